@@ -1,0 +1,41 @@
+# kv_unit(<Name> [LINKS <targets>...] [TEST_LINKS <targets>...])
+#
+# Declares the unit in the current folder: a static library of every *.cpp that is not
+# a test, and, when *_test.cpp files exist, one test program whose GoogleTest cases each
+# become their own CTest entry (so every case runs in a process of its own).
+# Headers are included as "<Unit>/<File>.h": the folder above the unit is on the path.
+
+function(kv_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                           -Woverloaded-virtual -Wimplicit-fallthrough)
+  if(KV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(kv_unit name)
+  cmake_parse_arguments(U "" "" "LINKS;TEST_LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+    target_link_libraries(${name} PUBLIC ${U_LINKS})
+    kv_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+    target_link_libraries(${name} INTERFACE ${U_LINKS})
+  endif()
+
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${U_TEST_LINKS} PlatformTesting
+                                                GTest::gmock GTest::gtest_main)
+    kv_warnings(${name}_tests)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "KV_TEST_PROGRAM=$<TARGET_FILE:${name}_tests>")
+  endif()
+endfunction()
