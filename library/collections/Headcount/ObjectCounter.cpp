@@ -1,0 +1,90 @@
+#include "Headcount/ObjectCounter.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "Headcount/TSortedPointerList.h"
+
+namespace Headcount {
+
+namespace {
+
+std::atomic<std::int32_t> LocalObjectCount{0};
+
+// Guards the LocalObjectList variable itself (created, replaced and freed while other threads
+// count); the list guards its own items.
+std::mutex ListVariableLock;
+std::unique_ptr<TSortedPointerList> LocalObjectList;
+
+TCtrReportArray LeftOverArray;
+
+std::u16string Widen(std::string_view Name) {
+  // Class names are ASCII.
+  return std::u16string(Name.begin(), Name.end());
+}
+
+TCtrReportArray ReportLocked() {
+  TCtrReportArray Report;
+  if (!LocalObjectList) return Report;
+  LocalObjectList->ForEach([&Report](TSortedPointerList::TItem Obj) {
+    if (static_cast<int>(Report.size()) >= ReportObjectTypesCap) return;
+    Report.push_back(Obj == nullptr ? std::u16string() : Widen(Obj->ClassName()));
+  });
+  return Report;
+}
+
+}  // namespace
+
+void IncObjectCount(const Platform::TObject* Obj) {
+  LocalObjectCount.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> Guard(ListVariableLock);
+  if (LocalObjectList) LocalObjectList->Add(Obj);
+}
+
+void DecObjectCount(const Platform::TObject* Obj) {
+  LocalObjectCount.fetch_sub(1, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> Guard(ListVariableLock);
+  if (LocalObjectList) LocalObjectList->DropObject(Obj);
+}
+
+std::int32_t CurrentObjectCount() { return LocalObjectCount.load(std::memory_order_relaxed); }
+
+std::int32_t ObjectCountWithReset() {
+  const std::int32_t Count = LocalObjectCount.exchange(0, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> Guard(ListVariableLock);
+  if (LocalObjectList) LocalObjectList = std::make_unique<TSortedPointerList>();
+  return Count;
+}
+
+void TrackObjectTypes() {
+  std::lock_guard<std::mutex> Guard(ListVariableLock);
+  if (!LocalObjectList) LocalObjectList = std::make_unique<TSortedPointerList>();
+}
+
+TCtrReportArray ReportObjectTypes() {
+  std::lock_guard<std::mutex> Guard(ListVariableLock);
+  return ReportLocked();
+}
+
+std::u16string ObjectTypesAsString() {
+  if (CurrentObjectCount() < 1) return {};
+  std::u16string Text;
+  for (const std::u16string& Name : ReportObjectTypes()) {
+    Text += u':';
+    Text += Name;
+  }
+  return Text;
+}
+
+void FinishObjectCounter() {
+  std::lock_guard<std::mutex> Guard(ListVariableLock);
+  if (CurrentObjectCount() >= 1) LeftOverArray = ReportLocked();
+  LocalObjectList.reset();
+}
+
+const TCtrReportArray& LeftOverObjectTypes() { return LeftOverArray; }
+
+void ReleaseLeftOverObjectTypes() { TCtrReportArray().swap(LeftOverArray); }
+
+}  // namespace Headcount

@@ -1,0 +1,137 @@
+#include "Headcount/ObjectCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Headcount/Disposal.h"
+
+// Every test runs in a process of its own, so each starts with a fresh counter.
+namespace Headcount {
+namespace {
+
+class TCounted : public Platform::TObject {
+  KV_CLASS(TCounted, Platform::TObject)
+
+ public:
+  TCounted() { IncObjectCount(this); }
+  ~TCounted() override { DecObjectCount(this); }
+};
+
+class TOtherCounted : public TCounted {
+  KV_CLASS(TOtherCounted, TCounted)
+};
+
+TEST(ObjectCounter, CountsUpAndDown) {
+  EXPECT_EQ(CurrentObjectCount(), 0);
+  {
+    TCounted A;
+    auto B = std::make_unique<TCounted>();
+    EXPECT_EQ(CurrentObjectCount(), 2);
+  }
+  EXPECT_EQ(CurrentObjectCount(), 0);
+}
+
+TEST(ObjectCounter, WithoutTrackingReportsAreEmpty) {
+  TCounted A;
+  EXPECT_EQ(CurrentObjectCount(), 1);
+  EXPECT_TRUE(ReportObjectTypes().empty());
+  EXPECT_EQ(ObjectTypesAsString(), u"");
+}
+
+TEST(ObjectCounter, TrackingListsOnlyObjectsCountedAfterItStarted) {
+  TCounted Before;
+  TrackObjectTypes();
+  TOtherCounted After;
+  auto Freed = std::make_unique<TCounted>();
+  Freed.reset();
+  EXPECT_EQ(ReportObjectTypes(), TCtrReportArray{u"TOtherCounted"});
+  EXPECT_EQ(ObjectTypesAsString(), u":TOtherCounted");
+  TrackObjectTypes();  // a second call keeps the list
+  EXPECT_EQ(ReportObjectTypes().size(), 1u);
+}
+
+TEST(ObjectCounter, ReportFollowsListOrderAndShowsNilAsEmpty) {
+  TrackObjectTypes();
+  IncObjectCount(nullptr);
+  std::vector<std::unique_ptr<TCounted>> Objects;
+  Objects.push_back(std::make_unique<TCounted>());
+  Objects.push_back(std::make_unique<TOtherCounted>());
+  const TCtrReportArray Report = ReportObjectTypes();
+  ASSERT_EQ(Report.size(), 3u);
+  EXPECT_EQ(Report[0], u"");  // nil sorts first
+  const bool InAddressOrder = Objects[0].get() < Objects[1].get();
+  EXPECT_EQ(Report[1], InAddressOrder ? u"TCounted" : u"TOtherCounted");
+  EXPECT_EQ(Report[2], InAddressOrder ? u"TOtherCounted" : u"TCounted");
+  DecObjectCount(nullptr);
+}
+
+TEST(ObjectCounter, ReportIsCappedAtTwentyEntries) {
+  TrackObjectTypes();
+  std::vector<std::unique_ptr<TCounted>> Objects;
+  for (int I = 0; I < 25; ++I) Objects.push_back(std::make_unique<TCounted>());
+  EXPECT_EQ(CurrentObjectCount(), 25);
+  EXPECT_EQ(ReportObjectTypes().size(), 20u);
+  std::u16string Expected;
+  for (int I = 0; I < 20; ++I) Expected += u":TCounted";
+  EXPECT_EQ(ObjectTypesAsString(), Expected);
+}
+
+TEST(ObjectCounter, ResetReturnsOldCountAndLaterFreesGoNegative) {
+  TrackObjectTypes();
+  auto A = std::make_unique<TCounted>();
+  auto B = std::make_unique<TCounted>();
+  EXPECT_EQ(ObjectCountWithReset(), 2);
+  EXPECT_EQ(CurrentObjectCount(), 0);
+  EXPECT_TRUE(ReportObjectTypes().empty());  // the tracking list started over
+  A.reset();
+  B.reset();
+  EXPECT_EQ(CurrentObjectCount(), -2);
+  EXPECT_EQ(ObjectTypesAsString(), u"");
+}
+
+TEST(ObjectCounter, ShutDownKeepsLeftOversUntilReleased) {
+  TrackObjectTypes();
+  auto Leaked = std::make_unique<TOtherCounted>();
+  EXPECT_TRUE(LeftOverObjectTypes().empty());
+  FinishObjectCounter();
+  EXPECT_EQ(LeftOverObjectTypes(), TCtrReportArray{u"TOtherCounted"});
+  EXPECT_TRUE(ReportObjectTypes().empty());  // tracking has ended
+  Leaked.reset();                            // and counting still works without it
+  EXPECT_EQ(CurrentObjectCount(), 0);
+  ReleaseLeftOverObjectTypes();
+  EXPECT_TRUE(LeftOverObjectTypes().empty());
+}
+
+TEST(ObjectCounter, ShutDownWithNothingLeftKeepsNoReport) {
+  TrackObjectTypes();
+  { TCounted Freed; }
+  FinishObjectCounter();
+  EXPECT_TRUE(LeftOverObjectTypes().empty());
+}
+
+TEST(Disposal, DisposeOfAndNilFreesAndClearsTheVariable) {
+  std::unique_ptr<TCounted> Owned = std::make_unique<TCounted>();
+  DisposeOfAndNil(Owned);
+  EXPECT_EQ(Owned, nullptr);
+  DisposeOfAndNil(Owned);  // nil: nothing happens
+
+  TCounted* Slot = new TCounted;
+  DisposeOfAndNil(Slot);
+  EXPECT_EQ(Slot, nullptr);
+  EXPECT_EQ(CurrentObjectCount(), 0);
+}
+
+TEST(Disposal, DecodeQuestionsHaveFixedAnswers) {
+  TCounted Alive;
+  EXPECT_TRUE(DecodeAfterDispose(nullptr));
+  EXPECT_FALSE(DecodeAfterDispose(&Alive));
+  EXPECT_FALSE(DecodeInDispose(&Alive));
+  EXPECT_FALSE(DecodeInDispose(nullptr));
+  EXPECT_EQ(DecodeRefCount(&Alive), 0);
+  EXPECT_EQ(DecodeRefCount(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace Headcount
