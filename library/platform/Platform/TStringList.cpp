@@ -1,0 +1,204 @@
+#include "Platform/TStringList.h"
+
+#include <utility>
+
+namespace Platform {
+
+TStringList::~TStringList() {
+  if (FOwnsObjects) {
+    for (TStringItem& Item : FList) delete std::exchange(Item.FObject, nullptr);
+  }
+}
+
+void TStringList::CheckIndex(int Index) const {
+  if (Index < 0 || Index >= GetCount()) Error(SListIndexError, Index);
+}
+
+UnicodeString TStringList::Get(int Index) const {
+  CheckIndex(Index);
+  return FList[Index].FString;
+}
+
+TObject* TStringList::GetObject(int Index) const {
+  CheckIndex(Index);
+  return FList[Index].FObject;
+}
+
+void TStringList::PutObject(int Index, TObject* AObject) {
+  CheckIndex(Index);
+  FList[Index].FObject = AObject;
+}
+
+void TStringList::Put(int Index, const UnicodeString& S) {
+  if (FSorted) Error(SSortedListError, 0);
+  CheckIndex(Index);
+  FList[Index].FString = S;
+}
+
+void TStringList::SetCapacity(int NewCapacity) {
+  if (NewCapacity < GetCount()) Error(SListCapacityError, NewCapacity);
+  FList.reserve(static_cast<std::size_t>(NewCapacity));
+  FCapacity = NewCapacity;
+}
+
+void TStringList::Grow() {
+  const int Delta = FCapacity > 64 ? FCapacity / 4 : (FCapacity > 8 ? 16 : 4);
+  SetCapacity(FCapacity + Delta);
+}
+
+int TStringList::CompareStrings(const UnicodeString& S1, const UnicodeString& S2) const {
+  return FCaseSensitive ? CompareStr(S1, S2) : CompareText(S1, S2);
+}
+
+int TStringList::Add(const UnicodeString& S) { return AddObject(S, nullptr); }
+
+int TStringList::AddObject(const UnicodeString& S, TObject* AObject) {
+  int Index = GetCount();
+  if (FSorted && Find(S, Index)) {
+    if (FDuplicates == dupIgnore) return Index;
+    if (FDuplicates == dupError) Error(SDuplicateString, 0);
+  }
+  InsertItem(Index, S, AObject);
+  return Index;
+}
+
+void TStringList::Insert(int Index, const UnicodeString& S) { InsertObject(Index, S, nullptr); }
+
+void TStringList::InsertObject(int Index, const UnicodeString& S, TObject* AObject) {
+  if (FSorted) Error(SSortedListError, 0);
+  if (Index < 0 || Index > GetCount()) Error(SListIndexError, Index);
+  InsertItem(Index, S, AObject);
+}
+
+void TStringList::InsertItem(int Index, const UnicodeString& S, TObject* AObject) {
+  if (GetCount() == FCapacity) Grow();
+  FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+}
+
+void TStringList::Assign(const TStrings& Source) {
+  if (&Source == this) return;
+  if (const auto* List = dynamic_cast<const TStringList*>(&Source)) {
+    // The rules are copied as they stand, without sorting: the items that follow arrive
+    // in the source's order, which already obeys them.
+    FCaseSensitive = List->FCaseSensitive;
+    FDuplicates = List->FDuplicates;
+    FSorted = List->FSorted;
+  }
+  TStrings::Assign(Source);
+}
+
+void TStringList::Clear() {
+  if (FOwnsObjects) {
+    for (TStringItem& Item : FList) delete std::exchange(Item.FObject, nullptr);
+  }
+  FList = std::vector<TStringItem>();
+  FCapacity = 0;
+}
+
+void TStringList::Delete(int Index) {
+  CheckIndex(Index);
+  TObject* const Object = FList[Index].FObject;
+  FList.erase(FList.begin() + Index);
+  if (FOwnsObjects) delete Object;
+}
+
+void TStringList::Exchange(int Index1, int Index2) {
+  CheckIndex(Index1);
+  CheckIndex(Index2);
+  ExchangeItems(Index1, Index2);
+}
+
+void TStringList::ExchangeItems(int Index1, int Index2) { std::swap(FList[Index1], FList[Index2]); }
+
+void TStringList::Move(int CurIndex, int NewIndex) {
+  if (FSorted) Error(SSortedListError, 0);
+  if (CurIndex == NewIndex) return;
+  CheckIndex(CurIndex);
+  CheckIndex(NewIndex);
+  TStringItem Item = std::move(FList[CurIndex]);
+  FList.erase(FList.begin() + CurIndex);
+  FList.insert(FList.begin() + NewIndex, std::move(Item));
+}
+
+int TStringList::IndexOf(const UnicodeString& S) const {
+  if (!FSorted) return TStrings::IndexOf(S);
+  int Index;
+  return Find(S, Index) ? Index : -1;
+}
+
+bool TStringList::Find(const UnicodeString& S, int& Index) const {
+  bool Found = false;
+  int L = 0;
+  int H = GetCount() - 1;
+  while (L <= H) {
+    const int I = L + (H - L) / 2;
+    const int C = CompareStrings(FList[I].FString, S);
+    if (C < 0) {
+      L = I + 1;
+    } else {
+      H = I - 1;
+      if (C == 0) {
+        Found = true;
+        if (FDuplicates != dupAccept) L = I;
+      }
+    }
+  }
+  Index = L;
+  return Found;
+}
+
+void TStringList::Sort() {
+  CustomSort([](TStringList& List, int Index1, int Index2) {
+    return List.CompareStrings(List.FList[Index1].FString, List.FList[Index2].FString);
+  });
+}
+
+void TStringList::CustomSort(const TStringListSortCompare& Compare) {
+  if (!FSorted && GetCount() > 1) QuickSort(0, GetCount() - 1, Compare);
+}
+
+// Items are compared by index, so the pivot index follows its item through the swaps. The
+// bounds on the two scans never bind for a consistent comparison; they keep an inconsistent
+// one from walking off the list.
+void TStringList::QuickSort(int L, int R, const TStringListSortCompare& Compare) {
+  int I;
+  do {
+    I = L;
+    int J = R;
+    int P = L + (R - L) / 2;
+    do {
+      while (I < R && Compare(*this, I, P) < 0) ++I;
+      while (J > L && Compare(*this, J, P) > 0) --J;
+      if (I <= J) {
+        if (I != J) ExchangeItems(I, J);
+        if (P == I) {
+          P = J;
+        } else if (P == J) {
+          P = I;
+        }
+        ++I;
+        --J;
+      }
+    } while (I <= J);
+    if (L < J) QuickSort(L, J, Compare);
+    L = I;
+  } while (I < R);
+}
+
+void TStringList::SetSorted(bool Value) {
+  if (FSorted == Value) return;
+  if (Value) Sort();
+  FSorted = Value;
+}
+
+void TStringList::SetCaseSensitive(bool Value) {
+  if (FCaseSensitive == Value) return;
+  FCaseSensitive = Value;
+  if (FSorted) {
+    FSorted = false;
+    Sort();
+    FSorted = true;
+  }
+}
+
+}  // namespace Platform
