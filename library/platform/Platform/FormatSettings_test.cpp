@@ -1,0 +1,45 @@
+#include "Platform/FormatSettings.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace Platform {
+namespace {
+
+TEST(FormatSettings, NamedLocalesCarryTheirSeparatorsAndPatterns) {
+  const TFormatSettings US = TFormatSettings::Create(u"en-US");
+  EXPECT_EQ(US.DecimalSeparator, u'.');
+  EXPECT_EQ(US.ThousandSeparator, u',');
+  EXPECT_EQ(US.TimeSeparator, u':');
+  EXPECT_EQ(US.ShortDateFormat, u"M/d/yyyy");
+
+  const TFormatSettings GB = TFormatSettings::Create(u"en-GB");
+  EXPECT_EQ(GB.ShortDateFormat, u"dd/MM/yyyy");
+  EXPECT_EQ(GB.DateSeparator, u'/');
+
+  const TFormatSettings DE = TFormatSettings::Create(u"de-DE");
+  EXPECT_EQ(DE.DecimalSeparator, u',');
+  EXPECT_EQ(DE.ThousandSeparator, u'.');
+  EXPECT_EQ(DE.DateSeparator, u'.');
+  EXPECT_EQ(DE.LongMonthNames[2], u"M\u00E4rz");
+
+  EXPECT_EQ(TFormatSettings::Create(u"xx-YY").ShortDateFormat, US.ShortDateFormat);
+}
+
+TEST(FormatSettings, DefaultLocaleComesFromTheEnvironment) {
+  ::setenv("LC_ALL", "en_AU.UTF-8", 1);
+  EXPECT_EQ(TFormatSettings::Create().ShortDateFormat, u"d/MM/yyyy");
+  ::setenv("LC_ALL", "C", 1);
+  EXPECT_EQ(TFormatSettings::Create().ShortDateFormat, u"M/d/yyyy");
+}
+
+TEST(FormatSettings, ProcessWideSettingsCanBeChanged) {
+  FormatSettings() = TFormatSettings::Create(u"de-DE");
+  EXPECT_EQ(FormatSettings().DecimalSeparator, u',');
+  FormatSettings().TimeSeparator = u'.';
+  EXPECT_EQ(FormatSettings().TimeSeparator, u'.');
+}
+
+}  // namespace
+}  // namespace Platform
