@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "Bytewell/CopyMemory.h"
-#include "Platform/TStream.h"
 
 namespace Bytewell {
 
@@ -154,17 +153,6 @@ AnsiString PAnsiChar::Copy(int Offset, int Count, bool StopAtZero) const {
   }
   if (Copied == 0) return AnsiString();
   return AnsiString(std::string_view(reinterpret_cast<const char*>(FData + Offset), Copied));
-}
-
-int PAnsiChar::WriteBytesToStrm(Platform::TStream& Stream, int Count) const {
-  if (!FTempAnsiString.IsEmpty() && AddressOf(FData) < AddressOf(FTempAnsiString.Pointer())) {
-    return 0;
-  }
-  int N = Count < 0 ? GetLength() : Count;
-  // Never past the kept buffer's terminator.
-  N = static_cast<int>(std::min<std::int64_t>(N, Reach()));
-  if (N < 1) return 0;
-  return static_cast<int>(Stream.Write(FData, N));
 }
 
 AnsiChar PAnsiChar::GetData(std::int64_t Index) const noexcept {
