@@ -17,6 +17,8 @@
 // Indexes run from 0. An index outside 0 .. Length - 1, and a negative length, raise
 // Platform::ERangeError ("Range check error"); nothing is read or written out of bounds.
 // References and pointers to elements are invalidated by SetLength on the same handle.
+// The array is a contiguous range, so it passes as std::span<const T> to routines that take
+// an open list ("any array or part of one").
 //
 // Threads: the count is not atomic. A buffer and every handle on it belong to one thread
 // at a time (or are only read).
@@ -25,7 +27,6 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -86,9 +87,6 @@ class TSharedArray {
   T* end() { return FBuffer ? FBuffer->data() + FBuffer->size() : nullptr; }
   const T* begin() const { return FBuffer ? FBuffer->data() : nullptr; }
   const T* end() const { return FBuffer ? FBuffer->data() + FBuffer->size() : nullptr; }
-
-  // The elements as an open list, for the routines that take "any array or part of one".
-  operator std::span<const T>() const { return {begin(), end()}; }
 
   // True when both handles are on the same buffer (two empty arrays share nothing).
   bool SharesBufferWith(const TSharedArray& Other) const {
