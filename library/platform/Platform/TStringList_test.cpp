@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Exception.h"
+#include "Platform/TMemoryStream.h"
+#include "PlatformTesting/TempDir.h"
 
 namespace Platform {
 namespace {
@@ -221,6 +223,29 @@ TEST(TStringList, OwnsObjectsOnlyWhenAsked) {
     EXPECT_EQ(Alive, 3);
   }
   EXPECT_EQ(Alive, 1);
+}
+
+TEST(TStrings, SavesUtf8LinesAndLoadsUtf8OrUtf16) {
+  PlatformTesting::TTempDir Dir;
+  const std::string Name = Dir.File("lines.txt");
+  TStringList List;
+  List.Add(u"caf\u00e9");
+  List.Add(u"");
+  List.SaveToFile(Utf8ToUnicode(Name));
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(Name), "caf\xc3\xa9\n\n");
+
+  PlatformTesting::WriteFileBytes(Name, "\xef\xbb\xbfone\r\ntwo");
+  List.LoadFromFile(Utf8ToUnicode(Name));
+  EXPECT_EQ(Items(List), (std::vector<UnicodeString>{u"one", u"two"}));
+
+  TMemoryStream Stream;
+  Stream.WriteBuffer(
+      "\xff\xfe"
+      "a\0\xac\x20\n\0",
+      8);
+  Stream.SetPosition(0);
+  List.LoadFromStream(Stream);
+  EXPECT_EQ(Items(List), (std::vector<UnicodeString>{u"a\u20ac"}));
 }
 
 }  // namespace

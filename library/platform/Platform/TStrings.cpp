@@ -1,8 +1,11 @@
 #include "Platform/TStrings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Platform/Exception.h"
+#include "Platform/TFileStream.h"
+#include "Platform/TStream.h"
 
 namespace Platform {
 
@@ -164,6 +167,39 @@ void TStrings::SetTextStr(const UnicodeString& Value) {
     throw;
   }
   EndUpdate();
+}
+
+void TStrings::SaveToStream(TStream& Stream) const {
+  const std::string Bytes = UnicodeToUtf8(GetTextStr());
+  Stream.WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+}
+
+void TStrings::SaveToFile(const UnicodeString& FileName) const {
+  TFileStream File(FileName, fmCreate);
+  SaveToStream(File);
+}
+
+void TStrings::LoadFromStream(TStream& Stream) {
+  const std::int64_t Count = Stream.Size() - Stream.Position();
+  std::string Bytes(static_cast<std::size_t>(std::max<std::int64_t>(Count, 0)), '\0');
+  Stream.ReadBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  if (Bytes.size() >= 2 && Bytes[0] == '\xFF' && Bytes[1] == '\xFE') {
+    UnicodeString Text((Bytes.size() - 2) / 2, u'\0');
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+      Text[I] = static_cast<char16_t>(static_cast<unsigned char>(Bytes[2 + 2 * I]) |
+                                      static_cast<unsigned char>(Bytes[3 + 2 * I]) << 8);
+    }
+    SetTextStr(Text);
+  } else if (Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    SetTextStr(Utf8ToUnicode(std::string_view(Bytes).substr(3)));
+  } else {
+    SetTextStr(Utf8ToUnicode(Bytes));
+  }
+}
+
+void TStrings::LoadFromFile(const UnicodeString& FileName) {
+  TFileStream File(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(File);
 }
 
 void TStrings::BeginUpdate() {

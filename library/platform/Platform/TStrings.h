@@ -12,6 +12,8 @@
 
 namespace Platform {
 
+class TStream;
+
 inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
 inline constexpr const char* SSortedListError = "Operation not allowed on sorted list";
 inline constexpr const char* SDuplicateString = "String list does not allow duplicates";
@@ -69,6 +71,15 @@ class TStrings : public TObject {
   // Replaces the items by the lines of Value; CR, LF and CR LF each end a line, and a last
   // line without a line end counts too.
   virtual void SetTextStr(const UnicodeString& Value);
+
+  // Writes GetTextStr as UTF-8, without a byte-order mark, at the stream's position.
+  void SaveToStream(TStream& Stream) const;
+  // Creates (or empties) FileName and saves into it; raises the errors of TFileStream.
+  void SaveToFile(const UnicodeString& FileName) const;
+  // Replaces the items by the lines (SetTextStr) of the rest of Stream: UTF-8, a leading
+  // UTF-8 byte-order mark skipped, or UTF-16 little-endian after its byte-order mark.
+  void LoadFromStream(TStream& Stream);
+  void LoadFromFile(const UnicodeString& FileName);
 
   // Nested update brackets; SetUpdateState(true) on the first BeginUpdate and
   // SetUpdateState(false) on the matching last EndUpdate.

@@ -1,0 +1,129 @@
+#include "Platform/TFileStream.h"
+
+#include <cstring>
+#include <string>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+
+namespace Platform {
+namespace {
+
+constexpr const char* InUseText =
+    "The process cannot access the file because it is being used by another process.";
+
+std::string ReasonText(int Error) {
+  if (Error == EWOULDBLOCK) return InUseText;
+  std::string Text = std::strerror(Error);
+  return Text + ".";
+}
+
+template <typename E>
+[[noreturn]] void Fail(const char* Verb, const UnicodeString& FileName, int Error) {
+  throw E(std::string("Cannot ") + Verb + " file \"" + UnicodeToUtf8(ExpandFileName(FileName)) +
+          "\". " + ReasonText(Error));
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FFileName(FileName) {
+  const bool Create = (Mode & fmCreate) == fmCreate;
+  const int Share = Mode & 0x00F0;
+  int Flags = O_CLOEXEC;
+  if (Create) {
+    // No O_TRUNC: the file is emptied below, once its lock has been granted.
+    Flags |= O_RDWR | O_CREAT;
+  } else {
+    switch (Mode & 0x000F) {
+      case fmOpenRead:
+        Flags |= O_RDONLY;
+        break;
+      case fmOpenWrite:
+        Flags |= O_WRONLY;
+        break;
+      case fmOpenReadWrite:
+        Flags |= O_RDWR;
+        break;
+      default:
+        Fail<EFOpenError>("open", FileName, EINVAL);
+    }
+  }
+  const std::string Name = UnicodeToUtf8(FileName);
+  int Fd;
+  do {
+    Fd = ::open(Name.c_str(), Flags, 0666);
+  } while (Fd < 0 && errno == EINTR);
+  const auto FailWith = [&](int Error) {
+    if (Fd >= 0) ::close(Fd);
+    if (Create) Fail<EFCreateError>("create", FileName, Error);
+    Fail<EFOpenError>("open", FileName, Error);
+  };
+  if (Fd < 0) FailWith(errno);
+
+  struct stat Info;
+  if (::fstat(Fd, &Info) != 0) FailWith(errno);
+  if (S_ISDIR(Info.st_mode)) FailWith(EISDIR);
+  // Creating empties the file, so a create without a share mode is exclusive: it must not
+  // empty a file that another open is using.
+  const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
+  if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    FailWith(errno);
+  }
+  if (Create && ::ftruncate(Fd, 0) != 0) FailWith(errno);
+  FHandle = Fd;
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
+  if (Count <= 0) return 0;
+  ssize_t N;
+  do {
+    N = ::read(FHandle, Buffer, static_cast<std::size_t>(Count));
+  } while (N < 0 && errno == EINTR);
+  return N < 0 ? 0 : N;
+}
+
+std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
+  if (Count <= 0) return 0;
+  // write() may move fewer bytes than asked (a signal, a full pipe); carry on until the whole
+  // count is written or the system reports a real failure.
+  const char* Bytes = static_cast<const char*>(Buffer);
+  std::int64_t Done = 0;
+  while (Done < Count) {
+    const ssize_t N = ::write(FHandle, Bytes + Done, static_cast<std::size_t>(Count - Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == soBeginning ? SEEK_SET : (Origin == soCurrent ? SEEK_CUR : SEEK_END);
+  return ::lseek(FHandle, Offset, Whence);
+}
+
+std::int64_t TFileStream::Size() {
+  struct stat Info;
+  if (::fstat(FHandle, &Info) != 0) return TStream::Size();
+  return Info.st_size;
+}
+
+void TFileStream::SetSize(std::int64_t NewSize) {
+  if (NewSize < 0 || ::ftruncate(FHandle, NewSize) != 0) {
+    throw EStreamError("Cannot set the size of file \"" + UnicodeToUtf8(FFileName) + "\". " +
+                       ReasonText(NewSize < 0 ? EINVAL : errno));
+  }
+  if (Seek(0, soCurrent) > NewSize) Seek(0, soEnd);
+}
+
+}  // namespace Platform

@@ -1,0 +1,66 @@
+#pragma once
+// TFileStream: a stream on one open of a disk file, with the open and share modes of the
+// system's file API.
+//
+// Share modes are kept with flock on the open file description, taken without waiting when
+// the file is opened and held until the stream is freed:
+//   fmShareExclusive, and fmCreate     LOCK_EX: refused while any other open of the file
+//   without a share mode               exists, in this process or another; while it stands,
+//                                      every other open is refused.
+//   fmShareDenyWrite, fmShareDenyNone,
+//   an open without a share mode       LOCK_SH: refused only while an exclusive open exists.
+// flock cannot tell readers from writers, so "deny write" admits other writers that open
+// shared; exclusivity is the rule the database relies on, and that is exact.
+//
+// fmCreate creates the file or empties an existing one, and opens it for reading and writing.
+// An existing file is emptied only after its lock has been granted, so a refused create never
+// damages a file someone else holds.
+//
+// Raises EFOpenError "Cannot open file \"<name>\". <reason>" or EFCreateError
+// "Cannot create file \"<name>\". <reason>" (name expanded to a full path). A file held
+// elsewhere gives the reason "The process cannot access the file because it is being used by
+// another process." One thread at a time per stream; any number of streams per file.
+
+#include <cstdint>
+
+#include "Platform/PlatformText.h"
+#include "Platform/TStream.h"
+
+namespace Platform {
+
+// Open modes: one access mode, optionally or-ed with one share mode; or fmCreate, optionally
+// or-ed with one share mode.
+inline constexpr std::uint16_t fmOpenRead = 0x0000;
+inline constexpr std::uint16_t fmOpenWrite = 0x0001;
+inline constexpr std::uint16_t fmOpenReadWrite = 0x0002;
+inline constexpr std::uint16_t fmShareCompat = 0x0000;
+inline constexpr std::uint16_t fmShareExclusive = 0x0010;
+inline constexpr std::uint16_t fmShareDenyWrite = 0x0020;
+inline constexpr std::uint16_t fmShareDenyNone = 0x0030;
+inline constexpr std::uint16_t fmCreate = 0xFF00;
+
+class TFileStream : public TStream {
+  KV_CLASS(TFileStream, TStream)
+
+ public:
+  TFileStream(const UnicodeString& FileName, std::uint16_t Mode);
+  ~TFileStream() override;  // closes the file, which releases its share lock and range locks
+
+  std::int64_t Read(void* Buffer, std::int64_t Count) override;
+  std::int64_t Write(const void* Buffer, std::int64_t Count) override;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+  std::int64_t Size() override;
+  // Cuts or extends the file; raises EStreamError when the system refuses.
+  void SetSize(std::int64_t NewSize) override;
+
+  // The file descriptor, for the byte-range locks (RangeLock.h).
+  std::intptr_t Handle() const { return FHandle; }
+  // The name as given to the constructor.
+  const UnicodeString& FileName() const { return FFileName; }
+
+ private:
+  int FHandle = -1;
+  UnicodeString FFileName;
+};
+
+}  // namespace Platform
