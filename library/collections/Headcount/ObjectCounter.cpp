@@ -19,9 +19,9 @@ std::unique_ptr<TSortedPointerList> LocalObjectList;
 
 TCtrReportArray LeftOverArray;
 
-std::u16string Widen(std::string_view Name) {
+Platform::UnicodeString Widen(std::string_view Name) {
   // Class names are ASCII.
-  return std::u16string(Name.begin(), Name.end());
+  return Platform::UnicodeString(Name.begin(), Name.end());
 }
 
 TCtrReportArray ReportLocked() {
@@ -29,7 +29,7 @@ TCtrReportArray ReportLocked() {
   if (!LocalObjectList) return Report;
   LocalObjectList->ForEach([&Report](TSortedPointerList::TItem Obj) {
     if (static_cast<int>(Report.size()) >= ReportObjectTypesCap) return;
-    Report.push_back(Obj == nullptr ? std::u16string() : Widen(Obj->ClassName()));
+    Report.push_back(Obj == nullptr ? Platform::UnicodeString() : Widen(Obj->ClassName()));
   });
   return Report;
 }
@@ -67,10 +67,10 @@ TCtrReportArray ReportObjectTypes() {
   return ReportLocked();
 }
 
-std::u16string ObjectTypesAsString() {
+Platform::UnicodeString ObjectTypesAsString() {
   if (CurrentObjectCount() < 1) return {};
-  std::u16string Text;
-  for (const std::u16string& Name : ReportObjectTypes()) {
+  Platform::UnicodeString Text;
+  for (const Platform::UnicodeString& Name : ReportObjectTypes()) {
     Text += u':';
     Text += Name;
   }

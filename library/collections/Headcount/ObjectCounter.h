@@ -15,15 +15,15 @@
 // Throws: nothing.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "Platform/PlatformText.h"
 #include "Platform/TObject.h"
 
 namespace Headcount {
 
 // One class name per tracked object.
-using TCtrReportArray = std::vector<std::u16string>;
+using TCtrReportArray = std::vector<Platform::UnicodeString>;
 
 // Counts Obj in; with tracking on, Obj is listed too.
 void IncObjectCount(const Platform::TObject* Obj);
@@ -44,7 +44,7 @@ void TrackObjectTypes();
 TCtrReportArray ReportObjectTypes();
 // Every entry of ReportObjectTypes preceded by ":" (":TFoo:TBar"), or empty when the count
 // is below 1.
-std::u16string ObjectTypesAsString();
+Platform::UnicodeString ObjectTypesAsString();
 
 // 20 entries: enough to see what leaked without building a huge report when thousands did.
 inline constexpr int ReportObjectTypesCap = 20;
