@@ -34,7 +34,8 @@ PAnsiChar PAnsiChar::AtAddress(const void* Address) noexcept {
   return Result;
 }
 
-PAnsiChar::PAnsiChar(const AnsiString& S) noexcept : FTempAnsiString(S), FData(S.Pointer()) {}
+PAnsiChar::PAnsiChar(const AnsiString& S) noexcept
+    : FTempAnsiString(S), FData(S.Pointer()), FInBuffer(!S.IsEmpty()) {}
 
 PAnsiChar::PAnsiChar(const UnicodeString& Text) : PAnsiChar(AnsiString(Text)) {}
 
@@ -44,7 +45,7 @@ PAnsiChar::operator std::int64_t() const noexcept {
 
 std::int64_t PAnsiChar::Reach() const noexcept {
   if (FData == nullptr) return 0;
-  if (FTempAnsiString.IsEmpty()) return std::int64_t{MaxLenPAnsiChar} + 1;
+  if (!FInBuffer) return std::int64_t{MaxLenPAnsiChar} + 1;
   const std::uintptr_t Start = AddressOf(FTempAnsiString.Pointer());
   const std::uintptr_t End = Start + FTempAnsiString.GetLength() + 1;
   const std::uintptr_t At = AddressOf(FData);
@@ -54,7 +55,7 @@ std::int64_t PAnsiChar::Reach() const noexcept {
 
 bool PAnsiChar::InReach(std::int64_t Index) const noexcept {
   if (FData == nullptr) return false;
-  if (FTempAnsiString.IsEmpty()) return true;
+  if (!FInBuffer) return true;
   const std::uintptr_t Start = AddressOf(FTempAnsiString.Pointer());
   const std::uintptr_t End = Start + FTempAnsiString.GetLength() + 1;
   const std::uintptr_t At = AddressOf(FData) + static_cast<std::uintptr_t>(Index);

@@ -83,7 +83,8 @@ class PAnsiChar {
   AnsiChar operator[](std::int64_t Index) const noexcept { return GetData(Index); }
   // Writes C's byte Index bytes after the cursor for 0 <= Index <= MaxLenPAnsiChar.
   void SetData(std::int64_t Index, AnsiChar C) const noexcept;
-  // The buffer string; when it is empty it first becomes AStrPas (the cursor does not move).
+  // The buffer string; when it is empty it first becomes AStrPas (the cursor does not move, and
+  // so still reads the memory it was on).
   AnsiString GetTempString();
   // Takes S as the buffer and puts the cursor on its first byte (nil for an empty S).
   void SetTempString(const AnsiString& S);
@@ -153,6 +154,9 @@ class PAnsiChar {
 
   AnsiString FTempAnsiString;
   Byte* FData = nullptr;
+  // True when FData was set inside FTempAnsiString's buffer (and so its reads are bounded by
+  // it); false for raw addresses, also after GetTempString attached a buffer to one.
+  bool FInBuffer = false;
 };
 
 inline PAnsiChar& Inc(PAnsiChar& P, std::int64_t N = 1) noexcept { return P += N; }
