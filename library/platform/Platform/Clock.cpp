@@ -1,0 +1,49 @@
+#include "Platform/Clock.h"
+
+#include <cmath>
+#include <mutex>
+
+#include <time.h>
+
+namespace Platform {
+namespace {
+
+std::mutex ClockLock;
+
+TClockFunction& ClockInForce() {
+  static TClockFunction Clock;
+  return Clock;
+}
+
+}  // namespace
+
+TDateTime SystemNow() {
+  struct timespec Stamp;
+  ::clock_gettime(CLOCK_REALTIME, &Stamp);
+  struct tm Local;
+  ::localtime_r(&Stamp.tv_sec, &Local);
+  TDateTime Day = 0, Time = 0;
+  TryEncodeDate(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday, Day);
+  // A leap second (tm_sec 60) is shown as the last second of its minute.
+  TryEncodeTime(Local.tm_hour, Local.tm_min, Local.tm_sec > 59 ? 59 : Local.tm_sec,
+                static_cast<int>(Stamp.tv_nsec / 1000000), Time);
+  return Day + Time;
+}
+
+TDateTime Now() {
+  TClockFunction Clock;
+  {
+    std::lock_guard<std::mutex> Guard(ClockLock);
+    Clock = ClockInForce();
+  }
+  return Clock ? Clock() : SystemNow();
+}
+
+TDateTime Date() { return std::floor(Now()); }
+
+void SetClock(TClockFunction Clock) {
+  std::lock_guard<std::mutex> Guard(ClockLock);
+  ClockInForce() = std::move(Clock);
+}
+
+}  // namespace Platform

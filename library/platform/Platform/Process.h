@@ -1,0 +1,12 @@
+#pragma once
+// The calling process and thread: pausing the thread and the process's id.
+
+#include <cstdint>
+
+namespace Platform {
+
+// Pauses the calling thread for at least Milliseconds (nothing for 0 or less).
+void Sleep(std::int64_t Milliseconds);
+std::uint32_t GetCurrentProcessId();
+
+}  // namespace Platform
