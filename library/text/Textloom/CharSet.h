@@ -6,11 +6,16 @@
 // A UTF-16 character whose code is above 255 is never a member, so a set can be tested with
 // either a byte character or a UTF-16 character.
 //
+// The byte routines take the byte string layer's own set type, Bytewell::AnsiCharSet, which has
+// the same members and layout; the two convert into each other implicitly.
+//
 // A plain value type: copy it freely, share it read-only between threads.
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+
+#include "Bytewell/AnsiCharSet.h"
 
 namespace Textloom {
 
@@ -27,6 +32,13 @@ class TSysCharSet {
   static constexpr TSysCharSet Range(std::uint8_t First, std::uint8_t Last) noexcept {
     TSysCharSet Result;
     for (unsigned Value = First; Value <= Last; ++Value) Result.Include(Value);
+    return Result;
+  }
+  constexpr TSysCharSet(const Bytewell::AnsiCharSet& Set) noexcept : FBits(Set.Bits()) {}
+  constexpr operator Bytewell::AnsiCharSet() const noexcept {
+    Bytewell::AnsiCharSet Result;
+    for (unsigned Value = 0; Value <= 255; ++Value)
+      if (Contains(Value)) Result.Include(static_cast<std::uint8_t>(Value));
     return Result;
   }
   static constexpr TSysCharSet FromBytes(const TBytes& Bytes) noexcept {

@@ -41,5 +41,14 @@ TEST(CharSet, RangeAndSetOperators) {
   EXPECT_TRUE(Set.IsEmpty());
 }
 
+TEST(CharSet, ConvertsToAndFromTheByteStringLayersSet) {
+  const Bytewell::AnsiCharSet Bytes{'(', 200};
+  const TSysCharSet Set = Bytes;
+  EXPECT_EQ(Set, (TSysCharSet{'(', 200}));
+  const Bytewell::AnsiCharSet Back = Set;
+  EXPECT_EQ(Back, Bytes);
+  EXPECT_EQ(Set.Bytes(), Bytes.Bits());
+}
+
 }  // namespace
 }  // namespace Textloom
