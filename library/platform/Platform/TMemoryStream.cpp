@@ -32,8 +32,8 @@ std::int64_t TMemoryStream::Write(const void* Buffer, std::int64_t Count) {
 
 std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   const std::int64_t Base = Origin == soBeginning ? 0 : (Origin == soCurrent ? FPosition : Size());
-  const std::int64_t Target = Base + Offset;
-  if (Target < 0) return -1;
+  std::int64_t Target;
+  if (__builtin_add_overflow(Base, Offset, &Target) || Target < 0) return -1;
   FPosition = Target;
   return FPosition;
 }
