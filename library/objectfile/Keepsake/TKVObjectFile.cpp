@@ -1,0 +1,434 @@
+#include "Keepsake/TKVObjectFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KVPermObjConst.h"
+#include "Keepsake/StreamIO.h"
+#include "Platform/Clock.h"
+#include "Platform/DebugOutput.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+
+namespace Keepsake {
+
+using Bytewell::AnsiString;
+using Platform::TObject;
+using Platform::UnicodeString;
+using Tallyrack::TKVItemValue;
+using Tallyrack::TKVStringPtrList;
+
+namespace {
+
+// 8 bytes: the magic and the register-list offset.
+constexpr std::int64_t HeaderSize = 8;
+// A register-list entry stores its name behind one length byte.
+constexpr int MaxEntryNameLength = 255;
+
+// Read only, others may read and write; read/write exclusive; read/write, others may share.
+constexpr std::uint16_t ReadSharedMode = Platform::fmOpenRead | Platform::fmShareDenyNone;
+constexpr std::uint16_t ExclusiveMode = Platform::fmOpenReadWrite | Platform::fmShareExclusive;
+constexpr std::uint16_t MultiUserMode = Platform::fmOpenReadWrite | Platform::fmShareDenyNone;
+
+UnicodeString BackupName(const UnicodeString& FullName) {
+  return Platform::ChangeFileExt(FullName, u"_.BkUp");
+}
+
+std::string Utf8(const UnicodeString& Text) { return Platform::UnicodeToUtf8(Text); }
+
+// The class a register entry holds, when it holds one of a stored class.
+TPFClass StoredClassOf(const TKVItemValue& Value) {
+  const Platform::TClassInfo* Class = Value.AsClass();
+  if (Class == nullptr || !Class->InheritsFrom(TKVPersistFileObject::StaticClass())) return nullptr;
+  return static_cast<TPFClass>(Class);
+}
+
+}  // namespace
+
+TKVObjectFile::TKVObjectFile(const UnicodeString& FName, std::uint16_t OpenMode)
+    : FSelf(std::make_shared<TKVObjectFile*>(this)) {
+  Open(FName, OpenMode);
+}
+
+TKVObjectFile::TKVObjectFile(TDeferOpen) : FSelf(std::make_shared<TKVObjectFile*>(this)) {}
+
+TKVObjectFile::~TKVObjectFile() {
+  *FSelf = nullptr;
+  try {
+    Close();
+  } catch (const std::exception& E) {
+    Platform::OutputDebugString(u"TKVObjectFile: register list not written on close: " +
+                                Platform::Utf8ToUnicode(E.what()));
+  }
+}
+
+void TKVObjectFile::Open(const UnicodeString& FName, std::uint16_t OpenMode) {
+  FReadObjectCurInObj = nullptr;
+  if (CurrentVersion() == 0) {
+    throw EInvalidPersistentFileAction("SetCurrentVersion must be called before using TKVObjectFile");
+  }
+  if (FName.size() < 2) {
+    throw EInvalidPersistentFileAction("Db File Name must be more than one character::<" +
+                                       Utf8(FName) + ">");
+  }
+  SetVersionData();
+  UnicodeString FullName = FName;
+  try {
+    FullName = Platform::ExpandFileName(FName);
+    PrepareAndOpen(FullName, OpenMode);
+    if (!FTheFile) {
+      FIsOpen = false;
+      return;
+    }
+    ReadHeaderAndRegister(OpenMode);
+    FFileName = AnsiString(FullName);
+    FFileDate = Platform::FileDateToDateTime(Platform::FileAge(FullName));
+  } catch (const Platform::Exception& E) {
+    // Nothing of a failed open may be written back: not the list, not the header.
+    FIsOpen = FWriteAble = FReadAble = false;
+    FRegisterList.reset();
+    FTheFile.reset();
+    throw EInvalidPersistentFileAction("File Open Failed::" + E.Message() + "::" + Utf8(FullName));
+  }
+}
+
+void TKVObjectFile::PrepareAndOpen(const UnicodeString& FullName, std::uint16_t OpenMode) {
+  std::uint16_t Mode = ExclusiveMode;
+  switch (OpenMode) {
+    case fmObjFileRead:
+      FTheFile = std::make_unique<Platform::TFileStream>(FullName, ReadSharedMode);
+      return;
+    case fmObjFileCreate:
+      Platform::DeleteFile(FullName);
+      break;
+    case fmObjFileUpdate:
+      break;
+    case fmObjFileBackupAndUpdate: {
+      const UnicodeString Backup = BackupName(FullName);
+      Platform::DeleteFile(Backup);
+      if (Platform::RenameFile(FullName, Backup)) Platform::CopyFile(Backup, FullName, true);
+      break;
+    }
+    case fmObjFileBackupAndCreate: {
+      const UnicodeString Backup = BackupName(FullName);
+      Platform::DeleteFile(Backup);
+      Platform::RenameFile(FullName, Backup);
+      break;
+    }
+    case fmDbOpen:
+      if (!ThisIsAMultiUserDbFile()) {
+        throw EInvalidPersistentFileAction("Illegal use of fmDbOpen Mode");
+      }
+      Mode = MultiUserMode;
+      break;
+    default:
+      throw EInvalidPersistentFileAction("Unknown Open Mode");
+  }
+  if (Platform::FileExists(FullName)) {
+    FTheFile = std::make_unique<Platform::TFileStream>(FullName, Mode);
+  } else {
+    const std::uint16_t Sharing = Mode & 0x00F0;
+    FTheFile = std::make_unique<Platform::TFileStream>(FullName, Platform::fmCreate | Sharing);
+    WriteInt32(*FTheFile, MagicNumber);
+    WriteInt32(*FTheFile, 0);
+  }
+}
+
+void TKVObjectFile::ReadHeaderAndRegister(std::uint16_t OpenMode) {
+  FTheFile->SetPosition(0);
+  // A file too short for a magic is no object file.
+  std::uint8_t Magic[4] = {0, 0, 0, 0};
+  if (FTheFile->Read(Magic, 4) != 4) throw EInvalidPersistentFileAction("File is Not of Acceptable Type");
+  FKeyInt = static_cast<std::int32_t>(static_cast<std::uint32_t>(Magic[0]) |
+                                      (static_cast<std::uint32_t>(Magic[1]) << 8) |
+                                      (static_cast<std::uint32_t>(Magic[2]) << 16) |
+                                      (static_cast<std::uint32_t>(Magic[3]) << 24));
+  if (!MagicNoIsOK(FKeyInt)) throw EInvalidPersistentFileAction("File is Not of Acceptable Type");
+
+  FIsOpen = true;
+  FWriteAble = OpenMode != fmObjFileRead;
+  FReadAble = OpenMode == fmObjFileRead || OpenMode == fmObjFileUpdate ||
+              OpenMode == fmObjFileBackupAndUpdate || OpenMode == fmDbOpen;
+  FRegisterList = std::make_unique<TKVStringPtrList>();
+  FRegLocation = ReadInt32(*FTheFile);
+  const std::int64_t FileSize = FTheFile->Size();
+  if (FRegLocation != 0) {
+    if (FRegLocation < HeaderSize || FRegLocation >= FileSize) {
+      throw EInvalidPersistentFileAction("Register List Offset Out Of Range " +
+                                         std::to_string(FRegLocation));
+    }
+    FTheFile->SetPosition(FRegLocation);
+    ReadFlStringList(FRegisterList.get(), nullptr, true);
+    FTheFile->SetPosition(HeaderSize);
+    // New records overwrite the old register list, which is written anew on close.
+    if (OpenMode == fmObjFileUpdate || OpenMode == fmObjFileBackupAndUpdate) {
+      FTheFile->SetPosition(FRegLocation);
+    }
+    FRecordsEnd = FRegLocation;
+  } else {
+    // Never closed after writing: the records may run to the end of the file.
+    FRecordsEnd = std::max<std::int64_t>(HeaderSize, FileSize);
+    FTheFile->SetPosition(HeaderSize);
+  }
+}
+
+void TKVObjectFile::Close() {
+  FReadObjectCurInObj = nullptr;
+  const bool WriteList = FTheFile && FWriteAble && FRegisterList;
+  FIsOpen = FWriteAble = FReadAble = false;
+  // Closed whatever happens: a failed list write is reported once, not retried later.
+  try {
+    if (WriteList) WriteRegisterList();
+  } catch (...) {
+    FTheFile.reset();
+    FRegisterList.reset();
+    throw;
+  }
+  FTheFile.reset();
+  FRegisterList.reset();
+}
+
+void TKVObjectFile::WriteRegisterList() {
+  for (int I = 0; I < FRegisterList->Count(); ++I) FRegisterList->PutItemPointer(I, nullptr);
+  // After the last record, never over it: a writer may have read or sought back meanwhile.
+  const std::int64_t Location = std::max(FTheFile->Position(), FRecordsEnd);
+  if (Location > INT32_MAX) throw EInvalidPersistentFileAction("Object File Too Large");
+  FTheFile->SetPosition(Location);
+  WriteObjFlStringList(FRegisterList.get());
+  // The header points at the list only once the list is complete.
+  FTheFile->SetPosition(4);
+  WriteInt32(*FTheFile, static_cast<std::int32_t>(Location));
+}
+
+bool TKVObjectFile::MagicNoIsOK(std::int32_t Key) {
+  return Key == MagicNumber || Key == PrevMagicNumber;
+}
+
+TRegObjFunction TKVObjectFile::RegisterResolver() {
+  std::shared_ptr<TKVObjectFile*> Self = FSelf;
+  return [Self](TObject* Obj) -> std::int32_t {
+    if (*Self == nullptr) throw EInvalidPersistentFileAction("No Db Object File Reference");
+    return (*Self)->RegisterObject(Obj);
+  };
+}
+
+TGetRegClassFunction TKVObjectFile::ClassResolver() {
+  std::shared_ptr<TKVObjectFile*> Self = FSelf;
+  return [Self](std::int32_t Reference) -> TPFClass {
+    if (*Self == nullptr) throw EInvalidPersistentFileAction("No Db Object File Reference");
+    return (*Self)->GetFileObjClass(Reference);
+  };
+}
+
+std::int32_t TKVObjectFile::RegisterObject(TObject* Obj) {
+  auto* Persistent = dynamic_cast<TKVPersistFileObject*>(Obj);
+  if (Persistent == nullptr) return -1;
+  Persistent->FRegObjFunct = RegisterResolver();
+  if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
+  const UnicodeString Name = Platform::Utf8ToUnicode(Obj->ClassName());
+  std::int32_t Result = -1;
+  for (int I = 0; I < FRegisterList->Count(); ++I) {
+    if (FRegisterList->Get(I) != Name) continue;
+    Result = I;
+    if (StoredClassOf(FRegisterList->GetItemPointer(I)) == nullptr) {
+      FRegisterList->PutItemPointer(I, RefClassByClassName(Name));
+    }
+  }
+  if (Result < 0) {
+    TPFClass Class = RefClassByClassName(Name);
+    Result = FRegisterList->AddObject(Name, TKVItemValue(Class));
+  }
+  return Result;
+}
+
+bool TKVObjectFile::ThisIsAMultiUserDbFile() { return false; }
+
+void TKVObjectFile::ReLoadRegisterList() {}
+
+void TKVObjectFile::WriteObject(TObject* ObjOut) {
+  FReadObjectCurInObj = nullptr;
+  if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
+  if (ObjOut == nullptr) {
+    WriteWord(*FTheFile, NullObjectFlag);
+    NoteRecordsEnd();
+    return;
+  }
+  auto* Persistent = dynamic_cast<TKVPersistFileObject*>(ObjOut);
+  if (Persistent == nullptr) {
+    throw EInvalidPersistentFileAction("Object Type " + std::string(ObjOut->ClassName()) +
+                                       " is Not Registered");
+  }
+  const std::int32_t Index = RegisterObject(Persistent);
+  WriteWord(*FTheFile, static_cast<std::uint16_t>(Index & 0xFFFF));
+  Persistent->Store(*FTheFile);
+  NoteRecordsEnd();
+}
+
+void TKVObjectFile::NoteRecordsEnd() {
+  FRecordsEnd = std::max(FRecordsEnd, FTheFile->Position());
+}
+
+std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerList,
+                                                                TObject* OwnerObj) {
+  // Without read access no index is read, so there is nothing to make an object from.
+  if (!FReadAble || !FTheFile) return nullptr;
+  const std::uint16_t Reference = ReadWord(*FTheFile);
+  if (Reference == NullObjectFlag || !FIsOpen) return nullptr;
+  std::unique_ptr<TKVPersistFileObject> Result =
+      TKVPersistFileObject::NewPersistentObject(GetFileObjClass(Reference), OwnerList, OwnerObj);
+  if (!Result) {
+    FIsOpen = false;
+    std::string Message = "Unregistered Object on Stream Ref No=" + std::to_string(Reference);
+    if (FRegisterList && Reference < FRegisterList->Count()) {
+      Message += ">>" + Utf8(FRegisterList->Get(Reference));
+    }
+    throw Platform::Exception(Message + "  ");
+  }
+  if (dynamic_cast<TKVPersistFileObject*>(OwnerObj) == nullptr) {
+    Result->FGetRegClassFunct = ClassResolver();
+  }
+  Result->Load(*FTheFile);
+  FReadObjectCurInObj = Result.get();
+  return Result;
+}
+
+TPFClass TKVObjectFile::GetFileObjClass(std::int32_t Reference) {
+  const int Count = FRegisterList ? FRegisterList->Count() : 0;
+  if (Reference >= 0 && Reference < Count) return RegFileClassPtr(static_cast<std::uint16_t>(Reference));
+  ReLoadRegisterList();
+  if (FRegisterList && FRegisterList->Count() != Count) return GetFileObjClass(Reference);
+  return nullptr;
+}
+
+TPFClass TKVObjectFile::RegFileClassPtr(std::uint16_t Index) {
+  if (!FRegisterList || Index >= FRegisterList->Count()) return nullptr;
+  const TKVItemValue Value = FRegisterList->GetItemPointer(Index);
+  if (TPFClass Class = StoredClassOf(Value)) return Class;
+  TPFClass Class = RefClassByClassName(FRegisterList->Get(Index));
+  if (Value.IsNil()) FRegisterList->PutItemPointer(Index, TKVItemValue(Class));
+  return Class;
+}
+
+void TKVObjectFile::ReadObjFlStringList(TKVStringPtrList* List, TObject* Owner) {
+  ReadFlStringList(List, Owner, false);
+}
+
+void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, bool RegisterList) {
+  if (List == nullptr || !FIsOpen || !FTheFile) return;
+  if (List->Count() > 0) {
+    throw EInvalidPersistentFileAction("Read List With Existing Data " +
+                                       std::to_string(List->Count()));
+  }
+  const std::uint16_t Start = ReadWord(*FTheFile);
+  if (Start != ObjRegStringListObjNew && Start != ObjRegStringListObjOld) {
+    throw EInvalidPersistentFileAction("Mis Constructed AnsiString Start Reg No= " +
+                                       std::to_string(Start));
+  }
+  const std::uint16_t Count = ReadWord(*FTheFile);
+  for (int I = 0; I < Count && FIsOpen; ++I) {
+    const std::uint8_t Length = ReadByte(*FTheFile);
+    std::string Bytes(Length, '\0');
+    ReadExact(*FTheFile, Bytes.data(), Length);
+    const UnicodeString Name(Bytes.begin(), Bytes.end());  // each byte one character
+    if (RegisterList) {
+      // The register's entries map names to classes; an object there would be taken for one.
+      const std::uint16_t Reference = ReadWord(*FTheFile);
+      if (Reference != NullObjectFlag) {
+        throw EInvalidPersistentFileAction("Invalid Register List Entry " + std::to_string(I));
+      }
+      List->AddObject(Name, TKVItemValue());
+      continue;
+    }
+    std::unique_ptr<TKVPersistFileObject> Object = ReadObject(List, Owner);
+    // The list's holder owns the object from here on (FreeSListFO frees it).
+    List->AddObject(Name, TKVItemValue(static_cast<TObject*>(Object.release())));
+  }
+  const std::uint16_t End = ReadWord(*FTheFile);
+  if (End != ObjRegStringListEnd) {
+    throw EInvalidPersistentFileAction("Mis Constructed AnsiString End Reg No= " +
+                                       std::to_string(End));
+  }
+}
+
+void TKVObjectFile::WriteObjFlStringList(const TKVStringPtrList* List) {
+  if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
+  const int Count = List ? List->Count() : 0;
+  if (Count > 0xFFFF) throw EInvalidPersistentFileAction("OverLength String List on File");
+  WriteWord(*FTheFile, ObjRegStringListObjOld);
+  WriteWord(*FTheFile, static_cast<std::uint16_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    const AnsiString Name(List->Get(I));
+    // A longer name would not fit its length byte and would misalign every later entry.
+    if (Name.Length() > MaxEntryNameLength) {
+      throw EInvalidPersistentFileAction("OverLength AnsiString on File");
+    }
+    WriteByte(*FTheFile, static_cast<std::uint8_t>(Name.Length()));
+    WriteExact(*FTheFile, Name.Pointer(), Name.Length());
+    WriteObject(List->GetItemPointer(I).AsObject());
+  }
+  WriteWord(*FTheFile, ObjRegStringListEnd);
+}
+
+bool TKVObjectFile::IsObjectStillValid(const TObject* Obj) {
+  return TKVPersistFileObject::IsPersistentObjectStillValid(Obj);
+}
+
+int TKVObjectFile::ObjectFileFormat(const AnsiString& FName) {
+  const UnicodeString Name = FName.UnCompressedToUnicode();
+  if (!Platform::FileExists(Name)) return -2;
+  std::unique_ptr<Platform::TFileStream> File;
+  try {
+    File = std::make_unique<Platform::TFileStream>(Name, ReadSharedMode);
+  } catch (const Platform::Exception&) {
+    return -2;
+  }
+  std::uint8_t Header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  const std::int64_t Got = File->Read(Header, 8);
+  if (Got < 4) return -1;
+  auto Int32At = [&](int Offset) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Header[Offset]) |
+                                     (static_cast<std::uint32_t>(Header[Offset + 1]) << 8) |
+                                     (static_cast<std::uint32_t>(Header[Offset + 2]) << 16) |
+                                     (static_cast<std::uint32_t>(Header[Offset + 3]) << 24));
+  };
+  const std::int32_t Magic = Int32At(0);
+  if (Magic == PrevMagicNumber) return 0;
+  if (Magic == MagicNumber) return Int32At(4) == 0 ? 2 : 1;  // a missing offset reads as 0
+  if (Magic == (MagicNumber ^ EncryptMagicNumberWith)) return 2;
+  return -1;
+}
+
+std::int64_t TKVObjectFile::Size() { return FTheFile ? FTheFile->Size() : 0; }
+
+void TKVObjectFile::SetOpen(bool Value) { FIsOpen = FReadAble = FWriteAble = Value; }
+
+void TKVObjectFile::SetVersionData() {
+  FCurrentVersion = CurrentVersion();
+  FLowestVersion = LowestVersion();
+}
+
+void PurgeFilesOlderThan(const AnsiString& FileMask, Platform::TDateTime ADate) {
+  const std::int64_t Limit = Platform::DateTimeToFileDate(ADate);
+  const std::int64_t Present = Platform::DateTimeToFileDate(Platform::Now());
+  if (Limit >= Present) return;
+  const UnicodeString Mask = FileMask.UnCompressedToUnicode();
+  const std::vector<Platform::TFileEntry> Entries = Platform::FindFiles(Mask);
+  // 10 seconds of tolerance; a file dated further ahead means the clock cannot be trusted
+  // to tell old from new, so nothing is deleted.
+  auto Ordinary = [](const Platform::TFileEntry& Entry) {
+    return !Entry.IsDirectory && !Entry.Name.empty() && Entry.Name[0] != u'.';  // not hidden
+  };
+  for (const Platform::TFileEntry& Entry : Entries) {
+    if (Ordinary(Entry) && Entry.Age > Present + 10) return;
+  }
+  const UnicodeString Folder = Platform::ExtractFilePath(Mask);
+  for (const Platform::TFileEntry& Entry : Entries) {
+    if (Ordinary(Entry) && Entry.Age < Limit) Platform::DeleteFile(Folder + Entry.Name);
+  }
+}
+
+}  // namespace Keepsake
