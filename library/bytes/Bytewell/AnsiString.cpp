@@ -278,9 +278,7 @@ AnsiString operator-(const AnsiString& L, const AnsiString& R) {
   return Result;
 }
 
-bool operator==(const AnsiString& L, const AnsiString& R) noexcept {
-  return L.View() == R.View();
-}
+bool operator==(const AnsiString& L, const AnsiString& R) noexcept { return L.View() == R.View(); }
 
 std::strong_ordering operator<=>(const AnsiString& L, const AnsiString& R) noexcept {
   // string_view compares char, which may be signed; bytes order as unsigned values.

@@ -118,7 +118,7 @@ class AnsiString {
   // Streams and raw memory. Offsets 0-based; where both are taken the count comes first.
   // Sets the string to the next N bytes of Stream (nullptr or N < 1: empty); returns the count.
   std::int64_t ReadBytesFrmStrm(Platform::TStream* Stream, int N);
-  // Sets the string to the next line (see AnsiStringStream.cpp for the byte line format).
+  // Sets the string to the next line (see ByteStreams.cpp for the byte line format).
   void ReadOneLineFrmStrm(Platform::TStream& Stream);
   // Writes the bytes from Offset (Count < 1 or too big: all of them); -1 for a bad Offset.
   int WriteBytesToStrm(Platform::TStream& Stream, int Count, int Offset) const;

@@ -1,9 +1,9 @@
 #include "Bytewell/AnsiString.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Bytewell/CopyMemory.h"
 #include "Platform/Exception.h"
@@ -79,8 +79,8 @@ TEST(AnsiString, EmptyStringEdges) {
 
 TEST(AnsiString, TextToBytesGivesEmptyWhenAUnitIsAbove255) {
   EXPECT_EQ(BytesOf(AnsiString(u"abc")), (std::vector<Byte>{97, 98, 99}));
-  for (const UnicodeString& Text : {UnicodeString(u"ab\u0100"), UnicodeString(u"\u0100ab"),
-                                    UnicodeString(u"a\u0100b")}) {
+  for (const UnicodeString& Text :
+       {UnicodeString(u"ab\u0100"), UnicodeString(u"\u0100ab"), UnicodeString(u"a\u0100b")}) {
     EXPECT_TRUE(AnsiString(Text).IsEmpty());
   }
   AnsiString S = "keep";
@@ -141,9 +141,9 @@ TEST(AnsiString, DeleteTable) {
     int Index, Count;
     const char* Expected;
   };
-  for (const Case& C : {Case{1, 1, "ac"}, Case{1, 5, "a"}, Case{2, 1, "ab"}, Case{3, 1, "abc"},
-                        Case{-1, 1, "abc"}, Case{0, 0, "abc"}, Case{0, -2, "abc"},
-                        Case{0, 3, ""}, Case{1, 2147483647, "a"}}) {
+  for (const Case& C :
+       {Case{1, 1, "ac"}, Case{1, 5, "a"}, Case{2, 1, "ab"}, Case{3, 1, "abc"}, Case{-1, 1, "abc"},
+        Case{0, 0, "abc"}, Case{0, -2, "abc"}, Case{0, 3, ""}, Case{1, 2147483647, "a"}}) {
     AnsiString S = "abc";
     S.Delete(C.Index, C.Count);
     EXPECT_EQ(S, C.Expected) << C.Index << "," << C.Count;
@@ -243,8 +243,7 @@ TEST(AnsiString, IsBlankTable) {
 }
 
 TEST(AnsiString, AsStringValuesRendersBytesReadably) {
-  EXPECT_EQ(Bytes({65, 10, 193, 138, 0, 127}).AsStringValues(),
-            u"A[0A](^J)<A><[8A](^J)>[00][7F]");
+  EXPECT_EQ(Bytes({65, 10, 193, 138, 0, 127}).AsStringValues(), u"A[0A](^J)<A><[8A](^J)>[00][7F]");
   EXPECT_EQ(AnsiString().AsStringValues(), u"");
   EXPECT_EQ(Bytes({255, 128, 160}).AsStringValues(), u"<[FF]><[80]>< >");
   const AnsiString Long(std::string(1000, 'a') + std::string(500, 'b'));

@@ -1,10 +1,10 @@
 // Transfers of byte strings and cursors to and from streams and memory, and the byte line
 // format, byte for byte.
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Bytewell/AnsiString.h"
 #include "Bytewell/PAnsiChar.h"
@@ -30,9 +30,9 @@ TEST(ByteStreams, LineWriterEndsLinesWithLfThenCr) {
   struct Case {
     std::string Line, Written;
   };
-  for (const Case& C : {Case{"abc", "abc\n\r"}, Case{"abc\r", "abc\r"},
-                        Case{"abc\x8D", "abc\x8D"}, Case{"", "\n\r"}, Case{"a\n", "a\n"},
-                        Case{"\x8A", "\x8A"}, Case{std::string("a\0", 2), std::string("a\0\n\r", 4)}}) {
+  for (const Case& C : {Case{"abc", "abc\n\r"}, Case{"abc\r", "abc\r"}, Case{"abc\x8D", "abc\x8D"},
+                        Case{"", "\n\r"}, Case{"a\n", "a\n"}, Case{"\x8A", "\x8A"},
+                        Case{std::string("a\0", 2), std::string("a\0\n\r", 4)}}) {
     TMemoryStream Stream;
     const int Count = AnsiString(C.Line).WriteLineToStream(Stream);
     EXPECT_EQ(Content(Stream), C.Written);
@@ -119,7 +119,10 @@ TEST(ByteStreams, LineReaderOnALineOfExactly256Bytes) {
 
 TEST(ByteStreams, LineReaderStopsAtHighBitLineEnds) {
   TMemoryStream Stream;
-  Fill(Stream, "ab\x8A" "cd\x8D" "ef");
+  Fill(Stream,
+       "ab\x8A"
+       "cd\x8D"
+       "ef");
   AnsiString Line;
   for (const char* Expected : {"ab", "cd", "ef"}) {
     Line.ReadOneLineFrmStrm(Stream);
@@ -172,9 +175,9 @@ TEST(ByteStreams, WriteBytesTable) {
     int Count, Offset, Result;
     const char* Written;
   };
-  for (const Case& C : {Case{3, 2, 3, "cde"}, Case{0, 2, 4, "cdef"}, Case{10, 2, 4, "cdef"},
-                        Case{-1, 0, 6, "abcdef"}, Case{1, 6, 0, ""}, Case{1, 7, -1, ""},
-                        Case{1, -1, -1, ""}}) {
+  for (const Case& C :
+       {Case{3, 2, 3, "cde"}, Case{0, 2, 4, "cdef"}, Case{10, 2, 4, "cdef"},
+        Case{-1, 0, 6, "abcdef"}, Case{1, 6, 0, ""}, Case{1, 7, -1, ""}, Case{1, -1, -1, ""}}) {
     TMemoryStream Stream;
     EXPECT_EQ(S.WriteBytesToStrm(Stream, C.Count, C.Offset), C.Result);
     EXPECT_EQ(Content(Stream), C.Written);
@@ -209,7 +212,7 @@ TEST(ByteStreams, CopyBytesFromMemoryHonoursTheLimit) {
 }
 
 TEST(ByteStreams, CursorWritesFromItsPosition) {
-  const PAnsiChar P = AnsiString("abc") ;
+  const PAnsiChar P = AnsiString("abc");
   TMemoryStream Stream;
   EXPECT_EQ((P + 1).WriteBytesToStrm(Stream, -1), 2);
   EXPECT_EQ(Content(Stream), "bc");

@@ -1,10 +1,10 @@
 #include "Bytewell/ByteText.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Platform/Exception.h"
 
@@ -27,9 +27,9 @@ TEST(ByteText, CopyOfAByteStringTable) {
     int Index, Count;
     const char* Expected;
   };
-  for (const Case& C : {Case{3, 2, "cd"}, Case{5, 10, "ef"}, Case{7, 1, ""}, Case{9, 1, ""},
-                        Case{1, 6, "abcdef"}, Case{2, INT_MAX, "bcdef"},
-                        Case{INT_MAX, INT_MAX, ""}, Case{3, 0, ""}}) {
+  for (const Case& C :
+       {Case{3, 2, "cd"}, Case{5, 10, "ef"}, Case{7, 1, ""}, Case{9, 1, ""}, Case{1, 6, "abcdef"},
+        Case{2, INT_MAX, "bcdef"}, Case{INT_MAX, INT_MAX, ""}, Case{3, 0, ""}}) {
     EXPECT_EQ(Copy(S, C.Index, C.Count), C.Expected) << C.Index << "," << C.Count;
   }
   EXPECT_EQ(Copy(AnsiString(), 1, 5), "");

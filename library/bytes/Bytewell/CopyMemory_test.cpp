@@ -1,8 +1,8 @@
 #include "Bytewell/CopyMemory.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/Exception.h"
@@ -19,8 +19,9 @@ TEST(CopyMemory, CopiesUpToTheLimitAndRaisesAboveIt) {
     std::uint32_t Count;
     const char* Message;
   };
-  for (const Case& C : {Case{200001, "CopyMemory Length exceeeded 200001"},
-                        Case{static_cast<std::uint32_t>(-1), "CopyMemory Length exceeeded 4294967295"}}) {
+  for (const Case& C :
+       {Case{200001, "CopyMemory Length exceeeded 200001"},
+        Case{static_cast<std::uint32_t>(-1), "CopyMemory Length exceeeded 4294967295"}}) {
     std::vector<unsigned char> Untouched(8, 0);
     try {
       CopyMemory(Untouched.data(), Source.data(), C.Count);
@@ -35,7 +36,8 @@ TEST(CopyMemory, CopiesUpToTheLimitAndRaisesAboveIt) {
 TEST(CopyMemory, OverlappingAreasAreCopiedForward) {
   unsigned char Down[] = {1, 2, 3, 4, 5};
   CopyMemory(Down, Down + 1, 4);
-  EXPECT_EQ(std::vector<unsigned char>(Down, Down + 5), (std::vector<unsigned char>{2, 3, 4, 5, 5}));
+  EXPECT_EQ(std::vector<unsigned char>(Down, Down + 5),
+            (std::vector<unsigned char>{2, 3, 4, 5, 5}));
   // Forward order repeats the first bytes when the destination starts inside the source.
   unsigned char Up[] = {1, 2, 3, 4, 5};
   CopyMemory(Up + 1, Up, 4);

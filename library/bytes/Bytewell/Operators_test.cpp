@@ -1,11 +1,11 @@
 // The mixed expressions other code writes every day must compile, pick the intended overload
 // and give the byte-text result.
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <type_traits>
 #include <unordered_set>
+
+#include <gtest/gtest.h>
 
 #include "Bytewell/AnsiCharSet.h"
 #include "Bytewell/AnsiString.h"

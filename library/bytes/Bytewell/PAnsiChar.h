@@ -16,8 +16,8 @@
 // Making one: PAnsiChar P = S (AnsiString; nil for an empty string); PAnsiChar P = Buffer
 // (a char* or Byte*: nil when the address is nil or on a byte 0); PAnsiChar::AtAddress(p)
 // (exactly that address, even on a byte 0); PAnsiChar(Text) for UTF-16 text (explicit).
-// Threads: one thread at a time, like the strings it shares. Nothing here throws except the
-// bounded copy of Copy and stream errors of WriteBytesToStrm.
+// Threads: one thread at a time, like the strings it shares. Nothing here throws by itself;
+// stream errors of WriteBytesToStrm pass through, and allocation may fail as anywhere.
 
 #include <compare>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "Bytewell/PAnsiChar.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Bytewell/ByteText.h"
 
@@ -231,7 +231,7 @@ TEST(PAnsiChar, TempStringCanBeSetAndFilledIn) {
   PAnsiChar P = Text;
   EXPECT_EQ(P.GetTempString(), "raw");
   EXPECT_EQ(P.Address(), reinterpret_cast<Byte*>(Text));  // the cursor did not move
-  EXPECT_EQ(P.GetLength(), 3);  // still reads the memory it is on
+  EXPECT_EQ(P.GetLength(), 3);                            // still reads the memory it is on
   P.SetTempString("new");
   EXPECT_EQ(P.AStrPas(), "new");
   EXPECT_EQ(P.Address(), P.GetTempString().Pointer());
