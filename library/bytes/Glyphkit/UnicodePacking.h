@@ -29,7 +29,7 @@ UnicodeString AnsiAsUnicode(const AnsiString& Bytes);
 void RecoverAnsiAsUnicodeListToUnicodeList(const Platform::TStrings& Source,
                                            Platform::TStrings& Dest);
 
-// Kept for callers written against the mobile host: it copies nothing and touches nothing.
+// Kept for code that names it: it copies nothing and touches nothing.
 void CopyMemoryKV(void* Dest, const void* Source, int Count);
 
 }  // namespace Glyphkit
