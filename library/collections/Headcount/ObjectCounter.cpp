@@ -1,7 +1,6 @@
 #include "Headcount/ObjectCounter.h"
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 
 #include "Headcount/TSortedPointerList.h"
@@ -15,7 +14,10 @@ std::atomic<std::int32_t> LocalObjectCount{0};
 // Guards the LocalObjectList variable itself (created, replaced and freed while other threads
 // count); the list guards its own items.
 std::mutex ListVariableLock;
-std::unique_ptr<TSortedPointerList> LocalObjectList;
+// A plain pointer, not a unique_ptr: objects in static storage may be counted out after this
+// file's statics are destroyed, and must then still find a valid (trivially destroyed)
+// variable. FinishObjectCounter frees the list.
+TSortedPointerList* LocalObjectList = nullptr;
 
 TCtrReportArray LeftOverArray;
 
@@ -53,13 +55,16 @@ std::int32_t CurrentObjectCount() { return LocalObjectCount.load(std::memory_ord
 std::int32_t ObjectCountWithReset() {
   const std::int32_t Count = LocalObjectCount.exchange(0, std::memory_order_relaxed);
   std::lock_guard<std::mutex> Guard(ListVariableLock);
-  if (LocalObjectList) LocalObjectList = std::make_unique<TSortedPointerList>();
+  if (LocalObjectList) {
+    delete LocalObjectList;
+    LocalObjectList = new TSortedPointerList;
+  }
   return Count;
 }
 
 void TrackObjectTypes() {
   std::lock_guard<std::mutex> Guard(ListVariableLock);
-  if (!LocalObjectList) LocalObjectList = std::make_unique<TSortedPointerList>();
+  if (!LocalObjectList) LocalObjectList = new TSortedPointerList;
 }
 
 TCtrReportArray ReportObjectTypes() {
@@ -80,7 +85,8 @@ Platform::UnicodeString ObjectTypesAsString() {
 void FinishObjectCounter() {
   std::lock_guard<std::mutex> Guard(ListVariableLock);
   if (CurrentObjectCount() >= 1) LeftOverArray = ReportLocked();
-  LocalObjectList.reset();
+  delete LocalObjectList;
+  LocalObjectList = nullptr;
 }
 
 const TCtrReportArray& LeftOverObjectTypes() { return LeftOverArray; }

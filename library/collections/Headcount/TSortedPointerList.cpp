@@ -8,7 +8,7 @@ namespace Headcount {
 
 namespace {
 
-using TGuard = std::lock_guard<std::recursive_mutex>;
+using TGuard = std::lock_guard<Platform::TCriticalSection>;
 
 // Addresses are ordered as signed integers of pointer width. The value is only compared,
 // never turned back into a pointer.

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/CriticalSection.h"
 #include "Platform/TObject.h"
 
 namespace Headcount {
@@ -53,13 +54,13 @@ class TSortedPointerList : public Platform::TObject {
   // Visit reads it.
   template <typename TVisit>
   void ForEach(TVisit&& Visit) const {
-    std::lock_guard<std::recursive_mutex> Guard(FLock);
+    std::lock_guard<Platform::TCriticalSection> Guard(FLock);
     for (TItem Item : FList) Visit(Item);
   }
 
  private:
   std::vector<TItem> FList;
-  mutable std::recursive_mutex FLock;
+  mutable Platform::TCriticalSection FLock;
 };
 
 }  // namespace Headcount
