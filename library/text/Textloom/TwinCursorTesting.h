@@ -25,7 +25,9 @@ inline std::string Ascii(const UnicodeString& Text) {
 }
 inline std::string Ascii(const Bytewell::AnsiString& Text) { return Text.ToStdString(); }
 inline UnicodeString Wide(const std::string& Text) {
-  return UnicodeString(Text.begin(), Text.end());
+  UnicodeString Result;
+  for (const char C : Text) Result += static_cast<WideChar>(static_cast<unsigned char>(C));
+  return Result;
 }
 
 // Call(P) is made Calls times on a UTF-16 cursor at the start of Text.
