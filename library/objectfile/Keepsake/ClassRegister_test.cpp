@@ -48,6 +48,12 @@ std::string MessageOf(const std::function<void()>& Action) {
   return "(nothing raised)";
 }
 
+// Each case leaves the unit shut down, as it found it.
+class ClassRegister : public ::testing::Test {
+ protected:
+  void TearDown() override { KeepsakeShutDown(); }
+};
+
 TEST(DataVersion, IsSetOnceAndASecondCallIsRejectedWithItsVersion) {
   if (CurrentVersion() != 0) GTEST_SKIP() << "needs a process of its own";
   SetCurrentVersion(0, 5);  // 0 leaves the version unset
@@ -59,7 +65,7 @@ TEST(DataVersion, IsSetOnceAndASecondCallIsRejectedWithItsVersion) {
   EXPECT_EQ(LowestVersion(), 18000);
 }
 
-TEST(ClassRegister, StartsWithThePersistentBaseClass) {
+TEST_F(ClassRegister, StartsWithThePersistentBaseClass) {
   EXPECT_EQ(RefClassByClassName(u"TKVPersistFileObject"), nullptr);  // nothing registered yet
   EXPECT_EQ(AllClasses(), u"|");
   KeepsakeStartUp();
@@ -76,7 +82,7 @@ TEST(ClassRegister, StartsWithThePersistentBaseClass) {
   EXPECT_EQ(AllClasses(), u"|");
 }
 
-TEST(ClassRegister, CollectsEveryFailureAndKeepsTheFirstRegistration) {
+TEST_F(ClassRegister, CollectsEveryFailureAndKeepsTheFirstRegistration) {
   KeepsakeStartUp();
   RegPersistentClasses({&TTestNote::StaticClass(), &TTestNote::StaticClass(), &TTESTNOTE::StaticClass(),
                         &TNotStored::StaticClass(), nullptr, &TLongName::StaticClass(),
@@ -94,7 +100,7 @@ TEST(ClassRegister, CollectsEveryFailureAndKeepsTheFirstRegistration) {
   EXPECT_EQ(RefClassByClassName(u"TTESTNOTE"), TTestNote::ClassRef());
 }
 
-TEST(ClassRegister, AFailedRegistrationBlocksEveryPersistentConstruction) {
+TEST_F(ClassRegister, AFailedRegistrationBlocksEveryPersistentConstruction) {
   KeepsakeStartUp();
   RegPersistentClasses({&TNotStored::StaticClass()});
   if (CurrentVersion() == 0) SetCurrentVersion(21900, 18000);
@@ -106,7 +112,7 @@ TEST(ClassRegister, AFailedRegistrationBlocksEveryPersistentConstruction) {
   EXPECT_TRUE(DBGlobalStartError().empty());
 }
 
-TEST(ClassRegister, RefactorMapsAnOldStoredNameToItsReplacement) {
+TEST_F(ClassRegister, RefactorMapsAnOldStoredNameToItsReplacement) {
   RegisterClassNameRefactor("TOldNote", &TTestNote::StaticClass());  // nothing registered: no-op
   KeepsakeStartUp();
   EXPECT_EQ(MessageOf([] { RegisterClassNameRefactor("TOldNote", &TTestNote::StaticClass()); }),
@@ -123,7 +129,7 @@ TEST(ClassRegister, RefactorMapsAnOldStoredNameToItsReplacement) {
             "Object Type TIgnored is Not Registered");
 }
 
-TEST(ClassRegister, AnsiChrGivesTheByteCharacter) {
+TEST_F(ClassRegister, AnsiChrGivesTheByteCharacter) {
   EXPECT_EQ(static_cast<int>(AnsiChr(200).FData), 200);
 }
 

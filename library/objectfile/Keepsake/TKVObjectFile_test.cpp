@@ -363,6 +363,27 @@ TEST_F(ObjectFile, CloseReportsAListThatCannotBeWritten) {
   EXPECT_NO_THROW(Other.reset());
 }
 
+TEST_F(ObjectFile, StreamObjectOperationsHandAFileDestinationToTheFile) {
+  TTestFolder Parent(nullptr, nullptr);
+  TTestNote Child(nullptr, nullptr);
+  Child.Title = "a";
+  Child.Number = 1;
+  {
+    TKVObjectFile File(Name(), fmObjFileCreate);
+    Parent.WriteStrmObject(&File, &Child);
+    Parent.WriteStrmObject(&File, nullptr);
+  }
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")).substr(8, 23), NoteRecord(0, 'a', 1) + B({0xFF, 0xFF}));
+  TKVObjectFile File(Name(), fmObjFileRead);
+  Platform::TMemoryStream OwnerList;
+  auto Read = Parent.ReadStrmObject(&File, &OwnerList);
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Parent.ReadStrmNewObject(), Read.get());
+  EXPECT_EQ(Read->Owner(), &Parent);
+  EXPECT_EQ(Read->OwnerList(), &OwnerList);
+  EXPECT_EQ(Parent.ReadStrmObject(&File, nullptr), nullptr);
+}
+
 TEST_F(ObjectFile, ResolversOfAClosedFileRefuseInsteadOfReachingIt) {
   TTestFolder Folder(nullptr, nullptr);
   Folder.Note = std::make_unique<TTestNote>(nullptr, &Folder);
