@@ -18,13 +18,13 @@ using Platform::UpperCase;
 using Rowmill::TArrayOfUnicodeStrings;
 
 const std::array<UnicodeString, 16> CAustralianStates = {
-    u"Tas", u"Tasmania",        u"Vic", u"Victoria",          u"NSW", u"New South Wales",
-    u"SA",  u"South Australia", u"WA",  u"Western Australia", u"NT",  u"Northern Territory",
-    u"Qld", u"Queensland",      u"ACT", u"Australian Capital Territory"};
+    u"Tas", u"Tasmania",          u"Vic", u"Victoria",
+    u"NSW", u"New South Wales",   u"SA",  u"South Australia",
+    u"WA",  u"Western Australia", u"NT",  u"Northern Territory",
+    u"Qld", u"Queensland",        u"ACT", u"Australian Capital Territory"};
 
 const std::array<UnicodeString, 8> CAustralianCapitals = {
-    u"Melbourne", u"Hobart", u"Sydney", u"Canberra", u"Perth", u"Adelaide", u"Brisbane",
-    u"Darwin"};
+    u"Melbourne", u"Hobart", u"Sydney", u"Canberra", u"Perth", u"Adelaide", u"Brisbane", u"Darwin"};
 
 bool EndsAClause(WideChar C) { return C == u',' || C == u'.' || C == u':' || C == u';'; }
 
@@ -128,7 +128,8 @@ void SplitLine2(const UnicodeString& Line, UnicodeString& Place, UnicodeString& 
   // keeps two blanks in the place to mark where the comma stood.
   const UnicodeString Spaced =
       UpperCase(Platform::StringReplace(Trim(Line), u",", u" ", {Platform::rfReplaceAll}));
-  const TArrayOfUnicodeStrings Words = Rowmill::GetArrayFromString(Spaced, u' ', false, false, false);
+  const TArrayOfUnicodeStrings Words =
+      Rowmill::GetArrayFromString(Spaced, u' ', false, false, false);
   const int N = Words.Length();
   int PlaceEnd = N;  // index of the postcode's first word, N when there is none
   UnicodeString Zip;

@@ -92,7 +92,7 @@ TEST(ReConstructAddressLine2, SplitsPlaceAndPostcode) {
       {u"NORTH SIDE, SPRINGFIELD, 4000", u"NORTH SIDE SPRINGFIELD", u"4000"},
       {u"SPRINGFIELD", u"SPRINGFIELD", u""},
       {u"SPRINGFIELD 12345", u"SPRINGFIELD 12345", u""},  // 5 digits are no postcode
-      {u"4000", u"", u"4000"},  // the part after the last comma is tested
+      {u"4000", u"", u"4000"},                            // the part after the last comma is tested
       {u"X 4000", u"X", u"4000"},
       {u"Amsterdam nl12345", u"AMSTERDAM", u"NL12345"},
       {u"Big Town, x-12345", u"BIG TOWN", u"X-12345"},

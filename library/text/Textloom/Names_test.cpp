@@ -66,9 +66,9 @@ TEST(LwrCaseKV, ChangesAsciiAndGreekCapitalsOnly) {
   EXPECT_EQ(LwrCaseKV(WideChar(0x03A9)), WideChar(0x03C9));
   EXPECT_EQ(LwrCaseKV(WideChar(0x03AA)), WideChar(0x03CA));
   // Characters that only share a letter's low byte come back unchanged.
-  for (WideChar C : {WideChar(0x00A0), WideChar(0x0091), WideChar(0x00AA), WideChar(0x0141),
-                     WideChar(0x015A), WideChar(0x2041), WideChar(0x03A2), WideChar(0x0390),
-                     WideChar(0x03AB)})
+  for (WideChar C :
+       {WideChar(0x00A0), WideChar(0x0091), WideChar(0x00AA), WideChar(0x0141), WideChar(0x015A),
+        WideChar(0x2041), WideChar(0x03A2), WideChar(0x0390), WideChar(0x03AB)})
     EXPECT_EQ(LwrCaseKV(C), C) << std::hex << int(C);
 }
 
@@ -116,8 +116,7 @@ TEST(InsertCharAfterChars, TakesTheMarkerByItsLowByteAsACharacterOfTheText) {
   // Marker U+0120 counts as the blank (its low byte) when the text is read ...
   EXPECT_EQ(InsertCharAfterChars(u"ab  c", TSysCharSet{}, WideChar(0x0120), true), u"ab  c");
   // ... but only the marker itself at the end of the new text is removed.
-  EXPECT_EQ(InsertCharAfterChars(u"ab\u0120 c", TSysCharSet{}, WideChar(0x0120), true),
-            u"ab c");
+  EXPECT_EQ(InsertCharAfterChars(u"ab\u0120 c", TSysCharSet{}, WideChar(0x0120), true), u"ab c");
   // A character above 255 is never a member of the set.
   EXPECT_EQ(InsertCharAfterChars(u"a\u012Cb", TSysCharSet{','}, u' ', false), u"a\u012Cb");
 }

@@ -22,8 +22,7 @@ UnicodeString ReconstructPhoneNumber(const UnicodeString& Area, const UnicodeStr
 // or later (at most 256 characters after it are taken for the number); otherwise the area
 // code is empty and every digit of the text is the number. An empty text gives two empty
 // outputs. "(02) 9876-5432" gives "02" and "98765432"; "9876 5432" gives "" and "98765432".
-void DeconstructPhoneNumber(const UnicodeString& Phone, UnicodeString& Area,
-                            UnicodeString& Number);
+void DeconstructPhoneNumber(const UnicodeString& Phone, UnicodeString& Area, UnicodeString& Number);
 void DeconstructPhoneNumber(const Bytewell::AnsiString& Phone, Bytewell::AnsiString& Area,
                             Bytewell::AnsiString& Number);
 

@@ -25,8 +25,8 @@ TEST(ReconstructUnitStreetNo, SplitsFromTheRight) {
       {"unit 5, 23b", "UNIT", "5", "23B"},
       {"23A", "", "", "23A"},
       {"12-14", "", "", "12-14"},
-      {"23/", "", "", "23"},     // a separator at the far right is skipped
-      {" 23 / ", "", "", "23"},  // trimmed first, then the far-right separator
+      {"23/", "", "", "23"},              // a separator at the far right is skipped
+      {" 23 / ", "", "", "23"},           // trimmed first, then the far-right separator
       {"FLAT 3A/7", "FLAT 3A", "", "7"},  // a letter after the unit digits ends the unit
       {"LOT 12 & 34", "LOT", "12", "34"},
   };

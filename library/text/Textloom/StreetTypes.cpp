@@ -8,23 +8,23 @@
 namespace Textloom {
 
 const std::array<UnicodeString, CAveRoadCount> CAveRoadArray = {
-    u"AV",  u"RD",  u"ST",  u"CT",  u"CR",   u"PDE",  u"BLV", u"LINK", u"PL",  u"HWY",
-    u"TCE", u"GV",  u"DR",  u"LA",  u"CL",   u"MWS",  u"CIRT", u"RISE", u"WAY", u"GLA",
-    u"GRA", u"GRND", u"AL", u"ARC", u"BND",  u"CEN",  u"CHA", u"CIR",  u"CIRT", u"CL",
-    u"CON", u"ESP", u"WLK", u"WYD", u"SQ",   u"TR",   u"FWY", u"GDN",  u"PT",  u"PRM",
-    u" ",   u"CROSS", u"MT", u"HTS", u"QD",  u"RND",  u"SLP", u"CT",   u"AV"};
+    u"AV",  u"RD",    u"ST",  u"CT",  u"CR",  u"PDE", u"BLV",  u"LINK", u"PL",   u"HWY",
+    u"TCE", u"GV",    u"DR",  u"LA",  u"CL",  u"MWS", u"CIRT", u"RISE", u"WAY",  u"GLA",
+    u"GRA", u"GRND",  u"AL",  u"ARC", u"BND", u"CEN", u"CHA",  u"CIR",  u"CIRT", u"CL",
+    u"CON", u"ESP",   u"WLK", u"WYD", u"SQ",  u"TR",  u"FWY",  u"GDN",  u"PT",   u"PRM",
+    u" ",   u"CROSS", u"MT",  u"HTS", u"QD",  u"RND", u"SLP",  u"CT",   u"AV"};
 
 const std::array<UnicodeString, CAveRoadCount> CAveRoadFullArray = {
-    u"Avenue",  u"Road",     u"Street",  u"Court",   u"Cresent",   u"Parade",    u"Boulevard",
-    u"Link",    u"Place",    u"Highway", u"Terrace", u"Grove",     u"Drive",     u"Lane",
-    u"Close",   u"Mews",     u"Circuit", u"Rise",    u"Way",       u"Glade",     u"Grange",
-    u"Ground",  u"Alley",    u"Arcade",  u"Bend",    u"Centre",    u"Chase",     u"Circle",
-    u"Circuit", u"Close",    u"Concourse", u"Esplanade", u"Walk",  u"Wynd",      u"Square",
-    u"Track",   u"Freeway",  u"Gardens", u"Point",   u"Promenade", u" ",         u"Crossing",
-    u"Mount",   u"Heights",  u"Quarant", u"Round",   u"Slope",     u"Crt",       u"Ave"};
+    u"Avenue",  u"Road",    u"Street",    u"Court",     u"Cresent",   u"Parade", u"Boulevard",
+    u"Link",    u"Place",   u"Highway",   u"Terrace",   u"Grove",     u"Drive",  u"Lane",
+    u"Close",   u"Mews",    u"Circuit",   u"Rise",      u"Way",       u"Glade",  u"Grange",
+    u"Ground",  u"Alley",   u"Arcade",    u"Bend",      u"Centre",    u"Chase",  u"Circle",
+    u"Circuit", u"Close",   u"Concourse", u"Esplanade", u"Walk",      u"Wynd",   u"Square",
+    u"Track",   u"Freeway", u"Gardens",   u"Point",     u"Promenade", u" ",      u"Crossing",
+    u"Mount",   u"Heights", u"Quarant",   u"Round",     u"Slope",     u"Crt",    u"Ave"};
 
-const std::array<UnicodeString, CAveRoadQualCount> CAveRoadQual = {
-    u" ", u" N", u" S", u" E", u" W", u" L", u" U"};
+const std::array<UnicodeString, CAveRoadQualCount> CAveRoadQual = {u" ",  u" N", u" S", u" E",
+                                                                   u" W", u" L", u" U"};
 
 const std::array<UnicodeString, CAveRoadQualCount> CAveRoadFullQual = {
     u" ", u" North", u" South", u" East", u" West", u" Lower", u" Upper"};

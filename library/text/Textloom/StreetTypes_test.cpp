@@ -1,8 +1,8 @@
 #include "Textloom/StreetTypes.h"
 
-#include <gtest/gtest.h>
-
 #include <utility>
+
+#include <gtest/gtest.h>
 
 namespace Textloom {
 namespace {
@@ -13,8 +13,8 @@ TEST(StreetTypeTables, HoldTheStoredTextsWordForWord) {
   ASSERT_EQ(CAveRoadArray.size(), 49u);
   ASSERT_EQ(CAveRoadFullArray.size(), 49u);
   const std::pair<int, std::pair<const char16_t*, const char16_t*>> Rows[] = {
-      {0, {u"AV", u"Avenue"}},     {2, {u"ST", u"Street"}},      {4, {u"CR", u"Cresent"}},
-      {16, {u"CIRT", u"Circuit"}}, {28, {u"CIRT", u"Circuit"}},  {29, {u"CL", u"Close"}},
+      {0, {u"AV", u"Avenue"}},     {2, {u"ST", u"Street"}},       {4, {u"CR", u"Cresent"}},
+      {16, {u"CIRT", u"Circuit"}}, {28, {u"CIRT", u"Circuit"}},   {29, {u"CL", u"Close"}},
       {40, {u" ", u" "}},          {41, {u"CROSS", u"Crossing"}}, {44, {u"QD", u"Quarant"}},
       {47, {u"CT", u"Crt"}},       {48, {u"AV", u"Ave"}},
   };
@@ -44,18 +44,9 @@ struct TStreetCase {
 TEST(MatchRoadStreet, FindsTheFirstRowByAbbreviationOrWord) {
   const TStreetCase Cases[] = {
       {u"", -1, -1},  // the blank row 40 is never matched
-      {u"   ", -1, -1},
-      {u"st", 2, 2},
-      {u"Street", 2, 2},
-      {u" STREET\t", 2, 2},
-      {u"avenue", 0, 0},
-      {u"Ave", 48, 48},
-      {u"CT", 3, 3},
-      {u"CRT", 47, 47},
-      {u"Circuit", 16, 16},
-      {u"CRESCENT", -1, 4},
-      {u"Quadrant", -1, -1},
-      {u"QD", 44, 44},
+      {u"   ", -1, -1},     {u"st", 2, 2},        {u"Street", 2, 2},     {u" STREET\t", 2, 2},
+      {u"avenue", 0, 0},    {u"Ave", 48, 48},     {u"CT", 3, 3},         {u"CRT", 47, 47},
+      {u"Circuit", 16, 16}, {u"CRESCENT", -1, 4}, {u"Quadrant", -1, -1}, {u"QD", 44, 44},
       {u"Quarant", 44, 44},
   };
   for (const TStreetCase& Case : Cases) {
@@ -68,22 +59,19 @@ TEST(MatchRoadStreet, FindsTheFirstRowByAbbreviationOrWord) {
 
 TEST(MatchRoadStreet, GuessesFromTheFirstLetters) {
   const std::pair<UnicodeString, int> Cases[] = {
-      {u"Aly", 22},      {u"Arcde", 23},    {u"Avnue", 0},     {u"Ax", -1},
-      {u"Bnd", 24},      {u"Bend", 24},     {u"Blvd", 6},      {u"Boulevarde", 6},
-      {u"Cir", 27},      {u"Cirt", 16},     {u"Circl", 27},    {u"Circuitt", 16},
-      {u"Circ", -1},     {u"Cirxx", -1},    {u"Cour", 3},      {u"Ctt", 3},
-      {u"CRES", 4},      {u"Cls", 14},      {u"CNR", -1},      {u"Dve", 12},
-      {u"Esplnd", 31},   {u"Fway", 36},     {u"Gardns", 37},   {u"Gd", 37},
-      {u"Glde", 19},     {u"Grang", 20},    {u"Grnd", 21},     {u"Grou", 21},
-      {u"GROV", 11},     {u"Gro", -1},      {u"Gr", -1},       {u"Htss", 43},
-      {u"Heigh", 43},    {u"Hiway", 9},     {u"Lne", -1},      {u"Lan", 13},
-      {u"Lnk", -1},      {u"Lxk", -1},      {u"Lin", 7},       {u"Mew", 15},
-      {u"Mtn", 42},      {u"Parde", 5},     {u"Plc", 8},       {u"Pnt", -1},
-      {u"Pont", 38},     {u"Prom", 39},     {u"Rdd", 1},       {u"Ris", 17},
-      {u"Rnd", 45},      {u"Roa", 1},       {u"Rou", 45},      {u"Ro", -1},
-      {u"Rte", -1},      {u"Slop", 46},     {u"Squ", 34},      {u"Str", 2},
-      {u"Tce", 10},      {u"Terr", 10},     {u"Trk", 35},      {u"Walkway", 32},
-      {u"Wynde", 33},    {u"S", -1},        {u"Xy", -1},
+      {u"Aly", 22},    {u"Arcde", 23},    {u"Avnue", 0},      {u"Ax", -1},    {u"Bnd", 24},
+      {u"Bend", 24},   {u"Blvd", 6},      {u"Boulevarde", 6}, {u"Cir", 27},   {u"Cirt", 16},
+      {u"Circl", 27},  {u"Circuitt", 16}, {u"Circ", -1},      {u"Cirxx", -1}, {u"Cour", 3},
+      {u"Ctt", 3},     {u"CRES", 4},      {u"Cls", 14},       {u"CNR", -1},   {u"Dve", 12},
+      {u"Esplnd", 31}, {u"Fway", 36},     {u"Gardns", 37},    {u"Gd", 37},    {u"Glde", 19},
+      {u"Grang", 20},  {u"Grnd", 21},     {u"Grou", 21},      {u"GROV", 11},  {u"Gro", -1},
+      {u"Gr", -1},     {u"Htss", 43},     {u"Heigh", 43},     {u"Hiway", 9},  {u"Lne", -1},
+      {u"Lan", 13},    {u"Lnk", -1},      {u"Lxk", -1},       {u"Lin", 7},    {u"Mew", 15},
+      {u"Mtn", 42},    {u"Parde", 5},     {u"Plc", 8},        {u"Pnt", -1},   {u"Pont", 38},
+      {u"Prom", 39},   {u"Rdd", 1},       {u"Ris", 17},       {u"Rnd", 45},   {u"Roa", 1},
+      {u"Rou", 45},    {u"Ro", -1},       {u"Rte", -1},       {u"Slop", 46},  {u"Squ", 34},
+      {u"Str", 2},     {u"Tce", 10},      {u"Terr", 10},      {u"Trk", 35},   {u"Walkway", 32},
+      {u"Wynde", 33},  {u"S", -1},        {u"Xy", -1},
   };
   for (const auto& [Text, Row] : Cases)
     EXPECT_EQ(MatchRoadStreet(Text, true), Row) << Platform::UnicodeToUtf8(Text);
@@ -91,9 +79,9 @@ TEST(MatchRoadStreet, GuessesFromTheFirstLetters) {
 
 TEST(MatchRoadStreetQual, FindsQualifiersAndRetriesLongWordsByTheirFirstLetter) {
   const std::pair<const char*, int> Cases[] = {
-      {"n", 1},    {"North", 1}, {"NORTH", 1}, {"", 0},      {"   ", 0},  {"NE", -1},
-      {"Nth", 1},  {"XYZ", -1},  {"s", 2},     {"East", 3},  {"w", 4},   {"Lower", 5},
-      {"UPR", 6},  {"Upper", 6}, {"x", -1},    {"Sth.", 2},
+      {"n", 1},   {"North", 1}, {"NORTH", 1}, {"", 0},     {"   ", 0}, {"NE", -1},
+      {"Nth", 1}, {"XYZ", -1},  {"s", 2},     {"East", 3}, {"w", 4},   {"Lower", 5},
+      {"UPR", 6}, {"Upper", 6}, {"x", -1},    {"Sth.", 2},
   };
   for (const auto& [Text, Row] : Cases)
     EXPECT_EQ(MatchRoadStreetQual(AnsiString(Text)), Row) << Text;

@@ -8,50 +8,57 @@
 namespace Textloom {
 
 const THonerificColumn CNameHonerificArray = {
-    u"MR",   u"MASTER", u"MRS", u"MISS", u"MS",  u"MLLE", u"MME",  u"M",
-    u"MESSRS", u"MMES", u"DR",  u"PROF", u"HON", u"REV",  u"FR",   u"MSGR",
-    u"SR",   u"BR",     u"PVT", u"CPL",  u"SGT", u"ENS",  u"ADM",  u"MAJ",
-    u"CAPT", u"CMDR",   u"LT",  u"LT COL", u"COL", u"GEN", u"ING", u"PASTOR"};
+    u"MR",     u"MASTER", u"MRS", u"MISS",   u"MS",  u"MLLE", u"MME", u"M",
+    u"MESSRS", u"MMES",   u"DR",  u"PROF",   u"HON", u"REV",  u"FR",  u"MSGR",
+    u"SR",     u"BR",     u"PVT", u"CPL",    u"SGT", u"ENS",  u"ADM", u"MAJ",
+    u"CAPT",   u"CMDR",   u"LT",  u"LT COL", u"COL", u"GEN",  u"ING", u"PASTOR"};
 
 const THonerificColumn CNameHonerificArrayFull = {
-    u"Mister",    u"Master",   u"Missus",    u"Miss",       u"Ms.",       u"Mademoiselle ",
-    u"Madame",    u"M.",       u"Misters",   u"Mesdames",   u"Doctor",    u"Professor",
-    u"Honorable", u"Reverend", u"Father",    u"Monsignor",  u"Sister",    u"Brother",
-    u"Private",   u"Corporal", u"Sergeant",  u"Ensign",     u"Admiral",   u"Major",
-    u"Captain",   u"Commander", u"Lieutenant", u"Lieutenant Colonel", u"Colonel", u"General",
-    u"Ing",       u"Pastor"};
+    u"Mister",    u"Master",        u"Missus",     u"Miss",
+    u"Ms.",       u"Mademoiselle ", u"Madame",     u"M.",
+    u"Misters",   u"Mesdames",      u"Doctor",     u"Professor",
+    u"Honorable", u"Reverend",      u"Father",     u"Monsignor",
+    u"Sister",    u"Brother",       u"Private",    u"Corporal",
+    u"Sergeant",  u"Ensign",        u"Admiral",    u"Major",
+    u"Captain",   u"Commander",     u"Lieutenant", u"Lieutenant Colonel",
+    u"Colonel",   u"General",       u"Ing",        u"Pastor"};
 
 const THonerificColumn CNameHonerificArrayWithFullName = {
-    u"Mr.",    u"Master", u"Mrs.",  u"Miss",  u"Ms.",   u"Mlle.",    u"Mme.",  u"M.",
-    u"Messrs.", u"Mmes.", u"Dr.",   u"Prof.", u"Hon.",  u"Rev.",     u"Fr.",   u"Msgr.",
-    u"Sr.",    u"Br.",    u"Pvt.",  u"Cpl.",  u"Sgt.",  u"Ens.",     u"Adm.",  u"Maj.",
-    u"Capt.",  u"Cmdr.",  u"Lt.",   u"Lt. Col.", u"Col.", u"Gen.",   u"Ing",   u"Pastor"};
+    u"Mr.",     u"Master", u"Mrs.", u"Miss",     u"Ms.",  u"Mlle.", u"Mme.", u"M.",
+    u"Messrs.", u"Mmes.",  u"Dr.",  u"Prof.",    u"Hon.", u"Rev.",  u"Fr.",  u"Msgr.",
+    u"Sr.",     u"Br.",    u"Pvt.", u"Cpl.",     u"Sgt.", u"Ens.",  u"Adm.", u"Maj.",
+    u"Capt.",   u"Cmdr.",  u"Lt.",  u"Lt. Col.", u"Col.", u"Gen.",  u"Ing",  u"Pastor"};
 
+// clang-format off
 const THonerificColumn CNameHonerificArrayFormalAddress = {
-    u"Mr",        u"Master",   u"Mrs",       u"Miss",       u"Ms.",      u"Mlle.",
-    u"Mme.",      u"M.",       u"Messrs.",   u"Mmes",       u"Doctor",   u"Professor",
-    u"The Honorable", u"Reverend", u"Father", u"Monsignor", u"Sister",   u"Brother",
-    u"Private",   u"Corporal", u"Sergeant",  u"Ensign",     u"Admiral",  u"Major",
-    u"Captain",   u"Commander", u"Lieutenant", u"Lieutenant Colonel", u"Colonel", u"General",
-    u"Ing",       u"Pastor"};
+    u"Mr",            u"Master",     u"Mrs",        u"Miss",               u"Ms.",
+    u"Mlle.",         u"Mme.",       u"M.",         u"Messrs.",            u"Mmes",
+    u"Doctor",        u"Professor",  u"The Honorable", u"Reverend",        u"Father",
+    u"Monsignor",     u"Sister",     u"Brother",    u"Private",            u"Corporal",
+    u"Sergeant",      u"Ensign",     u"Admiral",    u"Major",              u"Captain",
+    u"Commander",     u"Lieutenant", u"Lieutenant Colonel", u"Colonel",    u"General",
+    u"Ing",           u"Pastor"};
+// clang-format on
 
+// clang-format off
 const std::array<UnicodeString, 38> CNameHonerificArrayForUnSortedComboBox = {
-    u"Mr",        u"Mrs",        u"Miss",      u"Ms",       u"Master",   u"Messrs",
-    u"Dr",        u"Prof",       u"Hon",       u"Rev",      u"Fr",       u"Br",
-    u"Sr",        u"Mademoiselle", u"Madame",  u"Mesdames", u"Doctor",   u"Professor",
-    u"Honorable", u"Reverend",   u"Father",    u"Monsignor", u"Sister",  u"Brother",
-    u"Private",   u"Corporal",   u"Sergeant",  u"Ensign",   u"Admiral",  u"Major",
-    u"Captain",   u"Commander",  u"Lieutenant", u"Lieutenant Colonel", u"Colonel", u"General",
-    u"Ing",       u"Pastor"};
+    u"Mr",        u"Mrs",        u"Miss",       u"Ms",        u"Master",    u"Messrs",
+    u"Dr",        u"Prof",       u"Hon",        u"Rev",       u"Fr",        u"Br",
+    u"Sr",        u"Mademoiselle", u"Madame",   u"Mesdames",  u"Doctor",    u"Professor",
+    u"Honorable", u"Reverend",   u"Father",     u"Monsignor", u"Sister",    u"Brother",
+    u"Private",   u"Corporal",   u"Sergeant",   u"Ensign",    u"Admiral",   u"Major",
+    u"Captain",   u"Commander",  u"Lieutenant", u"Lieutenant Colonel",      u"Colonel",
+    u"General",   u"Ing",        u"Pastor"};
+// clang-format on
 
 namespace {
 
 // The table's "male" column, row by row.
 constexpr std::array<bool, CHonerificCount> CHonerificIsMale = {
-    true,  true,  false, false, false, false, false, true,   // MR .. M
-    true,  false, false, false, true,  true,  true,  true,   // MESSRS .. MSGR
-    false, true,  true,  true,  false, false, true,  true,   // SR .. MAJ
-    true,  true,  true,  true,  true,  true,  false, false}; // CAPT .. PASTOR
+    true,  true,  false, false, false, false, false, true,    // MR .. M
+    true,  false, false, false, true,  true,  true,  true,    // MESSRS .. MSGR
+    false, true,  true,  true,  false, false, true,  true,    // SR .. MAJ
+    true,  true,  true,  true,  true,  true,  false, false};  // CAPT .. PASTOR
 
 // Character Position (1-based) of T, or 0 past its end: the guesses test letters that a
 // short title does not have.
@@ -109,32 +116,46 @@ std::u16string_view GuessAbbreviation(const UnicodeString& T) {
     case u'M':
       if (L >= 7) {
         switch (Letter(T, 7)) {
-          case u'E': return u"MMES";
-          case u'I': return u"MLLE";
-          case u'N': return u"MSGR";
-          case u'S': return u"MESSRS";
-          default: return u"";
+          case u'E':
+            return u"MMES";
+          case u'I':
+            return u"MLLE";
+          case u'N':
+            return u"MSGR";
+          case u'S':
+            return u"MESSRS";
+          default:
+            return u"";
         }
       }
       if (L == 6) {
         switch (Letter(T, 6)) {
-          case u'E': return u"MME";
-          case u'O': return u"MLLE";
+          case u'E':
+            return u"MME";
+          case u'O':
+            return u"MLLE";
           case u'R':
             if (Second == u'A') return u"MASTER";
             if (Second == u'I') return u"MR";
             return u"";
-          case u'S': return u"MRS";
-          default: return u"";
+          case u'S':
+            return u"MRS";
+          default:
+            return u"";
         }
       }
       if (L >= 3) {
         switch (Third) {
-          case u'E': return u"MME";
-          case u'G': return u"MSGR";
-          case u'J': return u"MAJ";
-          case u'L': return u"MLLE";
-          default: return u"";
+          case u'E':
+            return u"MME";
+          case u'G':
+            return u"MSGR";
+          case u'J':
+            return u"MAJ";
+          case u'L':
+            return u"MLLE";
+          default:
+            return u"";
         }
       }
       return u"";

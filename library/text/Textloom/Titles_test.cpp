@@ -53,20 +53,13 @@ struct TTitleCase {
 
 TEST(HonerificIndex, FindsTitlesByAbbreviationOrWrittenForm) {
   const TTitleCase Cases[] = {
-      {u"Dr.", 10, 10},
-      {u"doctor", 10, 10},
-      {u"  D.R.  ", 10, 10},
-      {u"Lieutenant Colonel", 27, 27},
-      {u"Lt. Col.", 27, 27},
-      {u"Captain", 24, 24},
-      {u"Private", 18, 18},
-      {u"mademoiselle", -1, 5},  // the stored written form ends in a blank
-      {u"Ms.", 4, 4},
-      {u"M.", 7, 7},
-      {u"Cpt", -1, 24},
-      {u"Priv", -1, 18},
-      {u"", -1, -1},
-      {u" . ", -1, -1},
+      {u"Dr.", 10, 10},      {u"doctor", 10, 10},
+      {u"  D.R.  ", 10, 10}, {u"Lieutenant Colonel", 27, 27},
+      {u"Lt. Col.", 27, 27}, {u"Captain", 24, 24},
+      {u"Private", 18, 18},  {u"mademoiselle", -1, 5},  // the stored written form ends in a blank
+      {u"Ms.", 4, 4},        {u"M.", 7, 7},
+      {u"Cpt", -1, 24},      {u"Priv", -1, 18},
+      {u"", -1, -1},         {u" . ", -1, -1},
       {u"Xyz", -1, -1},
   };
   for (const TTitleCase& Case : Cases) {
@@ -79,17 +72,17 @@ TEST(HonerificIndex, FindsTitlesByAbbreviationOrWrittenForm) {
 
 TEST(HonerificIndex, GuessesFromFirstLettersAndLength) {
   const std::pair<UnicodeString, int> Cases[] = {
-      {u"Admrl", 22},         {u"Bro", 17},          {u"Comr", 25},       {u"Colo", 28},
-      {u"Corp", 19},          {u"Capp", 24},         {u"Cmd", 25},        {u"Col.x", -1},
-      {u"Cpl", 19},           {u"Dok", 10},          {u"Ensgn", 21},      {u"Fthr", 14},
-      {u"Hnrbl", 12},         {u"Theon", 12},        {u"Ingenieur", 30},  {u"L", 26},
-      {u"Lieut", 26},         {u"Lt Colonel", 27},   {u"Lieutenant Xc", 27},
-      {u"Mesdames", 9},       {u"Mademoiselles", 5}, {u"Monsignr", 15},   {u"Mistrs", 2},
-      {u"Misters", 8},        {u"Madame", 6},        {u"Mdmslo", 5},      {u"Marter", 1},
-      {u"Mister", 0},         {u"Mdem", 6},         {u"Msgnr", 15},      {u"Maj", 23},
-      {u"Mll", 5},            {u"Prvt", 18},         {u"Proff", 11},      {u"Pastr", 31},
-      {u"Revd", 13},          {u"Sis", 16},          {u"Cx", -1},         {u"Lxy", -1},
-      {u"Mx", -1},            {u"Mxyzwv", -1},       {u"Px", -1},         {u"Quack", -1},
+      {u"Admrl", 22},        {u"Bro", 17},        {u"Comr", 25},          {u"Colo", 28},
+      {u"Corp", 19},         {u"Capp", 24},       {u"Cmd", 25},           {u"Col.x", -1},
+      {u"Cpl", 19},          {u"Dok", 10},        {u"Ensgn", 21},         {u"Fthr", 14},
+      {u"Hnrbl", 12},        {u"Theon", 12},      {u"Ingenieur", 30},     {u"L", 26},
+      {u"Lieut", 26},        {u"Lt Colonel", 27}, {u"Lieutenant Xc", 27}, {u"Mesdames", 9},
+      {u"Mademoiselles", 5}, {u"Monsignr", 15},   {u"Mistrs", 2},         {u"Misters", 8},
+      {u"Madame", 6},        {u"Mdmslo", 5},      {u"Marter", 1},         {u"Mister", 0},
+      {u"Mdem", 6},          {u"Msgnr", 15},      {u"Maj", 23},           {u"Mll", 5},
+      {u"Prvt", 18},         {u"Proff", 11},      {u"Pastr", 31},         {u"Revd", 13},
+      {u"Sis", 16},          {u"Cx", -1},         {u"Lxy", -1},           {u"Mx", -1},
+      {u"Mxyzwv", -1},       {u"Px", -1},         {u"Quack", -1},
   };
   for (const auto& [Title, Row] : Cases)
     EXPECT_EQ(HonerificIndex(Title, true), Row) << Platform::UnicodeToUtf8(Title);
