@@ -35,7 +35,8 @@ class TAddress : public TKVPersistFileObject {
   KV_PERSISTENT_CLASS(TAddress, TKVPersistFileObject)
 
  public:
-  TAddress(TObject* IntOwnerList, TObject* IntOwner) : TKVPersistFileObject(IntOwnerList, IntOwner) {}
+  TAddress(TObject* IntOwnerList, TObject* IntOwner)
+      : TKVPersistFileObject(IntOwnerList, IntOwner) {}
 
   void Store(TStream& S) override {
     TKVPersistFileObject::Store(S);
@@ -59,7 +60,8 @@ class TContact : public TKVPersistFileObject {
   KV_PERSISTENT_CLASS(TContact, TKVPersistFileObject)
 
  public:
-  TContact(TObject* IntOwnerList, TObject* IntOwner) : TKVPersistFileObject(IntOwnerList, IntOwner) {}
+  TContact(TObject* IntOwnerList, TObject* IntOwner)
+      : TKVPersistFileObject(IntOwnerList, IntOwner) {}
 
   void Store(TStream& S) override {
     TKVPersistFileObject::Store(S);
@@ -79,8 +81,9 @@ class TContact : public TKVPersistFileObject {
   std::unique_ptr<TAddress> Address;  // owned; nullptr when the contact has none
 };
 
-std::unique_ptr<TContact> MakeContact(const char16_t* Name, const char* Email, const char16_t* Street,
-                                      const char16_t* City, const char* Postcode) {
+std::unique_ptr<TContact> MakeContact(const char16_t* Name, const char* Email,
+                                      const char16_t* Street, const char16_t* City,
+                                      const char* Postcode) {
   auto Contact = std::make_unique<TContact>(nullptr, nullptr);
   Contact->Name = Name;
   Contact->Email = Email;
@@ -108,8 +111,8 @@ void Print(const TContact& Contact) {
 
 int Run(const UnicodeString& FileName) {
   std::vector<std::unique_ptr<TContact>> Contacts;
-  Contacts.push_back(MakeContact(u"Ada Lovelace", "ada@example.org", u"12 St James's Square", u"London",
-                                 "SW1Y 4JH"));
+  Contacts.push_back(MakeContact(u"Ada Lovelace", "ada@example.org", u"12 St James's Square",
+                                 u"London", "SW1Y 4JH"));
   Contacts.push_back(MakeContact(u"Jos\u00E9 Mart\u00EDnez", "jose@example.org", u"Calle Mayor 3",
                                  u"Madrid", "28013"));
   Contacts.push_back(MakeContact(u"\u674E\u96F7", "li@example.org", nullptr, nullptr, nullptr));

@@ -35,7 +35,8 @@ UnicodeString NameOf(const Platform::TClassInfo& Info) {
 }
 
 void RegisterOne(const Platform::TClassInfo* Class) {
-  if (Class == nullptr) throw EInvalidPersistentFileAction("Failed Attempt To Register, Invalid Class::");
+  if (Class == nullptr)
+    throw EInvalidPersistentFileAction("Failed Attempt To Register, Invalid Class::");
   const std::string Name(Class->Name);
   if (!Class->InheritsFrom(TKVPersistFileObject::StaticClass())) {
     throw EInvalidPersistentFileAction("Failed Attempt To Register, Invalid Class::" + Name);
@@ -81,7 +82,8 @@ void RegPersistentClasses(std::span<const Platform::TClassInfo* const> Classes) 
 }
 
 void RegPersistentClasses(std::initializer_list<const Platform::TClassInfo*> Classes) {
-  RegPersistentClasses(std::span<const Platform::TClassInfo* const>(Classes.begin(), Classes.size()));
+  RegPersistentClasses(
+      std::span<const Platform::TClassInfo* const>(Classes.begin(), Classes.size()));
 }
 
 TPFClass ReferenceClassbyClassName(std::u16string_view Name) {

@@ -1,8 +1,8 @@
 #include "Keepsake/ClassRegister.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/KeepsakeUnit.h"
@@ -27,7 +27,8 @@ class TNotStored : public Platform::TObject {
 };
 
 // 256 characters: one more than a file's register list can name.
-class TAnExtraordinarilyLongClassNameThatGoesOnAndOnBeyondWhatTheLengthByteOfARegisterListEntryCanHoldBecauseThatByteCountsOnlyUpToTwoHundredAndFiftyFiveCharactersAndThisNameHasBeenPaddedOutCarefullyToExactlyTwoHundredAndFiftySixCharactersSoThatTheRuleIsTestedXY
+class
+    TAnExtraordinarilyLongClassNameThatGoesOnAndOnBeyondWhatTheLengthByteOfARegisterListEntryCanHoldBecauseThatByteCountsOnlyUpToTwoHundredAndFiftyFiveCharactersAndThisNameHasBeenPaddedOutCarefullyToExactlyTwoHundredAndFiftySixCharactersSoThatTheRuleIsTestedXY
     : public TKVPersistFileObject {
   KV_PERSISTENT_CLASS(
       TAnExtraordinarilyLongClassNameThatGoesOnAndOnBeyondWhatTheLengthByteOfARegisterListEntryCanHoldBecauseThatByteCountsOnlyUpToTwoHundredAndFiftyFiveCharactersAndThisNameHasBeenPaddedOutCarefullyToExactlyTwoHundredAndFiftySixCharactersSoThatTheRuleIsTestedXY,
@@ -84,9 +85,9 @@ TEST_F(ClassRegister, StartsWithThePersistentBaseClass) {
 
 TEST_F(ClassRegister, CollectsEveryFailureAndKeepsTheFirstRegistration) {
   KeepsakeStartUp();
-  RegPersistentClasses({&TTestNote::StaticClass(), &TTestNote::StaticClass(), &TTESTNOTE::StaticClass(),
-                        &TNotStored::StaticClass(), nullptr, &TLongName::StaticClass(),
-                        &TTestFolder::StaticClass()});
+  RegPersistentClasses({&TTestNote::StaticClass(), &TTestNote::StaticClass(),
+                        &TTESTNOTE::StaticClass(), &TNotStored::StaticClass(), nullptr,
+                        &TLongName::StaticClass(), &TTestFolder::StaticClass()});
   const std::string LongName(TLongName::StaticClass().Name);
   ASSERT_EQ(LongName.size(), 256u);
   EXPECT_EQ(DBGlobalStartError(),
@@ -94,7 +95,8 @@ TEST_F(ClassRegister, CollectsEveryFailureAndKeepsTheFirstRegistration) {
             "\r\nFailed Attempt To Register, Duplicate Name::TTESTNOTE::Object=2::TTESTNOTE"
             "\r\nFailed Attempt To Register, Invalid Class::TNotStored::Object=3::TNotStored"
             "\r\nFailed Attempt To Register, Invalid Class::::Object=4::"
-            "\r\nFailed Attempt To Register, Class Name Too Long::" + LongName + "::Object=5::" + LongName);
+            "\r\nFailed Attempt To Register, Class Name Too Long::" +
+                LongName + "::Object=5::" + LongName);
   // The rest went on, and the first registration stands.
   EXPECT_EQ(AllClasses(), u"|TKVPersistFileObject|TTestNote|TTestFolder|");
   EXPECT_EQ(RefClassByClassName(u"TTESTNOTE"), TTestNote::ClassRef());

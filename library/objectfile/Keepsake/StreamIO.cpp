@@ -27,10 +27,9 @@ std::uint16_t ReadWord(Platform::TStream& S) {
 std::int32_t ReadInt32(Platform::TStream& S) {
   std::uint8_t Bytes[4];
   ReadExact(S, Bytes, 4);
-  const std::uint32_t Value = static_cast<std::uint32_t>(Bytes[0]) |
-                              (static_cast<std::uint32_t>(Bytes[1]) << 8) |
-                              (static_cast<std::uint32_t>(Bytes[2]) << 16) |
-                              (static_cast<std::uint32_t>(Bytes[3]) << 24);
+  const std::uint32_t Value =
+      static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
+      (static_cast<std::uint32_t>(Bytes[2]) << 16) | (static_cast<std::uint32_t>(Bytes[3]) << 24);
   return static_cast<std::int32_t>(Value);
 }
 

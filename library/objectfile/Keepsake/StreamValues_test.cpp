@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/TKVPersistFileObject.h"
@@ -76,8 +76,9 @@ TEST_F(StreamValues, StringRecordsHaveTheirByteLayout) {
 }
 
 TEST_F(StreamValues, UnicodeReaderTakesBothFormsAndAnyEmptyRecord) {
-  auto S = StreamOf(B({0x70, 0x2B, 3, 0, 0, 0, 'a', 'b', 0xE9}) + B({0x71, 0x2B, 1, 0, 0, 0, 0xAC, 0x20}) +
-                    B({0x67, 0x2B, 0, 0, 0, 0}) + B({0x71, 0x2B, 0xFF, 0xFF, 0xFF, 0xFF}));
+  auto S = StreamOf(B({0x70, 0x2B, 3, 0, 0, 0, 'a', 'b', 0xE9}) +
+                    B({0x71, 0x2B, 1, 0, 0, 0, 0xAC, 0x20}) + B({0x67, 0x2B, 0, 0, 0, 0}) +
+                    B({0x71, 0x2B, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(Object->ReadStrmUnicodeString(*S), u"ab\u00E9");
   EXPECT_EQ(Object->ReadStrmUnicodeString(*S), u"\u20AC");
   EXPECT_EQ(Object->ReadStrmUnicodeString(*S), u"");  // any marker with length 0: 6 bytes
@@ -167,8 +168,8 @@ TEST_F(StreamValues, ObjectRecordsCarryTheRegisterIndexThenTheChildsStore) {
   TMemoryStream S;
   Parent.WriteStrmObject(&S, &Child);
   Parent.WriteStrmObject(&S, nullptr);
-  EXPECT_EQ(Bytes(S), B({3, 0, 0x8C, 0x55, 0x70, 0x2B, 1, 0, 0, 0, 't', 0x71, 0x2B, 0, 0, 0, 0, 9, 0, 0, 0,
-                         0xFF, 0xFF}));
+  EXPECT_EQ(Bytes(S), B({3,    0, 0x8C, 0x55, 0x70, 0x2B, 1, 0, 0, 0,    't', 0x71,
+                         0x2B, 0, 0,    0,    0,    9,    0, 0, 0, 0xFF, 0xFF}));
 
   TTestFolder Reader(nullptr, nullptr);
   Reader.FGetRegClassFunct = [](std::int32_t Reference) {
@@ -217,7 +218,8 @@ TEST_F(StreamValues, ObjectRecordFailures) {
   EXPECT_EQ(TKVPersistFileObject::TotalCreatedObjects(), 3);  // the wrong one was freed
 
   auto Cut = StreamOf(B({1, 0, 0x8C}));
-  EXPECT_EQ(MessageOf([&] { Parent.ReadStrmObject(Cut.get(), nullptr); }), "Truncated Record on File");
+  EXPECT_EQ(MessageOf([&] { Parent.ReadStrmObject(Cut.get(), nullptr); }),
+            "Truncated Record on File");
   EXPECT_EQ(Parent.ReadStrmNewObject(), nullptr);
 }
 
@@ -225,7 +227,8 @@ TEST_F(StreamValues, GraphicsAreNotSupported) {
   TMemoryStream S;
   EXPECT_EQ(MessageOf([&] { Object->WriteStrmGraphic(S, nullptr); }),
             "Cannot Support StrmGraphic on Non Windows");
-  EXPECT_EQ(MessageOf([&] { Object->ReadStrmGraphic(S); }), "Cannot Support StrmGraphic on Non Windows");
+  EXPECT_EQ(MessageOf([&] { Object->ReadStrmGraphic(S); }),
+            "Cannot Support StrmGraphic on Non Windows");
 }
 
 }  // namespace

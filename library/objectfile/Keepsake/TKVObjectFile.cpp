@@ -69,7 +69,8 @@ TKVObjectFile::~TKVObjectFile() {
 void TKVObjectFile::Open(const UnicodeString& FName, std::uint16_t OpenMode) {
   FReadObjectCurInObj = nullptr;
   if (CurrentVersion() == 0) {
-    throw EInvalidPersistentFileAction("SetCurrentVersion must be called before using TKVObjectFile");
+    throw EInvalidPersistentFileAction(
+        "SetCurrentVersion must be called before using TKVObjectFile");
   }
   if (FName.size() < 2) {
     throw EInvalidPersistentFileAction("Db File Name must be more than one character::<" +
@@ -142,11 +143,11 @@ void TKVObjectFile::ReadHeaderAndRegister(std::uint16_t OpenMode) {
   FTheFile->SetPosition(0);
   // A file too short for a magic is no object file.
   std::uint8_t Magic[4] = {0, 0, 0, 0};
-  if (FTheFile->Read(Magic, 4) != 4) throw EInvalidPersistentFileAction("File is Not of Acceptable Type");
-  FKeyInt = static_cast<std::int32_t>(static_cast<std::uint32_t>(Magic[0]) |
-                                      (static_cast<std::uint32_t>(Magic[1]) << 8) |
-                                      (static_cast<std::uint32_t>(Magic[2]) << 16) |
-                                      (static_cast<std::uint32_t>(Magic[3]) << 24));
+  if (FTheFile->Read(Magic, 4) != 4)
+    throw EInvalidPersistentFileAction("File is Not of Acceptable Type");
+  FKeyInt = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(Magic[0]) | (static_cast<std::uint32_t>(Magic[1]) << 8) |
+      (static_cast<std::uint32_t>(Magic[2]) << 16) | (static_cast<std::uint32_t>(Magic[3]) << 24));
   if (!MagicNoIsOK(FKeyInt)) throw EInvalidPersistentFileAction("File is Not of Acceptable Type");
 
   FIsOpen = true;
@@ -268,9 +269,7 @@ void TKVObjectFile::WriteObject(TObject* ObjOut) {
   NoteRecordsEnd();
 }
 
-void TKVObjectFile::NoteRecordsEnd() {
-  FRecordsEnd = std::max(FRecordsEnd, FTheFile->Position());
-}
+void TKVObjectFile::NoteRecordsEnd() { FRecordsEnd = std::max(FRecordsEnd, FTheFile->Position()); }
 
 std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerList,
                                                                 TObject* OwnerObj) {
@@ -298,7 +297,8 @@ std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerLi
 
 TPFClass TKVObjectFile::GetFileObjClass(std::int32_t Reference) {
   const int Count = FRegisterList ? FRegisterList->Count() : 0;
-  if (Reference >= 0 && Reference < Count) return RegFileClassPtr(static_cast<std::uint16_t>(Reference));
+  if (Reference >= 0 && Reference < Count)
+    return RegFileClassPtr(static_cast<std::uint16_t>(Reference));
   ReLoadRegisterList();
   if (FRegisterList && FRegisterList->Count() != Count) return GetFileObjClass(Reference);
   return nullptr;

@@ -1,9 +1,9 @@
 #include "Keepsake/TKVObjectFile.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/TestClasses.h"
@@ -46,7 +46,8 @@ std::string MessageOf(const std::function<void()>& Action) {
 
 // The record of a note titled Title with an empty text and Number, class index Index.
 std::string NoteRecord(int Index, char Title, int Number) {
-  return B({Index, 0, 0x8C, 0x55, 0x70, 0x2B, 1, 0, 0, 0, Title, 0x71, 0x2B, 0, 0, 0, 0, Number, 0, 0, 0});
+  return B({Index, 0,    0x8C, 0x55, 0x70, 0x2B, 1,      0, 0, 0, Title,
+            0x71,  0x2B, 0,    0,    0,    0,    Number, 0, 0, 0});
 }
 
 // A stored class no unit registers.
@@ -172,7 +173,8 @@ TEST_F(ObjectFile, AWriterThatSoughtBackDoesNotLoseRecordsToTheList) {
   }
   EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")),
             B({0x34, 0x7D, 0x26, 0x01}) + Int32Bytes(50) + NoteRecord(0, 'a', 1) +
-                NoteRecord(0, 'a', 1) + B({0x69, 0x2B, 1, 0, 9}) + "TTestNote" + B({0xFF, 0xFF, 0x6A, 0x2B}));
+                NoteRecord(0, 'a', 1) + B({0x69, 0x2B, 1, 0, 9}) + "TTestNote" +
+                B({0xFF, 0xFF, 0x6A, 0x2B}));
 
   // Reading in update mode and closing leaves the file as it was.
   const std::string Before = ReadFileBytes(Dir.File("notes.kvo"));
@@ -185,7 +187,8 @@ TEST_F(ObjectFile, AWriterThatSoughtBackDoesNotLoseRecordsToTheList) {
 }
 
 TEST_F(ObjectFile, AFileNeverClosedKeepsOffsetZeroAndItsRecordsRead) {
-  WriteFileBytes(Dir.File("notes.kvo"), B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0}) + NoteRecord(0, 'a', 1));
+  WriteFileBytes(Dir.File("notes.kvo"),
+                 B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0}) + NoteRecord(0, 'a', 1));
   // Without a register list the file cannot name the class of index 0.
   TKVObjectFile File(Name(), fmObjFileRead);
   EXPECT_EQ(MessageOf([&] { File.ReadObject(nullptr, nullptr); }),
@@ -220,7 +223,8 @@ TEST_F(ObjectFile, OpenFailuresNameTheirReasonAndTheFile) {
   }
   // Mode 0 never creates: the platform's own message, inside the file-open text.
   const std::string Missing = MessageOf([&] { TKVObjectFile File(Name(), fmObjFileRead); });
-  EXPECT_EQ(Missing.rfind("File Open Failed::Cannot open file \"" + Full + "\".", 0), 0u) << Missing;
+  EXPECT_EQ(Missing.rfind("File Open Failed::Cannot open file \"" + Full + "\".", 0), 0u)
+      << Missing;
   EXPECT_EQ(Missing.substr(Missing.size() - Full.size() - 2), "::" + Full);
   EXPECT_FALSE(Platform::FileExists(Name()));
   // A refused file is left exactly as it was.
@@ -228,7 +232,8 @@ TEST_F(ObjectFile, OpenFailuresNameTheirReasonAndTheFile) {
 }
 
 TEST_F(ObjectFile, ADerivedFileClassOpensWithItsOwnOperations) {
-  WriteFileBytes(Dir.File("secret.kvo"), Int32Bytes(MagicNumber ^ EncryptMagicNumberWith) + Int32Bytes(0));
+  WriteFileBytes(Dir.File("secret.kvo"),
+                 Int32Bytes(MagicNumber ^ EncryptMagicNumberWith) + Int32Bytes(0));
   TSharedFile Secret(Name("secret.kvo"), fmDbOpen);
   EXPECT_TRUE(Secret.Encrypted);
   EXPECT_TRUE(Secret.CanRead());
@@ -254,12 +259,15 @@ TEST_F(ObjectFile, ObjectFileFormatTellsFilesApart) {
   WriteSmallFile();
   WriteFileBytes(Dir.File("open.kvo"), Int32Bytes(MagicNumber) + Int32Bytes(0));
   WriteFileBytes(Dir.File("old.kvo"), Int32Bytes(PrevMagicNumber) + Int32Bytes(0));
-  WriteFileBytes(Dir.File("secret.kvo"), Int32Bytes(MagicNumber ^ EncryptMagicNumberWith) + Int32Bytes(0));
+  WriteFileBytes(Dir.File("secret.kvo"),
+                 Int32Bytes(MagicNumber ^ EncryptMagicNumberWith) + Int32Bytes(0));
   WriteFileBytes(Dir.File("text.txt"), "hello world");
-  const std::pair<const char*, int> Cases[] = {{"notes.kvo", 1}, {"open.kvo", 2}, {"old.kvo", 0},
-                                               {"secret.kvo", 2}, {"text.txt", -1}, {"none.kvo", -2}};
+  const std::pair<const char*, int> Cases[] = {{"notes.kvo", 1}, {"open.kvo", 2},
+                                               {"old.kvo", 0},   {"secret.kvo", 2},
+                                               {"text.txt", -1}, {"none.kvo", -2}};
   for (const auto& [File, Expected] : Cases) {
-    EXPECT_EQ(TKVObjectFile::ObjectFileFormat(AnsiString(Dir.File(File).c_str())), Expected) << File;
+    EXPECT_EQ(TKVObjectFile::ObjectFileFormat(AnsiString(Dir.File(File).c_str())), Expected)
+        << File;
   }
 }
 
@@ -281,7 +289,8 @@ TEST_F(ObjectFile, AnObjectStoredWithAnOlderDataVersionLoads) {
   WriteFileBytes(Dir.File("notes.kvo"),
                  B({0x34, 0x7D, 0x26, 0x01, 46, 0, 0, 0}) +
                      B({0, 0, 0x50, 0x46, 0x70, 0x2B, 1, 0, 0, 0, 'o', 0x71, 0x2B, 0, 0, 0, 0}) +
-                     NoteRecord(0, 'n', 5) + B({0x69, 0x2B, 1, 0, 9}) + "TTestNote" + B({0xFF, 0xFF, 0x6A, 0x2B}));
+                     NoteRecord(0, 'n', 5) + B({0x69, 0x2B, 1, 0, 9}) + "TTestNote" +
+                     B({0xFF, 0xFF, 0x6A, 0x2B}));
   TKVObjectFile File(Name(), fmObjFileRead);
   auto Old = File.ReadObject(nullptr, nullptr);
   auto New = File.ReadObject(nullptr, nullptr);
@@ -301,7 +310,8 @@ TEST_F(ObjectFile, TruncatedFilesRaiseInsteadOfReadingOn) {
             "File Open Failed::Truncated Record on File::" + Dir.File("cut.kvo"));
   // Cut inside the child of the second record, in a file never closed (its register given
   // by hand): the first record reads, the second raises.
-  WriteFileBytes(Dir.File("cut.kvo"), B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0}) + Whole.substr(8, 40));
+  WriteFileBytes(Dir.File("cut.kvo"),
+                 B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0}) + Whole.substr(8, 40));
   TOpenFile File(Name("cut.kvo"), fmObjFileRead);
   EXPECT_EQ(File.Register().Count(), 0);
   File.Register().Add(u"TTestNote");
@@ -312,11 +322,12 @@ TEST_F(ObjectFile, TruncatedFilesRaiseInsteadOfReadingOn) {
 }
 
 TEST_F(ObjectFile, ClassesTheFileOrTheProcessCannotNameAreRefused) {
-  WriteFileBytes(Dir.File("ghost.kvo"),
-                 B({0x34, 0x7D, 0x26, 0x01, 12, 0, 0, 0}) + B({0, 0, 5, 0}) +
-                     B({0x69, 0x2B, 1, 0, 6}) + "TGhost" + B({0xFF, 0xFF, 0x6A, 0x2B}));
+  WriteFileBytes(Dir.File("ghost.kvo"), B({0x34, 0x7D, 0x26, 0x01, 12, 0, 0, 0}) + B({0, 0, 5, 0}) +
+                                            B({0x69, 0x2B, 1, 0, 6}) + "TGhost" +
+                                            B({0xFF, 0xFF, 0x6A, 0x2B}));
   TKVObjectFile File(Name("ghost.kvo"), fmObjFileRead);
-  EXPECT_EQ(MessageOf([&] { File.ReadObject(nullptr, nullptr); }), "Object Type TGhost is Not Registered");
+  EXPECT_EQ(MessageOf([&] { File.ReadObject(nullptr, nullptr); }),
+            "Object Type TGhost is Not Registered");
   EXPECT_EQ(MessageOf([&] { File.ReadObject(nullptr, nullptr); }),
             "Unregistered Object on Stream Ref No=5  ");
 
@@ -328,8 +339,9 @@ TEST_F(ObjectFile, ClassesTheFileOrTheProcessCannotNameAreRefused) {
 }
 
 TEST_F(ObjectFile, ARegisterListEntryHoldingAnObjectIsRefused) {
-  WriteFileBytes(Dir.File("bad.kvo"), B({0x34, 0x7D, 0x26, 0x01, 8, 0, 0, 0}) + B({0x69, 0x2B, 1, 0, 9}) +
-                                          "TTestNote" + B({0, 0, 0x8C, 0x55, 0x6A, 0x2B}));
+  WriteFileBytes(Dir.File("bad.kvo"), B({0x34, 0x7D, 0x26, 0x01, 8, 0, 0, 0}) +
+                                          B({0x69, 0x2B, 1, 0, 9}) + "TTestNote" +
+                                          B({0, 0, 0x8C, 0x55, 0x6A, 0x2B}));
   EXPECT_EQ(MessageOf([&] { TKVObjectFile File(Name("bad.kvo"), fmObjFileRead); }),
             "File Open Failed::Invalid Register List Entry 0::" + Dir.File("bad.kvo"));
 }
@@ -340,7 +352,8 @@ TEST_F(ObjectFile, ReadingAListIntoAFilledListIsRefused) {
   File.Stream().SetPosition(82);
   Tallyrack::TKVStringPtrList List;
   List.Add(u"x");
-  EXPECT_EQ(MessageOf([&] { File.ReadObjFlStringList(&List, nullptr); }), "Read List With Existing Data 1");
+  EXPECT_EQ(MessageOf([&] { File.ReadObjFlStringList(&List, nullptr); }),
+            "Read List With Existing Data 1");
   List.Clear();
   File.ReadObjFlStringList(&List, nullptr);
   ASSERT_EQ(List.Count(), 2);
@@ -373,7 +386,8 @@ TEST_F(ObjectFile, StreamObjectOperationsHandAFileDestinationToTheFile) {
     Parent.WriteStrmObject(&File, &Child);
     Parent.WriteStrmObject(&File, nullptr);
   }
-  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")).substr(8, 23), NoteRecord(0, 'a', 1) + B({0xFF, 0xFF}));
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")).substr(8, 23),
+            NoteRecord(0, 'a', 1) + B({0xFF, 0xFF}));
   TKVObjectFile File(Name(), fmObjFileRead);
   Platform::TMemoryStream OwnerList;
   auto Read = Parent.ReadStrmObject(&File, &OwnerList);

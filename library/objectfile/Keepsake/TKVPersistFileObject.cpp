@@ -69,8 +69,9 @@ void TKVPersistFileObject::Store(Platform::TStream& S) {
   WriteWord(S, FVersion);
 }
 
-std::unique_ptr<TKVPersistFileObject> TKVPersistFileObject::NewPersistentObject(
-    TPFClass ClassType, TObject* OwnerList, TObject* IOwner) {
+std::unique_ptr<TKVPersistFileObject> TKVPersistFileObject::NewPersistentObject(TPFClass ClassType,
+                                                                                TObject* OwnerList,
+                                                                                TObject* IOwner) {
   if (ClassType == nullptr || ClassType->Create == nullptr) return nullptr;
   return ClassType->Create(OwnerList, IOwner);
 }

@@ -1,8 +1,8 @@
 #include "Keepsake/TKVPersistFileObject.h"
 
-#include <gtest/gtest.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/LiveObjects.h"

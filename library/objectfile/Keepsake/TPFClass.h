@@ -45,23 +45,21 @@ using TPFClass = const TPersistClassInfo*;
 // The factory KV_PERSISTENT_CLASS puts into a class's record.
 template <typename T>
 std::unique_ptr<TKVPersistFileObject> CreatePersistentInstance(Platform::TObject* IntOwnerList,
-                                                                Platform::TObject* IntOwner) {
+                                                               Platform::TObject* IntOwner) {
   return std::make_unique<T>(IntOwnerList, IntOwner);
 }
 
 }  // namespace Keepsake
 
-#define KV_PERSISTENT_CLASS_RECORD_(Self, Parent, Factory)                                   \
- public:                                                                                     \
-  static const ::Keepsake::TPersistClassInfo& StaticClass() {                                \
-    static const ::Keepsake::TPersistClassInfo Info{{#Self, &Parent::StaticClass()}, Factory}; \
-    return Info;                                                                             \
-  }                                                                                          \
-  static ::Keepsake::TPFClass ClassRef() { return &StaticClass(); }                          \
-  const ::Keepsake::TPersistClassInfo& PersistClassType() const override {                   \
-    return StaticClass();                                                                    \
-  }                                                                                          \
-                                                                                             \
+#define KV_PERSISTENT_CLASS_RECORD_(Self, Parent, Factory)                                         \
+ public:                                                                                           \
+  static const ::Keepsake::TPersistClassInfo& StaticClass() {                                      \
+    static const ::Keepsake::TPersistClassInfo Info{{#Self, &Parent::StaticClass()}, Factory};     \
+    return Info;                                                                                   \
+  }                                                                                                \
+  static ::Keepsake::TPFClass ClassRef() { return &StaticClass(); }                                \
+  const ::Keepsake::TPersistClassInfo& PersistClassType() const override { return StaticClass(); } \
+                                                                                                   \
  private:
 
 // Gives a stored class its class record with its virtual constructor. The class needs a

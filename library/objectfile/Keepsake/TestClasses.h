@@ -1,10 +1,10 @@
 #pragma once
 // Stored classes and a fixture for the unit's tests.
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
