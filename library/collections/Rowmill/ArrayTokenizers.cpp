@@ -8,7 +8,10 @@
 #include "Bytewell/ByteText.h"
 #include "Bytewell/PAnsiChar.h"
 #include "Platform/PlatformText.h"
+#include "Textloom/Brackets.h"
 #include "Textloom/CharClasses.h"
+#include "Textloom/CharFilters.h"
+#include "Textloom/CharSet.h"
 #include "Textloom/Fields.h"
 
 namespace Rowmill {
@@ -282,6 +285,35 @@ TArrayOfUnicodeStrings GetArrayStrSepString(const std::u16string& Text,
                                             const std::u16string& Separator, bool Quoted,
                                             bool Trim, bool SkipBlank) {
   return SplitAtText(Text, Separator, Quoted, Trim, SkipBlank);
+}
+
+TArrayOfAnsiStrings GetArrayBracketSepString(const AnsiString& Text) {
+  if (Text.IsEmpty()) return {};
+  // Quotes survive at the ends of a run; blanks, brackets and other punctuation go.
+  static const Textloom::TSysCharSet KeepQuotes{'"', '\''};
+  std::vector<AnsiString> Pieces;
+  PAnsiChar P(Text);
+  int Consumed = 0;  // characters the cursor has passed
+  while (!P.IsNil()) {
+    const PAnsiChar Before = P;
+    AnsiString Group = Textloom::ExtractNextBracket(P, false);
+    AnsiString Run;
+    const int From = std::max(Consumed, 1);
+    if (Group.IsEmpty()) {
+      Run = Bytewell::Copy(Text, From, Text.GetLength());
+    } else {
+      // The run is measured up to the first place the group's content occurs in the whole
+      // text, which is the group itself unless the same text stands earlier.
+      const int Count = Bytewell::Pos(Group, Text) - 1 - Consumed;
+      if (Count > 0) Run = Bytewell::Copy(Text, From, Count);
+    }
+    Run = AnsiString(Textloom::TrimWthAll(Run.UnCompressedToUnicode(), KeepQuotes));
+    Group = AnsiString(Platform::Trim(Group.UnCompressedToUnicode()));
+    if (!P.IsNil()) Consumed += static_cast<int>(P - Before);
+    if (!Run.IsEmpty()) Pieces.push_back(Run);
+    if (!Group.IsEmpty()) Pieces.push_back(Group);
+  }
+  return TArrayOfAnsiStrings(std::move(Pieces));
 }
 
 TArrayOfAnsiStrings GetArrayFromAlphaNumericString(const AnsiString& Text, bool SplitAll,

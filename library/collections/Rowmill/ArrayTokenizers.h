@@ -11,7 +11,9 @@
 // first partner found closes a group (brackets do not nest), and a group only counts when its
 // partner is followed by the separator or ends the text.
 //
-// Stateless; any thread. Nothing here raises an error of its own.
+// Stateless; any thread. Throws only what GetArrayBracketSepString passes on from the bracket
+// reader for a group that is opened and never closed (Platform::Exception
+// "Mismatched Brackets in >>" followed by the bracket and the contents read).
 
 #include <string>
 
@@ -49,6 +51,12 @@ TArrayOfAnsiStrings GetArrayStrSepString(const AnsiString& Text, const AnsiStrin
 TArrayOfUnicodeStrings GetArrayStrSepString(const std::u16string& Text,
                                             const std::u16string& Separator, bool Quoted,
                                             bool Trim, bool SkipBlank);
+
+// The runs outside bracket groups and the contents of the groups, in order, each trimmed
+// (the runs also of punctuation at their ends, quotes kept), empty ones left out:
+// "ab (cd) ef [gh] ij" gives ab, cd, ef, gh, ij. A run is measured up to the first occurrence
+// of the following group's content in the whole text.
+TArrayOfAnsiStrings GetArrayBracketSepString(const AnsiString& Text);
 
 // Pieces of one character class each: digits (with SignsAsDigits also '+' and '-', with
 // DollarAsDigit also '$'), letters, and other characters. A digit on either side of a change

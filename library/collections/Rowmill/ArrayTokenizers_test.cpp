@@ -134,6 +134,32 @@ TEST(GetArrayStrSepString, UnicodeFormReadsOneMoreFieldAfterAQuotedLastField) {
   EXPECT_EQ(Texts(GetArrayStrSepString(u"\"a\";", u";", true, false, true)), (TTexts{u"a"}));
 }
 
+TEST(GetArrayBracketSepString, RunsAndGroupsInOrder) {
+  struct TCase {
+    const char* Text;
+    TTexts Expected;
+  } Cases[] = {
+      {"ab (cd) ef [gh] ij", {u"ab", u"cd", u"ef", u"gh", u"ij"}},
+      {"(x)", {u"x"}},
+      {"plain", {u"plain"}},
+      {"cd (cd)", {u"cd"}},
+      {"'q' { r }", {u"'q'", u"r"}},
+      {"a (b(c)) d", {u"a", u"b(c)", u"d"}},
+      {"", {}},
+  };
+  for (const TCase& Case : Cases)
+    EXPECT_EQ(Texts(GetArrayBracketSepString(Case.Text)), Case.Expected) << Case.Text;
+}
+
+TEST(GetArrayBracketSepString, UnclosedGroupRaises) {
+  try {
+    GetArrayBracketSepString("a (b");
+    FAIL() << "no exception";
+  } catch (const Platform::Exception& E) {
+    EXPECT_STREQ(E.what(), "Mismatched Brackets in >>(b");
+  }
+}
+
 TEST(GetArrayFromAlphaNumericString, BoundariesByCharacterClass) {
   struct TCase {
     const char16_t* Text;
