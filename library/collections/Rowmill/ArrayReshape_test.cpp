@@ -1,9 +1,9 @@
 #include "Rowmill/ArrayReshape.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace Rowmill {
 namespace {
@@ -135,8 +135,8 @@ TEST(ConcatTwoDArrayInX, WidthCutAndTheLargeWidthFallback) {
     bool Cut;
     int LeftCells;
     int Expected;  // cells before the right row's one cell
-  } Cases[] = {{3, false, 5, 5}, {3, true, 5, 3}, {10000, false, 2, 20}, {9999, false, 2, 9999},
-               {0, true, 2, 0},  {0, false, 2, 2}};
+  } Cases[] = {{3, false, 5, 5},       {3, true, 5, 3}, {10000, false, 2, 20},
+               {9999, false, 2, 9999}, {0, true, 2, 0}, {0, false, 2, 2}};
   for (const TCase& Case : Cases) {
     TArrayOfAnsiStrings LeftRow;
     LeftRow.SetLength(Case.LeftCells);
@@ -151,8 +151,7 @@ TEST(ConcatTwoDArrayInX, WidthCutAndTheLargeWidthFallback) {
 
 TEST(ConcatTwoDArrayInX, NegativeWidthRaisesAndChangesNothing) {
   TTwoDArrayOfAnsiString Left{Row({u"a"})};
-  EXPECT_THROW(ConcatTwoDArrayInX(Left, Left, -1, true, Row({u"f"}), u"-"),
-               Platform::ERangeError);
+  EXPECT_THROW(ConcatTwoDArrayInX(Left, Left, -1, true, Row({u"f"}), u"-"), Platform::ERangeError);
   EXPECT_EQ(Texts(Left), (TGrid{{u"a"}}));
 }
 
@@ -173,8 +172,7 @@ TEST(TransposeArray, ShortRowsGiveEmptyValues) {
   EXPECT_EQ(TransposeArray(TTwoDArrayofInteger{{}, {}}), (TTwoDArrayofInteger{{0, 0}}));
 
   TObject O;
-  EXPECT_EQ(TransposeArray(TTwoDArrayofObjects{{&O}, {}}),
-            (TTwoDArrayofObjects{{&O, nullptr}}));
+  EXPECT_EQ(TransposeArray(TTwoDArrayofObjects{{&O}, {}}), (TTwoDArrayofObjects{{&O, nullptr}}));
 }
 
 TEST(TransposeArray, UnicodeFormGivesByteStrings) {

@@ -197,8 +197,7 @@ std::int32_t IndexInArray(const TArrayofObjects& Arr, Platform::TObject* Value) 
 bool InArray(std::span<const AnsiString> Arr, const AnsiString& Value, bool CaseSensitive) {
   return IndexInArray(Arr, Value, CaseSensitive) > -1;
 }
-bool InArray(std::span<const std::u16string> Arr, const std::u16string& Value,
-             bool CaseSensitive) {
+bool InArray(std::span<const std::u16string> Arr, const std::u16string& Value, bool CaseSensitive) {
   return IndexInArray(Arr, Value, CaseSensitive) > -1;
 }
 bool InArray(std::span<const std::int32_t> Arr, std::int32_t Value) {
@@ -250,8 +249,8 @@ TArrayOfAnsiStrings GetColunmRangeSet(const TTwoDArrayOfAnsiString& Arr, std::in
                                       bool CaseSensitive) {
   return TextSet(Column(Arr, Column_), CaseSensitive);
 }
-TArrayOfUnicodeStrings GetColunmRangeSet(const TTwoDArrayOfUnicodeString& Arr,
-                                         std::int32_t Column_, bool CaseSensitive) {
+TArrayOfUnicodeStrings GetColunmRangeSet(const TTwoDArrayOfUnicodeString& Arr, std::int32_t Column_,
+                                         bool CaseSensitive) {
   return TextSet(Column(Arr, Column_), CaseSensitive);
 }
 TArrayofInteger GetColunmRangeSet(const TTwoDArrayofInteger& Arr, std::int32_t Column_) {

@@ -34,8 +34,7 @@ std::int32_t IndexInArray(const TArrayofObjects& Arr, Platform::TObject* Value);
 
 // IndexInArray(...) >= 0.
 bool InArray(std::span<const AnsiString> Arr, const AnsiString& Value, bool CaseSensitive);
-bool InArray(std::span<const std::u16string> Arr, const std::u16string& Value,
-             bool CaseSensitive);
+bool InArray(std::span<const std::u16string> Arr, const std::u16string& Value, bool CaseSensitive);
 bool InArray(std::span<const std::int32_t> Arr, std::int32_t Value);
 bool InArray(std::span<const std::uint32_t> Arr, std::uint32_t Value);
 bool InArray(std::span<const double> Arr, double Value);
@@ -69,8 +68,8 @@ TArrayofLongWord GetColunm(const TTwoDArrayofLongWord& Arr, std::int32_t Column)
 // GetRangeSet of GetColunm (an empty grid gives an empty set).
 TArrayOfAnsiStrings GetColunmRangeSet(const TTwoDArrayOfAnsiString& Arr, std::int32_t Column,
                                       bool CaseSensitive);
-TArrayOfUnicodeStrings GetColunmRangeSet(const TTwoDArrayOfUnicodeString& Arr,
-                                         std::int32_t Column, bool CaseSensitive);
+TArrayOfUnicodeStrings GetColunmRangeSet(const TTwoDArrayOfUnicodeString& Arr, std::int32_t Column,
+                                         bool CaseSensitive);
 TArrayofInteger GetColunmRangeSet(const TTwoDArrayofInteger& Arr, std::int32_t Column);
 
 // The index of the first row holding the most frequent value of Column; -1 for an empty grid.

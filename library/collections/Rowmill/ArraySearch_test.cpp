@@ -1,9 +1,9 @@
 #include "Rowmill/ArraySearch.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 namespace Rowmill {
 namespace {

@@ -44,9 +44,7 @@ struct TTextCursor<AnsiString> {
   static AnsiString TextAt(const TCursor& P, std::int64_t Count) {
     return Bytewell::Copy(P, 0, static_cast<int>(Count));
   }
-  static AnsiString Field(TCursor& P, TChar Separator) {
-    return Textloom::FieldSep(P, Separator);
-  }
+  static AnsiString Field(TCursor& P, TChar Separator) { return Textloom::FieldSep(P, Separator); }
   static AnsiString UpToSeparator(TCursor& P, const AnsiString& Separator) {
     return Textloom::SepStrg(P, Separator);
   }
@@ -65,7 +63,9 @@ struct TTextCursor<UnicodeString> {
   static std::uint32_t CodeAt(TCursor P, std::int64_t Offset) { return P[Offset]; }
   static bool IsNil(TCursor P) { return P == nullptr; }
   static bool IsEmpty(const UnicodeString& S) { return S.empty(); }
-  static std::int64_t LengthOf(const UnicodeString& S) { return static_cast<std::int64_t>(S.size()); }
+  static std::int64_t LengthOf(const UnicodeString& S) {
+    return static_cast<std::int64_t>(S.size());
+  }
   static std::uint32_t CodeOf(const UnicodeString& S, std::int64_t Index) {
     return S[static_cast<std::size_t>(Index)];
   }
@@ -88,13 +88,20 @@ struct TTextCursor<UnicodeString> {
 // The partner of an opening character of quoted mode, or 0 when the character opens nothing.
 std::uint32_t Partner(std::uint32_t Code) {
   switch (Code) {
-    case '"': return '"';
-    case '\'': return '\'';
-    case '(': return ')';
-    case '<': return '>';
-    case '[': return ']';
-    case '{': return '}';
-    default: return 0;
+    case '"':
+      return '"';
+    case '\'':
+      return '\'';
+    case '(':
+      return ')';
+    case '<':
+      return '>';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    default:
+      return 0;
   }
 }
 
@@ -170,8 +177,8 @@ TSharedArray<TText> SplitAtChar(const TText& Text, typename TTextCursor<TText>::
 }
 
 template <class TText>
-TSharedArray<TText> SplitAtText(const TText& Text, const TText& Separator, bool Quoted,
-                                bool Trim, bool SkipBlank) {
+TSharedArray<TText> SplitAtText(const TText& Text, const TText& Separator, bool Quoted, bool Trim,
+                                bool SkipBlank) {
   using Ops = TTextCursor<TText>;
   if (Ops::IsEmpty(Text)) return {};
   if (Ops::IsEmpty(Separator)) return TSharedArray<TText>{Text};
@@ -272,8 +279,8 @@ TArrayOfUnicodeStrings GetArrayFromString(const std::u16string& Text, char16_t S
                                           bool Quoted, bool Trim, bool SkipBlank) {
   return SplitAtChar(Text, Separator, Quoted, Trim, SkipBlank);
 }
-TArrayOfAnsiStrings GetAnsiArrayFromString(const AnsiString& Text, AnsiChar Separator,
-                                           bool Quoted, bool Trim, bool SkipBlank) {
+TArrayOfAnsiStrings GetAnsiArrayFromString(const AnsiString& Text, AnsiChar Separator, bool Quoted,
+                                           bool Trim, bool SkipBlank) {
   return GetArrayFromString(Text, Separator, Quoted, Trim, SkipBlank);
 }
 
@@ -282,8 +289,8 @@ TArrayOfAnsiStrings GetArrayStrSepString(const AnsiString& Text, const AnsiStrin
   return SplitAtText(Text, Separator, Quoted, Trim, SkipBlank);
 }
 TArrayOfUnicodeStrings GetArrayStrSepString(const std::u16string& Text,
-                                            const std::u16string& Separator, bool Quoted,
-                                            bool Trim, bool SkipBlank) {
+                                            const std::u16string& Separator, bool Quoted, bool Trim,
+                                            bool SkipBlank) {
   return SplitAtText(Text, Separator, Quoted, Trim, SkipBlank);
 }
 

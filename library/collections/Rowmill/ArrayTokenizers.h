@@ -33,13 +33,13 @@ TArrayOfAnsiStrings GetArrayFromString(const AnsiString& Text, AnsiChar Separato
 TArrayOfUnicodeStrings GetArrayFromString(const std::u16string& Text, char16_t Separator,
                                           bool Quoted, bool Trim, bool SkipBlank);
 // A plain character literal as the separator of byte text: GetArrayFromString(S, ',', ...).
-inline TArrayOfAnsiStrings GetArrayFromString(const AnsiString& Text, char Separator,
-                                              bool Quoted, bool Trim, bool SkipBlank) {
+inline TArrayOfAnsiStrings GetArrayFromString(const AnsiString& Text, char Separator, bool Quoted,
+                                              bool Trim, bool SkipBlank) {
   return GetArrayFromString(Text, AnsiChar(Separator), Quoted, Trim, SkipBlank);
 }
 // The byte form of GetArrayFromString under its own name.
-TArrayOfAnsiStrings GetAnsiArrayFromString(const AnsiString& Text, AnsiChar Separator,
-                                           bool Quoted, bool Trim, bool SkipBlank);
+TArrayOfAnsiStrings GetAnsiArrayFromString(const AnsiString& Text, AnsiChar Separator, bool Quoted,
+                                           bool Trim, bool SkipBlank);
 
 // Fields between occurrences of a separator text. Empty fields at the start are dropped, later
 // ones stay unless SkipBlank; a separator at the end adds no field. An empty separator gives
@@ -49,8 +49,8 @@ TArrayOfAnsiStrings GetAnsiArrayFromString(const AnsiString& Text, AnsiChar Sepa
 TArrayOfAnsiStrings GetArrayStrSepString(const AnsiString& Text, const AnsiString& Separator,
                                          bool Quoted, bool Trim, bool SkipBlank);
 TArrayOfUnicodeStrings GetArrayStrSepString(const std::u16string& Text,
-                                            const std::u16string& Separator, bool Quoted,
-                                            bool Trim, bool SkipBlank);
+                                            const std::u16string& Separator, bool Quoted, bool Trim,
+                                            bool SkipBlank);
 
 // The runs outside bracket groups and the contents of the groups, in order, each trimmed
 // (the runs also of punctuation at their ends, quotes kept), empty ones left out:

@@ -1,10 +1,10 @@
 #include "Rowmill/ArrayTokenizers.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Platform/TStringList.h"
 
@@ -29,8 +29,7 @@ struct TSplitCase {
 // Both forms of GetArrayFromString must give the same fields for byte-sized text.
 void ExpectCharSplit(const TSplitCase& Case, char16_t Separator = u',') {
   SCOPED_TRACE(std::string(Case.Text.begin(), Case.Text.end()));
-  EXPECT_EQ(Texts(GetArrayFromString(Case.Text, Separator, Case.Quoted, Case.Trim,
-                                     Case.SkipBlank)),
+  EXPECT_EQ(Texts(GetArrayFromString(Case.Text, Separator, Case.Quoted, Case.Trim, Case.SkipBlank)),
             Case.Expected);
   EXPECT_EQ(Texts(GetArrayFromString(AnsiString(Case.Text), AnsiChar(Separator), Case.Quoted,
                                      Case.Trim, Case.SkipBlank)),
@@ -95,9 +94,9 @@ TEST(GetArrayFromString, UnicodeFormKeepsCharactersAboveByteRange) {
 
 void ExpectTextSplit(const TSplitCase& Case, const std::u16string& Separator) {
   SCOPED_TRACE(std::string(Case.Text.begin(), Case.Text.end()));
-  EXPECT_EQ(Texts(GetArrayStrSepString(Case.Text, Separator, Case.Quoted, Case.Trim,
-                                       Case.SkipBlank)),
-            Case.Expected);
+  EXPECT_EQ(
+      Texts(GetArrayStrSepString(Case.Text, Separator, Case.Quoted, Case.Trim, Case.SkipBlank)),
+      Case.Expected);
   EXPECT_EQ(Texts(GetArrayStrSepString(AnsiString(Case.Text), AnsiString(Separator), Case.Quoted,
                                        Case.Trim, Case.SkipBlank)),
             Case.Expected);
@@ -126,10 +125,8 @@ TEST(GetArrayStrSepString, EmptySeparatorGivesTheWholeTextUntrimmed) {
 }
 
 TEST(GetArrayStrSepString, UnicodeFormReadsOneMoreFieldAfterAQuotedLastField) {
-  EXPECT_EQ(Texts(GetArrayStrSepString(u"\"a\";", u";", true, false, false)),
-            (TTexts{u"a", u""}));
-  EXPECT_EQ(Texts(GetArrayStrSepString(AnsiString("\"a\";"), AnsiString(";"), true, false,
-                                       false)),
+  EXPECT_EQ(Texts(GetArrayStrSepString(u"\"a\";", u";", true, false, false)), (TTexts{u"a", u""}));
+  EXPECT_EQ(Texts(GetArrayStrSepString(AnsiString("\"a\";"), AnsiString(";"), true, false, false)),
             (TTexts{u"a"}));
   EXPECT_EQ(Texts(GetArrayStrSepString(u"\"a\";", u";", true, false, true)), (TTexts{u"a"}));
 }
@@ -182,8 +179,8 @@ TEST(GetArrayFromAlphaNumericString, BoundariesByCharacterClass) {
     EXPECT_EQ(Texts(GetArrayFromAlphaNumericString(std::u16string(Case.Text), Case.SplitAll,
                                                    Case.Signs, Case.Dollar)),
               Case.Expected);
-    EXPECT_EQ(Texts(GetArrayFromAlphaNumericString(AnsiString(Case.Text), Case.SplitAll,
-                                                   Case.Signs, Case.Dollar)),
+    EXPECT_EQ(Texts(GetArrayFromAlphaNumericString(AnsiString(Case.Text), Case.SplitAll, Case.Signs,
+                                                   Case.Dollar)),
               Case.Expected);
   }
 }

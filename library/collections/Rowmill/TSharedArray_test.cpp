@@ -1,8 +1,8 @@
 #include "Rowmill/TSharedArray.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace Rowmill {
 namespace {
