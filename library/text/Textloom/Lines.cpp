@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Corvane/AnsiChr.h"
 #include "Textloom/CursorAccess.h"
 
 namespace Textloom {
@@ -11,22 +12,22 @@ using namespace CursorAccess;
 
 template <class TCursor>
 TextOf<TCursor> TakeOneLineAt(TCursor& P, const TSysCharSet& ExtraLineEnds,
-                              const TSysCharSet& SkipAfter) {
+                              const TSysCharSet& SkipAfter, std::uint32_t Terminator = 0) {
   if (IsNil(P)) return {};
   std::int64_t I = 0;
   for (;; ++I) {
     const std::uint32_t C = CodeAt(P, I);
-    if (C == 0 || C == 10 || C == 13 || ExtraLineEnds.Contains(C)) break;
+    if (C == Terminator || C == 10 || C == 13 || ExtraLineEnds.Contains(C)) break;
   }
   TextOf<TCursor> Line = TextAt(P, I);
-  const bool TextEnded = CodeAt(P, I) == 0;
+  const bool TextEnded = CodeAt(P, I) == Terminator;
   ++I;
   if (TextEnded) {
     SetNil(P);
     return Line;
   }
-  while (CodeAt(P, I) != 0 && SkipAfter.Contains(CodeAt(P, I))) ++I;
-  if (CodeAt(P, I) == 0) {
+  while (CodeAt(P, I) != Terminator && SkipAfter.Contains(CodeAt(P, I))) ++I;
+  if (CodeAt(P, I) == Terminator) {
     SetNil(P);
   } else {
     Advance(P, I);
@@ -71,7 +72,7 @@ UnicodeString TakeOneLine(PWideChar& P, const TSysCharSet& ExtraLineEnds,
 
 AnsiString TakeOneLine(PAnsiChar& P, const TSysCharSet& ExtraLineEnds,
                        const TSysCharSet& SkipAfter) {
-  return TakeOneLineAt(P, ExtraLineEnds, SkipAfter);
+  return TakeOneLineAt(P, ExtraLineEnds, SkipAfter, Corvane::AnsiChr(0).FData);
 }
 
 UnicodeString RemoveBlankLines(const UnicodeString& Text) {
