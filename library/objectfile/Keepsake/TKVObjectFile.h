@@ -178,6 +178,9 @@ class TKVObjectFile : public Platform::TObject {
   std::int64_t FRecordsEnd = 8;
 
  private:
+  // Attaches itself to a file and takes the file's resolvers.
+  friend class TKVFileObjectOnRawStrm;
+
   void PrepareAndOpen(const Platform::UnicodeString& FullName, std::uint16_t OpenMode);
   void ReadHeaderAndRegister(std::uint16_t OpenMode);
   void WriteRegisterList();

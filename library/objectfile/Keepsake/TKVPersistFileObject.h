@@ -33,12 +33,19 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 
 #include "Bytewell/AnsiString.h"
+#include "Keepsake/StrmArrayTypes.h"
 #include "Keepsake/TPFClass.h"
 #include "Platform/PlatformText.h"
 #include "Platform/TObject.h"
 #include "Platform/TStream.h"
+
+namespace Platform {
+class TList;
+class TStrings;
+}  // namespace Platform
 
 namespace Keepsake {
 
@@ -151,6 +158,70 @@ class TKVPersistFileObject : public Platform::TObject {
   // ---- Stored values: lists and arrays ----------------------------------------------
   // The list records (WriteTList, ReadStringList, ...) and array records (TStrmArrayOf...)
   // are further methods of this class and live in their own source files beside this one.
+  //
+  // Lists (ListValues.cpp); Word = unsigned 16 bits, Int32 = signed 32 bits:
+  //   TList record        Word 11111 | Word count n | n items | Word 11112
+  //   string-list record  Word 11123 (old form 11113, read only) | Word count n |
+  //                       n x (string, item) | Word 11114
+  // An item is an object record (lists with objects) or an Int32 value. A string is a string
+  // record as WriteStrmString of a text writes it; in the old form a Byte length and one byte
+  // per character. A list record holds at most 32767 items: a longer list raises "OverLength
+  // List on File", a value outside 32 bits "List Value Too Large for File", an item of a list
+  // with objects that is not a stored object "Non Persistent Object on List"; nothing is
+  // written then. Readers replace the list's items (freeing the objects of a list with
+  // objects); each object read gets the list as owner list and this object as owner and is
+  // the list's from then on: an owning list frees it itself, any other list is freed with
+  // FreeListFO / FreeSListFO. A nil list is written as an empty list; reading into a nil
+  // list reads the record and drops it, objects included.
+  void WriteTList(Platform::TStream& S, const Platform::TList* List, bool WithObjects);
+  // Bad markers: "Mis Constructed TList Start Reg No= <word>", "... End Reg No= <word>".
+  void ReadTList(Platform::TStream& S, Platform::TList* List, bool WithObjects);
+  // A TKVStringPtrList carries values ("Objects on TKVStringPtrList" with objects), a
+  // TStringList objects ("Non Objects on TStringList" without).
+  void WriteStringList(Platform::TStream& S, const Platform::TStrings* List, bool WithObjects);
+  // Reads either form. Duplicates are kept during the read; a dupError setting is restored
+  // afterwards. Bad markers: "Mis Constructed AnsiString List Start Reg No= <word>", "...
+  // End Reg No= <word>".
+  void ReadStringList(Platform::TStream& S, Platform::TStrings* List, bool WithObjects);
+  // By the list's class: a TList or a TStringList, with objects. Nil raises "Write List
+  // Object is null" / "Read List Object is null", other lists "Write List Object Not TList
+  // or TSringList" / "Read List Object Not TList or TSringList".
+  void WriteStrmList(Platform::TStream& S, Platform::TObject* List);
+  void ReadStrmList(Platform::TStream& S, Platform::TObject* List);
+  // By the list's class: a TList or a TKVStringPtrList, with values.
+  void WriteStrmListAsIntegers(Platform::TStream& S, Platform::TObject* List);
+  void ReadStrmListAsIntegers(Platform::TStream& S, Platform::TObject* List);
+  // For values that mean nothing after a reload: objects and class references are written
+  // as 0, and the reader leaves every item's value nil.
+  void WriteStrmListAsNullObjects(Platform::TStream& S, Platform::TStrings* List);
+  void ReadStrmListAsNullObjects(Platform::TStream& S, Platform::TStrings* List);
+
+  // Arrays (ArrayValues.cpp):
+  //   byte strings, short form  Word 11122 | Word n | n x (Word length k, k bytes) | Word 11112
+  //   byte strings, long form   Word 11124 | Word n | n 8-bit string records | Word 11112
+  //                             (used when a stored string is longer than 6400 bytes)
+  //   texts                     Word 11124 | Word n | n string records | Word 11112
+  //   two-dimensional           Word 11122 | Word rows r | r one-dimensional records | Word 11112
+  //   numbers                   Word 11122 | Word n | n x (Int32 | 8-byte double | Byte) |
+  //                             Word 11112
+  // A string-array writer stores the first 3201 strings (and rows) only: that is the stored
+  // format's rule. A number array of more than 65535 items raises "OverLength Array on File"
+  // with nothing written. Readers replace the array; a wrong start word leaves it untouched,
+  // a later failure leaves the items read so far.
+  void WriteStrmStringArray(Platform::TStream& S, std::span<const Bytewell::AnsiString> Strings);
+  void WriteStrmStringArray(Platform::TStream& S, std::span<const Platform::UnicodeString> Texts);
+  void WriteStrmStringArray(Platform::TStream& S, const TTwoDStrmArrayOfStrings& Rows);
+  void WriteStrmStringArray(Platform::TStream& S, const TTwoDStrmArrayOfUniStrings& Rows);
+  void ReadStrmStringArray(Platform::TStream& S, TStrmArrayOfStrings& Strings);
+  void ReadStrmStringArray(Platform::TStream& S, TStrmArrayOfUniStrings& Texts);
+  void ReadStrmStringArray(Platform::TStream& S, TTwoDStrmArrayOfStrings& Rows);
+  void ReadStrmStringArray(Platform::TStream& S, TTwoDStrmArrayOfUniStrings& Rows);
+  void WriteStrmIntegerArray(Platform::TStream& S, std::span<const std::int32_t> Values);
+  void ReadStrmIntegerArray(Platform::TStream& S, TStrmArrayOfIntegers& Values);
+  void WriteStrmDateTimeArray(Platform::TStream& S, std::span<const Platform::TDateTime> Values);
+  void ReadStrmDateTimeArray(Platform::TStream& S, TStrmArrayOfDateTime& Values);
+  void WriteStrmBooleanArray(Platform::TStream& S, const TStrmArrayOfBoolean& Values);
+  void ReadStrmBooleanArray(Platform::TStream& S, TStrmArrayOfBoolean& Values);
 
  protected:
   std::uint16_t FVersion = 0;
