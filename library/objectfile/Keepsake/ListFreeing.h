@@ -31,8 +31,8 @@ void FreeListFO(std::unique_ptr<Platform::TList>& List);
 
 // The same for a variable holding a list of a derived type (TKVObjList and the like).
 template <typename T>
-  requires(std::derived_from<T, Platform::TList> && !std::same_as<T, Platform::TList>)
-void FreeListFO(std::unique_ptr<T>& List) {
+requires(std::derived_from<T, Platform::TList> &&
+         !std::same_as<T, Platform::TList>) void FreeListFO(std::unique_ptr<T>& List) {
   std::unique_ptr<Platform::TList> Taken(List.release());
   FreeListFO(Taken);
 }
@@ -43,8 +43,8 @@ void FreeListFO(std::unique_ptr<T>& List) {
 void FreeSListFO(std::unique_ptr<Platform::TStringList>& List);
 
 template <typename T>
-  requires(std::derived_from<T, Platform::TStringList> && !std::same_as<T, Platform::TStringList>)
-void FreeSListFO(std::unique_ptr<T>& List) {
+requires(std::derived_from<T, Platform::TStringList> &&
+         !std::same_as<T, Platform::TStringList>) void FreeSListFO(std::unique_ptr<T>& List) {
   std::unique_ptr<Platform::TStringList> Taken(List.release());
   FreeSListFO(Taken);
 }

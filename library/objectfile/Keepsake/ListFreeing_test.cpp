@@ -1,10 +1,10 @@
 #include "Keepsake/ListFreeing.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "Keepsake/TestClasses.h"
 #include "Tallyrack/TKVObjList.h"
