@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/TStringList.h"
+#include "Tallyrack/TKVStringPtrList.h"
 
 namespace Rowmill {
 namespace {
@@ -83,6 +84,20 @@ TEST_F(PopulateStringsFromArray, MissingListRaises) {
                                                  TArrayofObjects()),
                Platform::Exception);
   EXPECT_EQ(Lines(FList), (std::vector<std::u16string>{u"old"}));
+}
+
+// The string-pointer list keeps its values out of sight of TStrings::Objects, but AddObject
+// and Clear reach them through the virtual operations.
+TEST_F(PopulateStringsFromArray, FillsAStringPointerList) {
+  Tallyrack::TKVStringPtrList PtrList;
+  PtrList.AddObject(u"stale", &FSecond);
+  Rowmill::PopulateStringsFromArray(&PtrList, Bytes({"a", "b"}), TArrayofObjects{&FFirst});
+  EXPECT_EQ(Lines(PtrList), (std::vector<std::u16string>{u"a", u"b"}));
+  EXPECT_EQ(PtrList.GetItemPointer(0).AsObject(), &FFirst);
+  EXPECT_TRUE(PtrList.GetItemPointer(1).IsNil());
+
+  const TTwoDArrayOfAnsiString Rows = BuildArrayFromTStrings(&PtrList, ',');
+  EXPECT_EQ(Rows, (TTwoDArrayOfAnsiString{Bytes({"a"}), Bytes({"b"})}));
 }
 
 TEST(BuildArrayFromTStrings, LinesAsByteStrings) {
