@@ -1,0 +1,75 @@
+#include "Textloom/ShortenFileName.h"
+
+#include <gtest/gtest.h>
+
+namespace Textloom {
+namespace {
+
+struct TCase {
+  const char16_t* Path;
+  int MaxLength;
+  const char16_t* Expected;
+};
+
+void Check(const TCase& Case) {
+  EXPECT_EQ(ShortenFileName(Case.Path, Case.MaxLength), Case.Expected)
+      << Platform::UnicodeToUtf8(Case.Path) << " / " << Case.MaxLength;
+}
+
+TEST(ShortenFileName, TakesFoldersOutOfTheMiddle) {
+  for (const TCase& Case : {
+           TCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 28,
+                 u"/Program Files/..../file.txt"},
+           TCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 40,
+                 u"/Program Files/Some Ve...../Sub/file.txt"},  // a part cut short: five stops
+           TCase{u"C:\\Program Files\\Some Vendor\\Some App\\Sub\\file.txt", 30,
+                 u"C:\\....\\Some App\\Sub\\file.txt"},
+       }) {
+    Check(Case);
+  }
+}
+
+TEST(ShortenFileName, APathThatFitsIsUnchanged) {
+  for (const TCase& Case : {
+           TCase{u"/a/b/c.txt", 10, u"/a/b/c.txt"},
+           TCase{u"/a/b/c.txt", 100, u"/a/b/c.txt"},
+           TCase{u"", 0, u""},
+       }) {
+    Check(Case);
+  }
+}
+
+TEST(ShortenFileName, KeepsTheNetworkPrefixWhole) {
+  const UnicodeString Result =
+      ShortenFileName(u"\\\\server\\share\\folder one\\folder two\\report.doc", 32);
+  EXPECT_EQ(Result.substr(0, 2), u"\\\\");
+  EXPECT_LE(Result.size(), 32u);
+  EXPECT_NE(Result.find(u"...."), UnicodeString::npos);
+  EXPECT_EQ(Result.substr(Result.size() - 10), u"report.doc");
+}
+
+TEST(ShortenFileName, ShortensTheEndsWhenTheMiddleIsNotEnough) {
+  // One long file name: nothing in the middle and no folder before it.
+  const UnicodeString Name(60, u'n');
+  const UnicodeString Short = ShortenFileName(Name, 30);
+  EXPECT_LE(Short.size(), 30u);
+  // Two parts: the folder before the file name is the first part.
+  const UnicodeString TwoParts = ShortenFileName(u"/averyveryverylongfoldername/file.txt", 20);
+  EXPECT_LE(TwoParts.size(), 20u);
+  EXPECT_NE(TwoParts.find(u"file.txt"), UnicodeString::npos);
+}
+
+TEST(ShortenFileName, GivesUpOnPathsThatCannotBeShortEnough) {
+  for (const TCase& Case : {
+           TCase{u"/ab/cd/ef.txt", 12, u"/ab/cd/ef.txt"},
+           TCase{u"/ab/cd/ef.txt", 3, u"/....."},  // everything goes, down to the marker
+           TCase{u"/ab/cd/ef.txt", -5, u"/ab/cd/ef.txt"},
+           TCase{u"///", 1, u"///"},
+           TCase{u"   ", 1, u"   "},
+       }) {
+    Check(Case);
+  }
+}
+
+}  // namespace
+}  // namespace Textloom
