@@ -221,7 +221,8 @@ std::u16string FormatFloat(std::u16string_view Format, double Value,
   const std::vector<std::u16string_view> Sections = SplitSections(Format);
   const TSection First = Analyse(Sections[0]);
   if (RoundsToZero(First, Value)) {
-    if (Sections.size() >= 3 && !Sections[2].empty()) return Write(Analyse(Sections[2]), 0, Settings);
+    if (Sections.size() >= 3 && !Sections[2].empty())
+      return Write(Analyse(Sections[2]), 0, Settings);
     return Write(First, 0, Settings);
   }
   if (Value < 0) {

@@ -54,8 +54,7 @@ class TDateScanner {
     SkipBlanks();
     const std::size_t Start = FPos;
     Value = 0;
-    while (FPos < FText.size() && FText[FPos] >= u'0' && FText[FPos] <= u'9' &&
-           FPos - Start < 4) {
+    while (FPos < FText.size() && FText[FPos] >= u'0' && FText[FPos] <= u'9' && FPos - Start < 4) {
       Value = Value * 10 + (FText[FPos] - u'0');
       ++FPos;
     }
@@ -79,8 +78,7 @@ int CurrentYear() {
 bool TryStrToDate(std::u16string_view S, TDateTime& Value, const TFormatSettings& Settings) {
   TDateScanner Scanner(S);
   int N1 = 0, N2 = 0, N3 = 0, L1 = 0, L2 = 0, L3 = 0;
-  if (!Scanner.Number(N1, L1) || !Scanner.Take(Settings.DateSeparator) ||
-      !Scanner.Number(N2, L2))
+  if (!Scanner.Number(N1, L1) || !Scanner.Take(Settings.DateSeparator) || !Scanner.Number(N2, L2))
     return false;
   const TDateOrder Order = DateOrderOf(Settings.ShortDateFormat);
   int Year = 0, Month = 0, Day = 0;

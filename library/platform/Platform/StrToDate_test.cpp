@@ -57,9 +57,9 @@ TEST_F(StrToDateTest, PlacesShortYearsInTheCenturyWindow) {
 
 TEST_F(StrToDateTest, RefusesWhatIsNotADate) {
   const TFormatSettings GB = TFormatSettings::Create(u"en-GB");
-  for (const char16_t* Text : {u"", u"2020", u"25-12-2020", u"31/2/2020", u"25/13/2020",
-                               u"0/1/2020", u"25/12/2020 10:30", u"25/12/20201", u"a/b/c",
-                               u"25//2020"}) {
+  for (const char16_t* Text :
+       {u"", u"2020", u"25-12-2020", u"31/2/2020", u"25/13/2020", u"0/1/2020", u"25/12/2020 10:30",
+        u"25/12/20201", u"a/b/c", u"25//2020"}) {
     TDateTime Value = 7;
     EXPECT_FALSE(TryStrToDate(Text, Value, GB)) << UnicodeToUtf8(Text);
     EXPECT_EQ(Value, 7);

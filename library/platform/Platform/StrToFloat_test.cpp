@@ -19,14 +19,14 @@ TEST(StrToFloat, ReadsNumbersWithTheSettingsDecimalSeparator) {
     double Expected;
   };
   const TCase Cases[] = {
-      {u"1234.56", false, 1234.56}, {u" -12 ", false, -12},  {u"+.5", false, 0.5},
-      {u"5.", false, 5},            {u"1e3", false, 1000},   {u"2.5E-1", false, 0.25},
+      {u"1234.56", false, 1234.56}, {u" -12 ", false, -12},
+      {u"+.5", false, 0.5},         {u"5.", false, 5},
+      {u"1e3", false, 1000},        {u"2.5E-1", false, 0.25},
       {u"1234,56", true, 1234.56},  {u"-,25", true, -0.25},
   };
   for (const TCase& Case : Cases) {
     double Value = -1;
-    EXPECT_TRUE(TryStrToFloat(Case.Text, Value, Case.German ? DE : US))
-        << UnicodeToUtf8(Case.Text);
+    EXPECT_TRUE(TryStrToFloat(Case.Text, Value, Case.German ? DE : US)) << UnicodeToUtf8(Case.Text);
     EXPECT_DOUBLE_EQ(Value, Case.Expected) << UnicodeToUtf8(Case.Text);
   }
 }

@@ -163,8 +163,9 @@ TDateTime StringToDateTimeRecovery(const UnicodeString& Text) {
     TDateTime Date = 0;
     if (DateParts.Length() >= 3) {
       // Passed as they are read: a number outside the calendar is refused, never wrapped.
-      Date = Platform::EncodeDate(Platform::StrToInt(DateParts[2]), Platform::StrToInt(DateParts[1]),
-                                  Platform::StrToInt(DateParts[0]));
+      Date =
+          Platform::EncodeDate(Platform::StrToInt(DateParts[2]), Platform::StrToInt(DateParts[1]),
+                               Platform::StrToInt(DateParts[0]));
     }
     TDateTime Time = 0;
     try {

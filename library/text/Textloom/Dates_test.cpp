@@ -40,15 +40,15 @@ TEST_F(DatesTest, KVStrToDateRecoveryReadsLocaleDatesAndRepairsSeparators) {
   for (const TCase& Case : {
            TCase{u"25/12/2020", EncodeDate(2020, 12, 25)},
            TCase{u" (25/12/2020). ", EncodeDate(2020, 12, 25)},  // ends trimmed to digits
-           TCase{u"25-12-2020", EncodeDate(2020, 12, 25)},      // '-' as the separator
+           TCase{u"25-12-2020", EncodeDate(2020, 12, 25)},       // '-' as the separator
            TCase{u"25.12.2020", EncodeDate(2020, 12, 25)},
            TCase{u"25 12 2020", EncodeDate(2020, 12, 25)},
-           TCase{u"2020-12-25", EncodeDate(2020, 12, 25)},      // year first, by the fields
-           TCase{u"12.25.2020", EncodeDate(2020, 12, 25)},      // month first: 25 is no month
-           TCase{u"2020.25.12", EncodeDate(2020, 12, 25)},      // year, day, month
-           TCase{u"5.13.20", EncodeDate(2020, 5, 13)},          // two-digit year expanded
-           TCase{u"1-2-99", EncodeDate(1999, 2, 1)},            // the locale's own window
-           TCase{u"1990", EncodeDate(1990, 1, 1)},              // a bare year
+           TCase{u"2020-12-25", EncodeDate(2020, 12, 25)},  // year first, by the fields
+           TCase{u"12.25.2020", EncodeDate(2020, 12, 25)},  // month first: 25 is no month
+           TCase{u"2020.25.12", EncodeDate(2020, 12, 25)},  // year, day, month
+           TCase{u"5.13.20", EncodeDate(2020, 5, 13)},      // two-digit year expanded
+           TCase{u"1-2-99", EncodeDate(1999, 2, 1)},        // the locale's own window
+           TCase{u"1990", EncodeDate(1990, 1, 1)},          // a bare year
            TCase{u"85", EncodeDate(1985, 1, 1)},
        }) {
     EXPECT_EQ(KVStrToDateRecovery(Case.Text, 0, Default), Case.Expected)
@@ -62,11 +62,11 @@ TEST_F(DatesTest, KVStrToDateRecoveryGivesTheDefaultWhenNothingReads) {
            u"1850",        // a year before 1900 is no date
            u"2020/12/25",  // holds the locale's separator: no repair, no field reading
            u"hello",
-           u"3000",        // past 2100: no year
-           u"1-2",         // too short for the repair
-           u"5.5.5.5",     // four fields
-           u"5.40.5",      // nothing decided
-           u"0.5.2020",    // a first field of 0 decides nothing
+           u"3000",      // past 2100: no year
+           u"1-2",       // too short for the repair
+           u"5.5.5.5",   // four fields
+           u"5.40.5",    // nothing decided
+           u"0.5.2020",  // a first field of 0 decides nothing
        }) {
     EXPECT_EQ(KVStrToDateRecovery(Text, 0, Default), Default) << Platform::UnicodeToUtf8(Text);
   }
@@ -86,8 +86,7 @@ TEST_F(DatesTest, KVStrToDateRecoveryMovesDatesAfterTheLatestBackACentury) {
   EXPECT_EQ(KVStrToDateRecovery(u"1/1/2000", Latest, 0), Latest);
   EXPECT_EQ(KVStrToDateRecovery(u"2035", Latest, 0), EncodeDate(1935, 1, 1));
   // A default date is returned as it is, even when it lies after the latest date.
-  EXPECT_EQ(KVStrToDateRecovery(u"5.40.5", Latest, EncodeDate(2030, 1, 1)),
-            EncodeDate(2030, 1, 1));
+  EXPECT_EQ(KVStrToDateRecovery(u"5.40.5", Latest, EncodeDate(2030, 1, 1)), EncodeDate(2030, 1, 1));
   // 1924 has a 29 February; 1900 has none.
   EXPECT_EQ(KVStrToDateRecovery(u"29/2/2024", Latest, 0), EncodeDate(1924, 2, 29));
   EXPECT_THROW(KVStrToDateRecovery(u"29/2/2000", EncodeDate(1950, 1, 1), 0),

@@ -124,9 +124,9 @@ TEST(ExtractFileNameWeb, TakesTheTextAfterTheLastDelimiter) {
     const char16_t* Text;
     const char16_t* Expected;
   };
-  for (const TCase& Case : {TCase{u"dir/page?id=7", u"7"}, TCase{u"c:name", u"name"},
-                            TCase{u"name", u"name"}, TCase{u"a\\b", u"b"},
-                            TCase{u"http://host/", u""}, TCase{u"", u""}}) {
+  for (const TCase& Case :
+       {TCase{u"dir/page?id=7", u"7"}, TCase{u"c:name", u"name"}, TCase{u"name", u"name"},
+        TCase{u"a\\b", u"b"}, TCase{u"http://host/", u""}, TCase{u"", u""}}) {
     EXPECT_EQ(ExtractFileNameWeb(Case.Text), Case.Expected) << Platform::UnicodeToUtf8(Case.Text);
   }
 }

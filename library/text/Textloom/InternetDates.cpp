@@ -13,10 +13,9 @@ Platform::TDateTime InternetDateTime(PWideChar Text) {
     const UnicodeString Date = FieldSep(P, u' ');
     // dd-Mon-yyyy
     if (Date.size() != 11) return 0;
-    Platform::TDateTime Result =
-        Platform::EncodeDate(Platform::StrToInt(Platform::Copy(Date, 8, 4)),
-                             MonthAsInt(Platform::Copy(Date, 4, 3)),
-                             Platform::StrToInt(Platform::Copy(Date, 1, 2)));
+    Platform::TDateTime Result = Platform::EncodeDate(
+        Platform::StrToInt(Platform::Copy(Date, 8, 4)), MonthAsInt(Platform::Copy(Date, 4, 3)),
+        Platform::StrToInt(Platform::Copy(Date, 1, 2)));
     if (Result > 0) {
       // hh:mm:ss
       const UnicodeString Time = FieldSep(P, u' ');

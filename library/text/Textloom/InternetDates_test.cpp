@@ -22,7 +22,7 @@ TEST(InternetDateTime, AnythingElseIsZero) {
            u"Sunday, 31-Feb-1994 08:49:37 GMT",
            u"Sunday, 06-Nov-1994 25:49:37 GMT",
            u"Sunday, 06-Nov-1994 08:4x:37 GMT",
-           u"Sunday, 06-Nov-1994",               // no time
+           u"Sunday, 06-Nov-1994",  // no time
            u"",
        }) {
     EXPECT_EQ(InternetDateTime(Text), 0) << Platform::UnicodeToUtf8(Text);

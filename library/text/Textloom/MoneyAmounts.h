@@ -49,7 +49,8 @@ std::int32_t CentsFromDollarAmount(const UnicodeString& Text);
 // Text rewritten from the separators of Settings into the fixed form read with the "en-GB"
 // settings: each thousands separator becomes a blank, then each decimal separator a '.'.
 // Settings become those of "en-GB".
-UnicodeString ConvertToGBFloatFormat(const UnicodeString& Text, Platform::TFormatSettings& Settings);
+UnicodeString ConvertToGBFloatFormat(const UnicodeString& Text,
+                                     Platform::TFormatSettings& Settings);
 
 // The money texts of the amounts, as byte strings, in the same shape as the amounts.
 Rowmill::TArrayOfAnsiStrings FormatCurrencyStringArray(const Rowmill::TArrayOfReal& Amounts);

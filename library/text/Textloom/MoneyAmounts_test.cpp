@@ -36,9 +36,12 @@ TEST_F(MoneyTest, DollarAmountWritesCentsAndParenthesesForNegatives) {
     bool Positive;
   };
   for (const TCase& Case : {
-           TCase{1234.5, u"$1,234.50", true},   TCase{-1234.5, u"($1,234.50)", false},
-           TCase{-0.004, u"$0.00", true},       TCase{-0.005, u"($0.01)", false},
-           TCase{0, u"$0.00", true},            TCase{0.125, u"$0.13", true},
+           TCase{1234.5, u"$1,234.50", true},
+           TCase{-1234.5, u"($1,234.50)", false},
+           TCase{-0.004, u"$0.00", true},
+           TCase{-0.005, u"($0.01)", false},
+           TCase{0, u"$0.00", true},
+           TCase{0.125, u"$0.13", true},
            TCase{1234567.891, u"$1,234,567.89", true},
        }) {
     bool Positive = !Case.Positive;
@@ -66,12 +69,23 @@ TEST_F(MoneyTest, RealFromDollarAmountReadsMoneyAndTypedAmounts) {
     double Expected;
   };
   for (const TCase& Case : {
-           TCase{u"$1,234.56", 1234.56}, TCase{u"($1,234.56)", -1234.56}, TCase{u"(5)", 5},
-           TCase{u"1.234,56", 1234.56},  TCase{u"12,50", 12.5},           TCase{u"1,250", 1250},
-           TCase{u"-12", -12},           TCase{u"abc", 0},                TCase{u"", 0},
-           TCase{u"  $7.25 ", 7.25},     TCase{u"12,34.", 12.34},         TCase{u"1,5", 1.5},
-           TCase{u"1.2.3", 1.23},        TCase{u"5-3", 53},               TCase{u"+4", 4},
-           TCase{u"(12) owing", -12},    TCase{u"USD 99", 99},
+           TCase{u"$1,234.56", 1234.56},
+           TCase{u"($1,234.56)", -1234.56},
+           TCase{u"(5)", 5},
+           TCase{u"1.234,56", 1234.56},
+           TCase{u"12,50", 12.5},
+           TCase{u"1,250", 1250},
+           TCase{u"-12", -12},
+           TCase{u"abc", 0},
+           TCase{u"", 0},
+           TCase{u"  $7.25 ", 7.25},
+           TCase{u"12,34.", 12.34},
+           TCase{u"1,5", 1.5},
+           TCase{u"1.2.3", 1.23},
+           TCase{u"5-3", 53},
+           TCase{u"+4", 4},
+           TCase{u"(12) owing", -12},
+           TCase{u"USD 99", 99},
        }) {
     EXPECT_DOUBLE_EQ(RealFromDollarAmount(Case.Text, u""), Case.Expected)
         << Platform::UnicodeToUtf8(Case.Text);
@@ -99,8 +113,8 @@ TEST_F(MoneyTest, CentsFromDollarAmountRoundsAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(CentsFromDollarAmount(u"($0.07)"), -7);
   EXPECT_EQ(CentsFromDollarAmount(u"21474836.47"), 2147483647);
   EXPECT_EQ(CentsFromDollarAmount(u"-21474836.48"), -2147483647 - 1);
-  for (const char16_t* Text : {u"21474836.48", u"$99,999,999.00",
-                             u"$1,000,000,000,000,000,000,000,000,000,000.00"}) {
+  for (const char16_t* Text :
+       {u"21474836.48", u"$99,999,999.00", u"$1,000,000,000,000,000,000,000,000,000,000.00"}) {
     try {
       CentsFromDollarAmount(Text);
       FAIL() << Platform::UnicodeToUtf8(Text);
@@ -122,7 +136,8 @@ TEST(ConvertToGBFloatFormat, RewritesSeparatorsAndSwitchesTheSettings) {
 
 TEST_F(MoneyTest, FormatCurrencyStringArrayKeepsTheShape) {
   EXPECT_EQ(FormatCurrencyStringArray(Rowmill::TArrayOfReal()).Length(), 0);
-  const Rowmill::TArrayOfAnsiStrings Row = FormatCurrencyStringArray(Rowmill::TArrayOfReal{1, -2.5});
+  const Rowmill::TArrayOfAnsiStrings Row =
+      FormatCurrencyStringArray(Rowmill::TArrayOfReal{1, -2.5});
   EXPECT_EQ(Row, (Rowmill::TArrayOfAnsiStrings{"$1.00", "($2.50)"}));
 
   const Rowmill::TTwoDArrayofReal Grid{Rowmill::TArrayOfReal{1000}, Rowmill::TArrayOfReal{},

@@ -6,9 +6,9 @@ namespace {
 constexpr const char* DigitWords[10] = {"Zero", "One", "Two",   "Three", "Four",
                                         "Five", "Six", "Seven", "Eight", "Nine"};
 constexpr const char* LetterWords[26] = {
-    "Alpha", "Bravo",  "Charlie", "Delta",  "Echo",    "Foxtrot", "Golf",    "Hotel", "India",
-    "Juliet", "Kilo",  "Lima",    "Mike",   "November", "Oscar",  "Papa",    "Quebec", "Romeo",
-    "Siera", "Tango",  "Uniform", "Victor", "Whiskey", "Xray",    "Yankie",  "Zulu"};
+    "Alpha",  "Bravo", "Charlie", "Delta",  "Echo",     "Foxtrot", "Golf",   "Hotel",  "India",
+    "Juliet", "Kilo",  "Lima",    "Mike",   "November", "Oscar",   "Papa",   "Quebec", "Romeo",
+    "Siera",  "Tango", "Uniform", "Victor", "Whiskey",  "Xray",    "Yankie", "Zulu"};
 
 }  // namespace
 

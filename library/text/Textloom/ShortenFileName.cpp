@@ -59,8 +59,7 @@ class TShortening {
           Result += FChopped[K + 1] ? UnicodeString(u".") : UnicodeString(1, Separator);
       } else {
         if (!Part.empty()) Result += FChopped[K] ? Part : Part + Separator;
-        if (Result.find(u"....") == UnicodeString::npos)
-          Result += FChopped[K] ? u"....." : u"....";
+        if (Result.find(u"....") == UnicodeString::npos) Result += FChopped[K] ? u"....." : u"....";
       }
     }
     return Result + FParts[Last()];

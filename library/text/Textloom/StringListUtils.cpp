@@ -13,8 +13,7 @@ int ListCompareAsciiOrder(Platform::TStringList& List, int Index1, int Index2) {
   return Platform::CompareStr(List.Get(Index1), List.Get(Index2));
 }
 
-void WrapListText(Platform::TStrings& List, const TSysCharSet& Separators,
-                  std::uint8_t MaxLength) {
+void WrapListText(Platform::TStrings& List, const TSysCharSet& Separators, std::uint8_t MaxLength) {
   std::vector<UnicodeString> Items;
   Items.reserve(static_cast<std::size_t>(List.Count()));
   for (int I = 0; I < List.Count(); ++I) Items.push_back(List.Get(I));

@@ -24,8 +24,7 @@ int ListCompareAsciiOrder(Platform::TStringList& List, int Index1, int Index2);
 // starts the next piece), else at exactly MaxLength; the first character of a piece is never a
 // break point. The items' objects are dropped. A MaxLength of 0 wraps nothing (the items stay
 // as they are, without their objects): no piece could be cut from an item.
-void WrapListText(Platform::TStrings& List, const TSysCharSet& Separators,
-                  std::uint8_t MaxLength);
+void WrapListText(Platform::TStrings& List, const TSysCharSet& Separators, std::uint8_t MaxLength);
 
 // Appends every string of Source, without its object, to Destination when that is a TStrings;
 // Destination is not cleared first. Nothing happens for a nullptr Source, a nullptr

@@ -44,9 +44,8 @@ TEST(WrapListText, CutsBeforeSeparatorsOrAtTheMaximum) {
   List.Add(u"");
   List.Add(u"abcdef ghijklm");
   WrapListText(List, TSysCharSet{' '}, 5);
-  EXPECT_EQ(Items(List), (std::vector<UnicodeString>{u"ab cd", u" ef", u"abcde", u"fghij",
-                                                     u"abcde", u"", u"abcde", u"f", u" ghij",
-                                                     u"klm"}));
+  EXPECT_EQ(Items(List), (std::vector<UnicodeString>{u"ab cd", u" ef", u"abcde", u"fghij", u"abcde",
+                                                     u"", u"abcde", u"f", u" ghij", u"klm"}));
   for (int I = 0; I < List.Count(); ++I) EXPECT_EQ(List.Objects(I), nullptr);
 }
 

@@ -79,8 +79,7 @@ int KvTxtToYear(const UnicodeString& Text) {
   int Year = Platform::StrToIntDef(Text, 0);
   if (Year == 0) return 0;
   if (Year <= 99) Year += Year < CurrentYear() - 1990 ? 2000 : 1900;
-  if (Year >= 2101)
-    throw Platform::Exception("Error KvTxtToYear " + Platform::UnicodeToUtf8(Text));
+  if (Year >= 2101) throw Platform::Exception("Error KvTxtToYear " + Platform::UnicodeToUtf8(Text));
   return Year;
 }
 

@@ -11,7 +11,9 @@ namespace {
 // Fixes "today" at 10 June 2026.
 class YearsTest : public ::testing::Test {
  protected:
-  void SetUp() override { Platform::SetClock([] { return Platform::EncodeDate(2026, 6, 10); }); }
+  void SetUp() override {
+    Platform::SetClock([] { return Platform::EncodeDate(2026, 6, 10); });
+  }
   void TearDown() override { Platform::SetClock(nullptr); }
 };
 
@@ -23,8 +25,7 @@ TEST_F(YearsTest, ExpandYearTakesTheLatestYearNotAfterTheLimit) {
        {TCase{26, 0, 2026}, TCase{27, 0, 1927}, TCase{0, 0, 2000}, TCase{99, 0, 1999},
         TCase{31, 5, 2031}, TCase{32, 5, 1932}, TCase{26, -1, 1926}, TCase{100, 0, 100},
         TCase{2019, -50, 2019}, TCase{75, 50, 2075}, TCase{77, 50, 1977}}) {
-    EXPECT_EQ(ExpandYear(Case.Year, Case.Offset), Case.Expected)
-        << Case.Year << " " << Case.Offset;
+    EXPECT_EQ(ExpandYear(Case.Year, Case.Offset), Case.Expected) << Case.Year << " " << Case.Offset;
   }
 }
 
@@ -47,11 +48,10 @@ TEST(MonthAsInt, FirstLettersDecideInAnyCase) {
     int Expected;
   };
   for (const TCase& Case :
-       {TCase{u"jan", 1},    TCase{u"February", 2}, TCase{u"MAR", 3}, TCase{u"apr", 4},
-        TCase{u"May", 5},    TCase{u"june", 6},     TCase{u"Jul", 7}, TCase{u"aug", 8},
-        TCase{u"Sept", 9},   TCase{u"oct", 10},     TCase{u"Nov", 11}, TCase{u"december", 12},
-        TCase{u"Ja", 0},     TCase{u"", 0},         TCase{u"Xyz", 0}, TCase{u"123", 0},
-        TCase{u"\u00C4pr", 0}}) {
+       {TCase{u"jan", 1}, TCase{u"February", 2}, TCase{u"MAR", 3}, TCase{u"apr", 4},
+        TCase{u"May", 5}, TCase{u"june", 6}, TCase{u"Jul", 7}, TCase{u"aug", 8}, TCase{u"Sept", 9},
+        TCase{u"oct", 10}, TCase{u"Nov", 11}, TCase{u"december", 12}, TCase{u"Ja", 0},
+        TCase{u"", 0}, TCase{u"Xyz", 0}, TCase{u"123", 0}, TCase{u"\u00C4pr", 0}}) {
     EXPECT_EQ(MonthAsInt(Case.Text), Case.Expected) << Platform::UnicodeToUtf8(Case.Text);
   }
 }
@@ -63,9 +63,9 @@ TEST_F(YearsTest, KvTxtToYearPivotsTwoDigitYears) {
     int Expected;
   };
   for (const TCase& Case :
-       {TCase{u"", 0},     TCase{u"0", 0},      TCase{u"word", 0}, TCase{u"5", 2005},
-        TCase{u"35", 2035}, TCase{u"36", 1936}, TCase{u"99", 1999}, TCase{u"-5", 1995},
-        TCase{u"1850", 1850}, TCase{u"2100", 2100}, TCase{u"19 90", 0}}) {
+       {TCase{u"", 0}, TCase{u"0", 0}, TCase{u"word", 0}, TCase{u"5", 2005}, TCase{u"35", 2035},
+        TCase{u"36", 1936}, TCase{u"99", 1999}, TCase{u"-5", 1995}, TCase{u"1850", 1850},
+        TCase{u"2100", 2100}, TCase{u"19 90", 0}}) {
     EXPECT_EQ(KvTxtToYear(Case.Text), Case.Expected) << Platform::UnicodeToUtf8(Case.Text);
   }
   try {
@@ -91,12 +91,18 @@ TEST_F(YearsTest, KVDecodeDashYearsReadsSingleYearsAndRanges) {
     int First, Second;
   };
   for (const TCase& Case : {
-           TCase{u"1990", true, 1990, 0},        TCase{u"90", true, 1990, 0},
-           TCase{u"1990-95", true, 1990, 1995},  TCase{u"1990/1995", true, 1990, 1995},
-           TCase{u"(1990-1995)", true, 1990, 1995}, TCase{u"90-95", true, 1990, 1995},
-           TCase{u"05 10", true, 2005, 2010},    TCase{u"circa 1990 AD", true, 1990, 0},
-           TCase{u"1990.95", false, 0, 0},       TCase{u"1990_95", false, 0, 0},
-           TCase{u"199", false, 0, 0},           TCase{u"19901", false, 0, 0},
+           TCase{u"1990", true, 1990, 0},
+           TCase{u"90", true, 1990, 0},
+           TCase{u"1990-95", true, 1990, 1995},
+           TCase{u"1990/1995", true, 1990, 1995},
+           TCase{u"(1990-1995)", true, 1990, 1995},
+           TCase{u"90-95", true, 1990, 1995},
+           TCase{u"05 10", true, 2005, 2010},
+           TCase{u"circa 1990 AD", true, 1990, 0},
+           TCase{u"1990.95", false, 0, 0},
+           TCase{u"1990_95", false, 0, 0},
+           TCase{u"199", false, 0, 0},
+           TCase{u"19901", false, 0, 0},
            TCase{u"1990-2101", false, 1990, 0},
        }) {
     int First = -1, Second = -1;
