@@ -8,6 +8,11 @@
 function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Woverloaded-virtual -Wimplicit-fallthrough)
+  # GCC 12 at -O2 reports overlaps that cannot happen inside libstdc++'s own string copies
+  # (assigning a literal to a std::u16string, for one); the warning says nothing about our code.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(KV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

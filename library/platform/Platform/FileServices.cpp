@@ -266,10 +266,8 @@ bool FileSetDate(const UnicodeString& FileName, std::int64_t Age) {
 
 std::vector<TFileEntry> FindFiles(const UnicodeString& Mask, bool IncludeDirectories) {
   std::vector<TFileEntry> Result;
-  // "*.*" means every file, as "*" does. (Built from a fresh string rather than assigned in
-  // place: GCC 12 at -O2 reports a false -Wrestrict overlap on the in-place assignment.)
-  const UnicodeString MaskName = ExtractFileName(Mask);
-  const UnicodeString Pattern = MaskName == u"*.*" ? UnicodeString(u"*") : MaskName;
+  UnicodeString Pattern = ExtractFileName(Mask);
+  if (Pattern == u"*.*") Pattern = u"*";
   const UnicodeString Folder = ExtractFilePath(Mask);
   const std::string FolderName = Folder.empty() ? std::string("./") : UnicodeToUtf8(Folder);
   DIR* Dir = ::opendir(FolderName.c_str());

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Glyphkit/HexChars.h"
 #include "Textloom/HtmlTagSpan.h"
 
 namespace Textloom {
@@ -39,12 +40,7 @@ constexpr int ReferenceDecimalDigits = 9;
 
 // The character whose code 1 to 4 hex digits give; "?" for anything else.
 WideChar HexCharacter(const std::string& Digits) {
-  if (Digits.empty() || Digits.size() > 4) return u'?';
-  unsigned Code = 0;
-  for (const char C : Digits) {
-    Code = Code * 16 + static_cast<unsigned>(C <= '9' ? C - '0' : C - 'A' + 10);
-  }
-  return static_cast<WideChar>(Code);
+  return Glyphkit::StrToHexChar(UnicodeString(Digits.begin(), Digits.end()));
 }
 
 // The character of a decimal code, modulo 65536; "?" for no digit.
