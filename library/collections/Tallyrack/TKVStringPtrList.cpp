@@ -5,6 +5,7 @@
 
 #include "Headcount/Disposal.h"
 #include "Headcount/ObjectCounter.h"
+#include "Platform/ListSorting.h"
 
 namespace Tallyrack {
 
@@ -175,24 +176,9 @@ void TKVStringPtrList::InsertItem(int Index, const UnicodeString& S, TKVItemValu
 }
 
 bool TKVStringPtrList::Find(const UnicodeString& S, int& Index) const {
-  bool Found = false;
-  int L = 0;
-  int H = GetCount() - 1;
-  while (L <= H) {
-    const int I = L + (H - L) / 2;
-    const int C = CompareStrings(FList[I].FString, S);
-    if (C < 0) {
-      L = I + 1;
-    } else {
-      H = I - 1;
-      if (C == 0) {
-        Found = true;
-        if (FDuplicates != Platform::dupAccept) L = I;
-      }
-    }
-  }
-  Index = L;
-  return Found;
+  return Platform::FindInSorted(
+      GetCount(), FDuplicates == Platform::dupAccept,
+      [&](int I) { return CompareStrings(FList[I].FString, S); }, Index);
 }
 
 int TKVStringPtrList::IndexOfObject(TObject* AObject) const {
@@ -213,35 +199,11 @@ int TKVStringPtrList::IndexOfInteger(std::int32_t AObjectRef) const {
 void TKVStringPtrList::Sort() { CustomSort(StringPtrListCompareStrings); }
 
 void TKVStringPtrList::CustomSort(const TStringPtrListSortCompare& Compare) {
-  if (!FSorted && GetCount() > 1) QuickSort(0, GetCount() - 1, Compare);
-}
-
-// Items are compared by index, so the pivot index follows its item through the swaps. The
-// bounds on the two scans never bind for a consistent comparison; they keep an inconsistent
-// one from walking off the list.
-void TKVStringPtrList::QuickSort(int L, int R, const TStringPtrListSortCompare& Compare) {
-  int I;
-  do {
-    I = L;
-    int J = R;
-    int P = L + (R - L) / 2;
-    do {
-      while (I < R && Compare(*this, I, P) < 0) ++I;
-      while (J > L && Compare(*this, J, P) > 0) --J;
-      if (I <= J) {
-        if (I != J) ExchangeItems(I, J);
-        if (P == I) {
-          P = J;
-        } else if (P == J) {
-          P = I;
-        }
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSort(L, J, Compare);
-    L = I;
-  } while (I < R);
+  if (!FSorted && GetCount() > 1) {
+    Platform::QuickSortItems(
+        0, GetCount() - 1, [&](int Index1, int Index2) { return Compare(*this, Index1, Index2); },
+        [this](int Index1, int Index2) { ExchangeItems(Index1, Index2); });
+  }
 }
 
 void TKVStringPtrList::SetSorted(bool Value) {

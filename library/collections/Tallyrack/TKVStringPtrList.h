@@ -138,7 +138,6 @@ class TKVStringPtrList : public Platform::TStrings {
   };
 
   void CheckIndex(int Index) const;
-  void QuickSort(int L, int R, const TStringPtrListSortCompare& Compare);
 
   std::vector<TStringItemWPtr> FList;
   int FCapacity = 0;

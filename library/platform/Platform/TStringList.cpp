@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "Platform/ListSorting.h"
+
 namespace Platform {
 
 TStringList::~TStringList() {
@@ -127,24 +129,9 @@ int TStringList::IndexOf(const UnicodeString& S) const {
 }
 
 bool TStringList::Find(const UnicodeString& S, int& Index) const {
-  bool Found = false;
-  int L = 0;
-  int H = GetCount() - 1;
-  while (L <= H) {
-    const int I = L + (H - L) / 2;
-    const int C = CompareStrings(FList[I].FString, S);
-    if (C < 0) {
-      L = I + 1;
-    } else {
-      H = I - 1;
-      if (C == 0) {
-        Found = true;
-        if (FDuplicates != dupAccept) L = I;
-      }
-    }
-  }
-  Index = L;
-  return Found;
+  return FindInSorted(
+      GetCount(), FDuplicates == dupAccept,
+      [&](int I) { return CompareStrings(FList[I].FString, S); }, Index);
 }
 
 void TStringList::Sort() {
@@ -154,35 +141,11 @@ void TStringList::Sort() {
 }
 
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {
-  if (!FSorted && GetCount() > 1) QuickSort(0, GetCount() - 1, Compare);
-}
-
-// Items are compared by index, so the pivot index follows its item through the swaps. The
-// bounds on the two scans never bind for a consistent comparison; they keep an inconsistent
-// one from walking off the list.
-void TStringList::QuickSort(int L, int R, const TStringListSortCompare& Compare) {
-  int I;
-  do {
-    I = L;
-    int J = R;
-    int P = L + (R - L) / 2;
-    do {
-      while (I < R && Compare(*this, I, P) < 0) ++I;
-      while (J > L && Compare(*this, J, P) > 0) --J;
-      if (I <= J) {
-        if (I != J) ExchangeItems(I, J);
-        if (P == I) {
-          P = J;
-        } else if (P == J) {
-          P = I;
-        }
-        ++I;
-        --J;
-      }
-    } while (I <= J);
-    if (L < J) QuickSort(L, J, Compare);
-    L = I;
-  } while (I < R);
+  if (!FSorted && GetCount() > 1) {
+    QuickSortItems(
+        0, GetCount() - 1, [&](int Index1, int Index2) { return Compare(*this, Index1, Index2); },
+        [this](int Index1, int Index2) { ExchangeItems(Index1, Index2); });
+  }
 }
 
 void TStringList::SetSorted(bool Value) {

@@ -91,7 +91,6 @@ class TStringList : public TStrings {
   };
 
   void CheckIndex(int Index) const;
-  void QuickSort(int L, int R, const TStringListSortCompare& Compare);
   void ExchangeItems(int Index1, int Index2);
 
   std::vector<TStringItem> FList;
