@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KeepsakeTestSupport.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "Keepsake/TestClasses.h"
 
 namespace Keepsake {
 namespace {
 
+using KeepsakeTesting::MessageOf;
 using KeepsakeTesting::TTestFolder;
 using KeepsakeTesting::TTestNote;
 
@@ -39,15 +41,6 @@ class
 };
 using TLongName =
     TAnExtraordinarilyLongClassNameThatGoesOnAndOnBeyondWhatTheLengthByteOfARegisterListEntryCanHoldBecauseThatByteCountsOnlyUpToTwoHundredAndFiftyFiveCharactersAndThisNameHasBeenPaddedOutCarefullyToExactlyTwoHundredAndFiftySixCharactersSoThatTheRuleIsTestedXY;
-
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const Platform::Exception& E) {
-    return E.Message();
-  }
-  return "(nothing raised)";
-}
 
 // Each case leaves the unit shut down, as it found it.
 class ClassRegister : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KeepsakeTestSupport.h"
 #include "Keepsake/ListFreeing.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TestClasses.h"
@@ -20,8 +21,11 @@ namespace Keepsake {
 namespace {
 
 using Bytewell::AnsiString;
+using KeepsakeTesting::B;
 using KeepsakeTesting::Bytes;
 using KeepsakeTesting::KeepsakeTest;
+using KeepsakeTesting::MessageOf;
+using KeepsakeTesting::NoteRecord;
 using KeepsakeTesting::StreamOf;
 using KeepsakeTesting::TTestFolder;
 using KeepsakeTesting::TTestNote;
@@ -32,27 +36,6 @@ using Platform::TStringList;
 using Tallyrack::TKVItemValue;
 using Tallyrack::TKVObjList;
 using Tallyrack::TKVStringPtrList;
-
-std::string B(std::initializer_list<int> Values) {
-  std::string Result;
-  for (int V : Values) Result.push_back(static_cast<char>(V));
-  return Result;
-}
-
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const Platform::Exception& E) {
-    return E.Message();
-  }
-  return "(nothing raised)";
-}
-
-// The record of a note titled Title with an empty text and Number, class index 0.
-std::string NoteRecord(char Title, int Number) {
-  return B(
-      {0, 0, 0x8C, 0x55, 0x70, 0x2B, 1, 0, 0, 0, Title, 0x71, 0x2B, 0, 0, 0, 0, Number, 0, 0, 0});
-}
 
 void* ValueItem(std::intptr_t Value) { return reinterpret_cast<void*>(Value); }
 
@@ -109,8 +92,8 @@ TEST_F(ListValues, TListRecordsHaveTheirByteLayout) {
   Children.Add(nullptr);
   Children.Add(static_cast<TObject*>(Second.get()));
   Parent->WriteTList(Objects, &Children, true);
-  EXPECT_EQ(Bytes(Objects), B({0x67, 0x2B, 3, 0}) + NoteRecord('a', 1) + B({0xFF, 0xFF}) +
-                                NoteRecord('b', 2) + B({0x68, 0x2B}));
+  EXPECT_EQ(Bytes(Objects), B({0x67, 0x2B, 3, 0}) + NoteRecord(0, 'a', 1) + B({0xFF, 0xFF}) +
+                                NoteRecord(0, 'b', 2) + B({0x68, 0x2B}));
 }
 
 TEST_F(ListValues, TListRecordsReadBackWithOwnersSet) {
@@ -199,7 +182,8 @@ TEST_F(ListValues, StringListsWithObjectsReadBackWithOwnersSet) {
   Strings.AddObject(u"n2", nullptr);
   TMemoryStream S;
   Parent->WriteStrmList(S, &Strings);
-  EXPECT_EQ(Bytes(S), B({0x73, 0x2B, 2, 0, 0x70, 0x2B, 2, 0, 0, 0, 'n', '1'}) + NoteRecord('a', 1) +
+  EXPECT_EQ(Bytes(S), B({0x73, 0x2B, 2, 0, 0x70, 0x2B, 2, 0, 0, 0, 'n', '1'}) +
+                          NoteRecord(0, 'a', 1) +
                           B({0x70, 0x2B, 2, 0, 0, 0, 'n', '2', 0xFF, 0xFF, 0x6A, 0x2B}));
 
   for (bool Owns : {true, false}) {

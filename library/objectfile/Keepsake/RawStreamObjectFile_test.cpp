@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KeepsakeTestSupport.h"
 #include "Keepsake/TKVFileObjectOnRawStrm.h"
 #include "Keepsake/TKVObjectFileWithRawStrm.h"
 #include "Keepsake/TestClasses.h"
@@ -16,7 +17,10 @@ namespace Keepsake {
 namespace {
 
 using Bytewell::AnsiString;
+using KeepsakeTesting::B;
 using KeepsakeTesting::KeepsakeTest;
+using KeepsakeTesting::MessageOf;
+using KeepsakeTesting::NoteRecord;
 using KeepsakeTesting::TTestFolder;
 using KeepsakeTesting::TTestNote;
 using Platform::TObject;
@@ -26,27 +30,6 @@ using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TTempDir;
 using Tallyrack::TKVItemValue;
 using Tallyrack::TKVStringPtrList;
-
-std::string B(std::initializer_list<int> Values) {
-  std::string Result;
-  for (int V : Values) Result.push_back(static_cast<char>(V));
-  return Result;
-}
-
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const Platform::Exception& E) {
-    return E.Message();
-  }
-  return "(nothing raised)";
-}
-
-// The record of a note titled Title with an empty text and Number, class index Index.
-std::string NoteRecord(int Index, char Title, int Number) {
-  return B({Index, 0,    0x8C, 0x55, 0x70, 0x2B, 1,      0, 0, 0, Title,
-            0x71,  0x2B, 0,    0,    0,    0,    Number, 0, 0, 0});
-}
 
 // An application object kept beside raw data: its version, then one child folder.
 class TRawHolder : public TKVFileObjectOnRawStrm {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KeepsakeTestSupport.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TestClasses.h"
 #include "Platform/TMemoryStream.h"
@@ -12,41 +13,16 @@ namespace Keepsake {
 namespace {
 
 using Bytewell::AnsiString;
+using KeepsakeTesting::B;
 using KeepsakeTesting::Bytes;
-using KeepsakeTesting::KeepsakeTest;
+using KeepsakeTesting::MessageOf;
 using KeepsakeTesting::StreamOf;
 using KeepsakeTesting::TTestFolder;
 using KeepsakeTesting::TTestNote;
 using Platform::TMemoryStream;
 using Platform::UnicodeString;
 
-std::string B(std::initializer_list<int> Values) {
-  std::string Result;
-  for (int V : Values) Result.push_back(static_cast<char>(V));
-  return Result;
-}
-
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const Platform::Exception& E) {
-    return E.Message();
-  }
-  return "(nothing raised)";
-}
-
-class StreamValues : public KeepsakeTest {
- protected:
-  void SetUp() override {
-    KeepsakeTest::SetUp();
-    Object = std::make_unique<TKVPersistFileObject>(nullptr, nullptr);
-  }
-  void TearDown() override {
-    Object.reset();
-    KeepsakeTest::TearDown();
-  }
-  std::unique_ptr<TKVPersistFileObject> Object;
-};
+class StreamValues : public KeepsakeTesting::PersistentObjectTest {};
 
 TEST_F(StreamValues, StringRecordsHaveTheirByteLayout) {
   struct TCase {

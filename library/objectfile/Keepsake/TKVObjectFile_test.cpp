@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KeepsakeTestSupport.h"
 #include "Keepsake/TestClasses.h"
 #include "Platform/Clock.h"
 #include "Platform/FileServices.h"
@@ -15,7 +16,10 @@ namespace Keepsake {
 namespace {
 
 using Bytewell::AnsiString;
+using KeepsakeTesting::B;
 using KeepsakeTesting::KeepsakeTest;
+using KeepsakeTesting::MessageOf;
+using KeepsakeTesting::NoteRecord;
 using KeepsakeTesting::TTestFolder;
 using KeepsakeTesting::TTestNote;
 using Platform::UnicodeString;
@@ -23,31 +27,10 @@ using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TTempDir;
 using PlatformTesting::WriteFileBytes;
 
-std::string B(std::initializer_list<int> Values) {
-  std::string Result;
-  for (int V : Values) Result.push_back(static_cast<char>(V));
-  return Result;
-}
-
 std::string Int32Bytes(std::int32_t Value) {
   const auto U = static_cast<std::uint32_t>(Value);
   return B({static_cast<int>(U & 0xFF), static_cast<int>((U >> 8) & 0xFF),
             static_cast<int>((U >> 16) & 0xFF), static_cast<int>(U >> 24)});
-}
-
-std::string MessageOf(const std::function<void()>& Action) {
-  try {
-    Action();
-  } catch (const Platform::Exception& E) {
-    return E.Message();
-  }
-  return "(nothing raised)";
-}
-
-// The record of a note titled Title with an empty text and Number, class index Index.
-std::string NoteRecord(int Index, char Title, int Number) {
-  return B({Index, 0,    0x8C, 0x55, 0x70, 0x2B, 1,      0, 0, 0, Title,
-            0x71,  0x2B, 0,    0,    0,    0,    Number, 0, 0, 0});
 }
 
 // A stored class no unit registers.

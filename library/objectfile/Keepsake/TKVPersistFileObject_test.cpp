@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KeepsakeTestSupport.h"
 #include "Keepsake/LiveObjects.h"
 #include "Keepsake/TestClasses.h"
 #include "Platform/TMemoryStream.h"

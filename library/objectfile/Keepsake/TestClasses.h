@@ -1,5 +1,6 @@
 #pragma once
-// Stored classes and a fixture for the unit's tests.
+// Stored classes and the start-up fixture for the unit's tests; the byte helpers are in
+// KeepsakeTestSupport.h.
 
 #include <memory>
 #include <string>
@@ -86,18 +87,5 @@ class KeepsakeTest : public ::testing::Test {
   }
   void TearDown() override { Keepsake::KeepsakeShutDown(); }
 };
-
-// The bytes of a memory stream.
-inline std::string Bytes(Platform::TMemoryStream& S) {
-  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<std::size_t>(S.Size()));
-}
-
-// A memory stream holding Data, positioned at its start.
-inline std::unique_ptr<Platform::TMemoryStream> StreamOf(const std::string& Data) {
-  auto S = std::make_unique<Platform::TMemoryStream>();
-  S->WriteBuffer(Data.data(), static_cast<std::int64_t>(Data.size()));
-  S->SetPosition(0);
-  return S;
-}
 
 }  // namespace KeepsakeTesting
