@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "Platform/Exception.h"
+#include "Platform/Val.h"
 
 namespace Platform {
 namespace {
@@ -26,38 +27,13 @@ std::size_t Find(std::u16string_view S, std::u16string_view Pattern, std::size_t
   return std::u16string_view::npos;
 }
 
-int HexDigit(WideChar C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return -1;
-}
-
+// StrToInt's syntax is Val's integer syntax; only a code of 0 (the whole text used) is a number.
 std::optional<std::int32_t> ReadInt(std::u16string_view S) {
-  std::size_t I = 0;
-  while (I < S.size() && S[I] == u' ') ++I;
-  bool Negative = false;
-  if (I < S.size() && (S[I] == u'-' || S[I] == u'+')) Negative = S[I++] == u'-';
-  int Base = 10;
-  if (I < S.size() && S[I] == u'$') {
-    Base = 16;
-    ++I;
-  } else if (I + 1 < S.size() && S[I] == u'0' && (S[I + 1] == u'x' || S[I + 1] == u'X')) {
-    Base = 16;
-    I += 2;
-  }
-  if (I == S.size()) return std::nullopt;
-  // Hex text may spell the full 32-bit pattern ("$FFFFFFFF" is -1); decimal must fit the range.
-  const std::int64_t Limit = Base == 16 ? 0xFFFFFFFFll : (Negative ? 0x80000000ll : 0x7FFFFFFFll);
-  std::int64_t Value = 0;
-  for (; I < S.size(); ++I) {
-    const int Digit = HexDigit(S[I]);
-    if (Digit < 0 || Digit >= Base) return std::nullopt;
-    Value = Value * Base + Digit;
-    if (Value > Limit) return std::nullopt;
-  }
-  if (Negative) Value = -Value;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(Value));
+  std::int32_t Value = 0;
+  int Code = 0;
+  Val(S, Value, Code);
+  if (Code != 0) return std::nullopt;
+  return Value;
 }
 
 UnicodeString HexText(std::uint64_t Value, int Digits) {
