@@ -5,6 +5,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "Platform/PlatformText.h"
+#include "Platform/TextScanner.h"
 
 namespace Platform {
 namespace {
@@ -32,40 +33,18 @@ TDateOrder DateOrderOf(const std::u16string& Pattern) {
   return TDateOrder::MDY;
 }
 
-class TDateScanner {
- public:
-  explicit TDateScanner(std::u16string_view S) : FText(S) {}
+// Blanks, then C.
+bool TakeAfterBlanks(TTextScanner& Scanner, char16_t C) {
+  Scanner.SkipBlanks();
+  return Scanner.Take(C);
+}
 
-  void SkipBlanks() {
-    while (FPos < FText.size() && FText[FPos] == u' ') ++FPos;
-  }
-  bool AtEnd() const { return FPos == FText.size(); }
-  // Blanks, then C.
-  bool Take(char16_t C) {
-    SkipBlanks();
-    if (FPos < FText.size() && FText[FPos] == C) {
-      ++FPos;
-      return true;
-    }
-    return false;
-  }
-  // Blanks, then one to four digits; Length is the count read.
-  bool Number(int& Value, int& Length) {
-    SkipBlanks();
-    const std::size_t Start = FPos;
-    Value = 0;
-    while (FPos < FText.size() && FText[FPos] >= u'0' && FText[FPos] <= u'9' && FPos - Start < 4) {
-      Value = Value * 10 + (FText[FPos] - u'0');
-      ++FPos;
-    }
-    Length = static_cast<int>(FPos - Start);
-    return Length > 0;
-  }
-
- private:
-  std::u16string_view FText;
-  std::size_t FPos = 0;
-};
+// Blanks, then one to four digits; Length is the count read.
+bool NumberAfterBlanks(TTextScanner& Scanner, int& Value, int& Length) {
+  Scanner.SkipBlanks();
+  Length = Scanner.Number(4, Value);
+  return Length > 0;
+}
 
 int CurrentYear() {
   std::uint16_t Year = 0, Month = 0, Day = 0;
@@ -76,14 +55,15 @@ int CurrentYear() {
 }  // namespace
 
 bool TryStrToDate(std::u16string_view S, TDateTime& Value, const TFormatSettings& Settings) {
-  TDateScanner Scanner(S);
+  TTextScanner Scanner(S);
   int N1 = 0, N2 = 0, N3 = 0, L1 = 0, L2 = 0, L3 = 0;
-  if (!Scanner.Number(N1, L1) || !Scanner.Take(Settings.DateSeparator) || !Scanner.Number(N2, L2))
+  if (!NumberAfterBlanks(Scanner, N1, L1) || !TakeAfterBlanks(Scanner, Settings.DateSeparator) ||
+      !NumberAfterBlanks(Scanner, N2, L2))
     return false;
   const TDateOrder Order = DateOrderOf(Settings.ShortDateFormat);
   int Year = 0, Month = 0, Day = 0;
-  if (Scanner.Take(Settings.DateSeparator)) {
-    if (!Scanner.Number(N3, L3)) return false;
+  if (TakeAfterBlanks(Scanner, Settings.DateSeparator)) {
+    if (!NumberAfterBlanks(Scanner, N3, L3)) return false;
     int YearLength = L3;
     switch (Order) {
       case TDateOrder::MDY:
@@ -102,7 +82,7 @@ bool TryStrToDate(std::u16string_view S, TDateTime& Value, const TFormatSettings
       Year += CenturyBase / 100 * 100;
       if (Window > 0 && Year < CenturyBase) Year += 100;
     }
-    Scanner.Take(Settings.DateSeparator);  // a trailing separator is allowed
+    TakeAfterBlanks(Scanner, Settings.DateSeparator);  // a trailing separator is allowed
   } else {
     Year = CurrentYear();
     if (Order == TDateOrder::DMY) {

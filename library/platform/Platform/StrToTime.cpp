@@ -4,61 +4,21 @@
 
 #include "Platform/Exception.h"
 #include "Platform/PlatformText.h"
+#include "Platform/TextScanner.h"
 
 namespace Platform {
-namespace {
-
-class TTimeScanner {
- public:
-  explicit TTimeScanner(std::u16string_view S) : FText(S) {}
-
-  void SkipBlanks() {
-    while (FPos < FText.size() && FText[FPos] == u' ') ++FPos;
-  }
-  bool AtEnd() const { return FPos == FText.size(); }
-  bool Take(char16_t C) {
-    if (FPos < FText.size() && FText[FPos] == C) {
-      ++FPos;
-      return true;
-    }
-    return false;
-  }
-  // Up to MaxDigits decimal digits; false when there is none.
-  bool Number(int MaxDigits, int& Value) {
-    const std::size_t Start = FPos;
-    Value = 0;
-    while (FPos < FText.size() && FText[FPos] >= u'0' && FText[FPos] <= u'9' &&
-           FPos - Start < static_cast<std::size_t>(MaxDigits)) {
-      Value = Value * 10 + (FText[FPos] - u'0');
-      ++FPos;
-    }
-    return FPos > Start;
-  }
-  bool TakeText(std::u16string_view Word) {
-    if (Word.empty() || FText.size() - FPos < Word.size()) return false;
-    if (!SameText(FText.substr(FPos, Word.size()), Word)) return false;
-    FPos += Word.size();
-    return true;
-  }
-
- private:
-  std::u16string_view FText;
-  std::size_t FPos = 0;
-};
-
-}  // namespace
 
 bool TryStrToTime(std::u16string_view S, TDateTime& Value, const TFormatSettings& Settings) {
-  TTimeScanner Scanner(S);
+  TTextScanner Scanner(S);
   Scanner.SkipBlanks();
   int Hour = 0, Min = 0, Sec = 0, MSec = 0;
   // Four digits at most in each field: enough to refuse any out-of-range value without overflow.
-  if (!Scanner.Number(4, Hour)) return false;
+  if (Scanner.Number(4, Hour) == 0) return false;
   if (Scanner.Take(Settings.TimeSeparator)) {
-    if (!Scanner.Number(4, Min)) return false;
+    if (Scanner.Number(4, Min) == 0) return false;
     if (Scanner.Take(Settings.TimeSeparator)) {
-      if (!Scanner.Number(4, Sec)) return false;
-      if (Scanner.Take(u'.') && !Scanner.Number(4, MSec)) return false;
+      if (Scanner.Number(4, Sec) == 0) return false;
+      if (Scanner.Take(u'.') && Scanner.Number(4, MSec) == 0) return false;
     }
   }
   Scanner.SkipBlanks();
