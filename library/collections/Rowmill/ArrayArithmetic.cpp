@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/Exception.h"
-#include "Rowmill/WrappingArithmetic.h"
+#include "Rowmill/CheckedArithmetic.h"
 
 namespace Rowmill {
 namespace {
@@ -21,16 +21,19 @@ T Extreme(std::span<const T> Arr, T Fallback, TBeats Beats) {
   return Result;
 }
 
-std::int32_t Add(std::int32_t L, std::int32_t R) { return WrapAdd(L, R); }
-std::uint32_t Add(std::uint32_t L, std::uint32_t R) { return WrapAdd(L, R); }
+std::int32_t Add(std::int32_t L, std::int32_t R) { return CheckedAdd(L, R); }
+std::uint32_t Add(std::uint32_t L, std::uint32_t R) { return CheckedAdd(L, R); }
 double Add(double L, double R) { return L + R; }
-std::uint32_t Sub(std::uint32_t L, std::uint32_t R) { return WrapSub(L, R); }
+std::uint32_t Sub(std::uint32_t L, std::uint32_t R) { return CheckedSub(L, R); }
 double Sub(double L, double R) { return L - R; }
-std::uint32_t Mul(std::uint32_t L, std::uint32_t R) { return WrapMul(L, R); }
+std::uint32_t Mul(std::uint32_t L, std::uint32_t R) { return CheckedMul(L, R); }
 double Mul(double L, double R) { return L * R; }
-std::uint32_t Div(std::uint32_t L, std::uint32_t R) { return Platform::IntDiv(L, R); }
+std::uint32_t Div(std::uint32_t L, std::uint32_t R) { return CheckedDiv(L, R); }
 double Div(double L, double R) { return L / R; }
-std::uint32_t Neg(std::uint32_t Value) { return WrapNeg(Value); }
+// The negated operand stored past the target's old length is its 32-bit two's complement
+// (2^32 - x; 0 stays 0): callers of the LongWord form read it that way, so this one value
+// is taken modulo 2^32 rather than refused.
+std::uint32_t Neg(std::uint32_t Value) { return 0u - Value; }
 double Neg(double Value) { return -Value; }
 
 template <class T>

@@ -4,8 +4,10 @@
 // that the keyed merge ("Rowmill/ArrayMerge.h") takes. Stateless; any thread, as long as no
 // other thread changes the arrays meanwhile.
 //
-// Integer arithmetic is 32-bit and wraps around on overflow; nothing raises on overflow.
-// Integer division by zero raises Platform::EDivByZero ("Division by zero"); it never traps.
+// Integer arithmetic is 32-bit and never wraps around silently: a result that does not fit
+// raises Platform::ERangeError ("Range check error"), which ArrayTotal passes on and
+// CalculateArrays reports for the element. Integer division by zero raises
+// Platform::EDivByZero ("Division by zero"); it never traps.
 // Open lists (std::span) take any array of the element type or a part of one.
 
 #include <bitset>
@@ -53,21 +55,23 @@ double MinRealArrayVal(std::span<const double> Arr);
 // ("Range check error").
 std::uint32_t MinLongValue(const TArrayofLongWord& Arr);
 
-// The sum of all elements; 0 for an empty array.
+// The sum of all elements; 0 for an empty array. A sum that does not fit raises ERangeError.
 std::int32_t ArrayTotal(const TArrayofInteger& Arr);
 std::uint32_t ArrayTotal(const TArrayofLongWord& Arr);
 // Column totals: element j is the sum of the j-th elements of the rows that have one. The
 // result is as long as the longest row; an empty table (or one of empty rows) gives an empty
-// result.
+// result. A column total that does not fit raises ERangeError.
 TArrayofInteger ArrayTotal(const TTwoDArrayofInteger& Arr);
 TArrayofLongWord ArrayTotal(const TTwoDArrayofLongWord& Arr);
 
 // Target[i] := Target[i] <op> Operand[i] for every index i of Operand. Target (the caller's
 // variable) is first lengthened with zeros to Operand's length when shorter; past Target's
-// old length asPlus stores Operand[i], asMinus its negation, asMult 0, AsCopy leaves the 0,
-// and asDivide fails with "Divide exceeds Array Size ". Elements past Operand's length are not
-// touched. LongWord division is unsigned integer division and fails on a zero divisor;
-// Double division follows IEEE (a zero divisor gives an infinity or NaN).
+// old length asPlus stores Operand[i], asMinus its negation (for LongWord 2^32 - Operand[i]),
+// asMult 0, AsCopy leaves the 0, and asDivide fails with "Divide exceeds Array Size ".
+// Elements past Operand's length are not touched. LongWord division is unsigned integer
+// division and fails on a zero divisor; a LongWord sum, difference or product that does not
+// fit 32 bits fails with "Range check error". Double arithmetic follows IEEE (a zero divisor
+// gives an infinity or NaN).
 // Nothing is raised: each failing element keeps its old value and is reported in the result,
 // "CalculateArrays Error:" followed, per failure, by the index, "::" and the message, e.g.
 // "CalculateArrays Error:2::Divide exceeds Array Size ". Empty when every element succeeded.

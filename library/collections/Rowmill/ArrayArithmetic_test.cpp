@@ -40,11 +40,20 @@ TEST(ArrayExtremes, MinLongValueOfAnEmptyArrayRaisesInsteadOfReadingPastIt) {
   }
 }
 
-TEST(ArrayTotal, OneDimensionSumsAndWraps) {
+TEST(ArrayTotal, OneDimensionSums) {
   EXPECT_EQ(ArrayTotal(TArrayofInteger()), 0);
   EXPECT_EQ(ArrayTotal(TArrayofInteger{1, -4, 10}), 7);
-  EXPECT_EQ(ArrayTotal(TArrayofInteger{2147483647, 1}), -2147483647 - 1);
-  EXPECT_EQ(ArrayTotal(TArrayofLongWord{4294967295u, 2}), 1u);
+  EXPECT_EQ(ArrayTotal(TArrayofInteger{-1, 2147483647, 1}), 2147483647);
+  EXPECT_EQ(ArrayTotal(TArrayofLongWord{4294967294u, 1}), 4294967295u);
+}
+
+// A total that does not fit 32 bits would be a plausible-looking wrong number.
+TEST(ArrayTotal, TotalsThatDoNotFitRaiseInsteadOfWrapping) {
+  EXPECT_THROW(ArrayTotal(TArrayofInteger{2147483647, 1}), Platform::ERangeError);
+  EXPECT_THROW(ArrayTotal(TArrayofInteger{-2147483647 - 1, -1}), Platform::ERangeError);
+  EXPECT_THROW(ArrayTotal(TArrayofLongWord{4294967295u, 2}), Platform::ERangeError);
+  EXPECT_THROW(ArrayTotal(TTwoDArrayofInteger{{1, 2147483647}, {0, 1}}), Platform::ERangeError);
+  EXPECT_THROW(ArrayTotal(TTwoDArrayofLongWord{{4294967295u}, {1, 9}}), Platform::ERangeError);
 }
 
 TEST(ArrayTotal, TwoDimensionsGiveColumnTotalsAsLongAsTheLongestRow) {
@@ -55,7 +64,8 @@ TEST(ArrayTotal, TwoDimensionsGiveColumnTotalsAsLongAsTheLongestRow) {
             (TArrayofInteger{5, 7, 3}));
   EXPECT_EQ(ArrayTotal(TTwoDArrayofInteger()), TArrayofInteger());
   EXPECT_EQ(ArrayTotal(TTwoDArrayofInteger{{}, {}}).Length(), 0);
-  EXPECT_EQ(ArrayTotal(TTwoDArrayofLongWord{{4294967295u}, {1, 9}}), (TArrayofLongWord{0, 9}));
+  EXPECT_EQ(ArrayTotal(TTwoDArrayofLongWord{{4294967290u}, {1, 9}}),
+            (TArrayofLongWord{4294967291u, 9}));
 }
 
 TEST(ArrayTotal, TwoDimensionsLeaveTheTableAlone) {
@@ -113,6 +123,26 @@ TEST(CalculateArrays, ZeroDivisorIsReportedPerElementAndTheRestGoOn) {
   EXPECT_EQ(Real[0], std::numeric_limits<double>::infinity());
   EXPECT_EQ(Real[1], -std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(Real[2]));
+}
+
+TEST(CalculateArrays, ResultsThatDoNotFitAreReportedAndKeepTheirElement) {
+  struct TCase {
+    TArraySign Operation;
+    std::vector<std::uint32_t> Result;
+    const char* Errors;
+  };
+  const TCase Cases[] = {
+      {asPlus, {4294967295u, 3, 140000}, "CalculateArrays Error:0::Range check error"},
+      {asMinus, {4294967294u, 1, 0}, "CalculateArrays Error:1::Range check error"},
+      {asMult, {4294967295u, 2, 70000}, "CalculateArrays Error:2::Range check error"},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(static_cast<int>(Case.Operation));
+    TArrayofLongWord Target{4294967295u, 1, 70000};
+    EXPECT_EQ(CalculateArrays(Target, TArrayofLongWord{1, 2, 70000}, Case.Operation).ToStdString(),
+              Case.Errors);
+    EXPECT_EQ(Target, TArrayofLongWord(Case.Result));
+  }
 }
 
 TEST(CalculateArrays, WritesThroughSharedBuffersAndLengthensOnlyTheCallersVariable) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/Exception.h"
-#include "Rowmill/WrappingArithmetic.h"
+#include "Rowmill/CheckedArithmetic.h"
 
 namespace Rowmill {
 namespace {
@@ -80,7 +80,7 @@ void IncrementArrayByStrings(TArrayofInteger& Counts, const Platform::TStringLis
   if (Counts.Length() < Keys->Count()) Counts.SetLength(Keys->Count());
   for (int I = 0; I < Values->Count(); ++I) {
     int Index = 0;
-    if (Keys->Find(Values->Strings(I), Index)) Counts[Index] = WrapAdd(Counts[Index], 1);
+    if (Keys->Find(Values->Strings(I), Index)) Counts[Index] = CheckedAdd(Counts[Index], 1);
   }
 }
 

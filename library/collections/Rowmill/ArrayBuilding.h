@@ -43,7 +43,8 @@ TTwoDArrayOfAnsiString GetTwoDAnsiArrayWithHeader(const std::u16string& Header, 
 // shortened); then for every string of Values found in Keys by Keys' own binary search (Find:
 // case-free unless Keys is case-sensitive), the count at the found key's index grows by one.
 // Strings not found are ignored. Keys must be sorted for Find to work. Nothing happens when
-// Keys or Values is nullptr. Counts wrap around on overflow.
+// Keys or Values is nullptr. A count that would pass 2147483647 raises Platform::ERangeError
+// ("Range check error"); the counts made until then stay.
 void IncrementArrayByStrings(TArrayofInteger& Counts, const Platform::TStringList* Keys,
                              const Platform::TStrings* Values);
 

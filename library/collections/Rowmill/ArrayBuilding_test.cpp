@@ -93,6 +93,14 @@ TEST_F(IncrementArrayByStrings, LongerCountsKeepTheirExtraElements) {
   EXPECT_EQ(Counts, (TArrayofInteger{1, 0, 0, 5, 6}));
 }
 
+TEST_F(IncrementArrayByStrings, ACountPastTheLargestIntegerRaises) {
+  FValues.Add(u"b");
+  FValues.Add(u"a");
+  TArrayofInteger Counts{0, 2147483647};
+  EXPECT_THROW(Rowmill::IncrementArrayByStrings(Counts, &FKeys, &FValues), Platform::ERangeError);
+  EXPECT_EQ(Counts, (TArrayofInteger{0, 2147483647, 0}));
+}
+
 TEST_F(IncrementArrayByStrings, MissingListsDoNothing) {
   FValues.Add(u"a");
   TArrayofInteger Counts;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/Exception.h"
-#include "Rowmill/WrappingArithmetic.h"
+#include "Rowmill/CheckedArithmetic.h"
 
 namespace Rowmill {
 namespace {
@@ -15,13 +15,13 @@ constexpr std::int32_t NoKey = -200000000;
 std::int32_t Combine(std::int32_t Dest, std::int32_t Source, TArraySign Operation) {
   switch (Operation) {
     case asPlus:
-      return WrapAdd(Dest, Source);
+      return CheckedAdd(Dest, Source);
     case asMinus:
-      return WrapSub(Dest, Source);
+      return CheckedSub(Dest, Source);
     case asMult:
-      return WrapMul(Dest, Source);
+      return CheckedMul(Dest, Source);
     case asDivide:
-      return Platform::IntDiv(Dest, Source);
+      return CheckedDiv(Dest, Source);
     case AsCopy:
       return Source;
   }

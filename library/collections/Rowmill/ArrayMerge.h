@@ -7,7 +7,8 @@
 // row is long enough to hold the key column. The routines check these rules only on the rows
 // they read, and raise Platform::Exception with the texts below when a read row breaks them.
 // A negative key column raises Platform::ERangeError ("Range check error").
-// Integer arithmetic wraps around on overflow; division by zero raises Platform::EDivByZero.
+// Integer arithmetic never wraps around: a combined value that does not fit 32 bits raises
+// Platform::ERangeError ("Range check error"), division by zero Platform::EDivByZero.
 
 #include <cstdint>
 
@@ -35,7 +36,8 @@ std::int32_t FindInsertArrayRow(TTwoDArrayofInteger& Table, std::int32_t Key, st
 // Destination, and no value changes there.
 // Raises "MergeIntoTwoDArray::Source Incomplete" for a source row too short for the key
 // column, "MergeIntoTwoDArray::Modifying ref col" when Columns holds the key column (after the
-// lower columns of the first source row were combined), and the errors of FindInsertArrayRow.
+// lower columns of the first source row were combined), the errors of FindInsertArrayRow and
+// those of the arithmetic.
 // A raise ends the merge; rows inserted and values combined until then stay.
 void MergeIntoTwoDArray(TTwoDArrayofInteger& Destination, TTwoDArrayofInteger& Source,
                         std::int32_t KeyCol, bool BothWays, const TByteSet& Columns,

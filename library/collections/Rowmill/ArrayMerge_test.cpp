@@ -92,13 +92,28 @@ TEST(MergeIntoTwoDArray, EveryOperation) {
   }
 }
 
-TEST(MergeIntoTwoDArray, SignedArithmeticWrapsAndZeroDivisorRaises) {
-  TTwoDArrayofInteger Destination{{1, 2147483647, -2147483647 - 1}};
-  TTwoDArrayofInteger Source{{1, 1, -1}};
-  MergeIntoTwoDArray(Destination, Source, 0, false, TByteSet{1}, asPlus);
-  MergeIntoTwoDArray(Destination, Source, 0, false, TByteSet{2}, asDivide);
-  EXPECT_EQ(Destination, (TTwoDArrayofInteger{{1, -2147483647 - 1, -2147483647 - 1}}));
+TEST(MergeIntoTwoDArray, ValuesThatDoNotFitAndZeroDivisorsRaise) {
+  struct TCase {
+    std::int32_t Dest, Source;
+    TArraySign Operation;
+  };
+  const TCase Cases[] = {{2147483647, 1, asPlus},
+                         {-2147483647 - 1, 1, asMinus},
+                         {65536, 32768, asMult},
+                         {-2147483647 - 1, -1, asMult},
+                         {-2147483647 - 1, -1, asDivide}};
+  for (const TCase& Case : Cases) {
+    TTwoDArrayofInteger Destination{{1, Case.Dest}};
+    TTwoDArrayofInteger Source{{1, Case.Source}};
+    EXPECT_EQ(MessageOf<Platform::ERangeError>([&] {
+                MergeIntoTwoDArray(Destination, Source, 0, false, TByteSet{1}, Case.Operation);
+              }),
+              "Range check error")
+        << static_cast<int>(Case.Operation);
+    EXPECT_EQ(Destination, (TTwoDArrayofInteger{{1, Case.Dest}}));
+  }
 
+  TTwoDArrayofInteger Destination{{1, 5}};
   TTwoDArrayofInteger Zero{{1, 0}};
   EXPECT_EQ(MessageOf<Platform::EDivByZero>(
                 [&] { MergeIntoTwoDArray(Destination, Zero, 0, false, TByteSet{1}, asDivide); }),
