@@ -255,6 +255,29 @@ AnsiString operator+(const AnsiString& L, const AnsiString& R) {
 
 AnsiString operator+(const AnsiString& L, AnsiChar R) { return Join(L, &R.FData, 1); }
 
+void AnsiString::Append(const Byte* Bytes, int Count) {
+  if (Count < 1) return;
+  const int Old = GetLength();
+  // Resize copies a shared array into a new one and leaves the other holders theirs; an
+  // array of this string alone grows in place, and std::vector grows its capacity
+  // geometrically, which is what makes appending one byte at a time linear overall.
+  Byte* Own = Resize(Old + Count);
+  std::memcpy(Own + Old, Bytes, static_cast<std::size_t>(Count));
+}
+
+AnsiString& AnsiString::operator+=(const AnsiString& R) {
+  // R may be this string (S += S): the held share makes the array count as shared, so Resize
+  // gives this string a new array and Hold's bytes stay where they are while they are read.
+  const AnsiString Hold(R);
+  Append(Hold.Pointer(), Hold.GetLength());
+  return *this;
+}
+
+AnsiString& AnsiString::operator+=(AnsiChar R) {
+  Append(&R.FData, 1);
+  return *this;
+}
+
 AnsiString operator+(const UnicodeString& L, const AnsiString& R) {
   const AnsiString Left = LowBytesOf(L);
   return Join(Left, R.Pointer(), R.GetLength());

@@ -146,11 +146,15 @@ class AnsiString {
   friend AnsiString operator+(const AnsiString& L, AnsiChar R);
   friend AnsiString operator+(const UnicodeString& L, const AnsiString& R);
   friend AnsiString operator+(const AnsiString& L, const UnicodeString& R);
-  AnsiString& operator+=(const AnsiString& R) { return *this = *this + R; }
-  AnsiString& operator+=(AnsiChar R) { return *this = *this + R; }
+  // S += X gives S the bytes of S + X. An array no other string or cursor holds grows in
+  // place, with room to spare, so building a string one byte at a time costs amortised
+  // constant time per byte; a shared array is left as it is and S gets a new one, exactly as
+  // S = S + X would do.
+  AnsiString& operator+=(const AnsiString& R);
+  AnsiString& operator+=(AnsiChar R);
   template <ByteSource T>
   AnsiString& operator+=(T R) {
-    return *this = *this + AnsiChar(R);
+    return *this += AnsiChar(R);
   }
   // L with the first occurrence of R removed; L itself when R is empty or absent.
   friend AnsiString operator-(const AnsiString& L, const AnsiString& R);
@@ -165,6 +169,8 @@ class AnsiString {
  private:
   // Makes the array hold exactly N bytes plus the trailing 0, copying it first when shared.
   Byte* Resize(int N);
+  // Adds Count bytes from Bytes at the end (see operator+=).
+  void Append(const Byte* Bytes, int Count);
 
   std::shared_ptr<TKVBytesArray> FData;
 

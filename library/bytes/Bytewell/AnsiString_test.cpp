@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Bytewell/CopyMemory.h"
+#include "Bytewell/PAnsiChar.h"
 #include "Platform/Exception.h"
 
 namespace Bytewell {
@@ -121,6 +122,44 @@ TEST(AnsiString, JoinsKeepLeftThenRightAndMayJoinWithItself) {
   Built += 'x';
   Built += AnsiChar('y');
   EXPECT_EQ(Built, "xy");
+}
+
+// Appending may grow an array that nobody else holds, but never one that a copy or a cursor
+// still reads: they keep their length, bytes and terminator.
+TEST(AnsiString, AppendingLeavesEveryOtherHolderAsItWas) {
+  AnsiString A = "ab";
+  const AnsiString Copy = A;
+  const PAnsiChar Cursor(A);
+  A += 'c';
+  A += AnsiString("de");
+  EXPECT_EQ(A, "abcde");
+  EXPECT_EQ(A.Pointer()[5], 0);
+  EXPECT_EQ(Copy, "ab");
+  EXPECT_EQ(Copy.Pointer()[2], 0);
+  EXPECT_EQ(Cursor.AStrPas(), "ab");
+  A.SetData(0, 'X');
+  EXPECT_EQ(Copy, "ab");
+
+  AnsiString Built;
+  AnsiString Snapshot;
+  std::string Expected;
+  for (int I = 0; I < 1000; ++I) {
+    Built += static_cast<Byte>('a' + I % 26);
+    Expected += static_cast<char>('a' + I % 26);
+    if (I == 500) Snapshot = Built;
+  }
+  EXPECT_EQ(Built.View(), Expected);
+  EXPECT_EQ(Built.Pointer()[1000], 0);
+  EXPECT_EQ(Snapshot.View(), Expected.substr(0, 501));
+  EXPECT_EQ(Snapshot.Pointer()[501], 0);
+
+  // Bytes cut off earlier do not come back when the string grows again.
+  AnsiString Shrunk = "abcdef";
+  Shrunk.SetStrLength(2);
+  Shrunk += 'x';
+  Shrunk += Byte{0};
+  EXPECT_EQ(BytesOf(Shrunk), (std::vector<Byte>{97, 98, 120, 0}));
+  EXPECT_EQ(Shrunk.Pointer()[4], 0);
 }
 
 TEST(AnsiString, SubtractRemovesTheFirstOccurrence) {
