@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileTestSupport.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
@@ -14,24 +15,19 @@
 namespace Platform {
 namespace {
 
+using FileTesting::HoldOpenUntilReleased;
+using FileTesting::U;
 using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TChildProcess;
 using PlatformTesting::TTempDir;
 using PlatformTesting::WriteFileBytes;
-
-UnicodeString U(const std::string& S) { return Utf8ToUnicode(S); }
 
 TEST(FileServices, DeleteAndRenameAreRefusedWhileAnotherProcessHasTheFileOpen) {
   TTempDir Dir;
   const std::string Name = Dir.File("db.vdb");
   const std::string Moved = Dir.File("moved.vdb");
   WriteFileBytes(Name, "data");
-  TChildProcess Child([&](TChildProcess& Self) {
-    TFileStream Stream(U(Name), fmOpenRead | fmShareDenyNone);
-    Self.Signal();
-    Self.WaitForParent();
-    return 0;
-  });
+  TChildProcess Child(HoldOpenUntilReleased(Name));
   Child.WaitForSignal();
   EXPECT_FALSE(DeleteFile(U(Name)));
   EXPECT_FALSE(RenameFile(U(Name), U(Moved)));

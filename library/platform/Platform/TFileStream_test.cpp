@@ -7,6 +7,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/FileTestSupport.h"
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
@@ -14,12 +15,12 @@
 namespace Platform {
 namespace {
 
+using FileTesting::HoldOpenUntilReleased;
+using FileTesting::U;
 using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TChildProcess;
 using PlatformTesting::TTempDir;
 using PlatformTesting::WriteFileBytes;
-
-UnicodeString U(const std::string& S) { return Utf8ToUnicode(S); }
 
 template <typename E, typename F>
 std::string ErrorText(F&& Action) {
@@ -90,12 +91,7 @@ TEST(TFileStream, ExclusiveOpenIsRefusedWhileAnotherProcessHasTheFileOpen) {
   TTempDir Dir;
   const std::string Name = Dir.File("shared.bin");
   WriteFileBytes(Name, "keep me");
-  TChildProcess Child([&](TChildProcess& Self) {
-    TFileStream Stream(U(Name), fmOpenRead | fmShareDenyNone);
-    Self.Signal();
-    Self.WaitForParent();
-    return 0;
-  });
+  TChildProcess Child(HoldOpenUntilReleased(Name));
   Child.WaitForSignal();
 
   EXPECT_EQ(

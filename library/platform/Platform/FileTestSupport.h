@@ -1,0 +1,29 @@
+#pragma once
+// Helpers for the tests of the file classes: our file names from the scratch folder's, and a
+// child process that keeps a file open while the parent tries what an open file must refuse.
+
+#include <functional>
+#include <string>
+
+#include "Platform/PlatformText.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+
+namespace Platform::FileTesting {
+
+// A scratch-folder path (UTF-8) as the file classes take it.
+inline UnicodeString U(const std::string& S) { return Utf8ToUnicode(S); }
+
+// The body of a TChildProcess that opens FileName for reading, sharing it with everyone,
+// signals once, and keeps it open until the parent releases it; exits with 0.
+inline std::function<int(PlatformTesting::TChildProcess&)> HoldOpenUntilReleased(
+    const std::string& FileName) {
+  return [FileName](PlatformTesting::TChildProcess& Self) {
+    TFileStream Stream(U(FileName), fmOpenRead | fmShareDenyNone);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  };
+}
+
+}  // namespace Platform::FileTesting
