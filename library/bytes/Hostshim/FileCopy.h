@@ -2,14 +2,17 @@
 // File copy and delete under the names the engine calls for backups, snapshots, index
 // rebuilds and local copies.
 //
-// CopyFileW / CopyFileA refuse, with false and without touching either file:
-//  - a missing source (or one that is not a plain file);
+// CopyFileW / CopyFileA return false, and touch neither file, for
+//  - a missing source (or one that is not a plain file), or a nil target name;
 //  - an existing target when FailIfExists is set;
 //  - a source and target that are one and the same file (also through another name or a
-//    link): copying a file onto itself would empty it before reading it;
-//  - a target or source another open holds (a database in use).
-// A copy that fails part way returns false and removes the target it created. True means the
-// target holds every byte of the source. Thread-safe; nothing here throws.
+//    link): copying a file onto itself would empty it before reading it.
+// Otherwise an existing target is deleted and created anew with the source's bytes, copied in
+// blocks of 200000. A failure to open, create, read or write raises the file stream's exception
+// (Platform::EFOpenError, EFCreateError, EReadError, EWriteError) instead of returning false:
+// among them a source held exclusively elsewhere, and a target that another open holds, which
+// is then left as it was. A target cut short by a failed read or write is removed before the
+// exception leaves. True means the target holds every byte of the source. Thread-safe.
 
 #include "Bytewell/PAnsiChar.h"
 #include "Platform/PlatformText.h"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Exception.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/TempDir.h"
 
@@ -79,12 +80,24 @@ TEST_F(FileCopy, SameFileUnderAnyNameIsRefusedAndKept) {
   EXPECT_TRUE(std::filesystem::exists(Path("hard.dat")));
 }
 
-TEST_F(FileCopy, TargetInUseIsNotReplaced) {
+// Failures to open or create a file are raised, not reported as false, and damage nothing.
+TEST_F(FileCopy, FilesThatCannotBeOpenedOrCreatedRaise) {
   WriteFileBytes(Path("src"), "new");
   WriteFileBytes(Path("dst"), "in use");
-  Platform::TFileStream Holder(Wide("dst"), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
-  EXPECT_FALSE(CopyFileW(Wide("src").c_str(), Wide("dst").c_str(), false));
+  {
+    Platform::TFileStream Holder(Wide("dst"), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+    EXPECT_THROW(CopyFileW(Wide("src").c_str(), Wide("dst").c_str(), false),
+                 Platform::EFCreateError);
+    EXPECT_EQ(ReadFileBytes(Path("dst")), "in use");
+  }
+  {
+    Platform::TFileStream Holder(Wide("src"), Platform::fmOpenRead | Platform::fmShareExclusive);
+    EXPECT_THROW(CopyFileA(Bytes("src"), Bytes("dst"), false), Platform::EFOpenError);
+  }
   EXPECT_EQ(ReadFileBytes(Path("dst")), "in use");
+  EXPECT_THROW(CopyFileA(Bytes("src"), Bytes("no/such/folder/dst"), false),
+               Platform::EFCreateError);
+  EXPECT_EQ(ReadFileBytes(Path("src")), "new");
 }
 
 TEST_F(FileCopy, ByteNamesAreWidenedOneCodeUnitPerByte) {
