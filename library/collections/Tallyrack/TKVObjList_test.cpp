@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Headcount/ObjectCounter.h"
+#include "Tallyrack/TallyrackTestSupport.h"
 
 namespace Tallyrack {
 namespace {
 
-class TApp : public Platform::TObject {
-  KV_CLASS(TApp, Platform::TObject)
-
- public:
-  static inline int Alive = 0;
-  TApp() { ++Alive; }
-  ~TApp() override { --Alive; }
-};
+using TallyrackTesting::TApp;
 
 TEST(KVObjList, OwningListDeletesOnDeleteAndDestruction) {
   auto List = std::make_unique<TKVObjList>();

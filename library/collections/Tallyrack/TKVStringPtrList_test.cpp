@@ -1,26 +1,19 @@
 #include "Tallyrack/TKVStringPtrList.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Platform/Exception.h"
+#include "Tallyrack/TallyrackTestSupport.h"
 
 namespace Tallyrack {
 namespace {
 
 using Platform::UnicodeString;
-
-class TApp : public Platform::TObject {
-  KV_CLASS(TApp, Platform::TObject)
-
- public:
-  static inline int Alive = 0;
-  TApp() { ++Alive; }
-  ~TApp() override { --Alive; }
-};
+using TallyrackTesting::TApp;
 
 TKVItemValue Int(std::int32_t Value) { return TKVItemValue::FromInteger(Value); }
 
@@ -83,7 +76,7 @@ TEST(KVStringPtrList, FindGivesFirstEqualOrInsertionPoint) {
     bool Found;
     int Index;
   };
-  const TCase Cases[] = {{u"a", false, 0}, {u"b", true, 0}, {u"B", true, 0}, {u"c", false, 1},
+  const TCase Cases[] = {{u"a", false, 0}, {u"b", true, 0},  {u"B", true, 0}, {u"c", false, 1},
                          {u"D", true, 1},  {u"e", false, 4}, {u"f", true, 4}, {u"g", false, 5}};
   for (const TCase& Case : Cases) {
     int Index = -5;
@@ -311,7 +304,10 @@ TEST(KVStringPtrList, AsTStringsOfObjectsWrapsValuesByActiveType) {
 
 TEST(KVStringPtrList, DestroyingTheListLeavesObjectsAlive) {
   auto* App = new TApp;
-  { TKVStringPtrList List; List.AddObject(u"a", App); }
+  {
+    TKVStringPtrList List;
+    List.AddObject(u"a", App);
+  }
   EXPECT_EQ(TApp::Alive, 1);
   delete App;
 }

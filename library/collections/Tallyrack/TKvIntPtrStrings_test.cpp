@@ -1,24 +1,17 @@
 #include "Tallyrack/TKvIntPtrStrings.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+
+#include <gtest/gtest.h>
 
 #include "Headcount/ObjectCounter.h"
 #include "Platform/Exception.h"
+#include "Tallyrack/TallyrackTestSupport.h"
 
 namespace Tallyrack {
 namespace {
 
-// Counts its instances, so tests can see which objects a list deleted.
-class TApp : public Platform::TObject {
-  KV_CLASS(TApp, Platform::TObject)
-
- public:
-  static inline int Alive = 0;
-  TApp() { ++Alive; }
-  ~TApp() override { --Alive; }
-};
+using TallyrackTesting::TApp;
 
 void ExpectMessage(const std::function<void()>& Action, const std::string& Message) {
   try {
