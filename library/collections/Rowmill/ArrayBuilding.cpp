@@ -1,5 +1,6 @@
 #include "Rowmill/ArrayBuilding.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ TArrayOfReal GetRealArrayFromConstArray(std::initializer_list<double> Values) {
 }
 
 TTwoDArrayOfAnsiString GetTwoDAnsiArrayWithHeader(const std::u16string& Header, std::int32_t Rows) {
-  if (Rows < 0) throw Platform::ERangeError("Range check error");
+  // The header row makes Rows + 1 rows, which must still be an Integer count.
+  if (Rows < 0 || (!Header.empty() && Rows == std::numeric_limits<std::int32_t>::max()))
+    throw Platform::ERangeError("Range check error");
   TTwoDArrayOfAnsiString Result;
   if (Header.empty()) {
     Result.SetLength(Rows);

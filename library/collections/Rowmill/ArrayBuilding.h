@@ -35,8 +35,8 @@ TArrayOfReal GetRealArrayFromConstArray(std::span<const double> Values);
 TArrayOfReal GetRealArrayFromConstArray(std::initializer_list<double> Values);
 
 // Rows empty rows, then, when Header is not empty, one more row holding only the header as a
-// byte string: the header row comes after the data rows. Rows below 0 raises
-// Platform::ERangeError ("Range check error").
+// byte string: the header row comes after the data rows. Rows below 0, or a header with
+// Rows = 2147483647, raises Platform::ERangeError ("Range check error").
 TTwoDArrayOfAnsiString GetTwoDAnsiArrayWithHeader(const std::u16string& Header, std::int32_t Rows);
 
 // Counts (in place) is lengthened with zeros to the number of keys when shorter (never

@@ -63,6 +63,8 @@ TEST(GetTwoDAnsiArrayWithHeader, HeaderRowComesAfterTheDataRows) {
   EXPECT_TRUE(GetTwoDAnsiArrayWithHeader(u"", 0).IsEmpty());
   EXPECT_EQ(GetTwoDAnsiArrayWithHeader(u"Name", 0), (TTwoDArrayOfAnsiString{Bytes({"Name"})}));
   EXPECT_THROW(GetTwoDAnsiArrayWithHeader(u"Name", -1), Platform::ERangeError);
+  // One row more than the largest Integer cannot be counted.
+  EXPECT_THROW(GetTwoDAnsiArrayWithHeader(u"Name", 2147483647), Platform::ERangeError);
 }
 
 class IncrementArrayByStrings : public ::testing::Test {

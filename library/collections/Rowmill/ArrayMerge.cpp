@@ -1,6 +1,7 @@
 #include "Rowmill/ArrayMerge.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Platform/Exception.h"
@@ -51,8 +52,12 @@ std::int32_t FindInsertArrayRow(TTwoDArrayofInteger& Table, std::int32_t Key, st
   if (Found) return I;
   if (!Insert) return -1;
 
+  // Worked out in 64 bits: a key column of 2147483647 asks for a row no Integer can count.
+  const std::int64_t Cells = std::max<std::int64_t>(NewRowLength, std::int64_t{KeyCol} + 1);
+  if (Cells > std::numeric_limits<std::int32_t>::max())
+    throw Platform::ERangeError("Range check error");
   TArrayofInteger NewRow;
-  NewRow.SetLength(std::max(NewRowLength, KeyCol + 1));
+  NewRow.SetLength(static_cast<int>(Cells));
   NewRow[KeyCol] = Key;
   std::vector<TArrayofInteger> Rows(Table.begin(), Table.end());
   Rows.insert(Rows.begin() + I, NewRow);

@@ -6,7 +6,8 @@
 // Its rows stand in strictly ascending key order, every key is above -200000000, and every
 // row is long enough to hold the key column. The routines check these rules only on the rows
 // they read, and raise Platform::Exception with the texts below when a read row breaks them.
-// A negative key column raises Platform::ERangeError ("Range check error").
+// A negative key column raises Platform::ERangeError ("Range check error"), and so does a new
+// row that would need more than 2147483647 cells.
 // Integer arithmetic never wraps around: a combined value that does not fit 32 bits raises
 // Platform::ERangeError ("Range check error"), division by zero Platform::EDivByZero.
 

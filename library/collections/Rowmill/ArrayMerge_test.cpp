@@ -58,6 +58,14 @@ TEST(FindInsertArrayRow, RaisesForBrokenRowsItReads) {
             "Range check error");
 }
 
+TEST(FindInsertArrayRow, KeyColumnTooLargeForANewRowRaises) {
+  TTwoDArrayofInteger Table;
+  EXPECT_EQ(MessageOf<Platform::ERangeError>(
+                [&] { FindInsertArrayRow(Table, 1, 2147483647, true, 1); }),
+            "Range check error");
+  EXPECT_TRUE(Table.IsEmpty());
+}
+
 TEST(FindInsertArrayRow, InsertingLeavesOtherHoldersOfTheTableAlone) {
   TTwoDArrayofInteger Table{{1}, {3}};
   const TTwoDArrayofInteger Sharer = Table;
