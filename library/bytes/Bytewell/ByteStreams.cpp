@@ -27,6 +27,9 @@ namespace {
 // 256: the longest piece of a line one call of the line reader returns.
 constexpr std::int64_t MaxLinePiece = 256;
 
+// 1 MiB: the most memory ReadBytesFrmStrm takes ahead of the bytes it has been given.
+constexpr std::int64_t MaxReadPiece = 1 << 20;
+
 bool IsLineEnd(Byte B) { return B == 10 || B == 13 || B == 138 || B == 141; }
 
 }  // namespace
@@ -34,10 +37,19 @@ bool IsLineEnd(Byte B) { return B == 10 || B == 13 || B == 138 || B == 141; }
 std::int64_t AnsiString::ReadBytesFrmStrm(Platform::TStream* Stream, int N) {
   SetStrLength(0);
   if (Stream == nullptr || N < 1) return 0;
-  SetStrLength(N);
-  const std::int64_t Got = Stream->Read(Pointer(), N);
-  if (Got < N) SetStrLength(static_cast<int>(std::max<std::int64_t>(Got, 0)));
-  return Got;
+  // N often is a length read from a file or a frame, which may be damaged: the string grows
+  // with the bytes the stream really delivers, a piece at a time, instead of taking N bytes of
+  // memory up front. The first short read ends it, as a single read of N bytes would.
+  std::int64_t Total = 0;
+  while (Total < N) {
+    const std::int64_t Want = std::min<std::int64_t>(N - Total, MaxReadPiece);
+    SetStrLength(static_cast<int>(Total + Want));
+    const std::int64_t Got = std::max<std::int64_t>(Stream->Read(Pointer() + Total, Want), 0);
+    Total += Got;
+    if (Got < Want) break;
+  }
+  SetStrLength(static_cast<int>(Total));
+  return Total;
 }
 
 void AnsiString::ReadOneLineFrmStrm(Platform::TStream& Stream) {

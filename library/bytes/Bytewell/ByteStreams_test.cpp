@@ -1,6 +1,8 @@
 // Transfers of byte strings and cursors to and from streams and memory, and the byte line
 // format, byte for byte.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,25 @@ TEST(ByteStreams, ReadBytesReportsShortReads) {
   EXPECT_TRUE(S.IsEmpty());
   EXPECT_EQ(S.ReadBytesFrmStrm(&Stream, 3), 3);
   EXPECT_EQ(S, "abc");
+}
+
+// A count read from a damaged file may be far beyond what the stream holds: the result is what
+// is there, byte for byte, also across the pieces in which long reads are taken.
+TEST(ByteStreams, ReadBytesTakesWhatTheStreamHoldsWhateverTheCount) {
+  std::string Bytes((5 << 20) / 2 + 7, '\0');
+  for (std::size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = static_cast<char>(I * 13 + I / 4099);
+  TMemoryStream Stream;
+  Fill(Stream, Bytes);
+  AnsiString S;
+  for (int N : {0x7FFFFFFF, static_cast<int>(Bytes.size()), 1 << 20}) {
+    SCOPED_TRACE(N);
+    Stream.SetPosition(0);
+    const std::int64_t Expected = std::min<std::int64_t>(N, Bytes.size());
+    EXPECT_EQ(S.ReadBytesFrmStrm(&Stream, N), Expected);
+    EXPECT_EQ(S.View(), std::string_view(Bytes).substr(0, static_cast<std::size_t>(Expected)));
+    EXPECT_EQ(S.Pointer()[Expected], 0);
+    EXPECT_EQ(Stream.Position(), Expected);
+  }
 }
 
 TEST(ByteStreams, ReadBytesGivesTheStringItsOwnArray) {
