@@ -1,6 +1,7 @@
 #include "Rowmill/ArrayReshape.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "Rowmill/ElementOps.h"
@@ -200,6 +201,9 @@ TTwoDArrayofObjects TransposeArray(const TTwoDArrayofObjects& Arr) {
 
 void SetAllSameLength(TTwoDArrayofObjects Arr, std::int32_t LastIndex) {
   RequireNotBelow(LastIndex, -1);
+  // LastIndex + 1 cells must still be an Integer count.
+  if (LastIndex == std::numeric_limits<std::int32_t>::max())
+    throw Platform::ERangeError("Range check error");
   for (TArrayofObjects& Row : Arr)
     if (Row.High() != LastIndex) Row.SetLength(LastIndex + 1);
 }

@@ -90,7 +90,8 @@ TTwoDArrayofReal TransposeArray(const TTwoDArrayofReal& Arr);
 TTwoDArrayofObjects TransposeArray(const TTwoDArrayofObjects& Arr);
 
 // Gives every row LastIndex + 1 cells, cutting or adding nullptr cells (the grid is shared).
-// A LastIndex of -1 empties every row; below -1 raises ERangeError and changes nothing.
+// A LastIndex of -1 empties every row; below -1, or 2147483647, raises ERangeError and
+// changes nothing.
 void SetAllSameLength(TTwoDArrayofObjects Arr, std::int32_t LastIndex);
 // Lengthens every row to the longest row's length with nullptr cells; cuts nothing.
 void SetAllSameLength(TTwoDArrayofObjects Arr);

@@ -198,6 +198,8 @@ TEST(SetAllSameLength, EvensOutRowsWithNilCells) {
   SetAllSameLength(Fixed, -1);
   EXPECT_EQ(Fixed, (TTwoDArrayofObjects{{}, {}}));
   EXPECT_THROW(SetAllSameLength(Fixed, -2), Platform::ERangeError);
+  EXPECT_THROW(SetAllSameLength(Fixed, 2147483647), Platform::ERangeError);
+  EXPECT_EQ(Fixed, (TTwoDArrayofObjects{{}, {}}));
 }
 
 TEST(NextColVacant, FindsTheFirstVacantIndexFromTheStart) {
