@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytewell/BytewellTestSupport.h"
 #include "Bytewell/CopyMemory.h"
 #include "Bytewell/PAnsiChar.h"
 #include "Platform/Exception.h"
 
 namespace Bytewell {
 namespace {
+
+using BytewellTesting::ExpectRaises;
 
 AnsiString Bytes(const std::vector<Byte>& Values) {
   return AnsiString(std::string_view(reinterpret_cast<const char*>(Values.data()), Values.size()));
@@ -19,17 +22,6 @@ AnsiString Bytes(const std::vector<Byte>& Values) {
 std::vector<Byte> BytesOf(const AnsiString& S) {
   const std::string_view V = S.View();
   return std::vector<Byte>(V.begin(), V.end());
-}
-
-// Expects Action to raise Platform::Exception with exactly Message.
-template <class F>
-void ExpectRaises(F Action, const std::string& Message) {
-  try {
-    Action();
-    ADD_FAILURE() << "no exception, expected: " << Message;
-  } catch (const Platform::Exception& E) {
-    EXPECT_EQ(E.Message(), Message);
-  }
 }
 
 TEST(AnsiString, BuildsFromLiteralsBytesAndText) {

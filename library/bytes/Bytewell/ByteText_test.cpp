@@ -6,20 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytewell/BytewellTestSupport.h"
 #include "Platform/Exception.h"
 
 namespace Bytewell {
 namespace {
 
-template <class F>
-void ExpectRaises(F Action, const std::string& Message) {
-  try {
-    Action();
-    ADD_FAILURE() << "no exception, expected: " << Message;
-  } catch (const Platform::Exception& E) {
-    EXPECT_EQ(E.Message(), Message);
-  }
-}
+using BytewellTesting::ExpectRaises;
 
 TEST(ByteText, CopyOfAByteStringTable) {
   const AnsiString S = "abcdef";
