@@ -118,7 +118,9 @@ TSharedArray<T> TextSet(const TSharedArray<T>& Arr, bool CaseSensitive) {
 
 template <class T>
 TSharedArray<T> Column(const TSharedArray<TSharedArray<T>>& Arr, std::int32_t Col) {
-  RequireColumn(Col);
+  // A grid without rows has nothing to read at any column: its column is empty (and so its
+  // value set, and its most frequent value is -1), whatever the column.
+  if (!Arr.IsEmpty()) RequireColumn(Col);
   std::vector<T> Result;
   Result.reserve(static_cast<std::size_t>(Arr.Length()));
   for (const TSharedArray<T>& Row : Arr) Result.push_back(Col < Row.Length() ? Row[Col] : T{});

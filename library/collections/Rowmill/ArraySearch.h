@@ -12,7 +12,8 @@
 // value (0, the empty text) comes first whenever the source holds it.
 //
 // Open lists (std::span) take any array of the element type or a part of one.
-// Column arguments below 0 raise Platform::ERangeError ("Range check error").
+// Column arguments below 0 raise Platform::ERangeError ("Range check error") when the grid has
+// a row to read; a grid without rows gives its empty answer for any column.
 
 #include <cstdint>
 #include <span>

@@ -122,6 +122,14 @@ TEST(ArraySearch, NegativeColumnRaisesRangeError) {
   EXPECT_THROW(MaxNoOccurancesInCol(Grid, -1), Platform::ERangeError);
   EXPECT_THROW(MaxNoOccurancesInCol(TTwoDArrayOfAnsiString{{"a"}}, -2, true),
                Platform::ERangeError);
+  EXPECT_THROW(GetColunm(TTwoDArrayOfUnicodeString{{}}, -1), Platform::ERangeError);
+}
+
+TEST(ArraySearch, GridWithoutRowsGivesItsEmptyAnswerForAnyColumn) {
+  EXPECT_TRUE(GetColunm(TTwoDArrayofInteger(), -1).IsEmpty());
+  EXPECT_TRUE(GetColunmRangeSet(TTwoDArrayOfAnsiString(), -1, false).IsEmpty());
+  EXPECT_EQ(MaxNoOccurancesInCol(TTwoDArrayofLongWord(), -1), -1);
+  EXPECT_EQ(MaxNoOccurancesInCol(TTwoDArrayOfUnicodeString(), -5, true), -1);
 }
 
 TEST(StrArrayToInt, StoresThe32BitsAndUsesTheDefault) {
