@@ -155,8 +155,7 @@ void SplitFullAddress(const UnicodeString& Address, UnicodeString& FirstLine, Un
   const UnicodeString T = InsertCharAfterChars(Address, TSysCharSet{',', ';'}, u' ', true);
   const TArrayOfUnicodeStrings Words = Rowmill::GetArrayFromString(T, u' ', false, true, false);
   const int N = Words.Length();
-  // A blank address splits into empty words only: there is nothing to take apart.
-  if (N == 0 || Trim(T).empty()) return;
+  if (N == 0) return;
 
   // K is the first line's last word. NextComma moves it left to the nearest word that ends a
   // clause, or to the first word.

@@ -49,7 +49,8 @@ void ReConstructAddressLine2(const Bytewell::AnsiString& Line, Bytewell::AnsiStr
 // comma, full stop, colon or semicolon, not counting a last word or a trailing two-letter state
 // code; without one, at the last street type. Postcode is read first as a hint: when it is not
 // empty and the locality does not hold it, it is added to the locality before that is split.
-// An address without words changes nothing.
+// An empty address changes nothing; a blank one has only empty words, so it gives an empty
+// first line and the hint's locality.
 //   "12 Smith St, Springfield 4000" -> "12 Smith St", "SPRINGFIELD", "4000"
 void ReconstructFullAddress(const UnicodeString& Address, UnicodeString& FirstLine,
                             UnicodeString& Place, UnicodeString& Postcode);

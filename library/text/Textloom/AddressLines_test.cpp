@@ -160,10 +160,9 @@ TEST(ReconstructFullAddress, SplitsFirstLineAndLocality) {
   }
 }
 
-TEST(ReconstructFullAddress, AnAddressWithoutWordsChangesNothing) {
+TEST(ReconstructFullAddress, AnEmptyAddressChangesNothing) {
   UnicodeString FirstLine = u"a", Place = u"b", Postcode = u"c";
   ReconstructFullAddress(u"", FirstLine, Place, Postcode);
-  ReconstructFullAddress(u"   ", FirstLine, Place, Postcode);
   EXPECT_EQ(FirstLine, u"a");
   EXPECT_EQ(Place, u"b");
   EXPECT_EQ(Postcode, u"c");
@@ -173,6 +172,21 @@ TEST(ReconstructFullAddress, AnAddressWithoutWordsChangesNothing) {
   EXPECT_EQ(FirstLineBytes, AnsiString("a"));
   EXPECT_EQ(PlaceBytes, AnsiString{0xE9});
   EXPECT_EQ(PostcodeBytes, AnsiString("c"));
+}
+
+TEST(ReconstructFullAddress, ABlankAddressGivesAnEmptyFirstLineAndTheHintsLocality) {
+  // Blanks split into empty words: there is no first line, and the locality is the hint alone.
+  UnicodeString FirstLine = u"a", Place = u"b", Postcode = u"4000";
+  ReconstructFullAddress(u"   ", FirstLine, Place, Postcode);
+  EXPECT_EQ(FirstLine, u"");
+  EXPECT_EQ(Place, u"");
+  EXPECT_EQ(Postcode, u"4000");
+
+  AnsiString FirstLineBytes = "a", PlaceBytes = "b", PostcodeBytes = "";
+  ReconstructFullAddress(AnsiString(" \t "), FirstLineBytes, PlaceBytes, PostcodeBytes);
+  EXPECT_EQ(FirstLineBytes, AnsiString(""));
+  EXPECT_EQ(PlaceBytes, AnsiString(""));
+  EXPECT_EQ(PostcodeBytes, AnsiString(""));
 }
 
 TEST(ReconstructFullAddress, ByteFormCutsTrailingPunctuationOnlyOffLongerLines) {
