@@ -33,6 +33,49 @@ AnsiString WithoutTags(AnsiString Line) {
   }
 }
 
+// Offset of the first B at or after From within the current line; -1 when a CR, an LF or the
+// end of the text comes first.
+std::int64_t FindInLine(const PAnsiChar& P, std::int64_t From, std::uint8_t B) {
+  for (std::int64_t I = From; I <= Bytewell::MaxLenPAnsiChar; ++I) {
+    const std::uint8_t C = ByteAt(P, I);
+    if (C == 0 || C == 10 || C == 13) return -1;
+    if (C == B) return I;
+  }
+  return -1;
+}
+
+// True when a '<' stands after offset After and before offset Before.
+bool OpenBetween(const PAnsiChar& P, std::int64_t After, std::int64_t Before) {
+  for (std::int64_t I = After + 1; I < Before; ++I) {
+    if (ByteAt(P, I) == '<') return true;
+  }
+  return false;
+}
+
+// The first "br" tag (as NextTagByName finds it) when its '>' comes before the first CR or LF;
+// not found otherwise. A tag that a line end interrupts ends a line, not the tag search: its '>'
+// and every later one lie past the line end. Reading stops at that line end or that '>', so a
+// caller taking a long text line by line reads each byte a bounded number of times instead of
+// searching the whole rest of the text for every line.
+TTagSpan BreakWithinLine(const PAnsiChar& P) {
+  std::int64_t From = 0;
+  for (;;) {
+    const std::int64_t Open = FindInLine(P, From, '<');
+    if (Open < 0) return {};
+    std::int64_t Close = FindInLine(P, Open, '>');
+    // A '<' before the '>' opens a nested pair: the tag runs on to the '>' after the next one.
+    std::int64_t Checked = Open;
+    while (Close >= 0 && OpenBetween(P, Checked, Close)) {
+      Checked = Close;
+      Close = FindInLine(P, Close + 1, '>');
+    }
+    if (Close < 0) return {};
+    const TTagSpan Span{Open, Close};
+    if (TagHasName(P, Span, BreakName)) return Span;
+    From = Close;
+  }
+}
+
 }  // namespace
 
 AnsiString ReplaceBreakWithCR(const AnsiString& Html) {
@@ -112,17 +155,16 @@ AnsiString RemoveControlChar(const AnsiString& Text) {
 }
 
 UnicodeString TakeOneCleanLine(PAnsiChar& P) {
-  PAnsiChar LineEnd(P);
-  AnsiString Line = TakeOneLine(LineEnd, TSysCharSet(), TSysCharSet{10, 13});
-  const TTagSpan Break = NextTagByName(P, BreakName);
-  const bool LineEndsFirst =
-      !LineEnd.IsNil() && (LineEnd.Address() - P.Address()) <= Break.Close;
-  if (!Break.Found() || LineEndsFirst) {
-    P = LineEnd;
-  } else {
+  // The break tag wins only when its '>' comes before the line end: a line end before it leaves
+  // the cursor (behind the line end's CR and LF bytes) no further than that '>'.
+  const TTagSpan Break = BreakWithinLine(P);
+  AnsiString Line;
+  if (Break.Found()) {
     Line = BytesBetween(P, 0, Break.Open - 1);
     P += Break.Close + 1;
     if (ByteAt(P, 0) == 0) P = nullptr;
+  } else {
+    Line = TakeOneLine(P, TSysCharSet(), TSysCharSet{10, 13});
   }
   return WithoutTags(Line).ASString();
 }

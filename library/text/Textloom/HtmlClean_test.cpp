@@ -86,6 +86,11 @@ TEST(HtmlClean, CleanLinesEndAtLineEndsOrBreaks) {
   EXPECT_EQ(CleanLines("x>y<i>z"), "[x>y<i>z]-1");
   EXPECT_EQ(CleanLines("a<unclosed"), "[a<unclosed]-1");
   EXPECT_EQ(CleanLines(""), "");
+  // A line end inside a tag ends the line there; the tag's rest starts the next line.
+  EXPECT_EQ(CleanLines("a<br\n>b"), "[a<br]5[>b]-1");
+  EXPECT_EQ(CleanLines("a<i\r\n><br>b"), "[a<i]5[>]10[b]-1");
+  // A break just before the last line end leaves that line end as an empty line.
+  EXPECT_EQ(CleanLines("a<br>\r\n"), "[a]5[]-1");
   // What follows a removed tag is kept to 255 bytes.
   EXPECT_EQ(CleanLines("<i>" + std::string(300, 'x')), "[" + std::string(255, 'x') + "]-1");
 }
