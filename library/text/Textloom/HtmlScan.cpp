@@ -78,6 +78,36 @@ TTagSpan FirstEndTagOf(const PAnsiChar& P, const TTagSpan& StartSpan, const Ansi
   }
 }
 
+// Offset of the first byte B at or after From and at or before Last; -1 when the text ends or
+// Last is passed first.
+std::int64_t FindByteUpTo(const PAnsiChar& P, std::int64_t From, std::uint8_t B,
+                          std::int64_t Last) {
+  for (std::int64_t I = From; I <= Last && I <= Bytewell::MaxLenPAnsiChar; ++I) {
+    const std::uint8_t C = ByteAt(P, I);
+    if (C == 0) return -1;
+    if (C == B) return I;
+  }
+  return -1;
+}
+
+// FirstEndTagOf when the end tag it finds has its '>' at or before offset Last; not found
+// otherwise. The search stops at Last instead of running on to the end of the text.
+TTagSpan FirstEndTagOfUpTo(const PAnsiChar& P, const TTagSpan& StartSpan, const AnsiString& Name,
+                           std::int64_t Last) {
+  if (IsEndTagOf(P, StartSpan, Name)) return StartSpan;
+  std::int64_t From = StartSpan.Close;
+  for (;;) {
+    std::int64_t Open = FindByteUpTo(P, From, '<', Last);
+    while (Open >= 0 && ByteAt(P, Open + 1) != '/') Open = FindByteUpTo(P, Open + 1, '<', Last);
+    if (Open < 0) return {};
+    const std::int64_t Close = FindByteUpTo(P, Open, '>', Last);
+    if (Close < 0) return {};
+    const TTagSpan End{Open, Close};
+    if (IsEndTagOf(P, End, Name)) return End;
+    From = Close;
+  }
+}
+
 // The matching end tag of the element that StartSpan opens, counting nested start tags of the
 // same name: each nested start tag that comes before the end tag found so far pushes the match
 // on to the next end tag of the name.
@@ -206,12 +236,13 @@ void HTMLExtractTagWithOptionalContents(PAnsiChar& P, AnsiString& StartTag, Ansi
   }
   const AnsiString ElementName = NameOfTag(P, StartSpan, Lower);
   StartTag = SpanText(P, StartSpan, MaxTagLength, CutTagLength);
-  TTagSpan EndSpan = FirstEndTagOf(P, StartSpan, ElementName);
-  if (EndSpan.Found()) {
-    // A second start tag before that end tag: this element was left without an end tag.
-    const TTagSpan Next = NextTagByNameFrom(P, StartSpan.Close, ElementName);
-    if (Next.Found() && Next.Close < EndSpan.Close) EndSpan = TTagSpan();
-  }
+  // The element ends at the first end tag of its name, unless a second start tag of the name
+  // comes first: then it was left without an end tag. Looking for the end tag only up to that
+  // start tag keeps a walk over many items without end tags from searching the rest of the
+  // text for each of them.
+  const TTagSpan Next = NextTagByNameFrom(P, StartSpan.Close, ElementName);
+  const TTagSpan EndSpan = FirstEndTagOfUpTo(
+      P, StartSpan, ElementName, Next.Found() ? Next.Close : Bytewell::MaxLenPAnsiChar);
   if (!EndSpan.Found()) {
     P += StartSpan.Close;
     return;
