@@ -118,7 +118,9 @@ AnsiString ExtractNextBracket(PAnsiChar& P, bool IgnoreMismatch) {
 }
 
 AnsiString RemoveBracketedText(const AnsiString& Text, bool IgnoreMismatch) {
-  std::string Result(CursorText(Text));
+  // Brackets are looked for up to the first byte 0 only (ScanBracket stops there), but the
+  // bytes after it belong to the text and stay in the result.
+  std::string Result(Text.View());
   for (;;) {
     const TBracketPart Part = ScanBracket(Result, 0);
     if (!Part.Found) break;

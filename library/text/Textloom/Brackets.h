@@ -6,7 +6,8 @@
 // A bracketed part is an opening bracket, its contents and the matching closing bracket. Only
 // brackets of the same kind as the outer one nest: inside "(", another "(" goes one level
 // deeper and ")" one level back; brackets of the other kinds are ordinary characters there.
-// Text ends at its first byte 0, as for every cursor.
+// Brackets are looked for up to the text's first byte 0, as for every cursor: bytes after it
+// are never taken for brackets.
 // Pure functions: any thread. What raises is said at each routine; the exception is
 // Platform::Exception.
 

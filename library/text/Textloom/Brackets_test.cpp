@@ -101,6 +101,14 @@ TEST(RemoveBracketedText, AnUnclosedPartRunsToTheEndOrRaises) {
             "Mismatched Brackets in >>(cd");
 }
 
+TEST(RemoveBracketedText, KeepsTheBytesAfterAZeroByte) {
+  // The search for brackets stops at the byte 0; the bytes after it are still text.
+  const std::string_view NoPart("ab\0(c)", 6);
+  EXPECT_EQ(RemoveBracketedText(AnsiString(NoPart), false), AnsiString(NoPart));
+  EXPECT_EQ(RemoveBracketedText(AnsiString(std::string_view("a (b) c\0(d)", 11)), false),
+            AnsiString(std::string_view("a c\0(d)", 7)));
+}
+
 TEST(RemoveMismatchedBracket, ReplacesTheFirstUnclosedOpeningBracket) {
   struct TCase {
     const char* Text;
