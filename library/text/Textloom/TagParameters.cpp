@@ -1,6 +1,8 @@
 #include "Textloom/TagParameters.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "Bytewell/ByteText.h"
 #include "Bytewell/PAnsiChar.h"
@@ -21,6 +23,12 @@ int OffsetOf(const PAnsiChar& P, const PAnsiChar& Base) {
   return static_cast<int>(P.Address() - Base.Address());
 }
 
+// The bytes of Text before its first byte 0: what a cursor over it reads.
+std::string_view CText(const AnsiString& Text) {
+  const std::string_view View = Text.View();
+  return View.substr(0, std::min(View.find('\0'), View.size()));
+}
+
 }  // namespace
 
 AnsiString RecoverTagParameter(const AnsiString& Tag, const AnsiString& Name) {
@@ -28,16 +36,24 @@ AnsiString RecoverTagParameter(const AnsiString& Tag, const AnsiString& Name) {
   const AnsiString LowerTag = Tag.LowerCase();
   const AnsiString LowerName = Name.LowerCase();
   const PAnsiChar Base(LowerTag);
-  const PAnsiChar Wanted(LowerName);
+  // Searched as a cursor search would (up to a byte 0, at most MaxLenPAnsiChar bytes on), but
+  // without measuring the rest of the text again for every occurrence inside a longer word.
+  const std::string_view Text = CText(LowerTag);
+  const std::string_view Wanted = CText(LowerName);
+  if (Wanted.empty()) return AnsiString();
   PAnsiChar P(Base);
   while (!P.IsNil()) {
-    const PAnsiChar Hit = Bytewell::StrPos(P, Wanted);
-    if (Hit.IsNil()) break;
-    const int At = OffsetOf(Hit, Base);
+    const std::size_t From = static_cast<std::size_t>(OffsetOf(P, Base));
+    const std::size_t Reach = std::min(Text.size(), From + Bytewell::MaxLenPAnsiChar);
+    const std::size_t Found = Text.substr(0, Reach).find(Wanted, From);
+    if (Found == std::string_view::npos) break;
+    const int At = static_cast<int>(Found);
+    PAnsiChar Hit(Base);
+    Hit += At;
     // A name at the very start of the text has nothing before it and counts as a word.
     if (At > 0 && !StartsWord(LowerTag[At - 1])) {
       P = Hit;
-      P += LowerName.Length();
+      P += static_cast<int>(Wanted.size());
       continue;
     }
     P = Hit;

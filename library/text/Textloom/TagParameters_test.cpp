@@ -34,5 +34,13 @@ TEST(TagParameters, ValuesInTheirOwnCase) {
   }
 }
 
+TEST(TagParameters, ANameHoldingAByteZeroIsReadUpToIt) {
+  // Only "href" of the name is looked for: a hit inside a longer word at the very end of the
+  // tag must step over those four bytes, not over the whole name.
+  const AnsiString Name(std::string_view("href\0longer", 11));
+  EXPECT_EQ(RecoverTagParameter("a xhref", Name), AnsiString());
+  EXPECT_EQ(RecoverTagParameter("a xhref href=v", Name), AnsiString());
+}
+
 }  // namespace
 }  // namespace Textloom
