@@ -61,5 +61,14 @@ TEST(StrToTime, UsesTheTimeSeparatorOfTheSettings) {
   EXPECT_DOUBLE_EQ(StrToTimeDef(u"7.45", -1), At(7, 45));
 }
 
+TEST(StrToTime, ALocaleWithoutMarkersReadsTwentyFourHourTimes) {
+  // de-DE has empty AM and PM strings: an empty marker must not count as a match, or every
+  // hour above 12 would be refused as a 12-hour time.
+  const TFormatSettings DE = TFormatSettings::Create(u"de-DE");
+  EXPECT_DOUBLE_EQ(StrToTimeDef(u"14:30", -1, DE), At(14, 30));
+  EXPECT_DOUBLE_EQ(StrToTimeDef(u"0:05:09", -1, DE), At(0, 5, 9));
+  EXPECT_DOUBLE_EQ(StrToTimeDef(u"2:30 PM", -1, DE), At(14, 30));
+}
+
 }  // namespace
 }  // namespace Platform
