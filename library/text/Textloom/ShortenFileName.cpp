@@ -22,7 +22,8 @@ class TShortening {
   // Takes the excess out of one part, from its end or its start. A part shorter than the excess
   // goes entirely and its separator with it; otherwise the part gives up what is left of the
   // excess (from its start one more for the file name, the separator before the marker).
-  // With no excess left nothing changes.
+  // With no excess left nothing changes, not even that one more character of the file name:
+  // the name would show cut short with no marker in front of it.
   void Chop(int Part, bool FromEnd) {
     if (FExcess < 1) return;
     FChopped[Part] = true;

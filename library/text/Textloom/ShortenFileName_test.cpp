@@ -59,6 +59,12 @@ TEST(ShortenFileName, ShortensTheEndsWhenTheMiddleIsNotEnough) {
   EXPECT_NE(TwoParts.find(u"file.txt"), UnicodeString::npos);
 }
 
+TEST(ShortenFileName, LeavesTheFileNameWholeWhenNothingIsLeftToTake) {
+  // Half of the first folder covers what is left to take, so the file name gives up nothing:
+  // it keeps its first character, at the price of one character over the maximum.
+  Check(TCase{u"/abcdef/x/filename12.txt", 23, u"/abc...../filename12.txt"});
+}
+
 TEST(ShortenFileName, GivesUpOnPathsThatCannotBeShortEnough) {
   for (const TCase& Case : {
            TCase{u"/ab/cd/ef.txt", 12, u"/ab/cd/ef.txt"},
