@@ -2,9 +2,9 @@
 // building one byte at a time, searching, taking substrings, comparing, and converting to and
 // from UTF-16 text.
 //
-// Appending makes a new array every time (copies share their array and there is no copy on
-// write, so += cannot grow in place), so building by appending is quadratic in the length;
-// BM_AppendBytes reports the fitted order, and BM_SetLengthThenFill shows the linear way.
+// Appending grows an array that no other string or cursor holds in place, so building by
+// appending should be linear in the length; BM_AppendBytes reports the fitted order, and
+// BM_SetLengthThenFill shows the other linear way.
 
 #include <cstdint>
 #include <string>

@@ -13,11 +13,8 @@
 namespace Bytewell {
 namespace {
 
+using BytewellTesting::Bytes;
 using BytewellTesting::ExpectRaises;
-
-AnsiString Bytes(const std::vector<Byte>& Values) {
-  return AnsiString(std::string_view(reinterpret_cast<const char*>(Values.data()), Values.size()));
-}
 
 std::vector<Byte> BytesOf(const AnsiString& S) {
   const std::string_view V = S.View();

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "Bytewell/ByteText.h"
+#include "Bytewell/BytewellTestSupport.h"
 
 namespace Bytewell {
 namespace {
 
-AnsiString Bytes(const std::vector<Byte>& Values) {
-  return AnsiString(std::string_view(reinterpret_cast<const char*>(Values.data()), Values.size()));
-}
+using BytewellTesting::Bytes;
 
 TEST(PAnsiChar, CursorsFromStringsAndAddresses) {
   EXPECT_TRUE(PAnsiChar(AnsiString()).IsNil());

@@ -1,4 +1,5 @@
 #include "Rowmill/ArrayBuilding.h"
+#include "Rowmill/RowmillTestSupport.h"
 
 #include <array>
 #include <memory>
@@ -9,9 +10,7 @@
 namespace Rowmill {
 namespace {
 
-TArrayOfAnsiStrings Bytes(std::initializer_list<const char*> Items) {
-  return TArrayOfAnsiStrings(std::vector<AnsiString>(Items.begin(), Items.end()));
-}
+using RowmillTesting::Bytes;
 
 TEST(StringArrayOfValue, DecimalTextsOfSignedAndUnsignedValues) {
   EXPECT_EQ(StringArrayOfValue(TArrayofInteger{-5, 0, 2147483647, -2147483647 - 1}),

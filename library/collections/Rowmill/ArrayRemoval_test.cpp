@@ -1,4 +1,5 @@
 #include "Rowmill/ArrayRemoval.h"
+#include "Rowmill/RowmillTestSupport.h"
 
 #include <vector>
 
@@ -7,10 +8,7 @@
 namespace Rowmill {
 namespace {
 
-TArrayOfAnsiStrings Bytes(std::initializer_list<const char*> Items) {
-  std::vector<AnsiString> Cells(Items.begin(), Items.end());
-  return TArrayOfAnsiStrings(std::move(Cells));
-}
+using RowmillTesting::Bytes;
 
 TTwoDArrayOfAnsiString Grid(std::initializer_list<std::initializer_list<const char*>> Rows) {
   std::vector<TArrayOfAnsiStrings> Result;

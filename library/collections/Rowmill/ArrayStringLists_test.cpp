@@ -1,4 +1,5 @@
 #include "Rowmill/ArrayStringLists.h"
+#include "Rowmill/RowmillTestSupport.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,9 +15,7 @@ namespace {
 using Platform::TObject;
 using Platform::TStringList;
 
-TArrayOfAnsiStrings Bytes(std::initializer_list<const char*> Items) {
-  return TArrayOfAnsiStrings(std::vector<AnsiString>(Items.begin(), Items.end()));
-}
+using RowmillTesting::Bytes;
 
 std::vector<std::u16string> Lines(const Platform::TStrings& List) {
   std::vector<std::u16string> Result;

@@ -1,4 +1,5 @@
 #include "Rowmill/ArrayText.h"
+#include "Rowmill/RowmillTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -8,9 +9,7 @@
 namespace Rowmill {
 namespace {
 
-TArrayOfAnsiStrings Bytes(std::initializer_list<const char*> Items) {
-  return TArrayOfAnsiStrings(std::vector<AnsiString>(Items.begin(), Items.end()));
-}
+using RowmillTesting::Bytes;
 
 TEST(ArrayAsSeperatedString, TrimmedItemsKeepTheirPlaces) {
   struct TCase {

@@ -1,4 +1,5 @@
 #include "Textloom/HtmlClean.h"
+#include "Textloom/TwinCursorTesting.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,7 @@
 namespace Textloom {
 namespace {
 
-AnsiString Bytes(const std::string& Text) { return AnsiString(std::string_view(Text)); }
+using Testing::Bytes;
 
 TEST(HtmlClean, BreakTagsBecomeLineEnds) {
   const struct {

@@ -6,6 +6,7 @@
 
 #include "Platform/Exception.h"
 #include "Textloom/PercentEscapes.h"
+#include "Textloom/WidenBytes.h"
 
 namespace Textloom {
 namespace {
@@ -69,12 +70,6 @@ UnicodeString EscapedValue(const UnicodeString& Value) {
   return Result;
 }
 
-UnicodeString Widened(std::string_view Bytes) {
-  UnicodeString Result;
-  for (const char C : Bytes) Result += static_cast<WideChar>(static_cast<std::uint8_t>(C));
-  return Result;
-}
-
 // The value bytes of the pair named Name in Text; empty when there is none.
 std::string_view FindValue(std::string_view Name, std::string_view Text) {
   const std::string First = std::string(PairOpener) + std::string(Name) + std::string(PairSeparator);
@@ -103,9 +98,9 @@ std::string_view FindValue(std::string_view Name, std::string_view Text) {
 }  // namespace
 
 UnicodeString GenerateHTTPTextValuePair(const UnicodeString& Name, const UnicodeString& Value) {
-  const UnicodeString Opener = Widened(PairOpener);
+  const UnicodeString Opener = WidenBytes(PairOpener);
   if (Name.empty()) return Opener;
-  return Opener + Name + Widened(PairSeparator) + EscapedValue(Value);
+  return Opener + Name + WidenBytes(PairSeparator) + EscapedValue(Value);
 }
 
 AnsiString CreateHTTPTextValuePair(const AnsiString& Name, const AnsiString& Value) {

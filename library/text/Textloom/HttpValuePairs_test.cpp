@@ -1,4 +1,5 @@
 #include "Textloom/HttpValuePairs.h"
+#include "Textloom/TwinCursorTesting.h"
 
 #include <string>
 
@@ -7,7 +8,7 @@
 namespace Textloom {
 namespace {
 
-AnsiString Bytes(const std::string& Text) { return AnsiString(std::string_view(Text)); }
+using Testing::Bytes;
 
 TEST(HttpValuePairs, WriterEscapesTheValueOnly) {
   EXPECT_EQ(GenerateHTTPTextValuePair(u"city", u"a&b;c#d"), u"&#38;city&#61;a%26b%3Bc%23d");

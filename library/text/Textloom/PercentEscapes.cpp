@@ -5,6 +5,7 @@
 
 #include "Glyphkit/HexChars.h"
 #include "Textloom/HtmlTagSpan.h"
+#include "Textloom/WidenBytes.h"
 
 namespace Textloom {
 namespace {
@@ -51,13 +52,6 @@ WideChar DecimalCharacter(const std::string& Digits) {
   return static_cast<WideChar>(Code & 0xFFFF);
 }
 
-UnicodeString Widened(std::string_view Bytes) {
-  UnicodeString Result;
-  Result.reserve(Bytes.size());
-  for (const char C : Bytes) Result += static_cast<WideChar>(static_cast<std::uint8_t>(C));
-  return Result;
-}
-
 // The bytes from the cursor to its terminator.
 std::string_view BytesAt(const PAnsiChar& P, std::int64_t Count) {
   return std::string_view(reinterpret_cast<const char*>(P.Address()),
@@ -91,7 +85,7 @@ void AppendReference(PAnsiChar& P, UnicodeString& Result) {
   }
   Result += u"&#";
   if (Hex) Result += static_cast<WideChar>(Marker);
-  Result += Widened(Digits);
+  Result += WidenBytes(Digits);
 }
 
 }  // namespace
@@ -110,11 +104,11 @@ UnicodeString ExtractIncNextPercentHex(PAnsiChar& P) {
   }
   const std::int64_t Percent = HtmlTagSpan::FindByte(P, 0, '%');
   if (Percent < 0) {
-    Result = Widened(BytesAt(P, P.GetLength()));
+    Result = WidenBytes(BytesAt(P, P.GetLength()));
     P = nullptr;
     return Result;
   }
-  Result = Widened(BytesAt(P, Percent));
+  Result = WidenBytes(BytesAt(P, Percent));
   P += Percent + 1;
   if (ByteAt(P, 0) == 0) P = nullptr;
   const std::string Digits = TakeDigits(P, EscapeHexDigits, IsUpperHexDigit);

@@ -1,4 +1,5 @@
 #include "Textloom/PercentEscapes.h"
+#include "Textloom/TwinCursorTesting.h"
 
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@
 namespace Textloom {
 namespace {
 
-AnsiString Bytes(const std::string& Text) { return AnsiString(std::string_view(Text)); }
+using Testing::Bytes;
 
 TEST(PercentEscapes, DecodesEscapesAndReferences) {
   const struct {

@@ -5,24 +5,24 @@
 namespace Textloom {
 namespace {
 
-struct TCase {
+struct TShortenCase {
   const char16_t* Path;
   int MaxLength;
   const char16_t* Expected;
 };
 
-void Check(const TCase& Case) {
+void Check(const TShortenCase& Case) {
   EXPECT_EQ(ShortenFileName(Case.Path, Case.MaxLength), Case.Expected)
       << Platform::UnicodeToUtf8(Case.Path) << " / " << Case.MaxLength;
 }
 
 TEST(ShortenFileName, TakesFoldersOutOfTheMiddle) {
-  for (const TCase& Case : {
-           TCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 28,
+  for (const TShortenCase& Case : {
+           TShortenCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 28,
                  u"/Program Files/..../file.txt"},
-           TCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 40,
+           TShortenCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 40,
                  u"/Program Files/Some Ve...../Sub/file.txt"},  // a part cut short: five stops
-           TCase{u"C:\\Program Files\\Some Vendor\\Some App\\Sub\\file.txt", 30,
+           TShortenCase{u"C:\\Program Files\\Some Vendor\\Some App\\Sub\\file.txt", 30,
                  u"C:\\....\\Some App\\Sub\\file.txt"},
        }) {
     Check(Case);
@@ -30,10 +30,10 @@ TEST(ShortenFileName, TakesFoldersOutOfTheMiddle) {
 }
 
 TEST(ShortenFileName, APathThatFitsIsUnchanged) {
-  for (const TCase& Case : {
-           TCase{u"/a/b/c.txt", 10, u"/a/b/c.txt"},
-           TCase{u"/a/b/c.txt", 100, u"/a/b/c.txt"},
-           TCase{u"", 0, u""},
+  for (const TShortenCase& Case : {
+           TShortenCase{u"/a/b/c.txt", 10, u"/a/b/c.txt"},
+           TShortenCase{u"/a/b/c.txt", 100, u"/a/b/c.txt"},
+           TShortenCase{u"", 0, u""},
        }) {
     Check(Case);
   }
@@ -62,16 +62,16 @@ TEST(ShortenFileName, ShortensTheEndsWhenTheMiddleIsNotEnough) {
 TEST(ShortenFileName, LeavesTheFileNameWholeWhenNothingIsLeftToTake) {
   // Half of the first folder covers what is left to take, so the file name gives up nothing:
   // it keeps its first character, at the price of one character over the maximum.
-  Check(TCase{u"/abcdef/x/filename12.txt", 23, u"/abc...../filename12.txt"});
+  Check(TShortenCase{u"/abcdef/x/filename12.txt", 23, u"/abc...../filename12.txt"});
 }
 
 TEST(ShortenFileName, GivesUpOnPathsThatCannotBeShortEnough) {
-  for (const TCase& Case : {
-           TCase{u"/ab/cd/ef.txt", 12, u"/ab/cd/ef.txt"},
-           TCase{u"/ab/cd/ef.txt", 3, u"/....."},  // everything goes, down to the marker
-           TCase{u"/ab/cd/ef.txt", -5, u"/ab/cd/ef.txt"},
-           TCase{u"///", 1, u"///"},
-           TCase{u"   ", 1, u"   "},
+  for (const TShortenCase& Case : {
+           TShortenCase{u"/ab/cd/ef.txt", 12, u"/ab/cd/ef.txt"},
+           TShortenCase{u"/ab/cd/ef.txt", 3, u"/....."},  // everything goes, down to the marker
+           TShortenCase{u"/ab/cd/ef.txt", -5, u"/ab/cd/ef.txt"},
+           TShortenCase{u"///", 1, u"///"},
+           TShortenCase{u"   ", 1, u"   "},
        }) {
     Check(Case);
   }

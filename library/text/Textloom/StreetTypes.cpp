@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Textloom/Names.h"
+#include "Textloom/LetterAt.h"
 
 namespace Textloom {
 
@@ -31,11 +32,6 @@ const std::array<UnicodeString, CAveRoadQualCount> CAveRoadFullQual = {
 
 namespace {
 
-// Character Position (1-based) of T, or 0 past its end.
-char16_t Letter(const UnicodeString& T, std::size_t Position) {
-  return Position <= T.size() ? T[Position - 1] : u'\0';
-}
-
 // The first row whose abbreviation is T or whose word is C; -1 when none.
 int FindStreetRow(std::u16string_view T, std::u16string_view C) {
   for (int Row = 0; Row < CAveRoadCount; ++Row)
@@ -49,7 +45,7 @@ int FindStreetRow(std::u16string_view T, std::u16string_view C) {
 UnicodeString GuessStreetAbbreviation(const UnicodeString& T) {
   const std::size_t L = T.size();
   const char16_t Second = T[1];
-  const char16_t Third = Letter(T, 3);
+  const char16_t Third = LetterAt(T, 3);
   switch (T[0]) {
     case u'A':
       if (Second == u'L') return u"AL";
@@ -63,11 +59,11 @@ UnicodeString GuessStreetAbbreviation(const UnicodeString& T) {
     case u'C':
       if (Second == u'I') {
         if (L <= 3) return u"CIR";
-        const char16_t Fourth = Letter(T, 4);
+        const char16_t Fourth = LetterAt(T, 4);
         if (Fourth == u'T') return u"CIRT";
         if (Fourth == u'C' && L >= 5) {
-          if (Letter(T, 5) == u'L') return u"CIR";
-          if (Letter(T, 5) == u'U') return u"CIRT";
+          if (LetterAt(T, 5) == u'L') return u"CIR";
+          if (LetterAt(T, 5) == u'U') return u"CIRT";
         }
         return u"";
       }
@@ -87,8 +83,8 @@ UnicodeString GuessStreetAbbreviation(const UnicodeString& T) {
         if (Third == u'A') return u"GRA";
         if (Third == u'N') return u"GRND";
         if (Third == u'O' && L >= 4) {
-          if (Letter(T, 4) == u'U') return u"GRND";
-          if (Letter(T, 4) == u'V') return u"GV";
+          if (LetterAt(T, 4) == u'U') return u"GRND";
+          if (LetterAt(T, 4) == u'V') return u"GV";
         }
       }
       return u"";

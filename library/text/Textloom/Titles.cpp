@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Textloom/Names.h"
+#include "Textloom/LetterAt.h"
 
 namespace Textloom {
 
@@ -60,19 +61,13 @@ constexpr std::array<bool, CHonerificCount> CHonerificIsMale = {
     false, true,  true,  true,  false, false, true,  true,    // SR .. MAJ
     true,  true,  true,  true,  true,  true,  false, false};  // CAPT .. PASTOR
 
-// Character Position (1-based) of T, or 0 past its end: the guesses test letters that a
-// short title does not have.
-char16_t Letter(const UnicodeString& T, std::size_t Position) {
-  return Position <= T.size() ? T[Position - 1] : u'\0';
-}
-
 // The abbreviation a title that is not in the table most likely stands for, chosen by its
 // first letter, its length and a few letters further on; "" when no guess is made.
 // T is upper-case, trimmed and holds no full stop.
 std::u16string_view GuessAbbreviation(const UnicodeString& T) {
   const std::size_t L = T.size();
-  const char16_t Second = Letter(T, 2);
-  const char16_t Third = Letter(T, 3);
+  const char16_t Second = LetterAt(T, 2);
+  const char16_t Third = LetterAt(T, 3);
   switch (T[0]) {
     case u'A':
       return u"ADM";
@@ -80,7 +75,7 @@ std::u16string_view GuessAbbreviation(const UnicodeString& T) {
       return u"BR";
     case u'C':
       if (L >= 4) {
-        const char16_t Fourth = Letter(T, 4);
+        const char16_t Fourth = LetterAt(T, 4);
         if (Fourth == u'M' || Fourth == u'R') return u"CMDR";
         if (Fourth == u'O') return u"COL";
         if (Fourth == u'P') {
@@ -108,14 +103,14 @@ std::u16string_view GuessAbbreviation(const UnicodeString& T) {
     case u'I':
       return u"ING";
     case u'L':
-      if (L >= 13 && Letter(T, 13) == u'C') return u"LT COL";
+      if (L >= 13 && LetterAt(T, 13) == u'C') return u"LT COL";
       if (L <= 2) return u"LT";
       if (Third == u' ') return u"LT COL";
       if (Third == u'E') return u"LT";
       return u"";
     case u'M':
       if (L >= 7) {
-        switch (Letter(T, 7)) {
+        switch (LetterAt(T, 7)) {
           case u'E':
             return u"MMES";
           case u'I':
@@ -129,7 +124,7 @@ std::u16string_view GuessAbbreviation(const UnicodeString& T) {
         }
       }
       if (L == 6) {
-        switch (Letter(T, 6)) {
+        switch (LetterAt(T, 6)) {
           case u'E':
             return u"MME";
           case u'O':

@@ -20,6 +20,11 @@ struct TStep {
   friend bool operator==(const TStep&, const TStep&) = default;
 };
 
+// The bytes of Text as a byte string, byte 0 included.
+inline Bytewell::AnsiString Bytes(const std::string& Text) {
+  return Bytewell::AnsiString(std::string_view(Text));
+}
+
 inline std::string Ascii(const UnicodeString& Text) {
   return std::string(Text.begin(), Text.end());
 }
