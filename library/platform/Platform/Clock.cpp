@@ -39,7 +39,9 @@ TDateTime Now() {
   return Clock ? Clock() : SystemNow();
 }
 
-TDateTime Date() { return std::floor(Now()); }
+// Towards zero, not down: before day 0 the whole part is the day and the fraction still counts
+// forward from midnight, so 29 December 1899, 06:00 (-1.25) is day -1, not day -2.
+TDateTime Date() { return std::trunc(Now()); }
 
 void SetClock(TClockFunction Clock) {
   std::lock_guard<std::mutex> Guard(ClockLock);

@@ -102,6 +102,8 @@ TEST(Clock, NowAndDateReadTheClockInForce) {
   SetClock([Fixed] { return Fixed; });
   EXPECT_EQ(Now(), Fixed);
   EXPECT_EQ(Date(), EncodeDate(2021, 3, 4));
+  SetClock([] { return -1.25; });  // 29 December 1899, 06:00
+  EXPECT_EQ(Date(), EncodeDate(1899, 12, 29));
   SetClock({});
   EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
   EXPECT_LT(std::fabs(Now() - SystemNow()), 1.0);
