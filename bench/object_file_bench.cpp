@@ -2,8 +2,9 @@
 // the register list written on Close) and loading them back in order. Files live in a scratch
 // folder removed when each benchmark ends.
 //
-// Times are wall-clock: the file stream writes each stored field with a system call of its
-// own, so much of the cost is in the kernel.
+// Times are wall-clock: the file stream has no buffer, so much of the cost is in the kernel.
+// Storing builds each object record in memory and writes it with one system call; loading
+// still reads each stored field with a call of its own.
 //
 // This program has its own main: the unit's start-up, the registration of the stored class
 // and the data version happen once per process, before any benchmark runs.

@@ -52,6 +52,22 @@ class TRawHolder : public TKVFileObjectOnRawStrm {
   using TKVPersistFileObject::FRegObjFunct;
 };
 
+// Hands its child straight to the file it is attached to, between its own fields.
+class TFileChildHolder : public TKVFileObjectOnRawStrm {
+  KV_PERSISTENT_CLASS(TFileChildHolder, TKVFileObjectOnRawStrm)
+
+ public:
+  using TKVFileObjectOnRawStrm::TKVFileObjectOnRawStrm;
+
+  void Store(TStream& S) override {
+    TKVFileObjectOnRawStrm::Store(S);
+    WriteStrmObject(Owner(), Child.get());
+    WriteStrmString(S, AnsiString("z"));
+  }
+
+  std::unique_ptr<TTestNote> Child;
+};
+
 class RawStreamObjectFile : public KeepsakeTest {
  protected:
   UnicodeString Name() const { return Platform::Utf8ToUnicode(Dir.File("mixed.kvo")); }
@@ -132,6 +148,26 @@ TEST_F(RawStreamObjectFile, RawDataStringListsAndObjectsShareOneFile) {
   EXPECT_EQ(MessageOf([&] { File.ReadFileStrList(List.get(), nullptr); }),
             "Read List With Existing Data 2");
   Tallyrack::FreeSListFO(List);
+}
+
+TEST_F(RawStreamObjectFile, AChildHandedToTheFileDuringAStoreLandsInsideItsParentsRecord) {
+  RegPersistentClasses({&TFileChildHolder::StaticClass()});
+  {
+    TKVObjectFileWithRawStrm File(Name(), fmObjFileCreate);
+    TFileChildHolder Holder(nullptr, nullptr);
+    Holder.Child = std::make_unique<TTestNote>(nullptr, &Holder);
+    Holder.Child->Title = "c";
+    Holder.Child->Number = 3;
+    Holder.ResetOwner(&File);
+    File.WriteObject(&Holder);
+  }
+  // The holder is register index 0, its child 1: the child's record sits between the
+  // holder's data version and its string.
+  EXPECT_EQ(ReadFileBytes(Dir.File("mixed.kvo")),
+            B({0x34, 0x7D, 0x26, 0x01, 40, 0, 0, 0}) + B({0, 0, 0x8C, 0x55}) +
+                NoteRecord(1, 'c', 3) + B({0x70, 0x2B, 1, 0, 0, 0, 'z'}) +
+                B({0x69, 0x2B, 2, 0, 16}) + "TFileChildHolder" + B({0xFF, 0xFF, 9}) + "TTestNote" +
+                B({0xFF, 0xFF, 0x6A, 0x2B}));
 }
 
 TEST_F(RawStreamObjectFile, AnEmptyOrNilListIsTheBareFrame) {

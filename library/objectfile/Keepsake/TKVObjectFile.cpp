@@ -253,9 +253,41 @@ void TKVObjectFile::ReLoadRegisterList() {}
 void TKVObjectFile::WriteObject(TObject* ObjOut) {
   FReadObjectCurInObj = nullptr;
   if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
+  if (FBuildingRecord != nullptr) {
+    // Handed to the file by a Store that is running: its place is where that Store stands.
+    WriteRecord(*FBuildingRecord, ObjOut);
+    return;
+  }
+  // The file stream has no buffer of its own: a record written field by field costs a system
+  // call per field. Built here first, it reaches the file in one write.
+  FRecordBuffer.SetSize(0);
+  FBuildingRecord = &FRecordBuffer;
+  try {
+    WriteRecord(FRecordBuffer, ObjOut);
+  } catch (...) {
+    FBuildingRecord = nullptr;
+    FRecordBuffer.Clear();
+    throw;
+  }
+  FBuildingRecord = nullptr;
+  const std::int64_t Start = FTheFile->Position();
+  const std::int64_t Length = FRecordBuffer.Size();
+  try {
+    FTheFile->WriteBuffer(FRecordBuffer.Memory(), Length);
+  } catch (...) {
+    // Part of the record may be on disk: the next record or the register list goes over it.
+    FTheFile->SetPosition(Start);
+    throw;
+  }
+  FRecordsEnd = std::max(FRecordsEnd, Start + Length);
+  // 64 KiB: far above an ordinary record, so only a record holding a long string gives its
+  // memory back.
+  if (Length > 65536) FRecordBuffer.Clear();
+}
+
+void TKVObjectFile::WriteRecord(Platform::TStream& S, TObject* ObjOut) {
   if (ObjOut == nullptr) {
-    WriteWord(*FTheFile, NullObjectFlag);
-    NoteRecordsEnd();
+    WriteWord(S, NullObjectFlag);
     return;
   }
   auto* Persistent = dynamic_cast<TKVPersistFileObject*>(ObjOut);
@@ -264,12 +296,9 @@ void TKVObjectFile::WriteObject(TObject* ObjOut) {
                                        " is Not Registered");
   }
   const std::int32_t Index = RegisterObject(Persistent);
-  WriteWord(*FTheFile, static_cast<std::uint16_t>(Index & 0xFFFF));
-  Persistent->Store(*FTheFile);
-  NoteRecordsEnd();
+  WriteWord(S, static_cast<std::uint16_t>(Index & 0xFFFF));
+  Persistent->Store(S);
 }
-
-void TKVObjectFile::NoteRecordsEnd() { FRecordsEnd = std::max(FRecordsEnd, FTheFile->Position()); }
 
 std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerList,
                                                                 TObject* OwnerObj) {

@@ -20,7 +20,10 @@
 //
 // Invariants: the register list is written after the last record (never over one), and the
 // header offset is written only after the list itself; a file whose writer ended without
-// closing keeps offset 0 and its records stay readable.
+// closing keeps offset 0 and its records stay readable. WriteObject builds each record in
+// memory and hands it to the file in one write: a record whose Store raises leaves nothing
+// in the file, and a write the file cuts short is undone to the record's start, so the next
+// record or the register list goes where the failed record began.
 //
 // Open modes (the OpenMode argument):
 //   0  read only, others may read and write; never creates             position 8
@@ -58,6 +61,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/PlatformText.h"
 #include "Platform/TFileStream.h"
+#include "Platform/TMemoryStream.h"
 #include "Platform/TObject.h"
 #include "Tallyrack/TKVStringPtrList.h"
 
@@ -182,16 +186,22 @@ class TKVObjectFile : public Platform::TObject {
   friend class TKVFileObjectOnRawStrm;
 
   void PrepareAndOpen(const Platform::UnicodeString& FullName, std::uint16_t OpenMode);
+  // Writes the object record of ObjOut to S: its register index, then its Store output.
+  void WriteRecord(Platform::TStream& S, Platform::TObject* ObjOut);
   void ReadHeaderAndRegister(std::uint16_t OpenMode);
   void WriteRegisterList();
   void ReadFlStringList(Tallyrack::TKVStringPtrList* List, Platform::TObject* Owner,
                         bool RegisterList);
-  void NoteRecordsEnd();
   TRegObjFunction RegisterResolver();
   TGetRegClassFunction ClassResolver();
 
   // Resolvers handed to objects hold this, not the file: it is cleared when the file goes.
   std::shared_ptr<TKVObjectFile*> FSelf;
+  // The record WriteObject is building, while a Store runs; a child that Store hands to this
+  // file (WriteStrmObject with the file as destination) belongs inside it.
+  Platform::TStream* FBuildingRecord = nullptr;
+  // WriteObject's buffer, kept between records so that a small record needs no allocation.
+  Platform::TMemoryStream FRecordBuffer;
 };
 
 // Deletes the files matching FileMask dated before ADate, unless ADate is not in the past or

@@ -41,6 +41,19 @@ class TStray : public TKVPersistFileObject {
   using TKVPersistFileObject::TKVPersistFileObject;
 };
 
+// A stored class whose Store fails halfway through its fields.
+class THalfStored : public TKVPersistFileObject {
+  KV_PERSISTENT_CLASS(THalfStored, TKVPersistFileObject)
+
+ public:
+  using TKVPersistFileObject::TKVPersistFileObject;
+  void Store(Platform::TStream& S) override {
+    TKVPersistFileObject::Store(S);
+    WriteStrmString(S, AnsiString("half"));
+    throw EInvalidPersistentFileAction("Store failed");
+  }
+};
+
 // Reaches the stream and the register list, as a derived file class can.
 class TOpenFile : public TKVObjectFile {
  public:
@@ -379,6 +392,28 @@ TEST_F(ObjectFile, StreamObjectOperationsHandAFileDestinationToTheFile) {
   EXPECT_EQ(Read->Owner(), &Parent);
   EXPECT_EQ(Read->OwnerList(), &OwnerList);
   EXPECT_EQ(Parent.ReadStrmObject(&File, nullptr), nullptr);
+}
+
+TEST_F(ObjectFile, ARecordWhoseStoreFailsLeavesNothingInTheFile) {
+  RegPersistentClasses({&THalfStored::StaticClass()});
+  {
+    TKVObjectFile File(Name(), fmObjFileCreate);
+    TTestNote Note(nullptr, nullptr);
+    Note.Title = "a";
+    Note.Number = 1;
+    File.WriteObject(&Note);
+    THalfStored Half(nullptr, nullptr);
+    EXPECT_EQ(MessageOf([&] { File.WriteObject(&Half); }), "Store failed");
+    EXPECT_EQ(File.Size(), 29);
+    Note.Title = "b";
+    Note.Number = 2;
+    File.WriteObject(&Note);
+  }
+  // The failed object's class keeps the register entry it was given; no record uses it.
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")),
+            B({0x34, 0x7D, 0x26, 0x01}) + Int32Bytes(50) + NoteRecord(0, 'a', 1) +
+                NoteRecord(0, 'b', 2) + B({0x69, 0x2B, 2, 0, 9}) + "TTestNote" +
+                B({0xFF, 0xFF, 11}) + "THalfStored" + B({0xFF, 0xFF, 0x6A, 0x2B}));
 }
 
 TEST_F(ObjectFile, ResolversOfAClosedFileRefuseInsteadOfReachingIt) {
