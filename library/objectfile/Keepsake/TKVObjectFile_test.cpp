@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,29 @@ class TSharedFile : public TKVObjectFile {
   }
   bool ThisIsAMultiUserDbFile() override { return true; }
   bool Encrypted = false;
+};
+
+// A file class whose register is kept elsewhere, as a shared database's is: it counts the
+// registrations that reach it and refills its own list from the shared names on demand.
+class TRegisterElsewhereFile : public TKVObjectFile {
+ public:
+  TRegisterElsewhereFile(const UnicodeString& FName, std::uint16_t OpenMode)
+      : TKVObjectFile(TDeferOpen{}) {
+    Open(FName, OpenMode);
+  }
+  std::int32_t RegisterObject(Platform::TObject* Obj) override {
+    ++Registrations;
+    return TKVObjectFile::RegisterObject(Obj);
+  }
+  void ReLoadRegisterList() override {
+    ++Reloads;
+    for (int I = FRegisterList->Count(); I < static_cast<int>(Shared.size()); ++I) {
+      FRegisterList->Add(Shared[static_cast<std::size_t>(I)]);
+    }
+  }
+  std::vector<UnicodeString> Shared;
+  int Registrations = 0;
+  int Reloads = 0;
 };
 
 class ObjectFile : public KeepsakeTest {
@@ -241,6 +265,30 @@ TEST_F(ObjectFile, ADerivedFileClassOpensWithItsOwnOperations) {
   EXPECT_TRUE(Reader.Opened());
   // The base class knows no encrypted magic.
   EXPECT_THROW(TKVObjectFile(Name("secret.kvo"), fmObjFileRead), EInvalidPersistentFileAction);
+}
+
+TEST_F(ObjectFile, ADerivedFileClassRegistersAndReloadsThroughItsOwnOperations) {
+  {
+    // The folder's child reaches the file through the resolver the file gave the folder.
+    TRegisterElsewhereFile File(Name(), fmObjFileCreate);
+    TTestFolder Folder(nullptr, nullptr);
+    Folder.Note = std::make_unique<TTestNote>(nullptr, &Folder);
+    File.WriteObject(&Folder);
+    EXPECT_EQ(File.Registrations, 2);
+  }
+  // A file never closed: its own list is empty, and index 0 and 1 are found only once the
+  // shared register has been read again.
+  WriteFileBytes(Dir.File("shared.kvo"), B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0}) +
+                                             NoteRecord(1, 'a', 1) + NoteRecord(2, 'b', 2));
+  TRegisterElsewhereFile File(Name("shared.kvo"), fmObjFileRead);
+  File.Shared = {u"TTestFolder", u"TTestNote"};
+  auto Note = File.ReadObject(nullptr, nullptr);
+  ASSERT_NE(Note, nullptr);
+  EXPECT_EQ(static_cast<TTestNote&>(*Note).Title, AnsiString("a"));
+  EXPECT_EQ(File.Reloads, 1);
+  EXPECT_EQ(MessageOf([&] { File.ReadObject(nullptr, nullptr); }),
+            "Unregistered Object on Stream Ref No=2  ");
+  EXPECT_EQ(File.Reloads, 2);
 }
 
 TEST_F(ObjectFile, OlderMagicOpensAndUpdateCreatesAMissingFile) {
