@@ -120,9 +120,9 @@ class TKVPersistFileObject : public Platform::TObject {
   // record (at most 50000000 units). Over the limits: "OverLength Unicode String on File".
   void WriteStrmString(Platform::TStream& S, const Platform::UnicodeString& Text);
   // Reads an 8-bit string record. A UTF-16 string record is consumed whole and gives an empty
-  // string (it is not readable as bytes); any other marker raises "Invalid Ansi String on
-  // File" with its 6 bytes consumed. Bad lengths raise "OverLength Ansi String on File" or
-  // "Invalid Ansi String on File".
+  // string (it is not readable as bytes); any other marker gives an empty string when its
+  // length is 0 and otherwise raises "Invalid Ansi String on File", its 6 bytes consumed.
+  // Bad lengths raise "OverLength Ansi String on File" or "Invalid Ansi String on File".
   Bytewell::AnsiString ReadStrmAnsiString(Platform::TStream& S);
   Bytewell::AnsiString ReadStrmString(Platform::TStream& S) { return ReadStrmAnsiString(S); }
   // Reads either string record. Any marker with length 0 gives the empty text (6 bytes); any
