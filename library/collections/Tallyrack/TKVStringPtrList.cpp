@@ -26,14 +26,23 @@ void TKVStringPtrList::CheckIndex(int Index) const {
 
 UnicodeString TKVStringPtrList::Get(int Index) const {
   CheckIndex(Index);
-  return FList[Index].FString;
+  return ItemAt(Index).FString;
 }
 
 void TKVStringPtrList::SetCapacity(int NewCapacity) {
   if (NewCapacity < GetCount()) Error(Platform::SListCapacityError, NewCapacity);
   if (NewCapacity == FCapacity) return;
   if (NewCapacity < FCapacity) {
-    FList.shrink_to_fit();
+    // Room for exactly NewCapacity: an insert below the capacity never needs memory, so it
+    // cannot fail after its slot is taken.
+    std::vector<std::uint32_t> Resized;
+    Resized.reserve(static_cast<std::size_t>(NewCapacity));
+    Resized.assign(FList.begin(), FList.end());
+    FList.swap(Resized);
+    if (FList.empty()) {
+      FSlots = std::vector<TStringItemWPtr>();
+      FFreeSlots = std::vector<std::uint32_t>();
+    }
   } else {
     FList.reserve(static_cast<std::size_t>(NewCapacity));
   }
@@ -48,7 +57,7 @@ void TKVStringPtrList::Grow() {
 void TKVStringPtrList::Put(int Index, const UnicodeString& S) {
   if (FSorted) Error(Platform::SSortedListError, 0);
   CheckIndex(Index);
-  FList[Index].FString = S;
+  ItemAt(Index).FString = S;
 }
 
 void TKVStringPtrList::PutObject(int Index, TObject* AObject) {
@@ -57,12 +66,12 @@ void TKVStringPtrList::PutObject(int Index, TObject* AObject) {
 
 TKVItemValue TKVStringPtrList::GetItemPointer(int Index) const {
   CheckIndex(Index);
-  return FList[Index].FObject;
+  return ItemAt(Index).FObject;
 }
 
 void TKVStringPtrList::PutItemPointer(int Index, TKVItemValue AItem) {
   CheckIndex(Index);
-  FList[Index].FObject = AItem;
+  ItemAt(Index).FObject = AItem;
 }
 
 int TKVStringPtrList::CompareStrings(const UnicodeString& S1, const UnicodeString& S2) const {
@@ -97,7 +106,7 @@ void TKVStringPtrList::AddStrings(const TStrings& Strings) {
   try {
     for (int I = 0; I < N; ++I) {
       // Copies, not references: adding may move the source's items when it is this list.
-      const TStringItemWPtr Item = Source->FList[I];
+      const TStringItemWPtr Item = Source->ItemAt(I);
       AddObject(Item.FString, Item.FObject);
     }
   } catch (...) {
@@ -127,6 +136,9 @@ void TKVStringPtrList::Clear() {
 
 void TKVStringPtrList::Delete(int Index) {
   CheckIndex(Index);
+  const std::uint32_t Slot = FList[Index];
+  FFreeSlots.push_back(Slot);  // first: when it fails, nothing has changed
+  FSlots[Slot] = TStringItemWPtr();
   FList.erase(FList.begin() + Index);
 }
 
@@ -145,9 +157,9 @@ void TKVStringPtrList::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
   CheckIndex(CurIndex);
   CheckIndex(NewIndex);
-  TStringItemWPtr Item = std::move(FList[CurIndex]);
+  const std::uint32_t Slot = FList[CurIndex];
   FList.erase(FList.begin() + CurIndex);
-  FList.insert(FList.begin() + NewIndex, std::move(Item));
+  FList.insert(FList.begin() + NewIndex, Slot);
 }
 
 int TKVStringPtrList::IndexOf(const UnicodeString& S) const {
@@ -172,13 +184,22 @@ void TKVStringPtrList::InsertObject(int Index, const UnicodeString& S, TObject* 
 
 void TKVStringPtrList::InsertItem(int Index, const UnicodeString& S, TKVItemValue AObject) {
   if (GetCount() == FCapacity) Grow();
-  FList.insert(FList.begin() + Index, TStringItemWPtr{S, AObject});
+  std::uint32_t Slot;
+  if (FFreeSlots.empty()) {
+    Slot = static_cast<std::uint32_t>(FSlots.size());
+    FSlots.push_back(TStringItemWPtr{S, AObject});
+  } else {
+    Slot = FFreeSlots.back();
+    FSlots[Slot] = TStringItemWPtr{S, AObject};
+    FFreeSlots.pop_back();
+  }
+  FList.insert(FList.begin() + Index, Slot);  // within the capacity: cannot fail
 }
 
 bool TKVStringPtrList::Find(const UnicodeString& S, int& Index) const {
   return Platform::FindInSorted(
       GetCount(), FDuplicates == Platform::dupAccept,
-      [&](int I) { return CompareStrings(FList[I].FString, S); }, Index);
+      [&](int I) { return CompareStrings(ItemAt(I).FString, S); }, Index);
 }
 
 int TKVStringPtrList::IndexOfObject(TObject* AObject) const {
@@ -187,7 +208,7 @@ int TKVStringPtrList::IndexOfObject(TObject* AObject) const {
 
 int TKVStringPtrList::IndexOfPointer(TKVItemValue AObject) const {
   for (int I = 0; I < GetCount(); ++I) {
-    if (FList[I].FObject == AObject) return I;
+    if (ItemAt(I).FObject == AObject) return I;
   }
   return -1;
 }
@@ -227,7 +248,8 @@ TKvIntPtrStrings* TKVStringPtrList::AsTStringsOfObjects() {
   Copy->SetDuplicates(FDuplicates);
   Copy->SetSorted(FSorted);
   Copy->SetCaseSensitive(FCaseSensitive);
-  for (const TStringItemWPtr& Item : FList) {
+  for (const std::uint32_t Slot : FList) {
+    const TStringItemWPtr& Item = FSlots[Slot];
     switch (FActiveType) {
       case SplIntegers:
         Copy->AddInteger(Item.FString, Item.FObject.AsInteger());

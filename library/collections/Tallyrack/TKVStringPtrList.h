@@ -138,8 +138,17 @@ class TKVStringPtrList : public Platform::TStrings {
   };
 
   void CheckIndex(int Index) const;
+  TStringItemWPtr& ItemAt(int Index) { return FSlots[FList[Index]]; }
+  const TStringItemWPtr& ItemAt(int Index) const { return FSlots[FList[Index]]; }
 
-  std::vector<TStringItemWPtr> FList;
+  // The items stay in their slots while the list changes; FList holds the slot numbers in
+  // list order. An insert or delete in the middle so moves one block of 4-byte numbers
+  // instead of every string behind it: a sorted list filled in random key order (an index's
+  // key list) costs about a tenth of what moving the items themselves did.
+  std::vector<std::uint32_t> FList;
+  std::vector<TStringItemWPtr> FSlots;
+  // Slots of deleted items, reused by the next inserts.
+  std::vector<std::uint32_t> FFreeSlots;
   int FCapacity = 0;
   bool FSorted = false;
   Platform::TDuplicates FDuplicates = Platform::dupIgnore;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,40 @@ TEST(KVStringPtrList, KeyListInsertsNewKeyBeforeEqualKeys) {
   EXPECT_EQ(Strings(*List),
             (std::vector<UnicodeString>{u"brown", u"jones", u"smith", u"SMITH", u"Smith"}));
   EXPECT_EQ(Integers(*List), (std::vector<std::int32_t>{2, 4, 5, 3, 1}));
+}
+
+TEST(KVStringPtrList, KeyListKeepsEveryValueWithItsKeyThroughInsertsAndDeletes) {
+  // A key list as an index keeps it: many equal keys in several spellings, inserts and deletes
+  // mixed. The model is a plain array where a new key goes in front of the first key that is
+  // not smaller (case-free), and a delete takes the item at its index.
+  auto List = KeyList();
+  std::vector<std::pair<UnicodeString, std::int32_t>> Model;
+  std::uint32_t Seed = 12345;
+  const auto Next = [&Seed](std::uint32_t Below) {
+    Seed = Seed * 1103515245u + 12345u;
+    return (Seed >> 8) % Below;
+  };
+  const UnicodeString Spellings[] = {u"ash", u"ASH", u"Birch", u"birch", u"cedar", u"Cedar",
+                                     u"dogwood", u"elm", u"ELM", u"fir"};
+  for (std::int32_t Step = 1; Step <= 2000; ++Step) {
+    if (!Model.empty() && Next(10) < 4) {
+      const int Index = static_cast<int>(Next(static_cast<std::uint32_t>(Model.size())));
+      List->Delete(Index);
+      Model.erase(Model.begin() + Index);
+      continue;
+    }
+    const UnicodeString& Key = Spellings[Next(10)];
+    std::size_t At = 0;
+    while (At < Model.size() && Platform::CompareText(Model[At].first, Key) < 0) ++At;
+    ASSERT_EQ(List->AddObject(Key, Int(Step)), static_cast<int>(At));
+    Model.insert(Model.begin() + static_cast<std::ptrdiff_t>(At), {Key, Step});
+  }
+  ASSERT_EQ(List->Count(), static_cast<int>(Model.size()));
+  for (int I = 0; I < List->Count(); ++I) {
+    ASSERT_EQ(List->Get(I), Model[I].first) << I;
+    ASSERT_EQ(List->GetItemPointer(I).AsInteger(), Model[I].second) << I;
+    ASSERT_EQ(List->IndexOfInteger(Model[I].second), I);
+  }
 }
 
 TEST(KVStringPtrList, FindGivesFirstEqualOrInsertionPoint) {
