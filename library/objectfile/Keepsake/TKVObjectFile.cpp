@@ -387,14 +387,20 @@ void TKVObjectFile::WriteObjFlStringList(const TKVStringPtrList* List) {
   if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
   const int Count = List ? List->Count() : 0;
   if (Count > 0xFFFF) throw EInvalidPersistentFileAction("OverLength String List on File");
+  // Every name is checked before the first byte is written, so a refused list leaves nothing.
+  std::vector<AnsiString> Names;
+  Names.reserve(static_cast<std::size_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    Names.emplace_back(List->Get(I));
+    // A longer name would not fit its length byte and would misalign every later entry.
+    if (Names.back().Length() > MaxEntryNameLength) {
+      throw EInvalidPersistentFileAction("OverLength AnsiString on File");
+    }
+  }
   WriteWord(*FTheFile, ObjRegStringListObjOld);
   WriteWord(*FTheFile, static_cast<std::uint16_t>(Count));
   for (int I = 0; I < Count; ++I) {
-    const AnsiString Name(List->Get(I));
-    // A longer name would not fit its length byte and would misalign every later entry.
-    if (Name.Length() > MaxEntryNameLength) {
-      throw EInvalidPersistentFileAction("OverLength AnsiString on File");
-    }
+    const AnsiString& Name = Names[static_cast<std::size_t>(I)];
     WriteByte(*FTheFile, static_cast<std::uint8_t>(Name.Length()));
     WriteExact(*FTheFile, Name.Pointer(), Name.Length());
     WriteObject(List->GetItemPointer(I).AsObject());

@@ -411,8 +411,8 @@ TEST_F(ObjectFile, CloseReportsAListThatCannotBeWritten) {
   EXPECT_EQ(MessageOf([&] { File.Close(); }), "OverLength AnsiString on File");
   EXPECT_FALSE(File.Opened());
   File.Close();  // closed already: nothing
-  // The header was not pointed at a half-written list.
-  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")).substr(4, 4), Int32Bytes(0));
+  // Nothing of the list was written, and the header still says the file was never closed.
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")), B({0x34, 0x7D, 0x26, 0x01}) + Int32Bytes(0));
 
   // The destructor cannot raise: it reports through the debug output and goes on.
   auto Other = std::make_unique<TOpenFile>(Name("other.kvo"), fmObjFileCreate);
