@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Headcount/Disposal.h"
@@ -109,6 +111,34 @@ TEST(ObjectCounter, ShutDownWithNothingLeftKeepsNoReport) {
   { TCounted Freed; }
   FinishObjectCounter();
   EXPECT_TRUE(LeftOverObjectTypes().empty());
+}
+
+TEST(ObjectCounter, ReportsWhileOtherThreadsCreateAndFreeObjects) {
+  // A report reads the class of every listed object, so it must never meet one that another
+  // thread is freeing (the sanitizer build sees such a read as use after free).
+  TrackObjectTypes();
+  std::atomic<bool> Done{false};
+  std::vector<std::thread> Workers;
+  for (int T = 0; T < 4; ++T) {
+    Workers.emplace_back([] {
+      for (int I = 0; I < 2000; ++I) {
+        auto Object = I % 2 ? std::unique_ptr<TCounted>(std::make_unique<TOtherCounted>())
+                            : std::make_unique<TCounted>();
+      }
+    });
+  }
+  std::thread Reporter([&Done] {
+    while (!Done) {
+      for (const Platform::UnicodeString& Name : ReportObjectTypes()) {
+        EXPECT_TRUE(Name == u"TCounted" || Name == u"TOtherCounted");
+      }
+    }
+  });
+  for (std::thread& Worker : Workers) Worker.join();
+  Done = true;
+  Reporter.join();
+  EXPECT_EQ(CurrentObjectCount(), 0);
+  EXPECT_TRUE(ReportObjectTypes().empty());
 }
 
 TEST(Disposal, DisposeOfAndNilFreesAndClearsTheVariable) {
