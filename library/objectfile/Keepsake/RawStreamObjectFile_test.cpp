@@ -181,6 +181,20 @@ TEST_F(RawStreamObjectFile, AnEmptyOrNilListIsTheBareFrame) {
   EXPECT_EQ(Bytes, B({0x69, 0x2B, 0, 0, 0x6A, 0x2B, 0x69, 0x2B, 0, 0, 0x6A, 0x2B}));
 }
 
+TEST_F(RawStreamObjectFile, AFileWithoutReadAccessReadsNoList) {
+  TKVObjectFileWithRawStrm File(Name(), fmObjFileCreate);
+  TKVStringPtrList Written;
+  Written.AddObject(u"a", TKVItemValue());
+  Written.AddObject(u"b", TKVItemValue());
+  File.WriteFileStrList(&Written);
+  File.TheFile()->SetPosition(8);
+  // Its objects' records would not be read, and the names would be read out of them.
+  TKVStringPtrList Read;
+  File.ReadFileStrList(&Read, nullptr);
+  EXPECT_EQ(Read.Count(), 0);
+  EXPECT_EQ(File.TheFile()->Position(), 8);
+}
+
 TEST_F(RawStreamObjectFile, ResetOwnerTakesAStoredOwnersResolvers) {
   TTestFolder Owner(nullptr, nullptr);
   Owner.FRegObjFunct = [](TObject*) { return 7; };

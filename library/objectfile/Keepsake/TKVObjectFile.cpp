@@ -348,6 +348,9 @@ void TKVObjectFile::ReadObjFlStringList(TKVStringPtrList* List, TObject* Owner) 
 
 void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, bool RegisterList) {
   if (List == nullptr || !FIsOpen || !FTheFile) return;
+  // Without read access ReadObject reads nothing of an entry's object record, and the next
+  // name would be read out of it: such a file reads no list at all.
+  if (!FReadAble && !RegisterList) return;
   if (List->Count() > 0) {
     throw EInvalidPersistentFileAction("Read List With Existing Data " +
                                        std::to_string(List->Count()));

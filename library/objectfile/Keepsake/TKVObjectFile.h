@@ -132,7 +132,7 @@ class TKVObjectFile : public Platform::TObject {
   // A register-list record at the current position, into an empty List (else raises "Read
   // List With Existing Data <count>"); each entry's object is read with List and Owner as
   // owners and belongs to whoever frees List (Tallyrack::FreeSListFO). Nothing happens for a
-  // nullptr List or a closed file.
+  // nullptr List, a closed file, or a file opened without read access (modes 1 and 15).
   void ReadObjFlStringList(Tallyrack::TKVStringPtrList* List, Platform::TObject* Owner);
   // Writes List (nullptr: an empty list) as a register-list record at the current position.
   void WriteObjFlStringList(const Tallyrack::TKVStringPtrList* List);

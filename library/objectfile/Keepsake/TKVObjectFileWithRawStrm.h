@@ -36,8 +36,8 @@ class TKVObjectFileWithRawStrm : public TKVObjectFile {
   // Reads such a list at the current position into List, which must be empty ("Read List
   // With Existing Data <count>" otherwise); each entry's object is read with List as its
   // owner list and Owner as its owner. Bad markers raise "Mis Constructed AnsiString Start
-  // Reg No= <word>" or "... End Reg No= <word>". Nothing happens for a nullptr List or a
-  // closed file.
+  // Reg No= <word>" or "... End Reg No= <word>". Nothing happens for a nullptr List, a
+  // closed file, or a file opened without read access (modes 1 and 15).
   virtual void ReadFileStrList(Tallyrack::TKVStringPtrList* List, Platform::TObject* Owner);
 
   // The file's stream, for the application's own reads, writes and seeks; nullptr once the
