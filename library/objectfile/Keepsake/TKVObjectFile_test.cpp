@@ -494,6 +494,8 @@ TEST_F(ObjectFile, AnExclusiveOpenKeepsOthersOut) {
   TKVObjectFile Writer(Name(), fmObjFileCreate);
   const std::string Message = MessageOf([&] { TKVObjectFile Reader(Name(), fmObjFileRead); });
   EXPECT_EQ(Message.rfind("File Open Failed::Cannot open file", 0), 0u) << Message;
+  // A file that cannot be opened is told apart as one that is missing.
+  EXPECT_EQ(TKVObjectFile::ObjectFileFormat(AnsiString(Dir.File("notes.kvo").c_str())), -2);
 }
 
 TEST_F(ObjectFile, LongStringsSurviveTheFile) {
