@@ -56,8 +56,8 @@ void FillSorted(TKVStringPtrList& List, const std::vector<UnicodeString>& Keys) 
   List.SetSorted(true);
 }
 
-// Each insert shifts the items behind it, so the cost grows with the square of the count:
-// 100000 keys take about five seconds, hence the smaller sizes below.
+// The list keeps its order as a run of item numbers, so an insert moves 4-byte numbers, not
+// the items; the fitted order shows how far that holds as the count grows.
 void BM_SortedAddObject(benchmark::State& State) {
   const int Count = static_cast<int>(State.range(0));
   const std::vector<UnicodeString> Keys = ScrambledKeys(Count, false);
