@@ -85,7 +85,8 @@ TEST_F(FileCopy, FilesThatCannotBeOpenedOrCreatedRaise) {
   WriteFileBytes(Path("src"), "new");
   WriteFileBytes(Path("dst"), "in use");
   {
-    Platform::TFileStream Holder(Wide("dst"), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+    Platform::TFileStream Holder(Wide("dst"),
+                                 Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
     EXPECT_THROW(CopyFileW(Wide("src").c_str(), Wide("dst").c_str(), false),
                  Platform::EFCreateError);
     EXPECT_EQ(ReadFileBytes(Path("dst")), "in use");

@@ -1,11 +1,11 @@
 #include "Headcount/ObjectCounter.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Headcount/Disposal.h"
 

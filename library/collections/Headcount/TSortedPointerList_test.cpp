@@ -1,9 +1,9 @@
 #include "Headcount/TSortedPointerList.h"
 
-#include <gtest/gtest.h>
-
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Platform/Exception.h"
 
@@ -17,9 +17,8 @@ TSortedPointerList::TItem Ptr(std::intptr_t Value) {
 
 std::vector<std::intptr_t> Contents(const TSortedPointerList& List) {
   std::vector<std::intptr_t> Values;
-  List.ForEach([&](TSortedPointerList::TItem P) {
-    Values.push_back(reinterpret_cast<std::intptr_t>(P));
-  });
+  List.ForEach(
+      [&](TSortedPointerList::TItem P) { Values.push_back(reinterpret_cast<std::intptr_t>(P)); });
   return Values;
 }
 

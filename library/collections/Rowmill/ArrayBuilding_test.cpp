@@ -1,11 +1,12 @@
 #include "Rowmill/ArrayBuilding.h"
-#include "Rowmill/RowmillTestSupport.h"
 
 #include <array>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Rowmill/RowmillTestSupport.h"
 
 namespace Rowmill {
 namespace {

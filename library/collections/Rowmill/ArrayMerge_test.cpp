@@ -60,9 +60,9 @@ TEST(FindInsertArrayRow, RaisesForBrokenRowsItReads) {
 
 TEST(FindInsertArrayRow, KeyColumnTooLargeForANewRowRaises) {
   TTwoDArrayofInteger Table;
-  EXPECT_EQ(MessageOf<Platform::ERangeError>(
-                [&] { FindInsertArrayRow(Table, 1, 2147483647, true, 1); }),
-            "Range check error");
+  EXPECT_EQ(
+      MessageOf<Platform::ERangeError>([&] { FindInsertArrayRow(Table, 1, 2147483647, true, 1); }),
+      "Range check error");
   EXPECT_TRUE(Table.IsEmpty());
 }
 

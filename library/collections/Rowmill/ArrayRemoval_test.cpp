@@ -1,9 +1,10 @@
 #include "Rowmill/ArrayRemoval.h"
-#include "Rowmill/RowmillTestSupport.h"
 
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Rowmill/RowmillTestSupport.h"
 
 namespace Rowmill {
 namespace {

@@ -1,5 +1,4 @@
 #include "Rowmill/ArrayStringLists.h"
-#include "Rowmill/RowmillTestSupport.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/TStringList.h"
+#include "Rowmill/RowmillTestSupport.h"
 #include "Tallyrack/TKVStringPtrList.h"
 
 namespace Rowmill {

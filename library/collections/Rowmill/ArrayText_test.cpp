@@ -1,10 +1,11 @@
 #include "Rowmill/ArrayText.h"
-#include "Rowmill/RowmillTestSupport.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Rowmill/RowmillTestSupport.h"
 
 namespace Rowmill {
 namespace {

@@ -10,8 +10,7 @@ namespace RowmillTesting {
 
 // A byte-string array of these C strings.
 inline Rowmill::TArrayOfAnsiStrings Bytes(std::initializer_list<const char*> Items) {
-  return Rowmill::TArrayOfAnsiStrings(
-      std::vector<Rowmill::AnsiString>(Items.begin(), Items.end()));
+  return Rowmill::TArrayOfAnsiStrings(std::vector<Rowmill::AnsiString>(Items.begin(), Items.end()));
 }
 
 }  // namespace RowmillTesting

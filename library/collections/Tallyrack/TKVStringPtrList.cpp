@@ -60,9 +60,7 @@ void TKVStringPtrList::Put(int Index, const UnicodeString& S) {
   ItemAt(Index).FString = S;
 }
 
-void TKVStringPtrList::PutObject(int Index, TObject* AObject) {
-  PutItemPointer(Index, AObject);
-}
+void TKVStringPtrList::PutObject(int Index, TObject* AObject) { PutItemPointer(Index, AObject); }
 
 TKVItemValue TKVStringPtrList::GetItemPointer(int Index) const {
   CheckIndex(Index);

@@ -38,7 +38,8 @@ enum TKVStringPtrListType { SplIntegers, SplPointers, SplObjects };
 class TKVStringPtrList;
 
 // Compares two items of List by index: negative, 0 or positive.
-using TStringPtrListSortCompare = std::function<int(TKVStringPtrList& List, int Index1, int Index2)>;
+using TStringPtrListSortCompare =
+    std::function<int(TKVStringPtrList& List, int Index1, int Index2)>;
 
 class TKVStringPtrList : public Platform::TStrings {
   KV_CLASS(TKVStringPtrList, Platform::TStrings)

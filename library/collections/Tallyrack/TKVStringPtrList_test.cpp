@@ -80,8 +80,8 @@ TEST(KVStringPtrList, KeyListKeepsEveryValueWithItsKeyThroughInsertsAndDeletes) 
     Seed = Seed * 1103515245u + 12345u;
     return (Seed >> 8) % Below;
   };
-  const UnicodeString Spellings[] = {u"ash", u"ASH", u"Birch", u"birch", u"cedar", u"Cedar",
-                                     u"dogwood", u"elm", u"ELM", u"fir"};
+  const UnicodeString Spellings[] = {u"ash",   u"ASH",     u"Birch", u"birch", u"cedar",
+                                     u"Cedar", u"dogwood", u"elm",   u"ELM",   u"fir"};
   for (std::int32_t Step = 1; Step <= 2000; ++Step) {
     if (!Model.empty() && Next(10) < 4) {
       const int Index = static_cast<int>(Next(static_cast<std::uint32_t>(Model.size())));

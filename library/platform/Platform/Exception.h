@@ -23,12 +23,12 @@ class Exception : public std::exception, public TObject {
 };
 
 // Declares an exception class that adds nothing but its class name.
-#define KV_EXCEPTION(Self, Parent)  \
-  class Self : public Parent {      \
-    KV_CLASS(Self, Parent)          \
-                                    \
-   public:                          \
-    using Parent::Parent;           \
+#define KV_EXCEPTION(Self, Parent) \
+  class Self : public Parent {     \
+    KV_CLASS(Self, Parent)         \
+                                   \
+   public:                         \
+    using Parent::Parent;          \
   }
 
 // An index or value outside the range its type or container allows.

@@ -35,12 +35,12 @@ class TObject {
 //   class TFoo : public TBar { KV_CLASS(TFoo, TBar) ... };
 // The record lives in a function-local static of an inline function, so there is exactly one
 // per class in the program and it is ready before first use, whatever the start-up order.
-#define KV_CLASS(Self, Parent)                                                   \
- public:                                                                         \
-  static const ::Platform::TClassInfo& StaticClass() {                           \
-    static const ::Platform::TClassInfo Info{#Self, &Parent::StaticClass()};     \
-    return Info;                                                                 \
-  }                                                                              \
+#define KV_CLASS(Self, Parent)                                                       \
+ public:                                                                             \
+  static const ::Platform::TClassInfo& StaticClass() {                               \
+    static const ::Platform::TClassInfo Info{#Self, &Parent::StaticClass()};         \
+    return Info;                                                                     \
+  }                                                                                  \
   const ::Platform::TClassInfo& ClassType() const override { return StaticClass(); } \
-                                                                                 \
+                                                                                     \
  private:

@@ -1,10 +1,10 @@
 #include "PlatformTesting/ChildProcess.h"
 
+#include <stdexcept>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace PlatformTesting {
 namespace {

@@ -8,7 +8,7 @@ namespace {
 TEST(EmailAddresses, Plausible) {
   for (const UnicodeString& Address :
        {UnicodeString(u"a@b.c"), UnicodeString(u"joe.bloggs@example.com"),
-        UnicodeString(u"Joe Bloggs <joe@example.com>"), UnicodeString(u"a.b@c.d") }) {
+        UnicodeString(u"Joe Bloggs <joe@example.com>"), UnicodeString(u"a.b@c.d")}) {
     EXPECT_TRUE(ValidEmailAddress(Address)) << Platform::UnicodeToUtf8(Address);
   }
 }

@@ -29,8 +29,7 @@ TEST(HtmlArrays, BreakSeparatedPieces) {
 }
 
 TEST(HtmlArrays, ListItems) {
-  EXPECT_EQ(Items(HTMLListItemArray("<ul><li>one</li><li>two</li></ul>")),
-            (Strings{"one", "two"}));
+  EXPECT_EQ(Items(HTMLListItemArray("<ul><li>one</li><li>two</li></ul>")), (Strings{"one", "two"}));
   EXPECT_EQ(Items(HTMLListItemArray("<OL><LI>x</LI></OL>")), (Strings{"x"}));
   // The first empty item ends the list.
   EXPECT_EQ(Items(HTMLListItemArray("<li>a</li><li></li><li>c</li>")), (Strings{"a"}));

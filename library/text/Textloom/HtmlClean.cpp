@@ -86,8 +86,8 @@ AnsiString ReplaceBreakWithCR(const AnsiString& Html) {
   std::string Result;
   std::int64_t Start = 0;
   for (;;) {
-    Result.append(View.substr(static_cast<std::size_t>(Start),
-                              static_cast<std::size_t>(Span.Open - Start)));
+    Result.append(
+        View.substr(static_cast<std::size_t>(Start), static_cast<std::size_t>(Span.Open - Start)));
     Result += "\r\n";
     Start = Span.Close + 1;
     if (Start >= static_cast<std::int64_t>(View.size())) break;

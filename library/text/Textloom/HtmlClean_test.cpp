@@ -1,5 +1,4 @@
 #include "Textloom/HtmlClean.h"
-#include "Textloom/TwinCursorTesting.h"
 
 #include <cstdint>
 #include <string>
@@ -7,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Exception.h"
+#include "Textloom/TwinCursorTesting.h"
 
 namespace Textloom {
 namespace {

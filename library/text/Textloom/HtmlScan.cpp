@@ -241,8 +241,8 @@ void HTMLExtractTagWithOptionalContents(PAnsiChar& P, AnsiString& StartTag, Ansi
   // start tag keeps a walk over many items without end tags from searching the rest of the
   // text for each of them.
   const TTagSpan Next = NextTagByNameFrom(P, StartSpan.Close, ElementName);
-  const TTagSpan EndSpan = FirstEndTagOfUpTo(
-      P, StartSpan, ElementName, Next.Found() ? Next.Close : Bytewell::MaxLenPAnsiChar);
+  const TTagSpan EndSpan = FirstEndTagOfUpTo(P, StartSpan, ElementName,
+                                             Next.Found() ? Next.Close : Bytewell::MaxLenPAnsiChar);
   if (!EndSpan.Found()) {
     P += StartSpan.Close;
     return;

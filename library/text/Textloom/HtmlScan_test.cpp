@@ -63,8 +63,7 @@ TEST(HtmlScan, LongTagsAreCutButTheCursorReachesTheirEnd) {
   TScan EndWhole(End201);
   EXPECT_EQ(HTMLExtractNextEndTab(EndWhole.P).Length(), 201);
   TScan EndCut(End202);
-  EXPECT_EQ(HTMLExtractNextEndTab(EndCut.P).ToStdString(),
-            "</" + std::string(197, 'A'));
+  EXPECT_EQ(HTMLExtractNextEndTab(EndCut.P).ToStdString(), "</" + std::string(197, 'A'));
   EXPECT_EQ(EndCut.At(), 201);
 }
 

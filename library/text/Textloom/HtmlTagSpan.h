@@ -45,7 +45,6 @@ bool TagHasName(const Bytewell::PAnsiChar& P, const TTagSpan& Span,
 TTagSpan NextTagByName(const Bytewell::PAnsiChar& P, const Bytewell::AnsiString& Name) noexcept;
 
 // The bytes from offset From to offset To, both included (empty when To < From).
-Bytewell::AnsiString BytesBetween(const Bytewell::PAnsiChar& P, std::int64_t From,
-                                  std::int64_t To);
+Bytewell::AnsiString BytesBetween(const Bytewell::PAnsiChar& P, std::int64_t From, std::int64_t To);
 
 }  // namespace Textloom::HtmlTagSpan

@@ -72,7 +72,8 @@ UnicodeString EscapedValue(const UnicodeString& Value) {
 
 // The value bytes of the pair named Name in Text; empty when there is none.
 std::string_view FindValue(std::string_view Name, std::string_view Text) {
-  const std::string First = std::string(PairOpener) + std::string(Name) + std::string(PairSeparator);
+  const std::string First =
+      std::string(PairOpener) + std::string(Name) + std::string(PairSeparator);
   const std::string Second = "&" + std::string(Name) + "=";
   const std::string Third = std::string(Name) + "=";
   std::size_t Start = std::string_view::npos;
@@ -86,8 +87,8 @@ std::string_view FindValue(std::string_view Name, std::string_view Text) {
   } else if (const std::size_t At3 = Text.find(Third); At3 != std::string_view::npos) {
     Start = At3 + Third.size();
     const std::size_t Opener = Text.find(PairOpener);
-    ValueEnd = (Opener == std::string_view::npos || Opener <= 1) ? std::string_view("&")
-                                                                  : PairOpener;
+    ValueEnd =
+        (Opener == std::string_view::npos || Opener <= 1) ? std::string_view("&") : PairOpener;
   }
   if (Start == std::string_view::npos || Start >= Text.size()) return std::string_view();
   std::size_t End = Text.find(ValueEnd, Start);

@@ -1,9 +1,10 @@
 #include "Textloom/HttpValuePairs.h"
-#include "Textloom/TwinCursorTesting.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Textloom/TwinCursorTesting.h"
 
 namespace Textloom {
 namespace {
@@ -23,7 +24,8 @@ TEST(HttpValuePairs, WriterEscapesTheValueOnly) {
 
 TEST(HttpValuePairs, ByteFormWritesTheSameText) {
   EXPECT_EQ(CreateHTTPTextValuePair("city", "a&b;c#d"), AnsiString("&#38;city&#61;a%26b%3Bc%23d"));
-  EXPECT_EQ(CreateHTTPTextValuePair("n", Bytes("\xE9\xFF")), AnsiString("&#38;n&#61;\xE9%26%23255%3B"));
+  EXPECT_EQ(CreateHTTPTextValuePair("n", Bytes("\xE9\xFF")),
+            AnsiString("&#38;n&#61;\xE9%26%23255%3B"));
   EXPECT_EQ(CreateHTTPTextValuePair("", "x"), AnsiString("&#38;"));
 }
 
@@ -38,8 +40,8 @@ TEST(HttpValuePairs, ReaderFindsEachForm) {
       {"city", "x=1&city=Rome+Centre", u"Rome Centre"},
       {"city", "city=Rome&x=1", u"Rome"},
       {"city", "city=a&b&#38;x&#61;1", u"a&b"},  // plain form, value to the next "&#38;"
-      {"city", "&#38;city=a&b", u"a"},            // a "&#38;" at the start: to the next "&"
-      {"id", "id=5", u""},                         // names of two characters are never found
+      {"city", "&#38;city=a&b", u"a"},           // a "&#38;" at the start: to the next "&"
+      {"id", "id=5", u""},                       // names of two characters are never found
       {"city", "&#38;city&#61;", u""},
       {"city", "&#38;city&#61;&#38;zip&#61;1", u""},
       {"city", "town=x", u""},
@@ -82,8 +84,7 @@ TEST(HttpValuePairs, EveryValueComesBack) {
                                GenerateHTTPTextValuePair(u"after", u"z");
     const AnsiString Wire(Text);
     ASSERT_FALSE(Wire.IsEmpty());
-    EXPECT_EQ(RecoverHTTPTextValuePair("value", Wire), Value)
-        << Platform::UnicodeToUtf8(Text);
+    EXPECT_EQ(RecoverHTTPTextValuePair("value", Wire), Value) << Platform::UnicodeToUtf8(Text);
     EXPECT_EQ(RecoverHTTPTextValuePair("first", Wire), u"&#38;");
     EXPECT_EQ(RecoverHTTPTextValuePair("after", Wire), u"z");
   }

@@ -1,10 +1,11 @@
 #include "Textloom/PercentEscapes.h"
-#include "Textloom/TwinCursorTesting.h"
 
 #include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "Textloom/TwinCursorTesting.h"
 
 namespace Textloom {
 namespace {

@@ -19,11 +19,12 @@ void Check(const TShortenCase& Case) {
 TEST(ShortenFileName, TakesFoldersOutOfTheMiddle) {
   for (const TShortenCase& Case : {
            TShortenCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 28,
-                 u"/Program Files/..../file.txt"},
-           TShortenCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 40,
-                 u"/Program Files/Some Ve...../Sub/file.txt"},  // a part cut short: five stops
+                        u"/Program Files/..../file.txt"},
+           TShortenCase{
+               u"/Program Files/Some Vendor/Some App/Sub/file.txt", 40,
+               u"/Program Files/Some Ve...../Sub/file.txt"},  // a part cut short: five stops
            TShortenCase{u"C:\\Program Files\\Some Vendor\\Some App\\Sub\\file.txt", 30,
-                 u"C:\\....\\Some App\\Sub\\file.txt"},
+                        u"C:\\....\\Some App\\Sub\\file.txt"},
        }) {
     Check(Case);
   }

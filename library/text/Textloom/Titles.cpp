@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "Textloom/Names.h"
 #include "Textloom/LetterAt.h"
+#include "Textloom/Names.h"
 
 namespace Textloom {
 
