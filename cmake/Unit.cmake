@@ -4,6 +4,13 @@
 # a test, and, when *_test.cpp files exist, one test program whose GoogleTest cases each
 # become their own CTest entry (so every case runs in a process of its own).
 # Headers are included as "<Unit>/<File>.h": the folder above the unit is on the path.
+#
+# kv_qt_unit(<Name> ...) is the same for a unit with windows: Qt Widgets linked, moc run, and a
+# test main that starts a QApplication on the offscreen platform. Only such units may use Qt;
+# scripts/test checks that no other unit includes or links it.
+#
+# kv_program(<Name> SOURCES <files>... [LINKS <targets>...]) builds a program into the one
+# bin/ folder of the build tree, so that programs find each other beside the running one.
 
 function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
@@ -19,7 +26,7 @@ function(kv_warnings target)
 endfunction()
 
 function(kv_unit name)
-  cmake_parse_arguments(U "" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(U "QT" "" "LINKS;TEST_LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -35,12 +42,41 @@ function(kv_unit name)
     target_link_libraries(${name} INTERFACE ${U_LINKS})
   endif()
 
+  if(U_QT)
+    set(test_main PlatformQtTesting)
+    if(sources)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${U_TEST_LINKS} PlatformTesting
-                                                GTest::gmock GTest::gtest_main)
+                                                GTest::gmock ${test_main})
+    if(U_QT)
+      set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+    endif()
     kv_warnings(${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "KV_TEST_PROGRAM=$<TARGET_FILE:${name}_tests>")
   endif()
+endfunction()
+
+function(kv_qt_unit name)
+  cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS" ${ARGN})
+  kv_unit(${name} QT LINKS ${Q_LINKS} Qt6::Widgets TEST_LINKS ${Q_TEST_LINKS} Qt6::Test)
+endfunction()
+
+function(kv_program name)
+  cmake_parse_arguments(P "QT" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LINKS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  if(P_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  endif()
+  kv_warnings(${name})
 endfunction()
