@@ -18,8 +18,38 @@ TKVObjList::~TKVObjList() {
   Clear();
 }
 
+void TKVObjList::Clear() {
+  if (!FOwnsObjects || FClearing != nullptr) {
+    TList::Clear();
+    return;
+  }
+  std::unordered_map<void*, int> Remaining;
+  for (int I = 0; I < Count(); ++I) {
+    if (void* Item = Get(I)) ++Remaining[Item];
+  }
+  FClearing = &Remaining;
+  try {
+    TList::Clear();
+  } catch (...) {
+    FClearing = nullptr;
+    throw;
+  }
+  FClearing = nullptr;
+}
+
+bool TKVObjList::StillListed(void* Ptr) {
+  if (FClearing != nullptr) {
+    const auto Found = FClearing->find(Ptr);
+    // An item added by a destructor while the list is cleared was not counted.
+    if (Found == FClearing->end()) return IndexOf(static_cast<TObject*>(Ptr)) >= 0;
+    return --Found->second > 0;
+  }
+  // The base list takes an item out before it notifies, so any match is another item.
+  return IndexOf(static_cast<TObject*>(Ptr)) >= 0;
+}
+
 void TKVObjList::Notify(void* Ptr, Platform::TListNotification Action) {
-  if (Ptr != nullptr && Action == Platform::lnDeleted && FOwnsObjects) {
+  if (Ptr != nullptr && Action == Platform::lnDeleted && FOwnsObjects && !StillListed(Ptr)) {
     delete static_cast<TObject*>(Ptr);
   }
   TList::Notify(Ptr, Action);
@@ -28,7 +58,7 @@ void TKVObjList::Notify(void* Ptr, Platform::TListNotification Action) {
 void FreeListFO(std::unique_ptr<TKVObjList>& List) {
   std::unique_ptr<TKVObjList> Taken = std::move(List);
   if (!Taken) return;
-  if (Taken->OwnsObjects()) return;  // deleting the list deletes its objects
+  if (Taken->OwnsObjects()) return;  // deleting the list deletes its objects, each once
   Keepsake::FreeListFO(Taken);
 }
 

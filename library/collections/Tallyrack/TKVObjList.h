@@ -1,7 +1,8 @@
 #pragma once
 // TKVObjList: a pointer list whose items are objects, owned by the list unless it is made
 // with OwnsObjects false. An owning list deletes an object when its item is deleted (Delete,
-// Remove, Put over it, Clear, destruction); Extract hands the object back alive.
+// Remove, Put over it, Clear, destruction); Extract hands the object back alive. A list may
+// name one object more than once: the object is deleted once, when its last item goes.
 //
 // Items must be objects: use the typed Add, Insert, Items, Remove and Extract here. Items put
 // in through the TList interface must have been TObject pointers before they became void*.
@@ -9,6 +10,7 @@
 // Not thread-safe. Raises EListError for bad indexes, as TList does.
 
 #include <memory>
+#include <unordered_map>
 
 #include "Platform/TList.h"
 
@@ -35,12 +37,19 @@ class TKVObjList : public Platform::TList {
   Platform::TObject* Extract(Platform::TObject* AObject) {
     return static_cast<Platform::TObject*>(TList::Extract(AObject));
   }
+  void Clear() override;
 
  protected:
   void Notify(void* Ptr, Platform::TListNotification Action) override;
 
  private:
+  // True when Ptr, just taken out of the list, is still named by another item.
+  bool StillListed(void* Ptr);
+
   bool FOwnsObjects;
+  // While Clear runs: how many items still name each object, so that clearing a long list
+  // does not search the rest of it for every item.
+  std::unordered_map<void*, int>* FClearing = nullptr;
 };
 
 // Takes the list out of List (List is empty afterwards) and deletes it together with every

@@ -8,6 +8,7 @@
 namespace Tallyrack {
 namespace {
 
+using Platform::TObject;
 using TallyrackTesting::TApp;
 
 TEST(KVObjList, OwningListDeletesOnDeleteAndDestruction) {
@@ -68,6 +69,51 @@ TEST(KVObjList, FreeListFOFreesObjectsWhetherOwnedOrNot) {
   std::unique_ptr<TKVObjList> Nil;
   FreeListFO(Nil);
   EXPECT_EQ(Nil, nullptr);
+}
+
+TEST(KVObjList, AnObjectListedTwiceIsDeletedOnce) {
+  // Each way an owning list lets go of its items, on a list naming one object twice.
+  const struct {
+    const char* Name;
+    void (*LetGo)(std::unique_ptr<TKVObjList>& List);
+  } Cases[] = {
+      {"FreeListFO", [](std::unique_ptr<TKVObjList>& List) { FreeListFO(List); }},
+      {"destruction", [](std::unique_ptr<TKVObjList>& List) { List.reset(); }},
+      {"Clear",
+       [](std::unique_ptr<TKVObjList>& List) {
+         List->Clear();
+         EXPECT_EQ(List->Count(), 0);
+         List.reset();
+       }},
+      {"Remove",
+       [](std::unique_ptr<TKVObjList>& List) {
+         TObject* Twice = List->Items(0);
+         List->Remove(Twice);
+         EXPECT_EQ(TApp::Alive, 2) << "an item still names it";
+         List->Remove(Twice);
+         EXPECT_EQ(TApp::Alive, 1);
+         List.reset();
+       }},
+      {"Put",
+       [](std::unique_ptr<TKVObjList>& List) {
+         List->SetItems(2, nullptr);
+         EXPECT_EQ(TApp::Alive, 2);
+         List->SetItems(0, nullptr);
+         EXPECT_EQ(TApp::Alive, 1);
+         List.reset();
+       }},
+  };
+  for (const auto& Case : Cases) {
+    auto List = std::make_unique<TKVObjList>();
+    auto* Twice = new TApp;
+    List->Add(Twice);
+    List->Add(new TApp);
+    List->Add(Twice);
+    List->Add(nullptr);
+    Case.LetGo(List);
+    EXPECT_EQ(List, nullptr) << Case.Name;
+    EXPECT_EQ(TApp::Alive, 0) << Case.Name;
+  }
 }
 
 TEST(KVObjList, CountsItselfInTheObjectCounter) {
