@@ -42,7 +42,10 @@ UnicodeString ReplaceSpecialHTMLChars(const UnicodeString& Text) {
       // Read as a signed 32-bit number, as the reference was meant: a longer one is refused
       // with the conversion error rather than wrapped into some other character.
       const std::int32_t Code = StrToInt(Run);
-      Result += static_cast<char16_t>(static_cast<std::uint32_t>(Code) & 0xFFFF);
+      // Low 16 bits of 0 from a code above 0 ("&#65536;") would end the text here: it shows
+      // as "?", as a hexadecimal code that a code unit cannot hold does.
+      const auto Unit = static_cast<char16_t>(static_cast<std::uint32_t>(Code) & 0xFFFF);
+      Result += (Unit == 0 && Code != 0) ? u'?' : Unit;
     }
   }
   const std::size_t Zero = Result.find(char16_t{0});

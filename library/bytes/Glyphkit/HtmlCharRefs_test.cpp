@@ -21,7 +21,8 @@ TEST(HtmlCharRefs, DecodesLineBreaksAndNumericReferences) {
       {u"&#x12345;", u"?"},
       {u"a&#0;b", u"a"},
       {u"&#x20AC; &#8364;", u"\x20AC \x20AC"},
-      {u"&#65601;", u"A"},  // 65601 = 0x10041: the low 16 bits
+      {u"&#65601;", u"A"},                 // 65601 = 0x10041: the low 16 bits
+      {u"a&#65536;b&#131072c", u"a?b?c"},  // low 16 bits of 0 do not end the text
       {u"&#0065x", u"Ax"},
       {u"&#-5;", u"-5;"},
       {u"&amp;&#", u"&amp;"},

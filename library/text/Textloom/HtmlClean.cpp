@@ -121,11 +121,14 @@ AnsiString ReplaceSpecialHTMLChars(const AnsiString& Html) {
     if (End < View.size() && View[End] == ';') ++End;
     if (!Digits.empty()) {
       const std::int32_t Code = Platform::StrToInt(AnsiString(Digits).ASString());
-      Result += static_cast<char>(static_cast<std::uint8_t>(Code & 0xFF));
+      // A byte holds the code's low 8 bits. For a multiple of 256 those are 0, which would end
+      // the text right here: such a character shows as '?', as text that bytes cannot hold.
+      const std::uint8_t Byte = static_cast<std::uint8_t>(Code & 0xFF);
+      Result += (Byte == 0 && Code != 0) ? '?' : static_cast<char>(Byte);
     }
     At = End;
   }
-  // A reference to byte 0 ends the text there, as a C string would.
+  // A reference to code 0 ends the text there, as a C string would.
   const std::size_t Zero = Result.find('\0');
   if (Zero != std::string::npos) Result.resize(Zero);
   return AnsiString(std::string_view(Result));

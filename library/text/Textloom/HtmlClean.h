@@ -22,8 +22,9 @@ using Platform::UnicodeString;
 AnsiString ReplaceBreakWithCR(const AnsiString& Html);
 
 // ReplaceBreakWithCR, then every "&#" + decimal digits (+ one optional ';') becomes the byte of
-// the number's low 8 bits. "&#" with no digit after it vanishes, with its ';'; "&#x41;" keeps
-// "x41;". The result ends before its first byte 0, so "x&#0;y" gives "x".
+// the number's low 8 bits, or '?' for a code above 0 whose low 8 bits are 0 ("&#256;").
+// "&#" with no digit after it vanishes, with its ';'; "&#x41;" keeps "x41;". The result ends
+// before its first byte 0, so "x&#0;y" gives "x".
 AnsiString ReplaceSpecialHTMLChars(const AnsiString& Html);
 
 // Control bytes (below 32) go: a run of them right after a kept byte becomes one blank, one at

@@ -39,7 +39,8 @@ TEST(HtmlClean, DecimalReferencesBecomeBytes) {
       {"&#65;&#66", "AB"},
       {"a&#;b", "ab"},
       {"x&#0;y", "x"},
-      {"x&#256;y", "x"},
+      {"a&#256;b&#65;", "a?bA"},  // a byte cannot hold it, and the text goes on
+      {"x&#512y&#2147483392;z", "x?y?z"},
       {"&#x41;", "x41;"},
       {"&amp;&#38;", "&amp;&"},
       {"&#233;t&#233;", "\xE9t\xE9"},
