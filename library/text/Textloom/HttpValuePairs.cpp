@@ -70,6 +70,21 @@ UnicodeString EscapedValue(const UnicodeString& Value) {
   return Result;
 }
 
+// Where Name + "=" first stands at the start of a pair: at the start of Text, or right after
+// '&', '?' or the opener. Anywhere else it would be the end of a longer name ("velocity=5"
+// for "city") and its value another field's.
+std::size_t FindPlainPair(std::string_view Pair, std::string_view Text) {
+  for (std::size_t At = Text.find(Pair); At != std::string_view::npos;
+       At = Text.find(Pair, At + 1)) {
+    if (At == 0 || Text[At - 1] == '&' || Text[At - 1] == '?') return At;
+    if (At >= PairOpener.size() &&
+        Text.substr(At - PairOpener.size(), PairOpener.size()) == PairOpener) {
+      return At;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The value bytes of the pair named Name in Text; empty when there is none.
 std::string_view FindValue(std::string_view Name, std::string_view Text) {
   const std::string First =
@@ -84,7 +99,7 @@ std::string_view FindValue(std::string_view Name, std::string_view Text) {
   } else if (const std::size_t At2 = Text.find(Second); At2 != std::string_view::npos) {
     Start = At2 + Second.size();
     ValueEnd = "&";
-  } else if (const std::size_t At3 = Text.find(Third); At3 != std::string_view::npos) {
+  } else if (const std::size_t At3 = FindPlainPair(Third, Text); At3 != std::string_view::npos) {
     Start = At3 + Third.size();
     const std::size_t Opener = Text.find(PairOpener);
     ValueEnd =

@@ -41,7 +41,9 @@ AnsiString CreateHTTPTextValuePair(const AnsiString& Name, const AnsiString& Val
 // The decoded value of the pair named Name (at least 3 characters, compared exactly) in Text;
 // empty when there is none, when the value is empty or when it is longer than
 // MaxHTTPValueLength. The pair is looked for as "&#38;" + Name + "&#61;", then "&" + Name + "=",
-// then Name + "="; the first form found counts. Its value runs to the next "&#38;" (first
+// then Name + "=" where a pair starts (at the start of Text or after '&', '?' or "&#38;", so
+// "city" is not found in "velocity=5"); the first form found counts. Its value runs to the
+// next "&#38;" (first
 // form), the next "&" (second form), or for the third form to the next "&" when Text holds no
 // "&#38;" after its second byte, else to the next "&#38;"; or to the end of the text.
 // Raises Platform::Exception "RecoverHTTPTextValuePair error <" + Name + ">   " + the message

@@ -45,6 +45,11 @@ TEST(HttpValuePairs, ReaderFindsEachForm) {
       {"city", "&#38;city&#61;", u""},
       {"city", "&#38;city&#61;&#38;zip&#61;1", u""},
       {"city", "town=x", u""},
+      // The plain form is found only where a pair starts, never inside a longer name.
+      {"city", "velocity=5", u""},
+      {"city", "velocity=5&city=Rome", u"Rome"},
+      {"city", "/find?city=Rome", u"Rome"},
+      {"city", "&#38;velocity=5&#38;city=Rome", u"Rome"},
       {"city", "", u""},
   };
   for (const auto& Case : Cases) {
