@@ -135,11 +135,24 @@ UnicodeString ShortenFileName(const UnicodeString& Path, int MaxLength) {
     }
   }
 
-  UnicodeString Result = S.Join(Separator);
-  if (Network)
-    for (WideChar& C : Result)
-      if (C == u'|') C = u'\\';
-  if (Leading) Result.insert(0, 1, Separator);
+  const auto Joined = [&S, Separator, Network, Leading] {
+    UnicodeString Result = S.Join(Separator);
+    if (Network)
+      for (WideChar& C : Result)
+        if (C == u'|') C = u'\\';
+    if (Leading) Result.insert(0, 1, Separator);
+    return Result;
+  };
+  UnicodeString Result = Joined();
+  // The excess counts a separator for a part that had already gone, and the marker's length
+  // is not known until the parts are joined, so the steps above can leave the path a character
+  // or so too long. The file name then gives up the rest from its start.
+  const int Over = static_cast<int>(Result.size()) - MaxLength;
+  if (Over > 0 && S.LengthOf(Last) > 0) {
+    S.SetExcess(Over);
+    S.Chop(Last, /*FromEnd=*/false);
+    Result = Joined();
+  }
   return Result;
 }
 

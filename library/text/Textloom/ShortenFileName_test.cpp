@@ -60,10 +60,36 @@ TEST(ShortenFileName, ShortensTheEndsWhenTheMiddleIsNotEnough) {
   EXPECT_NE(TwoParts.find(u"file.txt"), UnicodeString::npos);
 }
 
-TEST(ShortenFileName, LeavesTheFileNameWholeWhenNothingIsLeftToTake) {
-  // Half of the first folder covers what is left to take, so the file name gives up nothing:
-  // it keeps its first character, at the price of one character over the maximum.
-  Check(TShortenCase{u"/abcdef/x/filename12.txt", 23, u"/abc...../filename12.txt"});
+TEST(ShortenFileName, TheFileNameGivesUpWhatTheFoldersCannot) {
+  // The folders give what they have and the path is still too long: the file name then gives
+  // up characters from its start, and the result fits.
+  for (const TShortenCase& Case : {
+           TShortenCase{u"/abcdef/x/filename12.txt", 23, u"/abc......lename12.txt"},
+           TShortenCase{u"\\\\fileserver\\share\\department\\team\\archive\\old\\document.txt", 23,
+                        u"\\\\file......cument.txt"},
+       }) {
+    Check(Case);
+  }
+}
+
+TEST(ShortenFileName, EveryResultFitsOrIsThePathUnchanged) {
+  // From the shortest maximum that still holds a marker and its separator up to the length.
+  for (const UnicodeString Path : {
+           u"\\\\fileserver\\share\\department\\team\\archive\\old\\document.txt",
+           u"/abcdef/x/filename12.txt",
+           u"/Program Files/Some Vendor/Some App/Sub/file.txt",
+           u"C:\\Program Files\\Some Vendor\\Some App\\Sub\\file.txt",
+           u"/a/bb/ccc/dddd/eeeee/ffffff/ggggggg.txt",
+           u"averyveryverylongfoldername/file.txt",
+       }) {
+    for (int MaxLength = 6; MaxLength <= static_cast<int>(Path.size()); ++MaxLength) {
+      const UnicodeString Result = ShortenFileName(Path, MaxLength);
+      if (Result == Path) continue;
+      EXPECT_LE(Result.size(), static_cast<std::size_t>(MaxLength))
+          << Platform::UnicodeToUtf8(Path) << " / " << MaxLength << " gives "
+          << Platform::UnicodeToUtf8(Result);
+    }
+  }
 }
 
 TEST(ShortenFileName, GivesUpOnPathsThatCannotBeShortEnough) {
