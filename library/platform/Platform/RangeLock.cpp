@@ -48,6 +48,10 @@ bool TryLockRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Leng
   return SetRange(Handle, Offset, Length, F_WRLCK);
 }
 
+bool TryLockRangeShared(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length) {
+  return SetRange(Handle, Offset, Length, F_RDLCK);
+}
+
 bool UnlockRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length) {
   return SetRange(Handle, Offset, Length, F_UNLCK);
 }

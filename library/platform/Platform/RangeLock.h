@@ -22,6 +22,12 @@ namespace Platform {
 // Locking a range again through the same handle succeeds (the ranges merge).
 bool TryLockRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length);
 
+// The shared (reader's) form: any number of opens may hold shared locks on overlapping
+// ranges; an exclusive lock of another open refuses it, and it refuses another open's
+// exclusive lock. Beware: taking it through a handle that already holds an exclusive lock on
+// the range turns that lock into a shared one (and unlocking then frees it).
+bool TryLockRangeShared(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length);
+
 // Releases whatever this handle holds of Length bytes from Offset; true also when it held
 // nothing there. False only when Handle is not an open file or the range cannot be expressed.
 bool UnlockRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length);

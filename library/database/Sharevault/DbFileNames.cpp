@@ -1,0 +1,75 @@
+// The names of a database's files, and the supplementary index slot of a file extension.
+
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+namespace {
+
+TIndexRef SlotOfChar(char C) {
+  if (C >= '0' && C <= '9') return static_cast<TIndexRef>(C - '0');
+  if (C >= 'A' && C <= 'Z') return static_cast<TIndexRef>(idxA + (C - 'A'));
+  if (C >= 'a' && C <= 'z') return static_cast<TIndexRef>(idxA + (C - 'a'));
+  return idx0;
+}
+
+Platform::UnicodeString UpperAscii(Platform::UnicodeString S) {
+  for (char16_t& C : S) {
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - (u'a' - u'A'));
+  }
+  return S;
+}
+
+}  // namespace
+
+TIndexRef TKVMultiUserDBObjectFile::SupIndxFrmExt(const AnsiString& AExt) {
+  const std::string_view Ext = AExt.View();
+  if (Ext.size() == 3) return SlotOfChar(Ext[2]);
+  if (Ext.size() == 4) return Ext[0] == '.' ? SlotOfChar(Ext[3]) : idx0;
+  throw Platform::Exception("SupIndxFrmExt::" + AExt.ToStdString());
+}
+
+AnsiString TKVMultiUserDBObjectFile::IndexExtentionClass(TIndexRef AIndexRef) {
+  const int Slot = static_cast<int>(AIndexRef);
+  const char C = Slot < 10 ? static_cast<char>('0' + Slot) : static_cast<char>('A' + Slot - 10);
+  return AnsiString(".VX") + AnsiString(C);
+}
+
+void TKVMultiUserDBObjectFile::AllFileNames(Keepsake::TStrmArrayOfStrings& AAllNames) {
+  AAllNames.clear();
+  if (FRemoteFile) return;
+  // No supplementary index is declared in this database object: the names come from disk.
+  AllFileNamesGeneral(AAllNames);
+}
+
+void TKVMultiUserDBObjectFile::AllFileNamesGeneral(Keepsake::TStrmArrayOfStrings& AAllNames) {
+  AAllNames.clear();
+  const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+  const AnsiString DataName = FromPlatformName(Platform::ChangeFileExt(IndexName, u".VDB"));
+  if (FIndexFileName.IsEmpty() || !DbFileExists(DataName)) return;
+  AAllNames.push_back(ResolveDbFile(DataName));
+  AAllNames.push_back(FFileObjectLockName);
+  AAllNames.push_back(FIndexFileName);
+
+  const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
+  const std::vector<Platform::TFileEntry> Found =
+      Platform::FindFiles(Platform::ChangeFileExt(IndexName, u".VX*"));
+  if (Found.empty()) AAllNames.push_back(AnsiString());
+  for (const Platform::TFileEntry& Entry : Found) {
+    AAllNames.push_back(FromPlatformName(Folder + Entry.Name));
+  }
+
+  const Platform::UnicodeString UpperLog =
+      Folder + UpperAscii(Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u".log")));
+  const AnsiString Log = ExistingDbFile(FromPlatformName(UpperLog));
+  if (!Log.IsEmpty()) AAllNames.push_back(Log);
+  if (!FLogFileName.IsEmpty() &&
+      UpperAscii(ToPlatformName(FLogFileName)) != UpperAscii(ToPlatformName(Log))) {
+    AAllNames.push_back(FLogFileName);
+  }
+}
+
+}  // namespace Sharevault

@@ -1,0 +1,191 @@
+// The database log: timed lines appended to a text file beside the data file.
+//
+// Each line is "nn:ss.zzz::" (minutes, seconds, milliseconds of the clock), the message and
+// LF CR. The first line a database object logs is preceded by a header of three lines:
+//   "  :" CR LF
+//   " Appended on ddd dd-mm-yyyy hh:nn:ss" LF CR      (English day name)
+//   the program's version text LF CR
+// A log is opened per line and each line is handed to the system in one append, so several
+// processes share one log and their lines interleave whole. A log past 200000 bytes is moved
+// to base + "mmddsszzz" + ".log" at the first opening by a database object, and rolled logs of
+// this database (base + nine digits + extension, nothing else) older than the purge date are
+// deleted.
+
+#include <cstdio>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/TKVObjectFile.h"
+#include "Platform/AppendFile.h"
+#include "Platform/Clock.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/EngineUtils.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+namespace {
+
+// A log longer than this is rolled when a database object first opens it.
+constexpr std::int64_t LogRollSize = 200000;
+// Without a purge date, rolled logs older than this many days are deleted.
+constexpr int LogKeepDays = 90;
+constexpr int RolledStampDigits = 9;
+
+struct TStampParts {
+  std::uint16_t Year, Month, Day, Hour, Min, Sec, MSec;
+};
+
+TStampParts Decode(Platform::TDateTime When) {
+  TStampParts P{};
+  Platform::DecodeDate(When, P.Year, P.Month, P.Day);
+  Platform::DecodeTime(When, P.Hour, P.Min, P.Sec, P.MSec);
+  return P;
+}
+
+AnsiString Printed(const char* Format, auto... Values) {
+  char Buffer[64];
+  const int N = std::snprintf(Buffer, sizeof Buffer, Format, Values...);
+  return AnsiString(std::string_view(Buffer, N > 0 ? static_cast<std::size_t>(N) : 0));
+}
+
+// "nn:ss.zzz"
+AnsiString LineStamp(Platform::TDateTime When) {
+  const TStampParts P = Decode(When);
+  return Printed("%02u:%02u.%03u", unsigned{P.Min}, unsigned{P.Sec}, unsigned{P.MSec});
+}
+
+// "ddd dd-mm-yyyy hh:nn:ss", with English day names whatever the locale.
+AnsiString HeaderStamp(Platform::TDateTime When) {
+  static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const TStampParts P = Decode(When);
+  return Printed("%s %02u-%02u-%04u %02u:%02u:%02u", Days[Platform::DayOfWeek(When) - 1],
+                 unsigned{P.Day}, unsigned{P.Month}, unsigned{P.Year}, unsigned{P.Hour},
+                 unsigned{P.Min}, unsigned{P.Sec});
+}
+
+// "mmddsszzz"
+AnsiString RolledStamp(Platform::TDateTime When) {
+  const TStampParts P = Decode(When);
+  return Printed("%02u%02u%02u%03u", unsigned{P.Month}, unsigned{P.Day}, unsigned{P.Sec},
+                 unsigned{P.MSec});
+}
+
+bool AppendBytes(const AnsiString& FileName, const AnsiString& Bytes) {
+  return Platform::AppendToFile(ToPlatformName(FileName), Bytes.Pointer(), Bytes.Length());
+}
+
+bool AllDigits(std::u16string_view S) {
+  for (char16_t C : S) {
+    if (C < u'0' || C > u'9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AnsiString CRLF() { return AnsiString{13, 10}; }
+AnsiString Lf() { return AnsiString{10}; }
+
+void TKVMultiUserDBObjectFile::LogAMessage(const AnsiString& Strg) {
+  try {
+    if (!OpenLogFile()) return;
+    if (!Strg.IsEmpty()) {
+      const AnsiString Line = LineStamp(Platform::Now()) + "::" + Strg + Lf() + AnsiString{13};
+      AppendBytes(FLogFileName, Line);
+    }
+  } catch (...) {
+    // Logging never fails the operation that logs.
+  }
+  CloseLogFile();
+}
+
+bool TKVMultiUserDBObjectFile::OpenLogFile() {
+  if (FLogFileStm) return true;
+  if (FLogFileName.IsEmpty()) return false;
+  try {
+    const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+    if (!Platform::FileExists(Name) && !Platform::AppendToFile(Name, "", 0)) return false;
+    FLogFileStm = std::make_unique<Platform::TFileStream>(
+        Name, Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+    if (!FLogFileInitialized) {
+      if (FLogFileStm->Size() > LogRollSize) RollLogFile();
+      AnsiString Header = AnsiString("  :") + CRLF() + " Appended on " +
+                          HeaderStamp(Platform::Now()) + Lf() + AnsiString{13};
+      try {
+        const AnsiString Version = GetFileVersion();
+        if (!Version.IsEmpty()) Header += Version + Lf() + AnsiString{13};
+      } catch (...) {
+        // The header goes without the version line.
+      }
+      AppendBytes(FLogFileName, Header);
+      FLogFileInitialized = true;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TKVMultiUserDBObjectFile::RollLogFile() {
+  FLogFileStm.reset();
+  const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+  const Platform::UnicodeString Rolled =
+      Platform::ChangeFileExt(Name, u"") + ToPlatformName(RolledStamp(Platform::Now())) + u".log";
+  // The rename never replaces a file: when the rolled name is taken (two rolls in one
+  // millisecond of a month's minute) the log is simply not rolled this time.
+  if (Platform::RenameFile(Name, Rolled)) Platform::AppendToFile(Name, "", 0);
+  FLogFileStm = std::make_unique<Platform::TFileStream>(
+      Name, Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+  PurgeOldLogFiles();
+}
+
+void TKVMultiUserDBObjectFile::PurgeOldLogFiles() {
+  if (FLogFileName.IsEmpty()) return;
+  if (FPurgeLogFilesOlderThan < 99) FPurgeLogFilesOlderThan = Platform::Now() - LogKeepDays;
+  const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+  const Platform::UnicodeString Ext = Platform::ExtractFileExt(Name);
+  const Platform::UnicodeString Base =
+      Platform::ExtractFileName(Platform::ChangeFileExt(Name, u""));
+  const Platform::UnicodeString Folder = Platform::ExtractFilePath(Name);
+  // Only this database's rolled logs: base + nine digits + extension. A wider mask (base*)
+  // would take the logs of every database whose name begins with this one's.
+  for (const Platform::TFileEntry& Entry : Platform::FindFiles(Folder + Base + u"*" + Ext)) {
+    if (Entry.Name.size() != Base.size() + RolledStampDigits + Ext.size()) continue;
+    if (!AllDigits(std::u16string_view(Entry.Name).substr(Base.size(), RolledStampDigits))) {
+      continue;
+    }
+    Keepsake::PurgeFilesOlderThan(FromPlatformName(Folder + Entry.Name), FPurgeLogFilesOlderThan);
+  }
+}
+
+void TKVMultiUserDBObjectFile::SetLogFileName(const AnsiString& Name) {
+  CloseLogFile();
+  FLogFileName = Name;
+  if (Name.IsEmpty()) return;
+  const Platform::UnicodeString Folder = Platform::ExtractFileDir(ToPlatformName(Name));
+  if (Folder.empty() || Platform::DirectoryExists(Folder)) return;
+  Platform::ForceDirectories(Folder);
+  if (!Platform::DirectoryExists(Folder)) {
+    throw Keepsake::EInvalidPersistentFileAction("Invalid LogfileName::" + Name.ToStdString());
+  }
+}
+
+void TKVMultiUserDBObjectFile::CloseLogFile() { FLogFileStm.reset(); }
+
+void TKVMultiUserDBObjectFile::LogDbError(const AnsiString& ErrorStrg) {
+  FLastDbError = FSuppressDbErrors ? AnsiString("Suppressed Error::") + ErrorStrg : ErrorStrg;
+  LogAMessage(FLastDbError);
+  if (FIgnorVersionCheck) LogAMessage("Version Check Suppressed");
+  FIgnorVersionCheck = false;
+  if (!FSuppressDbErrors) {
+    throw Platform::Exception(" Logged Error Re Raised:" + FLastDbError.ToStdString());
+  }
+}
+
+void TKVMultiUserDBObjectFile::LogServerDetails() {
+  // A local database has no server to ask.
+}
+
+}  // namespace Sharevault

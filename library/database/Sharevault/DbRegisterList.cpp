@@ -1,0 +1,242 @@
+// The register list of a database and the lock file that holds it.
+//
+// Lock file (.VIL), little-endian, written from offset 0:
+//   0        Word   11113 (start marker)
+//   2        Int32  number of entries n
+//   6        n x    Int32 byte length len, then len bytes of the class name (no terminator)
+//   after    Word   11114 (end marker)
+// The file is rewritten from offset 0 and never shortened, so the tail of an earlier, longer
+// list may follow the end marker: readers stop at the marker.
+//
+// Entry i names the class whose register index is i. Entries are only ever appended, and
+// only by the holder of the register lock, which is the exclusive open of this file: so every
+// process that reloads the list under the lock before appending agrees on every index.
+
+#include <cstring>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/KVPermObjConst.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+#include "Platform/TMemoryStream.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+using Tallyrack::TKVStringPtrList;
+
+namespace {
+
+// The retry schedules of the lock file: readers and lockers 100 x 50 ms, a create 10 x 500 ms.
+constexpr int LockFileOpenTries = 100;
+constexpr int LockFileOpenPauseMs = 50;
+constexpr int LockFileCreateTries = 10;
+constexpr int LockFileCreatePauseMs = 500;
+
+void AppendLE(std::string& Out, std::uint32_t Value, int Width) {
+  for (int I = 0; I < Width; ++I) Out.push_back(static_cast<char>(Value >> (8 * I)));
+}
+
+std::uint32_t ReadLE(Platform::TStream& S, int Width) {
+  std::uint8_t Bytes[4] = {};
+  S.ReadBuffer(Bytes, Width);
+  std::uint32_t Value = 0;
+  for (int I = 0; I < Width; ++I) Value |= static_cast<std::uint32_t>(Bytes[I]) << (8 * I);
+  return Value;
+}
+
+}  // namespace
+
+void TKVMultiUserDBObjectFile::NonObjStgListToStm(const TKVStringPtrList& List,
+                                                  Platform::TStream& S) {
+  std::string Out;
+  AppendLE(Out, Keepsake::ObjRegStringListObjOld, 2);
+  AppendLE(Out, static_cast<std::uint32_t>(List.Count()), 4);
+  for (int I = 0; I < List.Count(); ++I) {
+    const AnsiString Name(List.Get(I));
+    AppendLE(Out, static_cast<std::uint32_t>(Name.Length()), 4);
+    Out.append(Name.View());
+  }
+  AppendLE(Out, Keepsake::ObjRegStringListEnd, 2);
+  S.SetPosition(0);
+  S.WriteBuffer(Out.data(), static_cast<std::int64_t>(Out.size()));
+}
+
+void TKVMultiUserDBObjectFile::StmToNonObjStgList(TKVStringPtrList& List, Platform::TStream& S) {
+  List.Clear();
+  S.SetPosition(0);
+  const std::uint32_t Start = ReadLE(S, 2);
+  if (Start != Keepsake::ObjRegStringListObjOld) {
+    throw EInvalidPersistentFileAction("Mis Constructed ansistring Start Reg No= " +
+                                       std::to_string(Start));
+  }
+  const auto Count = static_cast<std::int32_t>(ReadLE(S, 4));
+  const std::int64_t Size = S.Size();
+  for (std::int32_t I = 0; I < Count; ++I) {
+    const auto Length = static_cast<std::int32_t>(ReadLE(S, 4));
+    // The length comes from a file: a value beyond the file's end is damage, not a name.
+    if (Length > Size - S.Position()) throw Platform::EReadError("Stream read error");
+    std::string Name(Length > 0 ? static_cast<std::size_t>(Length) : 0, '\0');
+    if (Length > 0) S.ReadBuffer(Name.data(), Length);
+    List.Add(AnsiString(std::string_view(Name)));
+  }
+  const std::uint32_t End = ReadLE(S, 2);
+  if (End != Keepsake::ObjRegStringListEnd) {
+    throw EInvalidPersistentFileAction("Mis Constructed ansistring End Reg No= " +
+                                       std::to_string(End));
+  }
+}
+
+std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(bool LockWish) {
+  // A locker needs the file to itself; a reader shares it with other readers and keeps a
+  // locker out while it reads.
+  const std::uint16_t Mode = LockWish ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
+                                      : Platform::fmOpenRead | Platform::fmShareDenyWrite;
+  for (int Try = 0; Try < LockFileOpenTries; ++Try) {
+    const AnsiString Name = ExistingDbFile(FFileObjectLockName);
+    if (Name.IsEmpty()) return nullptr;
+    try {
+      return std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode);
+    } catch (const Platform::EStreamError&) {
+      Platform::Delay(LockFileOpenPauseMs);
+    }
+  }
+  return nullptr;
+}
+
+bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream,
+                                                bool LockWish, std::int32_t /*TimeOut*/) {
+  bool Result = false;
+  auto Finish = [&] {
+    if (!LockWish) LockStream.reset();
+    FIsLocked = LockStream != nullptr;
+  };
+  try {
+    if (!LockStream) LockStream = OpenLockFileStream(LockWish);
+    if (LockStream) {
+      if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
+      StmToNonObjStgList(*FRegisterList, *LockStream);
+      Result = true;
+    }
+  } catch (const Platform::Exception& E) {
+    Finish();
+    throw Platform::Exception("LoadRegisterList::" + E.Message());
+  }
+  Finish();
+  return Result;
+}
+
+bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStream>& LockStream) {
+  bool Result = false;
+  try {
+    for (int Try = 0; !LockStream && Try < LockFileCreateTries; ++Try) {
+      if (FRemoteFile) {
+        LockStream = std::make_unique<Platform::TMemoryStream>();
+        break;
+      }
+      try {
+        // An existing file is emptied only once its exclusive lock is granted.
+        LockStream = std::make_unique<Platform::TFileStream>(
+            ToPlatformName(ResolveDbFile(FFileObjectLockName)),
+            Platform::fmCreate | Platform::fmShareExclusive);
+      } catch (const Platform::EStreamError&) {
+        Platform::Delay(LockFileCreatePauseMs);
+      }
+    }
+    if (LockStream) {
+      if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
+      NonObjStgListToStm(*FRegisterList, *LockStream);
+      Result = true;
+    }
+  } catch (...) {
+    LockStream.reset();
+    FIsLocked = false;
+    throw;
+  }
+  // Closing the lock file is what ends the register lock.
+  LockStream.reset();
+  FIsLocked = false;
+  return Result;
+}
+
+void TKVMultiUserDBObjectFile::ReLoadRegisterList() {
+  if (FIsLocked) return;
+  TKVObjectFile::ReLoadRegisterList();
+  FRegisterList.reset();
+  std::unique_ptr<Platform::TStream> Fresh;
+  LoadRegisterList(Fresh, false);
+}
+
+TKVStringPtrList* TKVMultiUserDBObjectFile::RegisterList() {
+  if (!FRegisterList) ReLoadRegisterList();
+  return FRegisterList.get();
+}
+
+std::int32_t TKVMultiUserDBObjectFile::FindClass(Keepsake::TPFClass AClass) {
+  if (!FRegisterList) return -1;
+  const Platform::UnicodeString Name = Platform::Utf8ToUnicode(AClass->Name);
+  for (int I = 0; I < FRegisterList->Count(); ++I) {
+    if (FRegisterList->Get(I) == Name) return I;
+  }
+  return -1;
+}
+
+std::int32_t TKVMultiUserDBObjectFile::AppendClass(Keepsake::TPFClass AClass,
+                                                   Platform::TObject* Obj) {
+  if (Obj != nullptr) return TKVObjectFile::RegisterObject(Obj);
+  if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
+  const std::int32_t Found = FindClass(AClass);
+  if (Found >= 0) return Found;
+  return FRegisterList->AddObject(Platform::Utf8ToUnicode(AClass->Name),
+                                  Tallyrack::TKVItemValue(AClass));
+}
+
+std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AClass,
+                                                           Platform::TObject* Obj) {
+  if (AClass == nullptr) return -1;
+  if (!FRegisterList) ReLoadRegisterList();
+  if (FindClass(AClass) >= 0 || FIsLocked) return AppendClass(AClass, Obj);
+  if (FRemoteFile) return -1;
+  if (BulkUpdateInProgress()) return AppendClass(AClass, Obj);
+  // Another process may have added classes since the list was read: reload under the lock,
+  // then find or append, so that every process agrees on every index.
+  std::unique_ptr<Platform::TStream> LockStream;
+  if (!LoadRegisterList(LockStream, true, 0)) return -1;
+  std::int32_t Result = -1;
+  try {
+    Result = AppendClass(AClass, Obj);
+  } catch (...) {
+    BuildNewLockFile(LockStream);
+    throw;
+  }
+  BuildNewLockFile(LockStream);
+  return Result;
+}
+
+std::int32_t TKVMultiUserDBObjectFile::RegisterObject(Platform::TObject* Obj) {
+  auto* Persistent = dynamic_cast<Keepsake::TKVPersistFileObject*>(Obj);
+  if (Persistent == nullptr) return -1;
+  const std::int32_t Index = RegisterStoredClass(&Persistent->PersistClassType(), Obj);
+  // Every stream writer asks here for the Word that opens an object record. A -1 written
+  // there reads back as the nil object 0xFFFF: the object would be lost while its save
+  // reported success, so a class that could not be added stops the write instead.
+  if (Index < 0) {
+    throw EInvalidPersistentFileAction("RegisterObject Failed::" + std::string(Obj->ClassName()));
+  }
+  return Index;
+}
+
+bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass) {
+  const std::int32_t Index = RegisterStoredClass(AClass, nullptr);
+  if (Index < 0) return false;
+  for (std::int32_t Barred : FRejectEncrytptionList) {
+    if (Barred == Index) return false;
+  }
+  FRejectEncrytptionList.push_back(Index);
+  return true;
+}
+
+}  // namespace Sharevault

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's run-time settings: one struct, read by every database object of the process,
+// set by the application (or a test) at start-up before the first database is opened.
+// Threads: set it before other threads use the engine; afterwards it is only read.
+
+#include "Platform/RangeLockPoll.h"
+
+namespace Sharevault {
+
+struct TEngineConfig {
+  // How a refused byte-range lock is tried again before the engine reports it: every
+  // millisecond for up to 100 ms. Windows refuses at once; a short poll keeps two processes
+  // that reach one record in the same instant from failing for nothing.
+  Platform::TRangeLockPoll LockPoll;
+};
+
+// The settings in force (defaults until changed).
+TEngineConfig& EngineConfig();
+
+}  // namespace Sharevault

@@ -1,0 +1,139 @@
+#pragma once
+// The unit's test fixture: the engine started as an application starts it, a scratch folder,
+// the fixed waits passed at once, and helpers for byte images and raised texts.
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "Keepsake/TKVPersistFileObject.h"
+#include "Keepsake/TPFClass.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace SharevaultTesting {
+
+using Bytewell::AnsiString;
+using Sharevault::TKVMultiUserDBObjectFile;
+
+inline std::string B(std::initializer_list<int> Values) {
+  std::string Result;
+  for (int V : Values) Result.push_back(static_cast<char>(V));
+  return Result;
+}
+
+inline std::string MessageOf(const std::function<void()>& Action) {
+  try {
+    Action();
+  } catch (const Platform::Exception& E) {
+    return E.Message();
+  }
+  return "(nothing raised)";
+}
+
+inline std::string S(const AnsiString& A) { return A.ToStdString(); }
+
+// The lock-file image of a register list.
+inline std::string LockFileImage(std::initializer_list<std::string> Names) {
+  std::string Out = B({0x69, 0x2B, static_cast<int>(Names.size()), 0, 0, 0});
+  for (const std::string& Name : Names) {
+    Out += B({static_cast<int>(Name.size()), 0, 0, 0}) + Name;
+  }
+  return Out + B({0x6A, 0x2B});
+}
+
+// Stored classes for registration tests: TTestClass0 ... TTestClass19, plus a holder that
+// writes one child object inside its own record.
+#define SHAREVAULT_TEST_CLASS(N)                                                \
+  class TTestClass##N : public Keepsake::TKVPersistFileObject {                 \
+    KV_PERSISTENT_CLASS(TTestClass##N, Keepsake::TKVPersistFileObject)          \
+                                                                                \
+   public:                                                                      \
+    TTestClass##N(Platform::TObject* IntOwnerList, Platform::TObject* IntOwner) \
+        : TKVPersistFileObject(IntOwnerList, IntOwner) {}                       \
+  };
+SHAREVAULT_TEST_CLASS(0)
+SHAREVAULT_TEST_CLASS(1)
+SHAREVAULT_TEST_CLASS(2)
+SHAREVAULT_TEST_CLASS(3)
+SHAREVAULT_TEST_CLASS(4)
+SHAREVAULT_TEST_CLASS(5)
+SHAREVAULT_TEST_CLASS(6)
+SHAREVAULT_TEST_CLASS(7)
+SHAREVAULT_TEST_CLASS(8)
+SHAREVAULT_TEST_CLASS(9)
+SHAREVAULT_TEST_CLASS(10)
+SHAREVAULT_TEST_CLASS(11)
+SHAREVAULT_TEST_CLASS(12)
+SHAREVAULT_TEST_CLASS(13)
+SHAREVAULT_TEST_CLASS(14)
+SHAREVAULT_TEST_CLASS(15)
+SHAREVAULT_TEST_CLASS(16)
+SHAREVAULT_TEST_CLASS(17)
+SHAREVAULT_TEST_CLASS(18)
+SHAREVAULT_TEST_CLASS(19)
+#undef SHAREVAULT_TEST_CLASS
+
+class TTestHolder : public Keepsake::TKVPersistFileObject {
+  KV_PERSISTENT_CLASS(TTestHolder, Keepsake::TKVPersistFileObject)
+
+ public:
+  TTestHolder(Platform::TObject* IntOwnerList, Platform::TObject* IntOwner)
+      : TKVPersistFileObject(IntOwnerList, IntOwner) {}
+  void Store(Platform::TStream& S) override {
+    TKVPersistFileObject::Store(S);
+    WriteStrmObject(&S, Child.get());
+  }
+  std::unique_ptr<Keepsake::TKVPersistFileObject> Child;
+};
+
+// The twenty test classes, in number order.
+inline std::vector<Keepsake::TPFClass> TestClasses() {
+  return {TTestClass0::ClassRef(),  TTestClass1::ClassRef(),  TTestClass2::ClassRef(),
+          TTestClass3::ClassRef(),  TTestClass4::ClassRef(),  TTestClass5::ClassRef(),
+          TTestClass6::ClassRef(),  TTestClass7::ClassRef(),  TTestClass8::ClassRef(),
+          TTestClass9::ClassRef(),  TTestClass10::ClassRef(), TTestClass11::ClassRef(),
+          TTestClass12::ClassRef(), TTestClass13::ClassRef(), TTestClass14::ClassRef(),
+          TTestClass15::ClassRef(), TTestClass16::ClassRef(), TTestClass17::ClassRef(),
+          TTestClass18::ClassRef(), TTestClass19::ClassRef()};
+}
+
+class SharevaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Keepsake::KeepsakeStartUp();
+    Sharevault::SharevaultStartUp();
+    for (Keepsake::TPFClass Class : TestClasses()) Keepsake::RegPersistentClasses({Class});
+    Keepsake::RegPersistentClasses({TTestHolder::ClassRef()});
+    if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(21900, 18000);
+    // The engine's fixed waits (lock-file retries, lock polls) pass at once.
+    Platform::SetDelay([](std::int64_t) {});
+  }
+  void TearDown() override {
+    Platform::SetDelay(nullptr);
+    Keepsake::KeepsakeShutDown();
+  }
+
+  // The base name of a database in the scratch folder (no extension).
+  std::string Base(const std::string& Name = "db") const { return Dir.File(Name); }
+
+  std::unique_ptr<TKVMultiUserDBObjectFile> OpenDb(std::uint16_t Mode,
+                                                   const std::string& Name = "db") const {
+    auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
+    Db->Open(AnsiString(Base(Name).c_str()), Mode);
+    return Db;
+  }
+
+  PlatformTesting::TTempDir Dir;
+};
+
+}  // namespace SharevaultTesting

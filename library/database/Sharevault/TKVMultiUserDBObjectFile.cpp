@@ -1,0 +1,258 @@
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/EngineClasses.h"
+#include "Sharevault/ProcessLockId.h"
+#include "Sharevault/SharevaultUnit.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+TKVMultiUserDBObjectFile::TKVMultiUserDBObjectFile() : TKVObjectFile(TDeferOpen{}) {}
+
+TKVMultiUserDBObjectFile::~TKVMultiUserDBObjectFile() { CloseSteps(); }
+
+void TKVMultiUserDBObjectFile::Open(const AnsiString& FName, std::uint16_t OpenMode) {
+  try {
+    OpenSteps(FName, OpenMode);
+  } catch (...) {
+    CloseSteps();
+    throw;
+  }
+}
+
+void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t OpenMode) {
+  FClosed = false;
+  ++GlobalDBCounter();
+  FCounted = true;
+  GetListofIndexObjects();
+  SetLogFileName(FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FName), u".log")));
+
+  const Platform::UnicodeString Expanded = Platform::ExpandFileName(ToPlatformName(FName));
+  const AnsiString DataName =
+      ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VDB")));
+  FIndexFileName = ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VIX")));
+  FFileObjectLockName = ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VIL")));
+
+  std::uint16_t FileMode = Keepsake::fmDbOpen;
+  switch (OpenMode) {
+    case DbCreate:
+    case DbCreateAlt:
+      // Nothing is written before all three names are known to be free.
+      for (const AnsiString* Name : {&DataName, static_cast<const AnsiString*>(&FIndexFileName),
+                                     static_cast<const AnsiString*>(&FFileObjectLockName)}) {
+        if (DbFileExists(*Name)) {
+          throw EInvalidPersistentFileAction("Attempt to Recreate Existing Database File " +
+                                             Name->ToStdString());
+        }
+      }
+      CreateFileSet();
+      break;
+    case DbOpenReadWrite:
+      if (!DbFileExists(DataName)) {
+        throw EInvalidPersistentFileAction("Cannot open database No File :: " +
+                                           DataName.ToStdString());
+      }
+      break;
+    case DbOpenReadOnly:
+      FileMode = Keepsake::fmObjFileRead;
+      break;
+    default:
+      throw EInvalidPersistentFileAction("Unknown Open Mode for Database");
+  }
+
+  const bool LockFileExists = DbFileExists(FFileObjectLockName);
+  if (!LockFileExists) {
+    LogAMessage("Opening database without Lock File " + FFileObjectLockName);
+    if (!DbFileExists(DataName)) {
+      throw EInvalidPersistentFileAction("Cannot open database No File :: " +
+                                         DataName.ToStdString());
+    }
+  }
+
+  TKVObjectFile::Open(ToPlatformName(DataName), FileMode);
+  OpenPrimeIndex(OpenMode);
+
+  std::unique_ptr<Platform::TStream> LockStream;
+  try {
+    if (LockFileExists) {
+      LoadRegisterList(LockStream, false);
+    } else if (!RecoverRegisterListFromMainFile()) {
+      throw EInvalidPersistentFileAction("Database LockFile " + FFileObjectLockName.ToStdString() +
+                                         " is missing");
+    }
+  } catch (...) {
+    LockStream.reset();
+    FIsLocked = false;
+    throw;
+  }
+  LockStream.reset();
+  FIsLocked = false;
+
+  FProcessLockID = NewProcessLockID(this);
+  BarClassFromEncryption(TRemDbControlObj::ClassRef());
+  BarClassFromEncryption(TDbEmailCoreObj::ClassRef());
+  if (!FRemoteFile) FindControlObject();
+}
+
+void TKVMultiUserDBObjectFile::CreateFileSet() {
+  std::unique_ptr<Platform::TStream> LockStream = std::make_unique<Platform::TFileStream>(
+      ToPlatformName(FFileObjectLockName), Platform::fmCreate | Platform::fmShareExclusive);
+  BuildNewLockFile(LockStream);
+  try {
+    LoadRegisterList(LockStream, true);
+    WriteIndexFile();
+  } catch (...) {
+    LockStream.reset();
+    FIsLocked = false;
+    throw;
+  }
+  LockStream.reset();
+  FIsLocked = false;
+}
+
+void TKVMultiUserDBObjectFile::OpenPrimeIndex(std::uint16_t OpenMode) {
+  // A create has written the prime index through a handle of its own: that one is closed
+  // here, so the database holds exactly one open of its prime index.
+  FIndexFile.reset();
+  FIndexFileHandle = -1;
+  LoadIndexs();
+  const std::uint16_t Mode = OpenMode == DbOpenReadOnly
+                                 ? Platform::fmOpenRead | Platform::fmShareDenyNone
+                                 : Platform::fmOpenReadWrite | Platform::fmShareDenyNone;
+  try {
+    FIndexFileName = ResolveDbFile(FIndexFileName);
+    FIndexFile = std::make_unique<Platform::TFileStream>(ToPlatformName(FIndexFileName), Mode);
+    FIndexFileHandle = FIndexFile->Handle();
+  } catch (const Platform::Exception&) {
+    FIndexFile.reset();
+    FIndexFileHandle = -1;
+  }
+  if (!FIndexFile) RecoverIndexs();
+  BuildIndexRefList();
+}
+
+void TKVMultiUserDBObjectFile::FindControlObject() {
+  try {
+    if (BarClassFromEncryption(TRemDbControlObj::ClassRef())) {
+      LogAMessage("TRemDbControlObj missed BarClassFromEncryption");
+    }
+    AnsiString Note = "Corrupt Object";
+    auto* Found = dynamic_cast<TRemDbControlObj*>(
+        NextPrevObjectByClass(TRemDbControlObj::ClassRef(), false, true, true));
+    if (Found != nullptr) {
+      FDBRemControlObj.reset(Found);
+    } else {
+      FDBRemControlObj = CreateBlankDBRemControlObj();
+      Note = "New File";
+    }
+    if (FDBRemControlObj && !FDBRemControlObj->FCameFromDb) {
+      FDBRemControlObj->FDbFilename = FileName();
+      WriteIndexedObject(FDBRemControlObj.get());
+      LogAMessage(Note + "::New FDBRemControlObj for " + FileName());
+    }
+  } catch (const std::exception& E) {
+    FDBRemControlObj.reset();
+    LogAMessage(AnsiString("FDBRemControlObj := nil ") + AnsiString(E.what()));
+  }
+}
+
+void TKVMultiUserDBObjectFile::CloseSteps() {
+  if (FClosed) return;
+  FClosed = true;
+  if (FCounted) --GlobalDBCounter();
+  FCounted = false;
+  // The lock release is a step of its own: a failure before it must not leave this
+  // database's ids in the prime index, where others would find its records locked for good.
+  try {
+    ReleaseAllLocks();
+  } catch (...) {
+  }
+  FIndexFile.reset();
+  FIndexFileHandle = -1;
+  FListOfIndexObjects.reset();
+  FRecoverDateIndexs.reset();
+  // The list goes before the object file closes, so the data file gets no register list.
+  FRegisterList.reset();
+  FBulkLockStream.reset();
+  FIsLocked = false;
+  FListOfBackupCopies.clear();
+  FLogFileStm.reset();
+  FRejectEncrytptionList.clear();
+  FDBRemControlObj.reset();
+  CloseLogFile();
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+bool TKVMultiUserDBObjectFile::MagicNoIsOK(std::int32_t Key) {
+  if (TKVObjectFile::MagicNoIsOK(Key)) return true;
+  if (Key == (Keepsake::MagicNumber ^ Keepsake::EncryptMagicNumberWith)) {
+    FEncrypted = true;
+    return true;
+  }
+  return false;
+}
+
+void TKVMultiUserDBObjectFile::WriteObject(Platform::TObject* ObjOut) {
+  WriteIndexedObject(dynamic_cast<Keepsake::TKVPersistFileObject*>(ObjOut));
+  throw EInvalidPersistentFileAction("Use WriteIndexedObject");
+}
+
+std::unique_ptr<TRemDbControlObj> TKVMultiUserDBObjectFile::CreateBlankDBRemControlObj() {
+  return std::make_unique<TRemDbControlObj>(nullptr, nullptr);
+}
+
+void TKVMultiUserDBObjectFile::ResetDb() {
+  FInRecoverIndexs = false;
+  FListOfIndexObjects.reset();
+  GetListofIndexObjects();
+  BuildIndexRefList();
+  if (BarClassFromEncryption(TRemDbControlObj::ClassRef())) {
+    LogAMessage("Reset Db before Baring Encryption");
+  }
+  auto* Found = dynamic_cast<TRemDbControlObj*>(
+      NextPrevObjectByClass(TRemDbControlObj::ClassRef(), false, true, true));
+  FDBRemControlObj.reset(Found);
+  if (Found == nullptr) LogAMessage("ResetDb no FDBRemControlObj");
+}
+
+AnsiString TKVMultiUserDBObjectFile::DispatchTransaction(const AnsiString&) { return {}; }
+
+AnsiString TKVMultiUserDBObjectFile::ServerDbName() { return FileName(); }
+
+void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
+  if (FProcessLockID == 0 || !FListOfIndexObjects) return;
+  // No record of this database is locked before records can be locked; the unlock of each
+  // record carrying FProcessLockID joins here with the record locks.
+}
+
+bool TKVMultiUserDBObjectFile::BulkUpdateInProgress() {
+  FBulkUpdate = FBulkLockStream != nullptr;
+  return FBulkUpdate;
+}
+
+bool TKVMultiUserDBObjectFile::RemoteOfflineSupIndexesLoading() { return false; }
+
+Keepsake::TKVPersistFileObject* TKVMultiUserDBObjectFile::NextPrevObjectByClass(Keepsake::TPFClass,
+                                                                                bool, bool, bool) {
+  return nullptr;
+}
+
+bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject*) {
+  throw EInvalidPersistentFileAction("WriteIndexedObject not yet implemented");
+}
+
+void TKVMultiUserDBObjectFile::RecoverIndexs() {
+  throw EInvalidPersistentFileAction("RecoverIndexs not yet implemented");
+}
+
+bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() { return false; }
+
+}  // namespace Sharevault

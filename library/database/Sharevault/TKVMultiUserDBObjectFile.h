@@ -1,0 +1,249 @@
+#pragma once
+// TKVMultiUserDBObjectFile: one open multi-user database. Its data file (.VDB) is the object
+// file it derives from; beside it lie the prime index (.VIX), the lock file that also holds
+// the register list (.VIL), up to 36 supplementary index files (.VX0 ... .VXZ) and the log
+// (.log). Several processes, and several database objects in one process, may have one
+// database open at once; they exclude each other only through the files: the exclusive open
+// of the lock file (the register lock), the lock id written into a locked prime-index record,
+// and byte-range locks.
+//
+// Two-phase construction: construct, then Open(name, mode). Open calls virtual operations
+// (LoadIndexs, LogAMessage, ...) that a derived class overrides, and C++ dispatches those to
+// the derived class only once its constructor has run. An Open that raises has already run
+// the closing steps on whatever it had opened: no file handle or lock is left behind.
+// Destroying the object closes the database.
+//
+// Open modes: 1 and 0xFF00 create a new database (refused when any of its data, prime-index
+// or lock file exists); 16 opens an existing one for reading and writing; 17 read only.
+//
+// Ownership: the database owns its index list with the index objects, the register list, the
+// log stream, the control object and its file streams. Threads: one thread at a time per
+// database object. Throws Keepsake::EInvalidPersistentFileAction for file and engine errors
+// and Platform::Exception where the texts say so.
+//
+// The sixteen virtual operations keep their order: 0-5 are TKVObjectFile's, 6-15 follow.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Bytewell/AnsiString.h"
+#include "Keepsake/StrmArrayTypes.h"
+#include "Keepsake/TKVObjectFile.h"
+#include "Keepsake/TPFClass.h"
+#include "Platform/DateTime.h"
+#include "Platform/TFileStream.h"
+#include "Platform/TStream.h"
+#include "Sharevault/IndexRef.h"
+#include "Sharevault/TKVIndexObject.h"
+#include "Tallyrack/TKVStringPtrList.h"
+
+namespace Sharevault {
+
+using Bytewell::AnsiString;
+
+class TOffLineSupportBase;
+class TRemDbControlObj;
+
+// Shows a message to the user: caption, text, seconds to show it.
+using TShowMessageProc =
+    std::function<void(const AnsiString& Caption, const AnsiString& Text, int Seconds)>;
+
+// The owning index list: entry i is the index object of object number i.
+using TIndexObjectList = std::vector<std::unique_ptr<TKVIndexObject>>;
+
+// Open modes of a database.
+inline constexpr std::uint16_t DbCreate = 1;
+inline constexpr std::uint16_t DbCreateAlt = 0xFF00;
+inline constexpr std::uint16_t DbOpenReadWrite = 16;
+inline constexpr std::uint16_t DbOpenReadOnly = 17;
+
+// The two unit byte strings of log lines.
+AnsiString CRLF();
+AnsiString Lf();
+
+class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
+  KV_CLASS(TKVMultiUserDBObjectFile, Keepsake::TKVObjectFile)
+
+ public:
+  TKVMultiUserDBObjectFile();
+  ~TKVMultiUserDBObjectFile() override;
+
+  // Opens or creates the database named FName (its extension is replaced) in OpenMode.
+  void Open(const AnsiString& FName, std::uint16_t OpenMode);
+
+  // ---- Virtual operations 0-5 (TKVObjectFile's) --------------------------------------
+  // Also True for the encrypted magic, which sets Encrypted.
+  bool MagicNoIsOK(std::int32_t Key) override;
+  // The register index of Obj's class, adding a new class under the register lock; -1 for
+  // anything that is not a stored object. A class that cannot be added (the register lock
+  // was not had) raises "RegisterObject Failed::" + class name, so that no stream is ever
+  // written with a class index of -1.
+  std::int32_t RegisterObject(Platform::TObject* Obj) override;
+  bool ThisIsAMultiUserDbFile() override { return true; }
+  // Reloads the register list from the lock file unless the register lock is held.
+  void ReLoadRegisterList() override;
+  // A database stores objects only through their object numbers: always raises
+  // "Use WriteIndexedObject".
+  void WriteObject(Platform::TObject* ObjOut) override;
+
+  // ---- Virtual operations 6-15 -------------------------------------------------------
+  virtual std::unique_ptr<TRemDbControlObj> CreateBlankDBRemControlObj();
+  virtual TOffLineSupportBase* OfflineObj() { return nullptr; }
+  // Declares the supplementary indexes; called while opening, before the prime index opens.
+  virtual void LoadIndexs() {}
+  virtual void PreResetDb() {}
+  virtual void ResetDb();
+  // Sends a transaction text to the server and returns its reply; a local database sends
+  // nothing and answers an empty text.
+  virtual AnsiString DispatchTransaction(const AnsiString& TxnText);
+  // Called with the register index, data version and object number before an object stream
+  // is encrypted or decrypted; nothing here.
+  virtual void ReviewEncryption(std::uint16_t /*RegIndex*/, std::uint16_t /*Version*/,
+                                std::int32_t /*ObjectNo*/) {}
+  // Records and logs ErrorStrg, then raises it unless errors are suppressed.
+  virtual void LogDbError(const AnsiString& ErrorStrg);
+  // Appends one timed line to the log; never raises.
+  virtual void LogAMessage(const AnsiString& Strg);
+  virtual AnsiString ServerDbName();
+
+  // ---- The database ------------------------------------------------------------------
+  std::uint32_t ProcessLockID() const { return FProcessLockID; }
+  // Unlocks every prime-index record this database holds.
+  void ReleaseAllLocks();
+  void IgnorVersionCheck() { FIgnorVersionCheck = true; }
+  bool VersionCheckIgnored() const { return FIgnorVersionCheck; }
+  bool BulkUpdateInProgress();
+  bool RemoteFile() const { return FRemoteFile; }
+  bool Encrypted() const { return FEncrypted; }
+  bool IsLocked() const { return FIsLocked; }
+  const AnsiString& IndexFileName() const { return FIndexFileName; }
+  const AnsiString& FileObjectLockName() const { return FFileObjectLockName; }
+  TRemDbControlObj* DBRemControlObj() const { return FDBRemControlObj.get(); }
+  const TShowMessageProc& ShowMessageProc() const { return FShowMessageProc; }
+  void SetShowMessageProc(TShowMessageProc Proc) { FShowMessageProc = std::move(Proc); }
+
+  // ---- File names ---------------------------------------------------------------------
+  void AllFileNames(Keepsake::TStrmArrayOfStrings& AAllNames);
+  void AllFileNamesGeneral(Keepsake::TStrmArrayOfStrings& AAllNames);
+  // The supplementary index slot of an extension ("VX7" or ".VX7"); any other length raises
+  // Platform::Exception "SupIndxFrmExt::" + extension.
+  static TIndexRef SupIndxFrmExt(const AnsiString& AExt);
+  // ".VX" + '0'..'9' / 'A'..'Z'.
+  static AnsiString IndexExtentionClass(TIndexRef AIndexRef);
+  // True when a declared supplementary index works on a local copy of its keys.
+  bool RemoteOfflineSupIndexesLoading();
+
+  // ---- Register list and lock file ---------------------------------------------------
+  // The register list, loaded first when absent.
+  Tallyrack::TKVStringPtrList* RegisterList();
+  // Reads the register list from the lock file. With LockWish the register lock is taken
+  // and the open stream left in LockStream, for BuildNewLockFile to release. TimeOut: the
+  // whole-database lock time-out in seconds (0: its default).
+  bool LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish,
+                        std::int32_t TimeOut = 0);
+  // Writes the register list into the lock file through LockStream (creating the file when
+  // LockStream is empty) and closes it, which releases the register lock.
+  bool BuildNewLockFile(std::unique_ptr<Platform::TStream>& LockStream);
+  // The lock-file form of a list, written from / read from position 0.
+  static void NonObjStgListToStm(const Tallyrack::TKVStringPtrList& List, Platform::TStream& S);
+  static void StmToNonObjStgList(Tallyrack::TKVStringPtrList& List, Platform::TStream& S);
+  // Enters AClass in the list of classes never encrypted, registering it first when needed;
+  // True when it was not there yet.
+  bool BarClassFromEncryption(Keepsake::TPFClass AClass);
+
+  // ---- Prime index ----------------------------------------------------------------------
+  TIndexObjectList& GetListofIndexObjects();
+  // Brings the index list up to date with the prime index file.
+  void BuildIndexRefList();
+  // Writes every record of the index list from record 0; only under the register lock.
+  void WriteIndexFile();
+  std::int32_t TotalObjectsInDb();
+
+  // ---- Log ------------------------------------------------------------------------------
+  const AnsiString& LogFileName() const { return FLogFileName; }
+  // Closes the log and takes the new name, creating its folder; "Invalid LogfileName::" +
+  // name when the folder cannot be had.
+  void SetLogFileName(const AnsiString& Name);
+  Platform::TDateTime PurgeLogFilesOlderThan() const { return FPurgeLogFilesOlderThan; }
+  void SetPurgeLogFilesOlderThan(Platform::TDateTime Value) { FPurgeLogFilesOlderThan = Value; }
+  bool SuppressDbErrors() const { return FSuppressDbErrors; }
+  void SetSuppressDbErrors(bool Value) { FSuppressDbErrors = Value; }
+  const AnsiString& LastDbError() const { return FLastDbError; }
+  void LogServerDetails();
+  void CloseLogFile();
+
+ protected:
+  // Steps that later parts of the engine complete. Until then they answer what a database
+  // without those parts answers: no stored object found, no index rebuild, no lock-file
+  // recovery.
+  virtual Keepsake::TKVPersistFileObject* NextPrevObjectByClass(Keepsake::TPFClass ClassType,
+                                                                bool GoBackwards,
+                                                                bool IncludeDecendants,
+                                                                bool ForceInitialReset);
+  virtual bool WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr);
+  virtual void RecoverIndexs();
+  virtual bool RecoverRegisterListFromMainFile();
+
+  TShowMessageProc FShowMessageProc;
+  AnsiString FIndexFileName;
+  AnsiString FFileObjectLockName;
+  std::uint32_t FProcessLockID = 0;
+  TIndexRefSet FRawIndexes;
+  bool FSavingDbControl = false;
+  // The open prime index; FIndexFileHandle is its descriptor, -1 when opening failed.
+  std::unique_ptr<Platform::TFileStream> FIndexFile;
+  std::int64_t FIndexFileHandle = -1;
+  std::unique_ptr<TIndexObjectList> FRecoverDateIndexs;
+  std::unique_ptr<TIndexObjectList> FListOfIndexObjects;
+  std::vector<std::int32_t> FRejectEncrytptionList;
+  std::unique_ptr<Platform::TStream> FBulkLockStream;
+  bool FIsLocked = false;
+  bool FEncrypted = false;
+  // Offset of the prime index file's last byte as last read; -1 for an empty file.
+  std::int64_t FEndOfIndexFile = -1;
+  bool FSuppressDbErrors = false;
+  AnsiString FLastDbError;
+  AnsiString FLogFileName;
+  Platform::TDateTime FPurgeLogFilesOlderThan = 0;
+  std::int32_t FStopUpdateIndex = 0;
+  AnsiString FEncryptionKey;
+  std::uintptr_t FEmailProcessHandle = 0;
+  std::vector<AnsiString> FListOfBackupCopies;
+  bool FLogFileInitialized = false;
+  bool FIgnorVersionCheck = false;
+  bool FInRecoverIndexs = false;
+  Platform::TObject* FLockIDObj = nullptr;
+  bool FBulkUpdate = false;
+  AnsiString FRecoveryErrorString;
+  bool FRemoteFile = false;
+  bool FRemoteLog = false;
+  bool FFailedtoBuildIndexes = false;
+  std::unique_ptr<TRemDbControlObj> FDBRemControlObj;
+  bool FSessionBasedLock = false;
+
+ private:
+  void OpenSteps(const AnsiString& FName, std::uint16_t OpenMode);
+  void CreateFileSet();
+  void OpenPrimeIndex(std::uint16_t OpenMode);
+  void FindControlObject();
+  void CloseSteps();
+  // The register index of AClass (Obj: an instance of it, or nullptr), appending it under
+  // the register lock when new.
+  std::int32_t RegisterStoredClass(Keepsake::TPFClass AClass, Platform::TObject* Obj);
+  // Finds or appends AClass in the list in memory (the object file's own registration).
+  std::int32_t AppendClass(Keepsake::TPFClass AClass, Platform::TObject* Obj);
+  std::int32_t FindClass(Keepsake::TPFClass AClass);
+  std::unique_ptr<Platform::TStream> OpenLockFileStream(bool LockWish);
+  bool OpenLogFile();
+  void RollLogFile();
+  void PurgeOldLogFiles();
+
+  // The log stream, open only while a line (or the header) is written.
+  std::unique_ptr<Platform::TFileStream> FLogFileStm;
+  bool FCounted = false;
+  bool FClosed = false;
+};
+
+}  // namespace Sharevault

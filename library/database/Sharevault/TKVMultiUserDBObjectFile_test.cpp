@@ -1,0 +1,221 @@
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/FileServices.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/EngineClasses.h"
+#include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/TOffLineSupportBase.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using PlatformTesting::WriteFileBytes;
+using SharevaultTesting::B;
+using SharevaultTesting::LockFileImage;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
+
+class DatabaseFileSet : public SharevaultTesting::SharevaultTest {
+ protected:
+  std::string File(const char* Ext) const { return Base() + Ext; }
+  bool Exists(const std::string& Name) const {
+    return Platform::FileExists(Platform::Utf8ToUnicode(Name));
+  }
+};
+
+const std::string EmptyDataFile = B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0});
+
+TEST_F(DatabaseFileSet, ACreatedDatabaseHasItsFilesAndReopensInEveryMode) {
+  {
+    auto Db = OpenDb(DbCreate);
+    EXPECT_EQ(S(Db->FileName()), File(".VDB"));
+    EXPECT_EQ(S(Db->IndexFileName()), File(".VIX"));
+    EXPECT_EQ(S(Db->FileObjectLockName()), File(".VIL"));
+    EXPECT_EQ(S(Db->LogFileName()), File(".log"));
+    EXPECT_NE(Db->ProcessLockID(), 0u);
+    EXPECT_EQ(Db->TotalObjectsInDb(), 0);
+    EXPECT_FALSE(Db->IsLocked());
+  }
+  EXPECT_EQ(ReadFileBytes(File(".VDB")), EmptyDataFile);
+  EXPECT_EQ(ReadFileBytes(File(".VIX")), std::string(24, '\0'));
+  // The empty register list, extended by the two classes that are never encrypted.
+  EXPECT_EQ(ReadFileBytes(File(".VIL")), LockFileImage({"TRemDbControlObj", "TDbEmailCoreObj"}));
+
+  for (std::uint16_t Mode : {DbOpenReadWrite, DbOpenReadOnly}) {
+    auto Db = OpenDb(Mode);
+    ASSERT_NE(Db->RegisterList(), nullptr);
+    EXPECT_EQ(Db->RegisterList()->Count(), 2) << Mode;
+    EXPECT_EQ(Db->TotalObjectsInDb(), 0);
+  }
+  EXPECT_EQ(ReadFileBytes(File(".VDB")), EmptyDataFile);  // no register list in the data file
+  OpenDb(DbCreateAlt, "other");
+  EXPECT_TRUE(Exists(Base("other") + ".VIL"));
+}
+
+TEST_F(DatabaseFileSet, RecreatingRefusesOnTheFirstExistingFileAndWritesNothing) {
+  const struct {
+    std::vector<const char*> Present;
+    const char* Named;
+  } Cases[] = {
+      {{".VDB", ".VIX", ".VIL"}, ".VDB"},
+      {{".VIX", ".VIL"}, ".VIX"},
+      {{".VIL"}, ".VIL"},
+      {{".vix"}, ".vix"},  // found whatever the letter case
+  };
+  for (const auto& Case : Cases) {
+    PlatformTesting::TTempDir Fresh;
+    for (const char* Ext : Case.Present) WriteFileBytes(Fresh.File("db") + Ext, "old");
+    auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
+    EXPECT_EQ(MessageOf([&] { Db->Open(AnsiString(Fresh.File("db").c_str()), DbCreate); }),
+              "Attempt to Recreate Existing Database File " + Fresh.File("db") + Case.Named);
+    for (const char* Ext : {".VDB", ".VIX", ".VIL", ".vix"}) {
+      const bool WasThere = std::find_if(Case.Present.begin(), Case.Present.end(), [&](auto P) {
+                              return std::string(P) == Ext;
+                            }) != Case.Present.end();
+      EXPECT_EQ(ReadFileBytes(Fresh.File("db") + Ext), WasThere ? "old" : "") << Ext;
+    }
+  }
+}
+
+TEST_F(DatabaseFileSet, OpenFailuresNameTheirCauseAndLeaveNothingOpen) {
+  EXPECT_EQ(MessageOf([&] { OpenDb(DbOpenReadWrite); }),
+            "Cannot open database No File :: " + File(".VDB"));
+  EXPECT_EQ(MessageOf([&] { OpenDb(DbOpenReadOnly); }),
+            "Cannot open database No File :: " + File(".VDB"));
+  EXPECT_EQ(MessageOf([&] { OpenDb(2); }), "Unknown Open Mode for Database");
+  EXPECT_FALSE(Exists(File(".VDB")));
+  EXPECT_EQ(Sharevault::GlobalDBCounter().load(), 0);
+
+  OpenDb(DbCreate);
+  ASSERT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(File(".VIL"))));
+  auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
+  EXPECT_EQ(MessageOf([&] { Db->Open(AnsiString(Base().c_str()), DbOpenReadWrite); }),
+            "Database LockFile " + File(".VIL") + " is missing");
+  EXPECT_NE(
+      ReadFileBytes(File(".log")).find("::Opening database without Lock File " + File(".VIL")),
+      std::string::npos);
+  // The failed open closed its files: nothing holds them while the object still exists.
+  EXPECT_EQ(Sharevault::GlobalDBCounter().load(), 0);
+  EXPECT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(File(".VIX"))));
+  EXPECT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(File(".VDB"))));
+}
+
+TEST_F(DatabaseFileSet, TheDataFileNameIsExpandedAndTheLogNameIsNot) {
+  ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(Dir.File("sub"))));
+  const std::string Given = Dir.File("sub/../Rel.dat");
+  auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
+  Db->Open(AnsiString(Given.c_str()), DbCreate);
+  EXPECT_EQ(S(Db->FileName()), Dir.File("Rel.VDB"));
+  EXPECT_EQ(S(Db->IndexFileName()), Dir.File("Rel.VIX"));
+  EXPECT_EQ(S(Db->FileObjectLockName()), Dir.File("Rel.VIL"));
+  EXPECT_EQ(S(Db->LogFileName()), Dir.File("sub/../Rel.log"));
+  EXPECT_EQ(Sharevault::GlobalDBCounter().load(), 1);
+}
+
+TEST_F(DatabaseFileSet, ExistingFilesAreFoundWhateverTheirLetterCase) {
+  OpenDb(DbCreate);
+  ASSERT_TRUE(Platform::RenameFile(Platform::Utf8ToUnicode(File(".VIX")),
+                                   Platform::Utf8ToUnicode(File(".vix"))));
+  ASSERT_TRUE(Platform::RenameFile(Platform::Utf8ToUnicode(File(".VIL")),
+                                   Platform::Utf8ToUnicode(File(".vil"))));
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(S(Db->IndexFileName()), File(".vix"));
+  EXPECT_EQ(S(Db->FileObjectLockName()), File(".vil"));
+  EXPECT_EQ(Db->RegisterList()->Count(), 2);
+  EXPECT_FALSE(Exists(File(".VIX")));
+}
+
+TEST_F(DatabaseFileSet, LockIdsDifferBetweenObjectsAndForkedProcessesAndAreNeverZero) {
+  OpenDb(DbCreate);
+  auto First = OpenDb(DbOpenReadWrite);
+  auto Second = OpenDb(DbOpenReadWrite);
+  EXPECT_NE(First->ProcessLockID(), Second->ProcessLockID());
+  EXPECT_EQ(Sharevault::GlobalDBCounter().load(), 2);
+
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int I = 0; I < 16; ++I) {
+    Children.push_back(std::make_unique<TChildProcess>([this, I](TChildProcess&) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      WriteFileBytes(Dir.File("id" + std::to_string(I)), std::to_string(Db->ProcessLockID()));
+      return 0;
+    }));
+  }
+  std::set<std::string> Ids{std::to_string(First->ProcessLockID()),
+                            std::to_string(Second->ProcessLockID())};
+  for (int I = 0; I < 16; ++I) {
+    ASSERT_EQ(Children[static_cast<std::size_t>(I)]->Wait(), 0);
+    const std::string Id = ReadFileBytes(Dir.File("id" + std::to_string(I)));
+    EXPECT_NE(Id, "0");
+    Ids.insert(Id);
+  }
+  EXPECT_EQ(Ids.size(), 18u);
+}
+
+TEST_F(DatabaseFileSet, AllFileNamesListsWhatIsOnDisk) {
+  auto Db = OpenDb(DbCreate);
+  Db->LogAMessage("x");
+  Keepsake::TStrmArrayOfStrings Names;
+  Db->AllFileNames(Names);
+  std::vector<std::string> Got;
+  for (const AnsiString& N : Names) Got.push_back(S(N));
+  EXPECT_EQ(Got,
+            (std::vector<std::string>{File(".VDB"), File(".VIL"), File(".VIX"), "", File(".log")}));
+
+  WriteFileBytes(File(".VXA"), "");
+  WriteFileBytes(File(".VX1"), "");
+  Db->SetLogFileName(AnsiString(Dir.File("other.log").c_str()));
+  Db->AllFileNames(Names);
+  Got.clear();
+  for (const AnsiString& N : Names) Got.push_back(S(N));
+  EXPECT_EQ(Got, (std::vector<std::string>{File(".VDB"), File(".VIL"), File(".VIX"), File(".VX1"),
+                                           File(".VXA"), File(".log"), Dir.File("other.log")}));
+
+  // An object whose data file is missing has no files to name.
+  auto Missing = std::make_unique<TKVMultiUserDBObjectFile>();
+  EXPECT_THROW(Missing->Open(AnsiString(Base("none").c_str()), DbOpenReadOnly),
+               Keepsake::EInvalidPersistentFileAction);
+  Missing->AllFileNames(Names);
+  EXPECT_TRUE(Names.empty());
+}
+
+TEST(SupplementaryIndexExtensions, ExtensionsMapToSlotsAndBack) {
+  const struct {
+    const char* Ext;
+    TIndexRef Slot;
+  } Cases[] = {{"VXA", idxA},  {".VXa", idxA}, {"VXa", idxA}, {"VX#", idx0}, {"XVXA", idx0},
+               {"VX10", idx0}, {".VX7", idx7}, {"VXz", idxZ}, {".VX0", idx0}};
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(TKVMultiUserDBObjectFile::SupIndxFrmExt(AnsiString(Case.Ext)), Case.Slot) << Case.Ext;
+  }
+  for (const char* Bad : {"VX1234", "VX", ""}) {
+    EXPECT_EQ(MessageOf([&] { TKVMultiUserDBObjectFile::SupIndxFrmExt(AnsiString(Bad)); }),
+              std::string("SupIndxFrmExt::") + Bad);
+  }
+  EXPECT_EQ(S(TKVMultiUserDBObjectFile::IndexExtentionClass(idxZ)), ".VXZ");
+  EXPECT_EQ(S(TKVMultiUserDBObjectFile::IndexExtentionClass(idx9)), ".VX9");
+  EXPECT_EQ(S(TKVMultiUserDBObjectFile::IndexExtentionClass(idxA)), ".VXA");
+}
+
+TEST(OffLineSupportBase, EveryOperationIsIllegalHere) {
+  TOffLineSupportBase Base(nullptr);
+  EXPECT_EQ(MessageOf([&] { Base.OLRefreshSupIndexList(nullptr, AnsiString(".VX1")); }),
+            "TOffLineSupportBase.OLRefreshSupIndexList is Illegal");
+  EXPECT_EQ(MessageOf([&] { Base.OLStreamACopyOfFileFromServer("a", "b"); }),
+            "TOffLineSupportBase.OLStreamACopyOfFileFromServer is Illegal");
+  EXPECT_EQ(MessageOf([&] { Base.OLStreamACopyOfFileFromServerAndDelete("a", "b"); }),
+            "TOffLineSupportBase.OLStreamACopyOfFileFromServerAndDelete is Illegal");
+}
+
+}  // namespace
+}  // namespace Sharevault

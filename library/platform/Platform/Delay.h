@@ -1,0 +1,22 @@
+#pragma once
+// The one replaceable pause of the system's fixed waits: the retry pauses between attempts to
+// open a locked file, the poll between attempts at a byte-range lock, the waits of a time-out
+// loop. Like the clock (Clock.h), tests replace it, to shorten the waits or to act at the
+// moment a routine would pause (tell another process to let go of a lock, then return), so
+// that no test depends on timing luck.
+// Thread-safe: the pause may be taken on any thread while another replaces it.
+
+#include <cstdint>
+#include <functional>
+
+namespace Platform {
+
+using TDelayFunction = std::function<void(std::int64_t Milliseconds)>;
+
+// Pauses the calling thread for Milliseconds through the pause in force (the system's sleep
+// unless replaced). Nothing for 0 or less.
+void Delay(std::int64_t Milliseconds);
+// Puts Pause in force; an empty function restores the system's sleep.
+void SetDelay(TDelayFunction Pause);
+
+}  // namespace Platform

@@ -1,0 +1,28 @@
+#include "Platform/PositionedIO.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace Platform {
+
+std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::int64_t Count) {
+  if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;
+  ssize_t N;
+  do {
+    N = ::pread(static_cast<int>(File.Handle()), Buffer, static_cast<std::size_t>(Count), Offset);
+  } while (N < 0 && errno == EINTR);
+  return N < 0 ? 0 : N;
+}
+
+std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
+                     std::int64_t Count) {
+  if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;
+  ssize_t N;
+  do {
+    N = ::pwrite(static_cast<int>(File.Handle()), Buffer, static_cast<std::size_t>(Count), Offset);
+  } while (N < 0 && errno == EINTR);
+  return N < 0 ? 0 : N;
+}
+
+}  // namespace Platform

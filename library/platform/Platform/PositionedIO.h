@@ -1,0 +1,23 @@
+#pragma once
+// Positioned reads and writes on an open file stream: one pread or pwrite per call, at an
+// offset given with the call, leaving the stream's own position alone. The database engine
+// reads and writes its prime-index records and data blocks this way, so that one record costs
+// one system call and two parts of the engine sharing a stream never move each other's
+// position.
+// Never throws; a failure is a count below the one asked for. One thread at a time per stream.
+
+#include <cstdint>
+
+#include "Platform/TFileStream.h"
+
+namespace Platform {
+
+// Reads up to Count bytes at Offset into Buffer; the count read (less at the end of the
+// file, 0 on failure or for a negative offset).
+std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::int64_t Count);
+// Writes up to Count bytes from Buffer at Offset, extending the file when Offset lies at or
+// past its end; the count written (0 on failure or for a negative offset).
+std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
+                     std::int64_t Count);
+
+}  // namespace Platform
