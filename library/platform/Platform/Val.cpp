@@ -13,7 +13,7 @@ int DigitValue(char16_t C) {
   return -1;
 }
 
-bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
+bool IsDecimalDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
 // 1-based position of index I, the form callers get.
 int PositionOf(std::size_t I) { return static_cast<int>(I) + 1; }
@@ -57,10 +57,10 @@ void Val(std::u16string_view S, double& Value, int& Code) {
   if (I < S.size() && (S[I] == u'-' || S[I] == u'+')) ++I;
   const std::size_t MantissaStart = I;
   std::size_t Digits = 0;
-  while (I < S.size() && IsDigit(S[I])) ++I, ++Digits;
+  while (I < S.size() && IsDecimalDigit(S[I])) ++I, ++Digits;
   if (I < S.size() && S[I] == u'.') {
     ++I;
-    while (I < S.size() && IsDigit(S[I])) ++I, ++Digits;
+    while (I < S.size() && IsDecimalDigit(S[I])) ++I, ++Digits;
   }
   if (Digits == 0) {
     // Nothing numeric: refuse at the first digit that was due.
@@ -75,9 +75,9 @@ void Val(std::u16string_view S, double& Value, int& Code) {
     std::size_t J = I + 1;
     bool ExponentNegative = false;
     if (J < S.size() && (S[J] == u'-' || S[J] == u'+')) ExponentNegative = S[J++] == u'-';
-    if (J < S.size() && IsDigit(S[J])) {
+    if (J < S.size() && IsDecimalDigit(S[J])) {
       // Capped: anything this large is out of range whatever the mantissa says.
-      for (; J < S.size() && IsDigit(S[J]); ++J) {
+      for (; J < S.size() && IsDecimalDigit(S[J]); ++J) {
         if (Exponent < 1000000) Exponent = Exponent * 10 + (S[J] - u'0');
       }
       if (ExponentNegative) Exponent = -Exponent;
@@ -100,7 +100,7 @@ void Val(std::u16string_view S, double& Value, int& Code) {
     // from its first character). The order of the first significant digit plus the exponent
     // tells which.
     long IntDigits = 0;
-    for (std::size_t K = MantissaStart; K < MantissaEnd && IsDigit(S[K]); ++K) ++IntDigits;
+    for (std::size_t K = MantissaStart; K < MantissaEnd && IsDecimalDigit(S[K]); ++K) ++IntDigits;
     long Order = 0, Index = 0;
     for (std::size_t K = MantissaStart; K < MantissaEnd; ++K) {
       if (S[K] == u'.') continue;
