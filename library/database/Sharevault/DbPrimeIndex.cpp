@@ -1,45 +1,149 @@
-// The prime index file (.VIX) and the index list kept from it: record i (24 bytes, RObjRef.h)
-// at byte i * 24 describes object number i; record 0 is a placeholder of zeros. Entry i of
-// the index list is the index object of object number i.
+// The prime index file (.VIX) and the index list kept from it.
+//
+// Record i (24 bytes, RObjRef.h) lies at byte i * 24 and describes object number i; record 0
+// is a placeholder of zeros. Entry i of the index list is the index object of number i.
+// Invariants between processes:
+//  - a record is appended only under the register lock, after the list was brought up to
+//    date under that same lock, so no number is handed out twice; the append writes its own
+//    24 bytes and nothing else;
+//  - an existing record is written only under the byte-range lock of its 24 bytes, and read
+//    under a shared lock of them, so no reader sees half a record.
 
 #include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/PositionedIO.h"
+#include "Platform/RangeLockPoll.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/EngineConfig.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
 
 namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+// How long a prime index found too short is left alone before it is deleted: other
+// processes that still have it open get the time to notice.
+constexpr std::int64_t ShortIndexDeleteDelayMs = 2000;
+
+}  // namespace
 
 TIndexObjectList& TKVMultiUserDBObjectFile::GetListofIndexObjects() {
   if (!FListOfIndexObjects) {
     FListOfIndexObjects = std::make_unique<TIndexObjectList>();
-    FListOfIndexObjects->push_back(std::make_unique<TKVIndexObject>(this, 0));
+    FListOfIndexObjects->push_back(std::make_unique<TKVIndexObject>(0, this));
   }
   return *FListOfIndexObjects;
 }
 
-void TKVMultiUserDBObjectFile::BuildIndexRefList() {
-  TIndexObjectList& List = GetListofIndexObjects();
-  if (FInRecoverIndexs || FRemoteFile || !FIndexFile) return;
-  const std::int64_t Size = FIndexFile->Size();
-  FEndOfIndexFile = Size - 1;
-  const auto Known = static_cast<std::int64_t>(List.size());
-  const std::int64_t Records = (Size + RObjRefSize - 1) / RObjRefSize;
-  if (Records <= Known) return;
-  // One read for every record past the end of the list; a partial last record reads as
-  // zeros beyond the file's end.
-  std::vector<std::uint8_t> Bytes(static_cast<std::size_t>((Records - Known) * RObjRefSize), 0);
-  Platform::ReadAt(*FIndexFile, Known * RObjRefSize, Bytes.data(),
-                   static_cast<std::int64_t>(Bytes.size()));
-  for (std::int64_t N = Known; N < Records; ++N) {
-    auto Index = std::make_unique<TKVIndexObject>(this, static_cast<std::int32_t>(N));
-    Index->SetCurrentIndexRecord(
-        DecodeRObjRef(&Bytes[static_cast<std::size_t>((N - Known) * RObjRefSize)]));
-    List.push_back(std::move(Index));
+void TKVMultiUserDBObjectFile::RefreshEndOfIndexFile() {
+  FEndOfIndexFile = FIndexFile ? FIndexFile->Size() - 1 : -1;
+}
+
+RObjRef TKVMultiUserDBObjectFile::ReadRecordAt(std::int32_t ObjectNo) {
+  std::uint8_t Bytes[RObjRefSize] = {};
+  if (FIndexFile) {
+    Platform::ReadAt(*FIndexFile, static_cast<std::int64_t>(ObjectNo) * RObjRefSize, Bytes,
+                     RObjRefSize);
   }
+  return DecodeRObjRef(Bytes);
+}
+
+bool TKVMultiUserDBObjectFile::WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record) {
+  if (!FIndexFile) return false;
+  const TRObjRefBytes Bytes = EncodeRObjRef(Record);
+  return Platform::WriteAt(*FIndexFile, static_cast<std::int64_t>(ObjectNo) * RObjRefSize,
+                           Bytes.data(), RObjRefSize) == RObjRefSize;
+}
+
+void TKVMultiUserDBObjectFile::BuildIndexRefList() {
+  GetListofIndexObjects();
+  if (FInRecoverIndexs || FRemoteFile) return;
+  if (!ReadInAnIndexFile()) PurgeIndex();
+}
+
+bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
+  TIndexObjectList& List = GetListofIndexObjects();
+  FEndOfIndexFile = -1;
+  if (!FIndexFile) return false;
+  const auto Known = static_cast<std::int64_t>(List.size());
+  const std::int64_t Actual = FIndexFile->Size();
+  if (Actual < Known * RObjRefSize) {
+    // The file no longer matches the list: it was cut or replaced. It is deleted so that
+    // the next opening rebuilds it, unless another open still uses it: deleting it then
+    // would leave that open writing into a file no one can find.
+    const std::string Name = FIndexFileName.ToStdString();
+    LogAMessage("Index File " + FIndexFileName + " Not Valid Deleting");
+    FIndexFile.reset();
+    FIndexFileHandle = -1;
+    Platform::Delay(ShortIndexDeleteDelayMs);
+    if (Platform::DeleteFile(ToPlatformName(FIndexFileName))) {
+      LogAMessage("Index File " + FIndexFileName + " Deleted");
+    } else {
+      LogAMessage("Index File " + FIndexFileName + " Delete Failed");
+    }
+    throw EInvalidPersistentFileAction("Index File " + Name + " Not Valid");
+  }
+  FEndOfIndexFile = Actual - 1;
+  const std::int64_t Records = (Actual + RObjRefSize - 1) / RObjRefSize;
+  if (Records <= Known) return false;
+  try {
+    // One read for all new records; a partial last record reads as zeros past the end.
+    std::vector<std::uint8_t> Bytes(static_cast<std::size_t>((Records - Known) * RObjRefSize), 0);
+    Platform::ReadAt(*FIndexFile, Known * RObjRefSize, Bytes.data(),
+                     static_cast<std::int64_t>(Bytes.size()));
+    for (std::int64_t N = Known; N < Records; ++N) {
+      auto Index = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
+      const RObjRef Record =
+          DecodeRObjRef(&Bytes[static_cast<std::size_t>((N - Known) * RObjRefSize)]);
+      Index->SetCurrentIndexRecord(Record);
+      Index->SetDiskRecord(Record);
+      List.push_back(std::move(Index));
+    }
+  } catch (const Platform::Exception& E) {
+    throw EInvalidPersistentFileAction("Why Oh Why Update Indexes - Failed to Load Index No" +
+                                       std::to_string(List.size()) + "\r :: " + E.Message());
+  }
+  return List.back()->CurrentOffset() <= Size();
+}
+
+void TKVMultiUserDBObjectFile::PurgeIndex() {
+  if (!FListOfIndexObjects || FListOfIndexObjects->size() < 2) return;
+  try {
+    const std::int64_t DataSize = Size();
+    while (FListOfIndexObjects->size() > 1) {
+      const TKVIndexObject& Last = *FListOfIndexObjects->back();
+      if (Last.IsRecent() || Last.CurrentOffset() <= DataSize) break;
+      FListOfIndexObjects->pop_back();
+    }
+  } catch (...) {
+    // A purge that fails leaves the list as it is.
+  }
+}
+
+void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
+  if (Index == nullptr || FRemoteFile) return;
+  if (BulkUpdateInProgress()) {
+    Index->SetCurrentIndexRecord(Index->CurrentIndexRecord());
+    return;
+  }
+  if (!FIndexFile) return;
+  const std::int64_t P = static_cast<std::int64_t>(Index->index()) * RObjRefSize;
+  if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
+  if (P >= FEndOfIndexFile) return;  // not in the file: the index object stays as it is
+  Platform::TPolledRangeLock Read(FIndexFile->Handle(), static_cast<std::uint64_t>(P), RObjRefSize,
+                                  Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
+  if (!Read.Locked())
+    throw Platform::Exception("Failed to Read Index " + std::to_string(Index->index()));
+  const RObjRef Record = ReadRecordAt(Index->index());
+  Index->SetCurrentIndexRecord(Record);
+  Index->SetDiskRecord(Record);
 }
 
 void TKVMultiUserDBObjectFile::WriteIndexFile() {
@@ -52,19 +156,121 @@ void TKVMultiUserDBObjectFile::WriteIndexFile() {
     FIndexFile = std::make_unique<Platform::TFileStream>(Name, Mode);
     FIndexFileHandle = FIndexFile->Handle();
   }
+  if (BulkUpdateInProgress()) {
+    WriteBulkChanges();
+    return;
+  }
   std::vector<std::uint8_t> Bytes;
   Bytes.reserve(FListOfIndexObjects->size() * RObjRefSize);
   for (const auto& Index : *FListOfIndexObjects) {
-    if (!Index) throw Keepsake::EInvalidPersistentFileAction("Non Index Object On List");
-    const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentRecord());
+    if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
+    const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
     Bytes.insert(Bytes.end(), Record.begin(), Record.end());
   }
   const std::int64_t Written =
       Platform::WriteAt(*FIndexFile, 0, Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-  FEndOfIndexFile = FIndexFile->Size() - 1;
+  RefreshEndOfIndexFile();
   if (Written != static_cast<std::int64_t>(Bytes.size())) {
-    throw Keepsake::EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+    throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
   }
+}
+
+void TKVMultiUserDBObjectFile::WriteBulkChanges() {
+  // Other processes may have saved or locked records in place while this bulk update ran:
+  // rewriting every record from memory would undo their work. Only records appended here are
+  // written unseen; a record changed here is written only while the file still holds what
+  // this object last read of it.
+  for (const auto& Index : *FListOfIndexObjects) {
+    if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
+    const std::int32_t N = Index->index();
+    if (N == 0) continue;
+    const bool Appended = N >= FBulkFirstNewIndex;
+    if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) continue;
+    Platform::TPolledRangeLock Lock(FIndexFile->Handle(),
+                                    static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
+                                    Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+    if (!Lock.Locked()) continue;
+    if (!Appended && ReadRecordAt(N) != Index->DiskRecord()) continue;
+    if (WriteRecordAt(N, Index->CurrentIndexRecord()))
+      Index->SetDiskRecord(Index->CurrentIndexRecord());
+  }
+  RefreshEndOfIndexFile();
+}
+
+bool TKVMultiUserDBObjectFile::HoldsRegisterLock() {
+  return FIsLocked || FSessionBasedLock || BulkUpdateInProgress();
+}
+
+void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
+  if (Obj == nullptr || Obj->IndexObj() != nullptr) return;
+  TIndexObjectList& List = GetListofIndexObjects();
+  if (BulkUpdateInProgress()) {
+    List.push_back(std::make_unique<TKVIndexObject>(NewIndexRefNo(), this));
+    Obj->SetIndexObj(List.back().get());
+    return;
+  }
+  if (FRemoteFile) {
+    Obj->FSaveAutoRefWhenNew = TKVIndexObject::CreateBlank(Obj, this);
+    Obj->SetIndexObj(Obj->FSaveAutoRefWhenNew.get());
+    return;
+  }
+  std::unique_ptr<Platform::TStream> Lock;
+  if (!LoadRegisterList(Lock, true)) {
+    throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
+  }
+  TKVIndexObject* Added = nullptr;
+  try {
+    const std::int32_t N = NewIndexRefNo();
+    if (!FIndexFile) {
+      FIndexFile = std::make_unique<Platform::TFileStream>(
+          ToPlatformName(ResolveDbFile(FIndexFileName)),
+          Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+      FIndexFileHandle = FIndexFile->Handle();
+    }
+    // Exactly the new record: records of others, which this object may hold stale copies
+    // of, are never written here.
+    if (!WriteRecordAt(N, RObjRef{})) {
+      throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
+    }
+    List.push_back(std::make_unique<TKVIndexObject>(N, this));
+    Added = List.back().get();
+    RefreshEndOfIndexFile();
+  } catch (...) {
+    BuildNewLockFile(Lock);
+    throw;
+  }
+  BuildNewLockFile(Lock);
+  Obj->SetIndexObj(Added);
+}
+
+std::int32_t TKVMultiUserDBObjectFile::NewIndexRefNo() {
+  if (!BulkUpdateInProgress()) BuildIndexRefList();
+  return static_cast<std::int32_t>(GetListofIndexObjects().size());
+}
+
+TKVIndexObject* TKVMultiUserDBObjectFile::RecoverIndexObject(std::int32_t ObjectNo) {
+  TIndexObjectList& List = GetListofIndexObjects();
+  if (ObjectNo < 0) return nullptr;
+  if (static_cast<std::size_t>(ObjectNo) >= List.size()) {
+    try {
+      BuildIndexRefList();
+    } catch (...) {
+      // Looked up again below; a number still past the end has no index object.
+    }
+  }
+  if (static_cast<std::size_t>(ObjectNo) >= List.size()) return nullptr;
+  TKVIndexObject* Found = List[static_cast<std::size_t>(ObjectNo)].get();
+  if (Found == nullptr) {
+    throw EInvalidPersistentFileAction("Nil Indx in retrieve of Index Object - Why oh Why");
+  }
+  return Found;
+}
+
+TKVIndexObject* TKVMultiUserDBObjectFile::IndexObjByRefNo(std::int32_t ObjectNo) {
+  TKVIndexObject* Found = RecoverIndexObject(ObjectNo);
+  if (Found == nullptr || Found->DbFileRef() != this) throw Platform::Exception("Bad Index");
+  if (!FRemoteFile) UpdateIndexRecord(Found);
+  return Found;
 }
 
 std::int32_t TKVMultiUserDBObjectFile::TotalObjectsInDb() {

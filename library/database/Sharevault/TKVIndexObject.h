@@ -1,39 +1,135 @@
 #pragma once
-// TKVIndexObject: one stored object's handle on its prime-index record: the object number,
-// the record as last read from or written to the file (current) and as it was before the last
-// re-read (old), and the database it belongs to (not owned).
-// Threads: as its database.
+// TKVIndexObject: one stored object's handle on its prime-index record (RObjRef.h). It knows
+// its object number and its database, keeps the record as last read from or written to the
+// file (current) and as it was before that (old), holds the object read or written through
+// it, and knows the payload size of the object's data block.
+//
+// The serial form, 32 bytes, little-endian, heads most transaction texts:
+//   0   4   object number, signed 32-bit
+//   4   24  the current record, exactly as in the prime index file
+//   28  4   the sender's process lock id (0 when its database is not open)
+// What follows depends on the transaction: a lock character ('L', 'N', 'Q') and text that may
+// hold "FRC" + seconds; or a 4-byte size (low byte first), the object stream of that size and
+// the packed supplementary-index keys of a remote client:
+//   per index '*', index number (1 byte, 0..35), key length (16-bit LE), key bytes, '*'.
+// Forms arrive from peers: every reader checks lengths before it reads.
+//
+// Ownership: the index list of the database owns its index objects; an index object owns the
+// object it holds and that object's old copy. The database is not owned.
+// Threads: as its database. Throws Keepsake::EInvalidPersistentFileAction or
+// Platform::Exception with the texts given below.
 
 #include <cstdint>
+#include <memory>
 
+#include "Bytewell/AnsiString.h"
+#include "Keepsake/TKVPersistFileObject.h"
 #include "Platform/TObject.h"
 #include "Sharevault/RObjRef.h"
 
 namespace Sharevault {
 
+using Bytewell::AnsiString;
+
 class TKVMultiUserDBObjectFile;
+
+inline constexpr int SerialFormSize = 32;
+// The status of a record whose object was given a data offset below zero and no block.
+inline constexpr std::uint16_t NewObjectStatus = 0xFFFE;
 
 class TKVIndexObject : public Platform::TObject {
   KV_CLASS(TKVIndexObject, Platform::TObject)
 
  public:
-  TKVIndexObject(TKVMultiUserDBObjectFile* Db, std::int32_t IndexNo) : FDb(Db), FIndexNo(IndexNo) {}
+  // Raises "Index Must Have Owner" for a nullptr database.
+  TKVIndexObject(std::int32_t NewIndex, TKVMultiUserDBObjectFile* OwnerDb);
+  // An index object for a new object of a remote database, numbered by the server later.
+  // Raises "TKVIndexObject.CreateBlank" unless ANewObject is a stored business object and
+  // AOwnerDb a remote database.
+  static std::unique_ptr<TKVIndexObject> CreateBlank(Platform::TObject* ANewObject,
+                                                     TKVMultiUserDBObjectFile* AOwnerDb);
+  ~TKVIndexObject() override;
+  TKVIndexObject(const TKVIndexObject&) = delete;
+  TKVIndexObject& operator=(const TKVIndexObject&) = delete;
 
-  std::int32_t IndexNo() const { return FIndexNo; }
-  TKVMultiUserDBObjectFile* Db() const { return FDb; }
-  const RObjRef& CurrentRecord() const { return FCurrentRecord; }
-  const RObjRef& OldRecord() const { return FOldRecord; }
-  // Makes Record the current record; the previous current record becomes the old one.
-  void SetCurrentIndexRecord(const RObjRef& Record) {
-    FOldRecord = FCurrentRecord;
-    FCurrentRecord = Record;
+  std::int32_t index() const { return FIndex; }
+  TKVMultiUserDBObjectFile* DbFileRef() const { return FDbFileRef; }
+  bool BlankIndx() const { return FBlankIndx; }
+
+  // The held object (nullptr when none is held yet).
+  Keepsake::TKVPersistFileObject* GetObject() const { return FCurDbObject.get(); }
+  // Holds Obj (a stored business object, else "Non DbObject on File") and points it at this
+  // index object; nullptr frees the held object. A different object held before is freed.
+  void SetObject(std::unique_ptr<Keepsake::TKVPersistFileObject> Obj);
+  Keepsake::TKVPersistFileObject* OldDbObjectData() const { return FOldDbObjectData.get(); }
+  void SetOldDbObjectData(std::unique_ptr<Keepsake::TKVPersistFileObject> Obj) {
+    FOldDbObjectData = std::move(Obj);
   }
+  // Obj goes away or detaches: the held object and the old copy stop referring to it,
+  // without freeing it.
+  void RemoveReference(Platform::TObject* Obj);
+
+  const RObjRef& CurrentIndexRecord() const { return FCurrentIndexRecord; }
+  const RObjRef& OldIndexRecord() const { return FOldIndexRecord; }
+  // The record as this database last read it from the file, whatever it changed since in
+  // memory: a bulk update's end writes a record back only while the file still holds this.
+  const RObjRef& DiskRecord() const { return FDiskRecord; }
+  void SetDiskRecord(const RObjRef& Record) { FDiskRecord = Record; }
+  // Record becomes the current record; the current one becomes the old one.
+  void SetCurrentIndexRecord(const RObjRef& Record);
+  std::int64_t CurrentOffset() const { return FCurrentIndexRecord.FileOffset; }
+  // Stamps LastWrite; 0 marks the record empty (status 0xFFFF), a non-zero offset clears
+  // that mark again.
+  void SetCurrentOffset(std::int64_t Value);
+  std::uint32_t LockID() const { return FCurrentIndexRecord.LockID; }
+  void SetLockId(std::uint32_t Value) { FCurrentIndexRecord.LockID = Value; }
+  std::uint32_t CurrentAllocSize() const { return FCurAllocSize; }
+  // Raises Platform::Exception "ReAllocating unlocked Record" when this database does not
+  // hold the record lock outside a bulk update.
+  void SetCurAllocSize(std::uint32_t Value);
+  void SetNew();
+  bool ConfirmDeleteStatus() const;
+  bool AllowCompressFileSpace() const { return FAllowCompressFileSpace; }
+  void SetAllowCompressFileSpace(bool Value) { FAllowCompressFileSpace = Value; }
+
+  // ---- Record locks and status ----------------------------------------------------
+  bool ReleaseLock();
+  void KillLock();
+  bool IsLockedByOther() const;
+  bool IsLockedBySelf() const;
+  // Sets the status word under the record lock; False when another process set a status in
+  // the last half day, or the record could not be locked. Never raises.
+  bool SetObjStatus(std::uint16_t NewStatus);
+  bool IsRecent() const;
+
+  // ---- Serial form ------------------------------------------------------------------
+  AnsiString Serialized() const;
+  static std::int32_t IndexFromSerial(const AnsiString& AData);
+  static RObjRef IndexCurRecordFromSerial(const AnsiString& AData);
+  static std::uint32_t IndexLockIdFromSerial(const AnsiString& AData, char& LockChar);
+  // Seconds after "FRC" found past the form's 32 bytes: 0 without one, 99 for text that is
+  // not a number, at most 120.
+  static std::int32_t IndexLockTimeOutFromSerial(const AnsiString& AData);
+  // Applies a form from the other side; returns the object stream it carries.
+  AnsiString ExtractSerialData(const AnsiString& AData);
+  AnsiString ExtractPriorToPop(const AnsiString& AData);
+  AnsiString PackageStrm(const AnsiString& AObjectStrm) const;
+  // Hands every supplementary-index key packed behind the stream to the database, and
+  // removes the object from every index the form does not name.
+  void SerialUpDateIndexes(const AnsiString& AData);
 
  private:
-  TKVMultiUserDBObjectFile* FDb;
-  std::int32_t FIndexNo;
-  RObjRef FCurrentRecord;
-  RObjRef FOldRecord;
+  bool FBlankIndx = false;
+  bool FAllowCompressFileSpace = false;
+  std::int32_t FIndex = 0;
+  RObjRef FOldIndexRecord;
+  std::unique_ptr<Keepsake::TKVPersistFileObject> FCurDbObject;
+  std::unique_ptr<Keepsake::TKVPersistFileObject> FOldDbObjectData;
+  std::uint32_t FCurAllocSize = 0;
+  TKVMultiUserDBObjectFile* FDbFileRef = nullptr;
+  RObjRef FCurrentIndexRecord;
+  bool FCurrentlySaving = false;
+  RObjRef FDiskRecord;
 };
 
 }  // namespace Sharevault

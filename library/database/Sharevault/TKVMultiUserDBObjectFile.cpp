@@ -227,12 +227,6 @@ AnsiString TKVMultiUserDBObjectFile::DispatchTransaction(const AnsiString&) { re
 
 AnsiString TKVMultiUserDBObjectFile::ServerDbName() { return FileName(); }
 
-void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
-  if (FProcessLockID == 0 || !FListOfIndexObjects) return;
-  // No record of this database is locked before records can be locked; the unlock of each
-  // record carrying FProcessLockID joins here with the record locks.
-}
-
 bool TKVMultiUserDBObjectFile::BulkUpdateInProgress() {
   FBulkUpdate = FBulkLockStream != nullptr;
   return FBulkUpdate;

@@ -43,6 +43,7 @@ namespace Sharevault {
 
 using Bytewell::AnsiString;
 
+class TKVMultiUserDbBaseObj;
 class TOffLineSupportBase;
 class TRemDbControlObj;
 
@@ -157,9 +158,40 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TIndexObjectList& GetListofIndexObjects();
   // Brings the index list up to date with the prime index file.
   void BuildIndexRefList();
-  // Writes every record of the index list from record 0; only under the register lock.
+  // Reads the records past the end of the index list; False when none was read or the last
+  // points past the end of the data file. A prime index shorter than the list is deleted
+  // (unless another open still uses it) and raises "Index File <name> Not Valid".
+  bool ReadInAnIndexFile();
+  // Drops trailing index objects that are not recent and point past the data file's end.
+  void PurgeIndex();
+  // Re-reads one record into its index object, under a shared range lock of its 24 bytes.
+  void UpdateIndexRecord(TKVIndexObject* Index);
+  // Writes the records of the index list; only under the register lock. In a bulk update only
+  // the records this object appended, and those it changed that no one else has written or
+  // locked since it read them.
   void WriteIndexFile();
+  // Gives Obj a new object number under the register lock ("Could not Lock Database " + data
+  // file name when the lock cannot be had); only its own new record is written.
+  void AllocateNewIndex(TKVMultiUserDbBaseObj* Obj);
+  std::int32_t NewIndexRefNo();
+  // The index object of an object number; nullptr past the end of the prime index.
+  TKVIndexObject* RecoverIndexObject(std::int32_t ObjectNo);
+  // As RecoverIndexObject, the record re-read; Platform::Exception "Bad Index" when none.
+  TKVIndexObject* IndexObjByRefNo(std::int32_t ObjectNo);
   std::int32_t TotalObjectsInDb();
+
+  // ---- Record locks ---------------------------------------------------------------------
+  // Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's
+  // id). False when another holder has it, or when a lock past the end of the prime index
+  // would extend the file without the register lock.
+  bool LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t AProcessLockId);
+  // Waits up to ASeconds (re-reading once a second) for another holder's lock to go, then
+  // clears whatever lock the record still carries.
+  void ForceLockReleaseIn(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
+  // Receives one supplementary-index key of an object that a remote client saved; an empty
+  // key removes the object from that index. Nothing here.
+  virtual void RemoteUpdateIdxEntry(int /*Slot*/, std::int32_t /*ObjectNo*/,
+                                    const AnsiString& /*Key*/) {}
 
   // ---- Log ------------------------------------------------------------------------------
   const AnsiString& LogFileName() const { return FLogFileName; }
@@ -222,6 +254,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FFailedtoBuildIndexes = false;
   std::unique_ptr<TRemDbControlObj> FDBRemControlObj;
   bool FSessionBasedLock = false;
+  // The number of records when the bulk update began: those above were appended by it.
+  std::int32_t FBulkFirstNewIndex = 0;
 
  private:
   void OpenSteps(const AnsiString& FName, std::uint16_t OpenMode);
@@ -236,6 +270,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t AppendClass(Keepsake::TPFClass AClass, Platform::TObject* Obj);
   std::int32_t FindClass(Keepsake::TPFClass AClass);
   std::unique_ptr<Platform::TStream> OpenLockFileStream(bool LockWish);
+  bool HoldsRegisterLock();
+  // Refreshes FEndOfIndexFile from the file.
+  void RefreshEndOfIndexFile();
+  // One record from the file (zeros beyond its end), read while the caller holds a lock on it.
+  RObjRef ReadRecordAt(std::int32_t ObjectNo);
+  bool WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record);
+  void WriteBulkChanges();
   bool OpenLogFile();
   void RollLogFile();
   void PurgeOldLogFiles();

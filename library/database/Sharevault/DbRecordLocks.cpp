@@ -1,0 +1,128 @@
+// Record locks: a record is locked by writing the holder's process lock id into its LockID
+// field. Each read-check-write of a record runs under the byte-range lock of its 24 bytes, so
+// for every process it is one step. Between a lock and its unlock the id alone keeps others
+// out; it lives in the file and outlasts a holder that dies, until someone forces it away.
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Clock.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Platform/RangeLockPoll.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/EngineUtils.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+constexpr std::int64_t ForcePollMs = 1000;
+
+}  // namespace
+
+bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock,
+                                               std::uint32_t AProcessLockId) {
+  if (ThisIndex == nullptr) return true;
+  if (BulkUpdateInProgress()) {
+    if (ThisIndex->LockID() != 0) ThisIndex->KillLock();
+    return true;
+  }
+  const std::uint32_t Id = AProcessLockId != 0 ? AProcessLockId : FProcessLockID;
+  if (FRemoteFile) return false;  // the remote form is a transaction to the server
+  const std::int32_t N = ThisIndex->index();
+  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
+  try {
+    if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
+    Platform::TPolledRangeLock Range(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
+                                     RObjRefSize, Platform::TRangeLockKind::Exclusive,
+                                     EngineConfig().LockPoll);
+    if (!Range.Locked()) {
+      throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
+                                         WindowsErrorString(0).ToStdString());
+    }
+    if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
+    const bool Exists = P < FEndOfIndexFile;
+    RObjRef OnDisk;
+    if (Exists) {
+      OnDisk = ReadRecordAt(N);
+      if (OnDisk.LockID != 0 && OnDisk.LockID != Id) return false;
+    }
+    if (!Lock && (!Exists || OnDisk.LockID == 0)) return true;  // nothing of ours to write
+    if (Lock && !Exists) {
+      // Records past the end belong to numbers not handed out yet: only the holder of the
+      // register lock, which hands them out, may extend the file.
+      if (!HoldsRegisterLock()) return false;
+      for (std::int32_t Fill = static_cast<std::int32_t>((FEndOfIndexFile + 1) / RObjRefSize);
+           Fill < N; ++Fill) {
+        if (!WriteRecordAt(Fill, RObjRef{})) {
+          throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
+                                    WindowsErrorString(0).ToStdString());
+        }
+      }
+    }
+    // A lock continues from the disk; an unlock writes back what the holder changed.
+    if (Lock) ThisIndex->SetCurrentIndexRecord(OnDisk);
+    RObjRef Record = ThisIndex->CurrentIndexRecord();
+    Record.LockID = Lock ? Id : 0;
+    ThisIndex->SetLockId(Record.LockID);
+    if (!WriteRecordAt(N, Record)) {
+      throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
+                                WindowsErrorString(0).ToStdString());
+    }
+    ThisIndex->SetDiskRecord(Record);
+    RefreshEndOfIndexFile();
+    return true;
+  } catch (const Platform::Exception& E) {
+    throw Platform::Exception("LockUnlockIndex::" + E.Message());
+  }
+}
+
+void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
+                                                  std::int32_t ASeconds) {
+  if (ThisIndex == nullptr || FRemoteFile) return;
+  UpdateIndexRecord(ThisIndex);
+  std::int32_t Left = ASeconds;
+  while (Left > 0 && ThisIndex->IsLockedByOther()) {
+    UpdateIndexRecord(ThisIndex);
+    --Left;
+    if (Left > 0) Platform::Delay(ForcePollMs);
+  }
+  if (Left > 0 || ThisIndex->LockID() == 0) return;
+  const std::int32_t N = ThisIndex->index();
+  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
+  RefreshEndOfIndexFile();
+  if (!FIndexFile || P >= FEndOfIndexFile) return;
+  // Under the record's range lock, so the forced write cannot land in the middle of another
+  // process's read-check-write of the same record.
+  Platform::TPolledRangeLock Range(FIndexFile->Handle(), static_cast<std::uint64_t>(P), RObjRefSize,
+                                   Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+  if (!Range.Locked()) {
+    throw EInvalidPersistentFileAction("Unable to lock in ForceLockReleaseIn>::" +
+                                       WindowsErrorString(0).ToStdString());
+  }
+  RObjRef Record = ReadRecordAt(N);
+  if (Record.LockID == 0) {
+    ThisIndex->SetCurrentIndexRecord(Record);
+    return;  // released meanwhile: nothing to force
+  }
+  Record.LastWrite = Platform::Now();
+  Record.Status = 0;
+  Record.LockID = 0;
+  if (!WriteRecordAt(N, Record))
+    throw Platform::Exception("Failed to Read Index " + std::to_string(N));
+  ThisIndex->SetCurrentIndexRecord(Record);
+  ThisIndex->SetDiskRecord(Record);
+}
+
+void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
+  if (FProcessLockID == 0 || !FListOfIndexObjects) return;
+  for (const auto& Index : *FListOfIndexObjects) {
+    if (Index && Index->index() != 0 && Index->LockID() == FProcessLockID) {
+      LockUnlockIndex(Index.get(), false, FProcessLockID);
+    }
+  }
+}
+
+}  // namespace Sharevault

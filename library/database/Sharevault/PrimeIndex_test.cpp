@@ -1,0 +1,171 @@
+// The prime index file and the index list, with real processes where several databases meet.
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::MessageOf;
+
+// A new object number for a fresh business object of Db.
+std::int32_t Allocate(TKVMultiUserDBObjectFile& Db) {
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  Db.AllocateNewIndex(&Object);
+  return Object.IndexObj()->index();
+}
+
+class PrimeIndexTest : public SharevaultTesting::SharevaultTest {
+ protected:
+  std::string IndexFile() const { return Base() + ".VIX"; }
+  void CutIndexFile(std::int64_t Size) const {
+    Platform::TFileStream File(Platform::Utf8ToUnicode(IndexFile()),
+                               Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+    File.SetSize(Size);
+  }
+};
+
+TEST_F(PrimeIndexTest, AnAllocationAppendsOnlyItsOwnZeroRecord) {
+  auto A = OpenDb(DbCreate);
+  EXPECT_EQ(ReadFileBytes(IndexFile()), std::string(24, '\0'));
+  EXPECT_EQ(Allocate(*A), 1);
+  EXPECT_EQ(Allocate(*A), 2);
+  auto Stale = OpenDb(DbOpenReadWrite);  // reads records 0 to 2 now
+  ASSERT_TRUE(A->LockUnlockIndex(A->RecoverIndexObject(2), true, 0));
+  EXPECT_EQ(Allocate(*A), 3);
+  const std::string Before = ReadFileBytes(IndexFile());
+  ASSERT_EQ(Before.size(), 4u * 24);
+  // Stale still holds record 2 unlocked; its allocation must not write it back.
+  EXPECT_EQ(Allocate(*Stale), 4);
+  EXPECT_EQ(ReadFileBytes(IndexFile()), Before + std::string(24, '\0'));
+  EXPECT_EQ(Stale->TotalObjectsInDb(), 4);
+  EXPECT_FALSE(A->IsLocked());
+  EXPECT_FALSE(Stale->IsLocked());
+}
+
+TEST_F(PrimeIndexTest, NumbersGivenOutByAnotherProcessAreSeenAndNoFurther) {
+  OpenDb(DbCreate);
+  auto A = OpenDb(DbOpenReadWrite);
+  TChildProcess B([this](TChildProcess&) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    for (int Expected = 1; Expected <= 3; ++Expected) {
+      if (Allocate(*Db) != Expected) return Expected;
+    }
+    return 0;
+  });
+  ASSERT_EQ(B.Wait(), 0);
+  EXPECT_EQ(A->TotalObjectsInDb(), 0);
+  ASSERT_NE(A->RecoverIndexObject(3), nullptr);
+  EXPECT_EQ(A->RecoverIndexObject(3)->index(), 3);
+  EXPECT_EQ(A->TotalObjectsInDb(), 3);
+  EXPECT_EQ(A->RecoverIndexObject(4), nullptr);
+  EXPECT_EQ(MessageOf([&] { A->IndexObjByRefNo(4); }), "Bad Index");
+  EXPECT_EQ(A->IndexObjByRefNo(2)->index(), 2);
+  EXPECT_EQ(A->NewIndexRefNo(), 4);
+}
+
+TEST_F(PrimeIndexTest, EightProcessesAllocatingAtOnceGetUniqueContiguousNumbers) {
+  constexpr int Processes = 8;
+  constexpr int Each = 200;
+  OpenDb(DbCreate);
+  Platform::SetDelay(nullptr);  // real pauses: eight processes contend for the register lock
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int P = 0; P < Processes; ++P) {
+    Children.push_back(std::make_unique<TChildProcess>([this, P](TChildProcess& Self) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      Self.Signal();
+      Self.WaitForParent();
+      std::ostringstream Out;
+      for (int I = 0; I < Each; ++I) Out << Allocate(*Db) << ' ';
+      PlatformTesting::WriteFileBytes(Dir.File("n" + std::to_string(P)), Out.str());
+      return 0;
+    }));
+  }
+  for (auto& Child : Children) Child->WaitForSignal();
+  for (auto& Child : Children) Child->Release();
+  for (auto& Child : Children) ASSERT_EQ(Child->Wait(), 0);
+  std::set<int> Numbers;
+  for (int P = 0; P < Processes; ++P) {
+    std::istringstream In(ReadFileBytes(Dir.File("n" + std::to_string(P))));
+    int N = 0, Count = 0, Last = 0;
+    while (In >> N) {
+      EXPECT_GT(N, Last);  // each process sees its numbers rise
+      Last = N;
+      EXPECT_TRUE(Numbers.insert(N).second) << "number " << N << " given twice";
+      ++Count;
+    }
+    EXPECT_EQ(Count, Each);
+  }
+  ASSERT_EQ(Numbers.size(), static_cast<std::size_t>(Processes * Each));
+  EXPECT_EQ(*Numbers.begin(), 1);
+  EXPECT_EQ(*Numbers.rbegin(), Processes * Each);
+  EXPECT_EQ(ReadFileBytes(IndexFile()), std::string(24 * (Processes * Each + 1), '\0'));
+}
+
+TEST_F(PrimeIndexTest, APartialLastRecordReadsAsZeros) {
+  OpenDb(DbCreate);
+  std::string Bytes(24, '\0');
+  Bytes += std::string(24, '\0');
+  Bytes += std::string("\x04\x00\x00\x00\x00\x00", 6);
+  PlatformTesting::WriteFileBytes(IndexFile(), Bytes);
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(Db->TotalObjectsInDb(), 2);
+  ASSERT_NE(Db->RecoverIndexObject(2), nullptr);
+  RObjRef Expected;
+  Expected.FileOffset = 4;
+  EXPECT_EQ(Db->RecoverIndexObject(2)->CurrentIndexRecord(), Expected);
+}
+
+TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsDeletedUnlessStillInUse) {
+  auto Db = OpenDb(DbCreate);
+  for (int I = 0; I < 3; ++I) Allocate(*Db);
+  const std::string Name = IndexFile();
+  for (bool InUse : {true, false}) {
+    auto Other = OpenDb(DbOpenReadWrite);
+    CutIndexFile(48);
+    std::unique_ptr<TChildProcess> Holder;
+    if (InUse) {
+      Holder = std::make_unique<TChildProcess>([&Name](TChildProcess& Self) {
+        Platform::TFileStream Open(Platform::Utf8ToUnicode(Name),
+                                   Platform::fmOpenRead | Platform::fmShareDenyNone);
+        Self.Signal();
+        Self.WaitForParent();
+        return 0;
+      });
+      Holder->WaitForSignal();
+    }
+    EXPECT_EQ(MessageOf([&] { Other->BuildIndexRefList(); }), "Index File " + Name + " Not Valid");
+    const std::string Log = ReadFileBytes(Base() + ".log");
+    EXPECT_NE(Log.find("::Index File " + Name + " Not Valid Deleting"), std::string::npos);
+    EXPECT_NE(
+        Log.find(std::string("::Index File ") + Name + (InUse ? " Delete Failed" : " Deleted")),
+        std::string::npos);
+    Db.reset();  // its own open of the file would count as a use
+    if (Holder) {
+      EXPECT_TRUE(Platform::FileExists(Platform::Utf8ToUnicode(Name)));
+      Holder->Release();
+      EXPECT_EQ(Holder->Wait(), 0);
+      PlatformTesting::WriteFileBytes(Name, std::string(24 * 4, '\0'));
+    } else {
+      EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(Name)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Sharevault
