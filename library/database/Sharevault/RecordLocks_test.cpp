@@ -17,13 +17,13 @@ namespace {
 using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TChildProcess;
 
-const Platform::TDateTime FixedNow = Platform::EncodeDate(2026, 12, 16) + 0.5;
+const Platform::TDateTime LockTestNow = Platform::EncodeDate(2026, 12, 16) + 0.5;
 
 class RecordLockTest : public SharevaultTesting::SharevaultTest {
  protected:
   void SetUp() override {
     SharevaultTest::SetUp();
-    Platform::SetClock([] { return FixedNow; });
+    Platform::SetClock([] { return LockTestNow; });
     auto Db = OpenDb(DbCreate);
     for (int I = 0; I < 4; ++I) {
       TKVMultiUserDbBaseObj Object(nullptr, nullptr);
@@ -90,7 +90,7 @@ TEST_F(RecordLockTest, ARecordLockedElsewhereRefusesEveryOtherHolder) {
   ASSERT_TRUE(Mine->ReleaseLock());
   EXPECT_EQ(OnDisk(2).FileOffset, 4242);
   EXPECT_EQ(OnDisk(2).LockID, 0u);
-  EXPECT_EQ(OnDisk(2).LastWrite, FixedNow);
+  EXPECT_EQ(OnDisk(2).LastWrite, LockTestNow);
   // Unlocking a record that carries no lock writes nothing, whatever memory holds.
   Mine->SetCurrentOffset(9999);
   const std::string Unlocked = IndexBytes();
@@ -132,7 +132,7 @@ TEST_F(RecordLockTest, AForcedReleaseWaitsForTheHolderAndThenClearsItsLock) {
   EXPECT_EQ(Pauses, 2);  // read three times, one second apart
   EXPECT_EQ(OnDisk(1).LockID, 0u);
   EXPECT_EQ(OnDisk(1).Status, 0);
-  EXPECT_EQ(OnDisk(1).LastWrite, FixedNow);
+  EXPECT_EQ(OnDisk(1).LastWrite, LockTestNow);
   EXPECT_TRUE(Db->LockUnlockIndex(Index, true, 0));
   Index->ReleaseLock();
 
@@ -146,7 +146,7 @@ TEST_F(RecordLockTest, AForcedReleaseWaitsForTheHolderAndThenClearsItsLock) {
       Live.WaitForSignal();
     }
   });
-  Platform::SetClock([] { return FixedNow + 1.0; });
+  Platform::SetClock([] { return LockTestNow + 1.0; });
   Db->ForceLockReleaseIn(Db->IndexObjByRefNo(2), 5);
   EXPECT_EQ(Pauses, 2);  // the read after the first pause sees it free; one more pause
   EXPECT_EQ(OnDisk(2).LockID, 0u);
@@ -158,7 +158,7 @@ TEST_F(RecordLockTest, AForcedReleaseWaitsForTheHolderAndThenClearsItsLock) {
   ASSERT_TRUE(Db->LockUnlockIndex(Db->IndexObjByRefNo(3), true, 0));
   Db->ForceLockReleaseIn(Db->IndexObjByRefNo(3), 0);
   EXPECT_EQ(OnDisk(3).LockID, 0u);
-  EXPECT_EQ(OnDisk(3).LastWrite, FixedNow + 1.0);
+  EXPECT_EQ(OnDisk(3).LastWrite, LockTestNow + 1.0);
 }
 
 TEST_F(RecordLockTest, ClosingADatabaseReleasesEveryLockItHolds) {
@@ -187,7 +187,7 @@ TEST_F(RecordLockTest, AStatusSetElsewhereStaysItsOwnForHalfADay) {
       if (!Index->SetObjStatus(2)) return N;
       if (!Db->LockUnlockIndex(Index, true, 0)) return 10 + N;
       RObjRef Record = Index->CurrentIndexRecord();
-      Record.LastWrite = FixedNow - Ago[N];
+      Record.LastWrite = LockTestNow - Ago[N];
       Index->SetCurrentIndexRecord(Record);
       if (!Index->ReleaseLock()) return 20 + N;
     }
