@@ -6,7 +6,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
-#include "Platform/ProgramFile.h"
+#include "Platform/ProgramPath.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/AccessRightsFile.h"
 #include "Wirepact/Handshake.h"
@@ -72,7 +72,10 @@ AnsiString TRemoteDb::FileNameFromTransactionData(const AnsiString& AData) {
 }
 
 Platform::UnicodeString TRemoteDb::AuthoriseFileName() {
-  return Platform::ChangeFileExt(Platform::ProgramFileName(), u".vsa");
+  // Without a program path the name would be a bare ".vsa" in whatever folder is current.
+  const Platform::UnicodeString Program = Platform::ProgramPath();
+  if (Program.empty()) return Platform::UnicodeString();
+  return Platform::ChangeFileExt(Program, u".vsa");
 }
 
 Platform::TDateTime TRemoteDb::TestConnectionData(const AnsiString& ALocalKeyRecord,
@@ -94,7 +97,7 @@ bool TRemoteDb::RecoverStartupKey(AnsiString& AData, const AnsiString& ADefaultP
   AKey = Sharevault::NonAuthStartupKey;
 
   const Platform::UnicodeString RightsFileName = AuthoriseFileName();
-  if (!Platform::FileExists(RightsFileName)) {
+  if (RightsFileName.empty() || !Platform::FileExists(RightsFileName)) {
     ADbFileName = AnsiString("No Authorise File::" + Platform::UnicodeToUtf8(RightsFileName));
     return false;
   }

@@ -45,7 +45,7 @@ class TRemoteDb {
   static AnsiString FileNameFromTransactionData(const AnsiString& AData);
 
   // The access-rights file: the running program's full path with its extension changed to
-  // ".vsa" (added when it has none). Raises what Platform::ProgramFileName raises.
+  // ".vsa" (added when it has none); empty when the system cannot name the program.
   static Platform::UnicodeString AuthoriseFileName();
 
   // The server's side of the handshake, over the request body AData: True when the client may

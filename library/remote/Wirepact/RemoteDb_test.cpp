@@ -6,7 +6,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
-#include "Platform/ProgramFile.h"
+#include "Platform/ProgramPath.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/Handshake.h"
@@ -93,17 +93,17 @@ TEST(Handshake, AuthoriseFileNameLiesBesideTheProgram) {
       {u"/srv/re.lay/relayhost", u"/srv/re.lay/relayhost.vsa"},
   };
   for (const auto& Case : Cases) {
-    Platform::SetProgramFileName(Case.Program);
+    Platform::SetProgramPath(Case.Program);
     EXPECT_EQ(TRemoteDb::AuthoriseFileName(), Platform::UnicodeString(Case.Rights));
   }
-  Platform::SetProgramFileName({});
+  Platform::SetProgramPath({});
 }
 
 // A server program in a scratch folder with its access-rights file beside it.
 class StartupKeyRecovery : public ::testing::Test {
  protected:
   void SetUp() override {
-    Platform::SetProgramFileName(Platform::Utf8ToUnicode(Dir.File("relayhost")));
+    Platform::SetProgramPath(Platform::Utf8ToUnicode(Dir.File("relayhost")));
     PlatformTesting::WriteFileBytes(Dir.File("relayhost.vsa"),
                                     "[AUTHORIZE]\n"
                                     "MemberClient1=\n"
@@ -117,7 +117,7 @@ class StartupKeyRecovery : public ::testing::Test {
                                     "[OPENDB]\n"
                                     "ALLOW ALL=\n");
   }
-  void TearDown() override { Platform::SetProgramFileName({}); }
+  void TearDown() override { Platform::SetProgramPath({}); }
 
   struct TOutcome {
     bool Admitted = false;
@@ -213,7 +213,7 @@ TEST_F(StartupKeyRecovery, RaisesForADatabaseNotListed) {
 }
 
 TEST_F(StartupKeyRecovery, RefusesWithoutAnAccessRightsFile) {
-  Platform::SetProgramFileName(Platform::Utf8ToUnicode(Dir.File("otherhost")));
+  Platform::SetProgramPath(Platform::Utf8ToUnicode(Dir.File("otherhost")));
   const TOutcome O = Recover(Request("MemberClient1", "clients.vdb", 46001.5), "HostDefault9");
   EXPECT_FALSE(O.Admitted);
   EXPECT_EQ(O.DbFileName, "No Authorise File::" + Dir.File("otherhost.vsa"));
