@@ -26,7 +26,7 @@ using Testing::Bytes;
 using Testing::ChildCommand;
 using Testing::U;
 
-std::string FailureOf(const UnicodeString& CommandLine, const UnicodeString& Output = u"") {
+std::string StartFailure(const UnicodeString& CommandLine, const UnicodeString& Output = u"") {
   try {
     CreateProcessAndWait(CommandLine, InfiniteWait, 1, u"", Output);
   } catch (const Platform::Exception& E) {
@@ -44,11 +44,11 @@ TEST(CreateProcessAndWait, GivesTheProgramsExitCode) {
 
 TEST(CreateProcessAndWait, AProgramThatCannotStartRaisesWithTheSystemText) {
   TTempDir Dir;
-  EXPECT_EQ(FailureOf(u"/no/such/program -x \"a b\""),
+  EXPECT_EQ(StartFailure(u"/no/such/program -x \"a b\""),
             "Failed to execute program.  :: /no/such/program -x \"a b\"::No such file or "
             "directory");
   // With redirection the message leaves the command line out.
-  EXPECT_EQ(FailureOf(u"/no/such/program", U(Dir.File("out.txt"))),
+  EXPECT_EQ(StartFailure(u"/no/such/program", U(Dir.File("out.txt"))),
             "Failed to execute program.  :: No such file or directory");
 }
 

@@ -26,7 +26,7 @@ std::unique_ptr<TFileStream> Hold(const std::string& FileName) {
                                        Platform::fmOpenRead | Platform::fmShareDenyNone);
 }
 
-std::string FailureOf(UnicodeString FileName) {
+std::string FreeNameFailure(UnicodeString FileName) {
   try {
     FreeRedirectFileName(FileName);
   } catch (const Platform::Exception& E) {
@@ -57,18 +57,18 @@ TEST(FreeRedirectFileName, GivesUpOnNamesWithoutRoomAndAfterNineTries) {
   TTempDir Dir;
   std::vector<std::unique_ptr<TFileStream>> Held;
   for (const char* Name : {"a.txt", ".hidden", "noext"}) Held.push_back(Hold(Dir.File(Name)));
-  EXPECT_EQ(FailureOf(U(Dir.File("a.txt"))),
+  EXPECT_EQ(FreeNameFailure(U(Dir.File("a.txt"))),
             "Illegal File Name in CreateProcessAndWait::" + Dir.File("a.txt"));
-  EXPECT_EQ(FailureOf(U(Dir.File(".hidden"))),
+  EXPECT_EQ(FreeNameFailure(U(Dir.File(".hidden"))),
             "Illegal File Name in CreateProcessAndWait::" + Dir.File(".hidden"));
-  EXPECT_EQ(FailureOf(U(Dir.File("noext"))),
+  EXPECT_EQ(FreeNameFailure(U(Dir.File("noext"))),
             "Illegal File Name in CreateProcessAndWait::" + Dir.File("noext"));
 
   Held.push_back(Hold(Dir.File("out.log")));
   for (char Digit = '1'; Digit <= '9'; ++Digit) {
     Held.push_back(Hold(Dir.File(std::string("ou") + Digit + ".log")));
   }
-  EXPECT_EQ(FailureOf(U(Dir.File("out.log"))),
+  EXPECT_EQ(FreeNameFailure(U(Dir.File("out.log"))),
             "Looping 9 times in CreateProcessAndWait::" + Dir.File("ou9.log"));
   Held.pop_back();  // ou9.log is free again
   UnicodeString Name = U(Dir.File("out.log"));
