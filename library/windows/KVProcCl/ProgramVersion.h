@@ -1,6 +1,8 @@
 #pragma once
-// The running program's file name and version. Programs here carry no version resource; the
-// one value they answer, "FileVersion", is the version of the project they were built from.
+// The running program's file name and version. The running program is the one
+// Platform::ProgramPath names (its own executable, unless a test puts another path in force).
+// Programs here carry no version resource; the one value they answer, "FileVersion", is the
+// version of the project they were built from.
 // Empty texts, never exceptions, for what is not known. Any thread.
 
 #include "Bytewell/AnsiString.h"

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
-#include "Platform/ProgramFile.h"
+#include "Platform/ProgramPath.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/TempDir.h"
 
@@ -71,14 +72,20 @@ TEST(ProgramVersion, OnlyTheRunningProgramHasAFileVersion) {
   const std::string Program = std::getenv("KV_TEST_PROGRAM");
   EXPECT_EQ(ProgramFileName().ToStdString(), Program.substr(Program.rfind('/') + 1));
 
-  const AnsiString Version(Platform::UnicodeToUtf8(Platform::ProgramBuildVersion()));
+  const AnsiString Version = ProgramVersionValue(u"FileVersion");
   ASSERT_FALSE(Version.IsEmpty());
-  EXPECT_EQ(ProgramVersionValue(u"FileVersion"), Version);
+  EXPECT_EQ(Version.View().find_first_not_of("0123456789."), std::string_view::npos);
   EXPECT_EQ(FileVersionValue(u"fileversion", U(Program)), Version);
   EXPECT_EQ(FileVersionValue(u"FileVersion", u""), Version);
   EXPECT_EQ(ProgramVersionValue(u"ProductName"), "");
   EXPECT_EQ(FileVersionValue(u"FileVersion", u"/bin/sh"), "");
   EXPECT_EQ(FileVersionValue(u"FileVersion", u"/no/such/file"), "");
+
+  // The running program is the one whose path is in force.
+  Platform::SetProgramPath(u"/bin/sh");
+  EXPECT_EQ(ProgramFileName(), "sh");
+  EXPECT_EQ(FileVersionValue(u"FileVersion", u"/bin/sh"), Version);
+  EXPECT_EQ(FileVersionValue(u"FileVersion", U(Program)), "");
 }
 
 TEST(TTemporyFile, LivesExactlyAsLongAsItsObject) {

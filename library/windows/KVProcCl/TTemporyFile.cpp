@@ -4,7 +4,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
-#include "Platform/SystemErrorText.h"
+#include "Platform/SystemError.h"
 #include "Platform/TemporaryFile.h"
 
 namespace KVProcCl {
@@ -12,10 +12,10 @@ namespace KVProcCl {
 TTemporyFile::TTemporyFile() {
   FHandle = Platform::CreateTemporaryFile(u"~TKV", FFileName);
   if (FHandle < 0) {
-    const int Error = Platform::GetLastOSError();
+    const std::string Reason = Platform::SystemErrorText(0);  // before anything else fails
     throw Platform::EFCreateError("Cannot create temporary file \"" +
                                   Platform::UnicodeToUtf8(Platform::TemporaryFolder()) +
-                                  "/~TKV\". " + Platform::SysErrorMessage(Error) + ".");
+                                  "/~TKV\". " + Reason + ".");
   }
 }
 
