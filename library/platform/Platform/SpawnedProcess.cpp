@@ -219,8 +219,8 @@ bool TSpawnedProcess::TryReap(bool Block, int& Error) {
   return true;
 }
 
-TWaitResult TSpawnedProcess::WaitFor(std::int64_t Milliseconds, int& Error) {
-  if (FReaped) return TWaitResult::Ended;
+TProcessWaitResult TSpawnedProcess::WaitFor(std::int64_t Milliseconds, int& Error) {
+  if (FReaped) return TProcessWaitResult::Ended;
   using Clock = std::chrono::steady_clock;
   const auto Deadline =
       Clock::now() + std::chrono::milliseconds(Milliseconds < 0 ? 0 : Milliseconds);
@@ -233,28 +233,29 @@ TWaitResult TSpawnedProcess::WaitFor(std::int64_t Milliseconds, int& Error) {
     }
     pollfd Polled{FPidFd, POLLIN, 0};
     const int Result = ::poll(&Polled, 1, Timeout);
-    if (Result > 0) return TWaitResult::Ended;
+    if (Result > 0) return TProcessWaitResult::Ended;
     if (Result < 0 && errno != EINTR) {
       Error = errno;
-      return TWaitResult::Failed;
+      return TProcessWaitResult::Failed;
     }
     // A poll of INT_MAX milliseconds that ran out is not the end of a longer wait.
-    if (Result == 0 && Milliseconds >= 0 && Clock::now() >= Deadline) return TWaitResult::Running;
+    if (Result == 0 && Milliseconds >= 0 && Clock::now() >= Deadline)
+      return TProcessWaitResult::Running;
   }
 }
 
-TWaitResult TSpawnedProcess::ReadExitCode(int& Code, int& Error) {
+TProcessWaitResult TSpawnedProcess::ReadExitCode(int& Code, int& Error) {
   Error = 0;
   if (TryReap(false, Error)) {
     Code = FExitCode;
-    return TWaitResult::Ended;
+    return TProcessWaitResult::Ended;
   }
-  return Error != 0 ? TWaitResult::Failed : TWaitResult::Running;
+  return Error != 0 ? TProcessWaitResult::Failed : TProcessWaitResult::Running;
 }
 
 bool TSpawnedProcess::StillActive(std::int64_t Milliseconds) {
   int Error = 0;
-  return WaitFor(Milliseconds, Error) == TWaitResult::Running;
+  return WaitFor(Milliseconds, Error) == TProcessWaitResult::Running;
 }
 
 bool TSpawnedProcess::Kill() {

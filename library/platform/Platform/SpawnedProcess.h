@@ -39,7 +39,7 @@ struct TSpawnOptions {
   bool NewSession = false;
 };
 
-enum class TWaitResult {
+enum class TProcessWaitResult {
   Ended,    // the child has ended
   Running,  // it was still running when the wait ended
   Failed    // the system refused the wait; the error number says why
@@ -60,12 +60,12 @@ class TSpawnedProcess {
 
   // Waits up to Milliseconds (negative: without limit) for the child to end, without reaping
   // it: Ended, Running at the end of the wait, or Failed with Error set.
-  TWaitResult WaitFor(std::int64_t Milliseconds, int& Error);
+  TProcessWaitResult WaitFor(std::int64_t Milliseconds, int& Error);
   // Reads the exit code of a child that has ended, and reaps it: Ended with Code set to its
   // exit status (0..255), or 128 + the signal number when a signal ended it; Running (Code
   // untouched) while it runs; Failed with Error set when the system refuses. Once read, the
   // code is kept and answered again.
-  TWaitResult ReadExitCode(int& Code, int& Error);
+  TProcessWaitResult ReadExitCode(int& Code, int& Error);
   // True while the child runs: it has not ended within Milliseconds.
   bool StillActive(std::int64_t Milliseconds = 0);
   // Ends the child with SIGKILL and reaps it. True when it has ended, also when it already had.

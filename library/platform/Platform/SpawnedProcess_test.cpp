@@ -31,9 +31,9 @@ int RunToEnd(const std::vector<UnicodeString>& Argv, const TSpawnOptions& Option
   auto Child = TSpawnedProcess::Start(Argv, Options, Error);
   EXPECT_NE(Child, nullptr) << Error;
   if (Child == nullptr) return -1;
-  EXPECT_EQ(Child->WaitFor(-1, Error), TWaitResult::Ended);
+  EXPECT_EQ(Child->WaitFor(-1, Error), TProcessWaitResult::Ended);
   int Code = -1;
-  EXPECT_EQ(Child->ReadExitCode(Code, Error), TWaitResult::Ended);
+  EXPECT_EQ(Child->ReadExitCode(Code, Error), TProcessWaitResult::Ended);
   return Code;
 }
 
@@ -97,15 +97,15 @@ TEST(SpawnedProcess, AWaitThatRunsOutLeavesTheChildRunningUntilKilled) {
   int Error = 0;
   auto Child = TSpawnedProcess::Start(ChildArgs({"hold"}), {}, Error);
   ASSERT_NE(Child, nullptr);
-  EXPECT_EQ(Child->WaitFor(20, Error), TWaitResult::Running);
+  EXPECT_EQ(Child->WaitFor(20, Error), TProcessWaitResult::Running);
   int Code = -1;
-  EXPECT_EQ(Child->ReadExitCode(Code, Error), TWaitResult::Running);
+  EXPECT_EQ(Child->ReadExitCode(Code, Error), TProcessWaitResult::Running);
   EXPECT_TRUE(Child->StillActive());
   EXPECT_TRUE(IsChild(Child->Pid()));
 
   EXPECT_TRUE(Child->Kill());
   EXPECT_FALSE(Child->StillActive());
-  EXPECT_EQ(Child->ReadExitCode(Code, Error), TWaitResult::Ended);
+  EXPECT_EQ(Child->ReadExitCode(Code, Error), TProcessWaitResult::Ended);
   EXPECT_EQ(Code, 128 + 9);
   EXPECT_FALSE(IsChild(Child->Pid()));  // reaped, not a zombie
 }

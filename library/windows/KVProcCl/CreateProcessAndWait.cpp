@@ -46,19 +46,19 @@ int StartAndWait(const std::vector<UnicodeString>& Arguments, const TProcessStar
 
   const std::int64_t Wait =
       Start.WaitMilliseconds == InfiniteWait ? -1 : std::int64_t{Start.WaitMilliseconds};
-  const Platform::TWaitResult Waited = Child->WaitFor(Wait, Error);
-  if (Waited != Platform::TWaitResult::Ended && Start.TerminateOnTimeOut) {
+  const Platform::TProcessWaitResult Waited = Child->WaitFor(Wait, Error);
+  if (Waited != Platform::TProcessWaitResult::Ended && Start.TerminateOnTimeOut) {
     Child->Kill();
     return TerminatedExitCode;
   }
   int Code = 0;
   switch (Child->ReadExitCode(Code, Error)) {
-    case Platform::TWaitResult::Ended:
+    case Platform::TProcessWaitResult::Ended:
       return Code;
-    case Platform::TWaitResult::Running:
+    case Platform::TProcessWaitResult::Running:
       // Dropping the handle leaves the program running; it is reaped once it ends.
       return StillActiveExitCode;
-    case Platform::TWaitResult::Failed:
+    case Platform::TProcessWaitResult::Failed:
       break;
   }
   throw Platform::Exception("Failed to Recover Exit Code  :: " + ErrorText(Error));
