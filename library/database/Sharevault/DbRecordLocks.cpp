@@ -116,6 +116,37 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
   ThisIndex->SetDiskRecord(Record);
 }
 
+bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
+  if (BulkUpdateInProgress()) {
+    ThisIndex->KillLock();
+    return true;
+  }
+  const std::int32_t N = ThisIndex->index();
+  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
+  try {
+    if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
+    Platform::TPolledRangeLock Range(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
+                                     RObjRefSize, Platform::TRangeLockKind::Exclusive,
+                                     EngineConfig().LockPoll);
+    if (!Range.Locked()) {
+      throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
+                                         WindowsErrorString(0).ToStdString());
+    }
+    if (ReadRecordAt(N).LockID != FProcessLockID) return false;
+    RObjRef Record = ThisIndex->CurrentIndexRecord();
+    Record.LockID = 0;
+    ThisIndex->SetLockId(0);
+    if (!WriteRecordAt(N, Record)) {
+      throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
+                                WindowsErrorString(0).ToStdString());
+    }
+    ThisIndex->SetDiskRecord(Record);
+    return true;
+  } catch (const Platform::Exception& E) {
+    throw Platform::Exception("LockUnlockIndex::" + E.Message());
+  }
+}
+
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
   if (FProcessLockID == 0 || !FListOfIndexObjects) return;
   for (const auto& Index : *FListOfIndexObjects) {

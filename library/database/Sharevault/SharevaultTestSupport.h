@@ -16,9 +16,11 @@
 #include "Keepsake/TPFClass.h"
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
+#include "Platform/TMemoryStream.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultUnit.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
 
 namespace SharevaultTesting {
 
@@ -135,5 +137,38 @@ class SharevaultTest : public ::testing::Test {
 
   PlatformTesting::TTempDir Dir;
 };
+
+// A new object number of Db, with its index object (owned by Db's index list).
+inline Sharevault::TKVIndexObject* NewIndex(TKVMultiUserDBObjectFile& Db) {
+  Sharevault::TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  Db.AllocateNewIndex(&Object);
+  return Object.IndexObj();
+}
+
+// Stores Bytes as the object's stream.
+inline void Save(TKVMultiUserDBObjectFile& Db, Sharevault::TKVIndexObject* Index,
+                 const std::string& Bytes) {
+  Platform::TMemoryStream S;
+  if (!Bytes.empty()) S.WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  Db.PutStream(S, Index, true);
+}
+
+// The object's whole payload as read back.
+inline std::string Load(TKVMultiUserDBObjectFile& Db, Sharevault::TKVIndexObject* Index) {
+  Platform::TMemoryStream S;
+  Db.PopStream(S, Index, true);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<std::size_t>(S.Size()));
+}
+
+// Bytes at Offset of a file image, as a little-endian 32-bit value.
+inline std::uint32_t WordIn(const std::string& Image, std::int64_t Offset) {
+  std::uint32_t Value = 0;
+  for (int I = 0; I < 4; ++I) {
+    Value |= static_cast<std::uint32_t>(
+                 static_cast<std::uint8_t>(Image[static_cast<std::size_t>(Offset) + I]))
+             << (8 * I);
+  }
+  return Value;
+}
 
 }  // namespace SharevaultTesting

@@ -78,6 +78,7 @@ class TKVIndexObject : public Platform::TObject {
   // Record becomes the current record; the current one becomes the old one.
   void SetCurrentIndexRecord(const RObjRef& Record);
   std::int64_t CurrentOffset() const { return FCurrentIndexRecord.FileOffset; }
+  void SetLastWrite(Platform::TDateTime When) { FCurrentIndexRecord.LastWrite = When; }
   // Stamps LastWrite; 0 marks the record empty (status 0xFFFF), a non-zero offset clears
   // that mark again.
   void SetCurrentOffset(std::int64_t Value);
@@ -119,6 +120,9 @@ class TKVIndexObject : public Platform::TObject {
   void SerialUpDateIndexes(const AnsiString& AData);
 
  private:
+  // The database sets the block size it finds in the data file, locked or not.
+  friend class TKVMultiUserDBObjectFile;
+
   bool FBlankIndx = false;
   bool FAllowCompressFileSpace = false;
   std::int32_t FIndex = 0;

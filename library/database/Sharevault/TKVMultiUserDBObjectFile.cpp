@@ -7,6 +7,7 @@
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/ProcessLockId.h"
 #include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TDbFreeSpaceObject.h"
 
 namespace Sharevault {
 
@@ -184,6 +185,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FLogFileStm.reset();
   FRejectEncrytptionList.clear();
   FDBRemControlObj.reset();
+  FFreeSpaceObj.reset();
   CloseLogFile();
   try {
     Close();

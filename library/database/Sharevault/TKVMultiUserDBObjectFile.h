@@ -34,6 +34,7 @@
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
 #include "Platform/TFileStream.h"
+#include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/TKVIndexObject.h"
@@ -43,6 +44,7 @@ namespace Sharevault {
 
 using Bytewell::AnsiString;
 
+class TDbFreeSpaceObject;
 class TKVMultiUserDbBaseObj;
 class TOffLineSupportBase;
 class TRemDbControlObj;
@@ -180,6 +182,35 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TKVIndexObject* IndexObjByRefNo(std::int32_t ObjectNo);
   std::int32_t TotalObjectsInDb();
 
+  // ---- Data blocks and object streams -----------------------------------------------------
+  // Gives ThisIndex a block for a stream of StreamSize bytes: a free block of the size, else
+  // a new one appended under the register lock; sets its offset (0 when none could be had)
+  // and block size. Raises "AllocateFileSpace::" + "Object too Large For File", "Data File
+  // Full" or a lock failure.
+  void AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize);
+  // Marks ThisIndex's block free (its record is the caller's to change).
+  void ReleaseFileSpace(TKVIndexObject* ThisIndex);
+  // A free block of exactly PayloadSize, claimed for ObjectNo; its payload offset or 0.
+  std::int64_t FindExistSpareSpace(std::uint32_t PayloadSize, std::int32_t ObjectNo);
+  // Writes Count filler bytes: 67 'A' then zeros, in pieces of at most 100000 bytes.
+  static void WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count);
+  // Stores Strm as the object's data under its record lock. Raises (with "PutStream::" in
+  // front for failures after the lock) and never answers True for data it did not write.
+  bool PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool EncryptFirst);
+  // Fills Strm with the object's whole payload (stream and filler).
+  void PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool DecryptAfter,
+                 const AnsiString& Reply = AnsiString());
+  // Dumps the bytes around a damaged block to the log (nothing yet).
+  void LogErrorBlkData(std::int64_t /*Position*/) {}
+  // The free-space cache, nullptr until first needed.
+  TDbFreeSpaceObject* FreeSpaceObj() const { return FFreeSpaceObj.get(); }
+
+  // ---- Bulk update ------------------------------------------------------------------------
+  // Keeps the register lock for a run of changes: appends and new classes need not take it,
+  // free blocks are not reused and prime-index records are not re-read until the end.
+  bool StartBulkUpDate();
+  bool EndBulkUpDate();
+
   // ---- Record locks ---------------------------------------------------------------------
   // Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's
   // id). False when another holder has it, or when a lock past the end of the prime index
@@ -217,6 +248,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   virtual bool WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr);
   virtual void RecoverIndexs();
   virtual bool RecoverRegisterListFromMainFile();
+  virtual bool RecoverIndexRecordAndObjStream(Platform::TMemoryStream& /*Strm*/,
+                                              TKVIndexObject* /*ThisIndex*/) {
+    return false;
+  }
+  // Scrambles (Encrypt) or unscrambles a stream of an encrypted database: nothing yet.
+  virtual void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& /*Strm*/,
+                                                std::int32_t /*ObjectNo*/, bool /*Encrypt*/) {}
 
   TShowMessageProc FShowMessageProc;
   AnsiString FIndexFileName;
@@ -253,6 +291,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FRemoteLog = false;
   bool FFailedtoBuildIndexes = false;
   std::unique_ptr<TRemDbControlObj> FDBRemControlObj;
+  std::unique_ptr<TDbFreeSpaceObject> FFreeSpaceObj;
   bool FSessionBasedLock = false;
   // The number of records when the bulk update began: those above were appended by it.
   std::int32_t FBulkFirstNewIndex = 0;
@@ -271,6 +310,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t FindClass(Keepsake::TPFClass AClass);
   std::unique_ptr<Platform::TStream> OpenLockFileStream(bool LockWish);
   bool HoldsRegisterLock();
+  // Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
+  void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
+  // Writes ThisIndex's record back unlocked, only while the file still carries this
+  // database's id in it; False (nothing written) when the lock was taken away meanwhile.
+  bool UnlockOwnRecord(TKVIndexObject* ThisIndex);
   // Refreshes FEndOfIndexFile from the file.
   void RefreshEndOfIndexFile();
   // One record from the file (zeros beyond its end), read while the caller holds a lock on it.

@@ -1,0 +1,188 @@
+// Blocks of the data file: sizes, the bytes of a new and a freed block, and the reuse of free
+// blocks within a process and between processes.
+
+#include "Sharevault/DataBlocks.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Clock.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/TDbFreeSpaceObject.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::B;
+using SharevaultTesting::Load;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::NewIndex;
+using SharevaultTesting::Save;
+using SharevaultTesting::WordIn;
+
+const Platform::TDateTime BlockTestNow = Platform::EncodeDate(2026, 12, 16) + 0.25;
+
+class DataBlockTest : public SharevaultTesting::SharevaultTest {
+ protected:
+  void SetUp() override {
+    SharevaultTest::SetUp();
+    Platform::SetClock([this] { return Clock; });
+  }
+  void TearDown() override {
+    Platform::SetClock(nullptr);
+    SharevaultTest::TearDown();
+  }
+  std::string DataFile() const { return ReadFileBytes(Base() + ".VDB"); }
+  Platform::TDateTime Clock = BlockTestNow;
+};
+
+TEST(DataBlockSizes, StreamsGetTheSmallestPayloadThatHoldsThem) {
+  const struct {
+    std::int64_t Stream;
+    std::int64_t Payload;
+  } Cases[] = {{0, 0},
+               {1, 30},
+               {30, 30},
+               {31, 100},
+               {100, 100},
+               {101, 300},
+               {29999999, 30000000},
+               {30000000, 30000000},
+               {30000001, -1}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(PayloadSizeFor(Case.Stream), Case.Payload) << Case.Stream;
+  for (std::uint32_t Valid : {46u, 116u, 30000016u}) EXPECT_TRUE(IsAValidAllocationBlk(Valid));
+  for (std::uint32_t Invalid : {0u, 16u, 30u, 47u, 100u, 30000017u}) {
+    EXPECT_FALSE(IsAValidAllocationBlk(Invalid)) << Invalid;
+  }
+}
+
+TEST_F(DataBlockTest, ANewBlockIsAppendedWithItsHeaderAndFillerAndAReleaseClearsOnlyItsOwner) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  ASSERT_EQ(Index->index(), 1);
+  ASSERT_TRUE(Db->LockUnlockIndex(Index, true, 0));
+  Db->AllocateFileSpace(Index, 60);
+  EXPECT_EQ(Index->CurrentOffset(), 8 + 16);
+  EXPECT_EQ(Index->CurrentAllocSize(), 100u);
+  const std::string Image = DataFile();
+  ASSERT_EQ(Image.size(), 8u + 116);
+  EXPECT_EQ(Image.substr(8, 16), B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 116, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(Image.substr(24), std::string(67, 'A') + std::string(33, '\0'));
+
+  Db->ReleaseFileSpace(Index);
+  std::string Freed = Image;
+  Freed.replace(20, 4, std::string(4, '\0'));
+  EXPECT_EQ(DataFile(), Freed);
+
+  // A record whose size does not match its block is not freed.
+  Db->AllocateFileSpace(Index, 60);  // takes the freed block back
+  EXPECT_EQ(Index->CurrentOffset(), 24);
+  Index->SetCurAllocSize(300);
+  EXPECT_EQ(MessageOf([&] { Db->ReleaseFileSpace(Index); }),
+            "ReleaseFileSpace::Attempting to Release Invalid Space On File");
+  EXPECT_EQ(MessageOf([&] { Db->AllocateFileSpace(Index, 30000001); }),
+            "AllocateFileSpace::Object too Large For File");
+  Db->LockUnlockIndex(Index, false, 0);
+  TKVIndexObject* Huge = NewIndex(*Db);
+  EXPECT_EQ(MessageOf([&] { Save(*Db, Huge, std::string(30000001, 'x')); }),
+            "PutStream::AllocateFileSpace::Object too Large For File");
+  EXPECT_EQ(Huge->CurrentOffset(), 0);
+  EXPECT_EQ(Huge->LockID(), 0u);
+}
+
+TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterARescan) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* First = NewIndex(*Db);
+  TKVIndexObject* Second = NewIndex(*Db);
+  Save(*Db, First, std::string(50, '1'));
+  Save(*Db, Second, std::string(50, '2'));
+  const std::int64_t FirstBlock = First->CurrentOffset();
+  const std::int64_t SecondBlock = Second->CurrentOffset();
+  for (TKVIndexObject* Index : {First, Second}) {
+    ASSERT_TRUE(Db->LockUnlockIndex(Index, true, 0));
+    Db->ReleaseFileSpace(Index);
+    Index->SetCurrentOffset(0);
+    ASSERT_TRUE(Index->ReleaseLock());
+  }
+  TKVIndexObject* A = NewIndex(*Db);
+  TKVIndexObject* B = NewIndex(*Db);
+  TKVIndexObject* C = NewIndex(*Db);
+  Save(*Db, A, std::string(50, 'a'));
+  Save(*Db, B, std::string(50, 'b'));
+  EXPECT_EQ(A->CurrentOffset(), SecondBlock);  // freed last, used first
+  EXPECT_EQ(B->CurrentOffset(), FirstBlock);
+  EXPECT_EQ(WordIn(DataFile(), SecondBlock - 4), static_cast<std::uint32_t>(A->index()));
+  Save(*Db, C, std::string(50, 'c'));
+  EXPECT_EQ(C->CurrentOffset(), static_cast<std::int64_t>(8 + 2 * 116 + 16));  // appended
+
+  // A block freed in another process is not known here until the size is scanned again.
+  TChildProcess Other([this](TChildProcess&) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    TKVIndexObject* Index = Own->IndexObjByRefNo(3);  // A
+    if (!Own->LockUnlockIndex(Index, true, 0)) return 1;
+    Own->ReleaseFileSpace(Index);
+    Index->SetCurrentOffset(0);
+    return Index->ReleaseLock() ? 0 : 2;
+  });
+  ASSERT_EQ(Other.Wait(), 0);
+  const std::int64_t End = static_cast<std::int64_t>(DataFile().size());
+  TKVIndexObject* D = NewIndex(*Db);
+  Save(*Db, D, std::string(50, 'd'));
+  EXPECT_EQ(D->CurrentOffset(), End + 16);
+  Clock = BlockTestNow + 31.0 / 24 / 60;  // the size's stack is now stale
+  TKVIndexObject* E = NewIndex(*Db);
+  Save(*Db, E, std::string(50, 'e'));
+  EXPECT_EQ(E->CurrentOffset(), SecondBlock);
+  EXPECT_EQ(Load(*Db, E).substr(0, 1), "e");
+}
+
+TEST_F(DataBlockTest, ABulkUpdateAlwaysAppends) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Old = NewIndex(*Db);
+  Save(*Db, Old, "old");
+  ASSERT_TRUE(Db->LockUnlockIndex(Old, true, 0));
+  Db->ReleaseFileSpace(Old);
+  Old->SetCurrentOffset(0);
+  ASSERT_TRUE(Old->ReleaseLock());
+  ASSERT_EQ(Db->FreeSpaceObj()->CacheOf(30)->Count(), 1);  // a free block is known...
+  EXPECT_TRUE(Db->StartBulkUpDate());
+  EXPECT_TRUE(Db->StartBulkUpDate());
+  TKVIndexObject* New = NewIndex(*Db);
+  Save(*Db, New, "new");
+  EXPECT_EQ(New->CurrentOffset(), 8 + 46 + 16);  // ...but not used
+  const std::int32_t Number = New->index();
+  EXPECT_TRUE(Db->EndBulkUpDate());
+  EXPECT_FALSE(Db->IsLocked());
+  TKVIndexObject* After = NewIndex(*Db);
+  Save(*Db, After, "after");
+  EXPECT_EQ(After->CurrentOffset(), 24);
+  auto Reopened = OpenDb(DbOpenReadOnly);
+  EXPECT_EQ(Load(*Reopened, Reopened->IndexObjByRefNo(Number)).substr(0, 3), "new");
+}
+
+TEST_F(DataBlockTest, ABlockLengthNoBlockCanHaveStopsTheScanAndAllocationAppends) {
+  auto Db = OpenDb(DbCreate);
+  Save(*Db, NewIndex(*Db), "x");
+  Db.reset();
+  // A header with length 0, then a free block the scan can no longer reach.
+  std::string Image = DataFile() + B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+                      B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0}) +
+                      std::string(30, 'f');
+  PlatformTesting::WriteFileBytes(Base() + ".VDB", Image);
+  Db = OpenDb(DbOpenReadWrite);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, "y");
+  EXPECT_EQ(Index->CurrentOffset(), static_cast<std::int64_t>(Image.size()) + 16);
+  EXPECT_NE(ReadFileBytes(Base() + ".log")
+                .find("::Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace Sharevault

@@ -1,0 +1,149 @@
+// Blocks of the data file: allocation (a free block of the size, else an append under the
+// register lock), release and the filler. The layout is drawn in DataBlocks.h.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Platform/PositionedIO.h"
+#include "Platform/RangeLockPoll.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/TDbFreeSpaceObject.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+// The filler goes out in pieces of this size.
+constexpr std::int64_t FillerPiece = 100000;
+
+void PutWord(std::vector<std::uint8_t>& Out, std::size_t At, std::uint32_t Value) {
+  for (int I = 0; I < 4; ++I) Out[At + I] = static_cast<std::uint8_t>(Value >> (8 * I));
+}
+
+std::uint32_t WordAt(const std::uint8_t* Bytes) {
+  return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(Bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(Bytes[3]) << 24);
+}
+
+}  // namespace
+
+void TKVMultiUserDBObjectFile::WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count) {
+  std::vector<std::uint8_t> Piece(
+      static_cast<std::size_t>(Count < FillerPiece ? Count : FillerPiece), 0);
+  for (std::size_t I = 0; I < Piece.size() && I < FillerLetters; ++I) Piece[I] = 'A';
+  bool First = true;
+  while (Count > 0) {
+    const std::int64_t N = Count < FillerPiece ? Count : FillerPiece;
+    if (!First)
+      std::fill(Piece.begin(), Piece.begin() + std::min<std::int64_t>(N, FillerLetters), 0);
+    S.WriteBuffer(Piece.data(), N);
+    Count -= N;
+    First = false;
+  }
+}
+
+std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t PayloadSize,
+                                                           std::int32_t ObjectNo) {
+  if (PayloadSize == 0 || !FTheFile) return 0;
+  if (!FFreeSpaceObj) FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
+  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo);
+}
+
+void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
+                                                 std::int64_t StreamSize) {
+  try {
+    if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
+    const std::int64_t Size = PayloadSizeFor(StreamSize);
+    if (Size < 0) throw EInvalidPersistentFileAction("Object too Large For File");
+    const auto Payload = static_cast<std::uint32_t>(Size);
+    std::int64_t Offset = 0;
+    if (!BulkUpdateInProgress()) Offset = FindExistSpareSpace(Payload, ThisIndex->index());
+    if (Offset == 0 && Payload != 0) {
+      // Appends are serialised by the register lock. A bulk update, a server session or
+      // this very object (while it already holds the lock file) has it already; taking it
+      // again here would wait on ourselves.
+      std::unique_ptr<Platform::TStream> LockStream;
+      const bool TookLock = !HoldsRegisterLock() && LoadRegisterList(LockStream, true, 0);
+      auto GiveBack = [&] {
+        if (!TookLock) return;
+        LockStream.reset();  // closes the lock file; the register list is not rewritten
+        FIsLocked = BulkUpdateInProgress() || FSessionBasedLock;
+      };
+      try {
+        if (HoldsRegisterLock()) {
+          const std::int64_t End = FTheFile->Size();
+          if (End + Payload + BlockHeaderSize > DataFileLimit) {
+            throw EInvalidPersistentFileAction("Data File Full");
+          }
+          Platform::TPolledRangeLock Range(
+              FTheFile->Handle(), static_cast<std::uint64_t>(End), Payload + BlockHeaderSize,
+              Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+          if (!Range.Locked())
+            throw EInvalidPersistentFileAction("Unable to lock in AllocateFileSpace");
+          // Header and filler in one write: a reader never meets a header without its block.
+          std::vector<std::uint8_t> Block(Payload + BlockHeaderSize, 0);
+          PutWord(Block, 0, OneOHWord);
+          PutWord(Block, 8, Payload + BlockHeaderSize);
+          PutWord(Block, 12, static_cast<std::uint32_t>(ThisIndex->index()));
+          for (std::uint32_t I = 0; I < Payload && I < FillerLetters; ++I)
+            Block[BlockHeaderSize + I] = 'A';
+          const std::int64_t Written = Platform::WriteAt(*FTheFile, End, Block.data(),
+                                                         static_cast<std::int64_t>(Block.size()));
+          if (Written != static_cast<std::int64_t>(Block.size())) {
+            throw Platform::Exception("Why oh Why Write Junk");
+          }
+          Offset = End + BlockHeaderSize;
+        }
+      } catch (...) {
+        GiveBack();
+        throw;
+      }
+      GiveBack();
+    }
+    ThisIndex->SetCurrentOffset(Offset);
+    ThisIndex->FCurAllocSize = Payload;
+    if (Payload == 0) ThisIndex->SetNew();
+  } catch (const Platform::Exception& E) {
+    throw EInvalidPersistentFileAction("AllocateFileSpace::" + E.Message());
+  }
+}
+
+void TKVMultiUserDBObjectFile::ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize) {
+  try {
+    if (!FTheFile || Offset < 8 + BlockHeaderSize) {
+      throw EInvalidPersistentFileAction("Attempting to Release Invalid Space On File");
+    }
+    std::uint8_t Length[4] = {};
+    Platform::ReadAt(*FTheFile, Offset - 8, Length, 4);
+    const std::uint32_t L = WordAt(Length);
+    if (!IsAValidAllocationBlk(L) || (AllocSize != 0 && L - BlockHeaderSize != AllocSize)) {
+      throw EInvalidPersistentFileAction("Attempting to Release Invalid Space On File");
+    }
+    Platform::TPolledRangeLock Range(FTheFile->Handle(), static_cast<std::uint64_t>(Offset - 8), L,
+                                     Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+    if (!Range.Locked()) throw EInvalidPersistentFileAction("Unable to lock in ReleaseFileSpace");
+    const std::uint8_t Zero[4] = {0, 0, 0, 0};
+    if (Platform::WriteAt(*FTheFile, Offset - 4, Zero, 4) != 4) {
+      throw EInvalidPersistentFileAction("Unable to Unlock in ReleaseFileSpace");
+    }
+    if (FFreeSpaceObj)
+      FFreeSpaceObj->AddFreeSpaceObject(L - BlockHeaderSize, TFreeDataRecord{Offset, L});
+  } catch (const Platform::Exception& E) {
+    throw EInvalidPersistentFileAction("ReleaseFileSpace::" + E.Message());
+  }
+}
+
+void TKVMultiUserDBObjectFile::ReleaseFileSpace(TKVIndexObject* ThisIndex) {
+  if (ThisIndex == nullptr) return;
+  ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize());
+}
+
+}  // namespace Sharevault

@@ -1,0 +1,232 @@
+// Writing an object's stream into its block and reading it back.
+//
+// A save, in this order: lock the record (the disk record is adopted); take the block size
+// from the file (another process may have moved the object); find a block: a new object or
+// a stream that outgrew its block gets a new one; write the stream under the range lock of
+// the written bytes; write the record back unlocked, stamped, while the file still carries
+// this database's id in it; only then free the block the object left. So a failure at any
+// step leaves the object readable where its record points, and a lock forced away during
+// the save fails the save instead of losing it quietly.
+
+#include <string>
+#include <vector>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Clock.h"
+#include "Platform/Exception.h"
+#include "Platform/PositionedIO.h"
+#include "Platform/RangeLockPoll.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/EngineUtils.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+std::uint32_t BlockWord(const std::uint8_t* Bytes) {
+  return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(Bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(Bytes[3]) << 24);
+}
+
+}  // namespace
+
+bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
+                                         bool EncryptFirst) {
+  if (ThisIndex == nullptr) return false;
+  if (EncryptFirst) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), true);
+  // A remote database sends its saves to the server; that road is not built yet.
+  if (FRemoteFile) return false;
+  if (ThisIndex->BlankIndx()) throw EInvalidPersistentFileAction("FBlankIndx in Put");
+  if (!LockUnlockIndex(ThisIndex, true, FProcessLockID)) {
+    throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
+  }
+  const std::int64_t Size = Strm.Size();
+  const RObjRef Adopted = ThisIndex->CurrentIndexRecord();
+  std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
+  std::uint32_t LeftSize = 0;
+  std::string Failure;
+  try {
+    if (ThisIndex->CurrentOffset() > 0) {
+      // The size of the block the record points at now, not the one this process last saw.
+      std::uint8_t Length[4] = {};
+      Platform::ReadAt(*FTheFile, ThisIndex->CurrentOffset() - 8, Length, 4);
+      const std::uint32_t L = BlockWord(Length);
+      if (!IsAValidAllocationBlk(L)) {
+        throw EInvalidPersistentFileAction(
+            "Invalid Index Record Allocation=" +
+            std::to_string(static_cast<std::int64_t>(L) - BlockHeaderSize));
+      }
+      ThisIndex->FCurAllocSize = L - BlockHeaderSize;
+    } else {
+      ThisIndex->FCurAllocSize = 0;
+    }
+    const std::int64_t Alloc = ThisIndex->CurrentAllocSize();
+    const char* MovePrefix = nullptr;
+    if (ThisIndex->CurrentOffset() <= 0) {
+      AllocateFileSpace(ThisIndex, Size);
+    } else if (Size > Alloc) {
+      MovePrefix = "PutStream Alloc::";
+    } else if (ThisIndex->AllowCompressFileSpace() && Size < Alloc / 2) {
+      MovePrefix = "PutStream Alloc Smaller::";
+    }
+    if (MovePrefix != nullptr) {
+      LeftOffset = ThisIndex->CurrentOffset();
+      LeftSize = static_cast<std::uint32_t>(Alloc);
+      try {
+        AllocateFileSpace(ThisIndex, Size);
+        if (ThisIndex->CurrentOffset() <= 0) {
+          throw EInvalidPersistentFileAction("No File Space Allocated");
+        }
+      } catch (const Platform::Exception& E) {
+        // The object stays where it was.
+        ThisIndex->FCurrentIndexRecord = Adopted;
+        ThisIndex->FCurAllocSize = LeftSize;
+        LeftOffset = 0;
+        throw EInvalidPersistentFileAction(MovePrefix + E.Message());
+      }
+    }
+    if (Size > 0 && ThisIndex->CurrentOffset() <= 0) {
+      throw EInvalidPersistentFileAction("No File Space Allocated");
+    }
+    if (Size > 0) {
+      const std::int64_t At = ThisIndex->CurrentOffset();
+      Platform::TPolledRangeLock Range(
+          FTheFile->Handle(), static_cast<std::uint64_t>(At), static_cast<std::uint64_t>(Size),
+          Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+      if (!Range.Locked()) {
+        throw EInvalidPersistentFileAction("Unable to lock in Put Stream ::" +
+                                           WindowsErrorString(0).ToStdString());
+      }
+      if (Platform::WriteAt(*FTheFile, At, Strm.Memory(), Size) != Size) {
+        throw EInvalidPersistentFileAction("Stream write error");
+      }
+    }
+  } catch (const Platform::Exception& E) {
+    Failure = "PutStream::" + E.Message();
+    if (LeftOffset > 0) {
+      // Moved, then failed: the new block goes back, the record keeps the old one.
+      try {
+        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize());
+      } catch (...) {
+      }
+      ThisIndex->FCurrentIndexRecord = Adopted;
+      ThisIndex->FCurAllocSize = LeftSize;
+      LeftOffset = 0;
+    }
+  }
+  ThisIndex->SetLastWrite(Platform::Now());
+  if (!UnlockOwnRecord(ThisIndex)) {
+    // Another process forced the lock away meanwhile: what it did to the record stands, and
+    // this save is reported as lost, never as done.
+    if (LeftOffset > 0) {
+      try {
+        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize());
+      } catch (...) {
+      }
+    }
+    UpdateIndexRecord(ThisIndex);
+    throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
+  }
+  if (!Failure.empty()) throw EInvalidPersistentFileAction(Failure);
+  if (LeftOffset > 0) {
+    try {
+      ReleaseBlockAt(LeftOffset, LeftSize);
+    } catch (const Platform::Exception& E) {
+      throw EInvalidPersistentFileAction("PutStream::" + E.Message());
+    }
+  }
+  return true;
+}
+
+void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
+                                         bool DecryptAfter, const AnsiString& Reply) {
+  if (ThisIndex == nullptr) return;
+  // Replies of a server and remote reads arrive with the remote road.
+  if (!Reply.IsEmpty() || FRemoteFile || !FTheFile) return;
+  bool Recovered = false;
+  for (int Try = 0;; ++Try) {
+    const std::int64_t P = ThisIndex->CurrentOffset();
+    if (P <= 0) return;
+    if (P < 8 + BlockHeaderSize) {
+      throw EInvalidPersistentFileAction("Invalid Index Record Allocation=0 less than zero");
+    }
+    std::uint8_t Header[8] = {};
+    Platform::ReadAt(*FTheFile, P - 8, Header, 8);
+    const std::uint32_t L = BlockWord(Header);
+    if (L == BlockHeaderSize) {
+      throw EInvalidPersistentFileAction("Invalid Index Record Allocation=0 less than zero");
+    }
+    if (L < BlockHeaderSize || L > SizeBlks.back() + BlockHeaderSize) {
+      throw Platform::ERangeError("Range check error");
+    }
+    // The whole block under a shared lock: a writer, a release or a claim of it in another
+    // process holds an exclusive lock on part of it, so what is read is never half of one.
+    std::vector<std::uint8_t> Block(L);
+    {
+      Platform::TPolledRangeLock Read(FTheFile->Handle(),
+                                      static_cast<std::uint64_t>(P - BlockHeaderSize), L,
+                                      Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
+      if (!Read.Locked()) throw EInvalidPersistentFileAction("Unable to lock in Pop Stream");
+      Platform::ReadAt(*FTheFile, P - BlockHeaderSize, Block.data(), L);
+    }
+    const std::uint32_t Length = BlockWord(&Block[8]);
+    const auto Owner = static_cast<std::int32_t>(BlockWord(&Block[12]));
+    if (Length == L && Owner == ThisIndex->index()) {
+      ThisIndex->FCurAllocSize = L - BlockHeaderSize;
+      Strm.Clear();
+      Strm.WriteBuffer(Block.data() + BlockHeaderSize, L - BlockHeaderSize);
+      Strm.SetPosition(0);
+      break;
+    }
+    if (Try == 0) {
+      // The object may have moved since its record was read: look again before recovery.
+      UpdateIndexRecord(ThisIndex);
+      continue;
+    }
+    if (RecoverIndexRecordAndObjStream(Strm, ThisIndex)) {
+      Recovered = true;
+      break;
+    }
+    throw EInvalidPersistentFileAction("Invalid Index Record " + std::to_string(Owner) + "<>" +
+                                       std::to_string(ThisIndex->index()));
+  }
+  if (DecryptAfter && !Recovered) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), false);
+}
+
+bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
+  if (FListOfIndexObjects) {
+    try {
+      PreResetDb();
+    } catch (...) {
+    }
+  }
+  if (BulkUpdateInProgress()) return true;
+  LoadRegisterList(FBulkLockStream, true, 1800);
+  if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
+    FBulkLockStream = std::make_unique<Platform::TMemoryStream>();
+    FIsLocked = true;
+  }
+  if (!BulkUpdateInProgress()) return false;
+  // Numbers are handed out from the list without looking at the file during the bulk
+  // update: it must hold every record other processes appended before the lock was taken.
+  ReadInAnIndexFile();
+  FBulkFirstNewIndex = static_cast<std::int32_t>(GetListofIndexObjects().size());
+  return true;
+}
+
+bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
+  if (!BulkUpdateInProgress()) return true;
+  WriteIndexFile();
+  BuildNewLockFile(FBulkLockStream);
+  BulkUpdateInProgress();
+  ResetDb();
+  return true;
+}
+
+}  // namespace Sharevault

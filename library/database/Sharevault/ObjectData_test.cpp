@@ -1,0 +1,299 @@
+// Saving and reading object streams: moves between blocks, the record lock, and the mends that
+// keep a failed or disturbed save from losing data, with real processes.
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/RangeLock.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/SharevaultTestSupport.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::Load;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::NewIndex;
+using SharevaultTesting::Save;
+using SharevaultTesting::WordIn;
+
+class ObjectDataTest : public SharevaultTesting::SharevaultTest {
+ protected:
+  std::string DataFile() const { return ReadFileBytes(Base() + ".VDB"); }
+  std::uint32_t OwnerOf(std::int64_t Payload) const { return WordIn(DataFile(), Payload - 4); }
+  std::uint32_t LengthOf(std::int64_t Payload) const { return WordIn(DataFile(), Payload - 8); }
+  // Frees an object's block and empties its record, as a delete would.
+  static void Free(TKVMultiUserDBObjectFile& Db, TKVIndexObject* Index) {
+    ASSERT_TRUE(Db.LockUnlockIndex(Index, true, 0));
+    Db.ReleaseFileSpace(Index);
+    Index->SetCurrentOffset(0);
+    ASSERT_TRUE(Index->ReleaseLock());
+  }
+};
+
+TEST_F(ObjectDataTest, AGrownStreamMovesToALargerBlockAndAShrunkOneOnlyWhenAllowed) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, std::string(100, 'a'));
+  const std::int64_t Small = Index->CurrentOffset();
+  EXPECT_EQ(Index->CurrentAllocSize(), 100u);
+  Save(*Db, Index, std::string(101, 'b'));
+  const std::int64_t Medium = Index->CurrentOffset();
+  EXPECT_NE(Medium, Small);
+  EXPECT_EQ(Index->CurrentAllocSize(), 300u);
+  EXPECT_EQ(OwnerOf(Small), 0u);  // the block it left is free
+  EXPECT_EQ(OwnerOf(Medium), static_cast<std::uint32_t>(Index->index()));
+  EXPECT_EQ(Load(*Db, Index), std::string(101, 'b') + std::string(199, '\0'));
+  EXPECT_EQ(Index->LockID(), 0u);
+
+  Save(*Db, Index, std::string(250, 'c'));
+  Save(*Db, Index, std::string(40, 'd'));
+  EXPECT_EQ(Index->CurrentOffset(), Medium);  // fits: stays, though much smaller
+  Index->SetAllowCompressFileSpace(true);
+  Save(*Db, Index, std::string(40, 'e'));
+  EXPECT_EQ(Index->CurrentOffset(), Small);  // below half: back to the free 100 block
+  EXPECT_EQ(Index->CurrentAllocSize(), 100u);
+  EXPECT_EQ(OwnerOf(Medium), 0u);
+  EXPECT_EQ(Load(*Db, Index).substr(0, 40), std::string(40, 'e'));
+}
+
+TEST_F(ObjectDataTest, ARecordLockedByAnotherHolderRefusesTheSaveAndKeepsTheData) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, "kept");
+  auto Other = OpenDb(DbOpenReadWrite);
+  ASSERT_TRUE(Other->LockUnlockIndex(Other->IndexObjByRefNo(Index->index()), true, 0));
+  const std::string Before = DataFile();
+  EXPECT_EQ(MessageOf([&] { Save(*Db, Index, "lost"); }),
+            "Attempt to Write Object Locked by other User");
+  EXPECT_EQ(DataFile(), Before);
+  EXPECT_EQ(Load(*Db, Index).substr(0, 4), "kept");
+}
+
+TEST_F(ObjectDataTest, ReadingChecksTheBlockAgainstTheRecord) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* First = NewIndex(*Db);
+  TKVIndexObject* Second = NewIndex(*Db);
+  Save(*Db, First, "first");
+  Save(*Db, Second, "second");
+  const std::int64_t P = First->CurrentOffset();
+  const struct {
+    std::string Header;  // length word and owner word
+    std::string Message;
+  } Damaged[] = {
+      {SharevaultTesting::B({16, 0, 0, 0, 1, 0, 0, 0}),
+       "Invalid Index Record Allocation=0 less than zero"},
+      {SharevaultTesting::B({15, 0, 0, 0, 1, 0, 0, 0}), "Range check error"},
+      {SharevaultTesting::B({46, 0, 0, 0, 2, 0, 0, 0}), "Invalid Index Record 2<>1"},
+  };
+  const std::string Good = DataFile();
+  for (const auto& Case : Damaged) {
+    std::string Image = Good;
+    Image.replace(static_cast<std::size_t>(P - 8), 8, Case.Header);
+    {
+      Platform::TFileStream File(Platform::Utf8ToUnicode(Base() + ".VDB"),
+                                 Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+      File.WriteBuffer(Image.data(), static_cast<std::int64_t>(Image.size()));
+    }
+    EXPECT_EQ(MessageOf([&] { Load(*Db, First); }), Case.Message);
+  }
+}
+
+TEST_F(ObjectDataTest, AGrowThatCannotAppendLeavesTheObjectWhereItWas) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, std::string(100, 'o'));
+  const std::int64_t Old = Index->CurrentOffset();
+  TKVIndexObject* Fresh = NewIndex(*Db);
+  // Another process holds the register lock throughout: no block can be appended.
+  TChildProcess Holder([this](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    std::unique_ptr<Platform::TStream> Lock;
+    if (!Own->LoadRegisterList(Lock, true)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Holder.WaitForSignal();
+  EXPECT_EQ(MessageOf([&] { Save(*Db, Index, std::string(101, 'n')); }),
+            "PutStream::PutStream Alloc::No File Space Allocated");
+  EXPECT_EQ(Index->CurrentOffset(), Old);
+  EXPECT_EQ(OwnerOf(Old), static_cast<std::uint32_t>(Index->index()));
+  EXPECT_EQ(Load(*Db, Index).substr(0, 100), std::string(100, 'o'));
+  EXPECT_EQ(MessageOf([&] { Save(*Db, Fresh, "new"); }), "PutStream::No File Space Allocated");
+  EXPECT_EQ(Fresh->CurrentOffset(), 0);
+  Holder.Release();
+  ASSERT_EQ(Holder.Wait(), 0);
+  auto Check = OpenDb(DbOpenReadOnly);
+  for (int N : {Index->index(), Fresh->index()}) {
+    EXPECT_EQ(Check->IndexObjByRefNo(N)->LockID(), 0u);
+  }
+  EXPECT_EQ(Check->IndexObjByRefNo(Index->index())->CurrentOffset(), Old);
+}
+
+TEST_F(ObjectDataTest, AnObjectMovedElsewhereIsSavedFromWhereItIsNow) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Gap = NewIndex(*Db);
+  TKVIndexObject* Neighbour = NewIndex(*Db);
+  TKVIndexObject* Moved = NewIndex(*Db);
+  Save(*Db, Gap, std::string(50, 'g'));
+  Save(*Db, Neighbour, std::string(100, 'N'));
+  Save(*Db, Moved, std::string(250, 'm'));
+  Free(*Db, Gap);  // a free 100 block right before the neighbour
+  EXPECT_EQ(Load(*Db, Moved).substr(0, 250), std::string(250, 'm'));  // this process sees 300
+  const int Number = Moved->index();
+  TChildProcess Shrinker([this, Number](TChildProcess&) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    TKVIndexObject* Index = Own->IndexObjByRefNo(Number);
+    Index->SetAllowCompressFileSpace(true);
+    Save(*Own, Index, std::string(40, 's'));
+    return Index->CurrentAllocSize() == 100 ? 0 : 1;
+  });
+  ASSERT_EQ(Shrinker.Wait(), 0);
+  // 200 bytes fit the 300 block this process last saw, not the 100 block the object is in.
+  Save(*Db, Moved, std::string(200, 'M'));
+  EXPECT_EQ(Moved->CurrentAllocSize(), 300u);
+  EXPECT_EQ(Load(*Db, Moved).substr(0, 200), std::string(200, 'M'));
+  EXPECT_EQ(Load(*Db, Neighbour).substr(0, 100), std::string(100, 'N'));
+  EXPECT_EQ(LengthOf(Neighbour->CurrentOffset()), 116u);
+}
+
+TEST_F(ObjectDataTest, ALockForcedAwayDuringASaveFailsTheSaveAndKeepsTheOldBlock) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, std::string(80, 'o'));
+  const std::int64_t Old = Index->CurrentOffset();
+  const int Number = Index->index();
+  for (bool Grow : {false, true}) {
+    const std::int64_t End = static_cast<std::int64_t>(DataFile().size());
+    // The child keeps the bytes the save will write locked for reading, and when the save
+    // waits for them, forces the record lock away and lets go.
+    const std::uint64_t From =
+        Grow ? static_cast<std::uint64_t>(End) : static_cast<std::uint64_t>(Old);
+    TChildProcess Intruder([this, From, Number](TChildProcess& Self) {
+      Platform::TFileStream File(Platform::Utf8ToUnicode(Base() + ".VDB"),
+                                 Platform::fmOpenRead | Platform::fmShareDenyNone);
+      if (!Platform::TryLockRangeShared(File.Handle(), From, 1 << 20)) return 1;
+      Self.Signal();
+      Self.WaitForParent();
+      auto Own = OpenDb(DbOpenReadWrite);
+      Own->ForceLockReleaseIn(Own->IndexObjByRefNo(Number), 0);
+      Platform::UnlockRange(File.Handle(), From, 1 << 20);
+      Self.Signal();
+      Self.WaitForParent();
+      return 0;
+    });
+    Intruder.WaitForSignal();
+    bool Forced = false;
+    Platform::SetDelay([&](std::int64_t) {
+      if (!Forced) {
+        Forced = true;
+        Intruder.Release();
+        Intruder.WaitForSignal();
+      }
+    });
+    EXPECT_EQ(MessageOf([&] { Save(*Db, Index, std::string(Grow ? 150 : 60, 'n')); }),
+              "Attempt to Write Object Locked by other User")
+        << Grow;
+    Platform::SetDelay([](std::int64_t) {});
+    EXPECT_TRUE(Forced);
+    Intruder.Release();
+    ASSERT_EQ(Intruder.Wait(), 0);
+    EXPECT_EQ(Index->CurrentOffset(), Old);
+    EXPECT_EQ(Index->LockID(), 0u);
+    if (Grow) {
+      EXPECT_EQ(OwnerOf(End + 16), 0u);                                 // the new block went back
+      EXPECT_EQ(Load(*Db, Index).substr(0, 60), std::string(60, 'n'));  // the old data stands
+    }
+  }
+}
+
+TEST_F(ObjectDataTest, ProcessesClaimingFreeBlocksAtOnceNeverShareOne) {
+  constexpr int Processes = 4;
+  constexpr int Each = 10;
+  auto Db = OpenDb(DbCreate);
+  std::vector<TKVIndexObject*> Scratch;
+  for (int I = 0; I < Processes * Each; ++I) {
+    Scratch.push_back(NewIndex(*Db));
+    Save(*Db, Scratch.back(), "scratch");
+  }
+  for (TKVIndexObject* Index : Scratch) Free(*Db, Index);
+  Platform::SetDelay(nullptr);
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int P = 0; P < Processes; ++P) {
+    Children.push_back(std::make_unique<TChildProcess>([this, P](TChildProcess& Self) {
+      auto Own = OpenDb(DbOpenReadWrite);
+      Own->FindExistSpareSpace(30, 0);  // every process knows all the free blocks now
+      Self.Signal();
+      Self.WaitForParent();
+      for (int I = 0; I < Each; ++I) {
+        Save(*Own, NewIndex(*Own), "P" + std::to_string(P) + "-" + std::to_string(I));
+      }
+      return 0;
+    }));
+  }
+  for (auto& Child : Children) Child->WaitForSignal();
+  for (auto& Child : Children) Child->Release();
+  for (auto& Child : Children) ASSERT_EQ(Child->Wait(), 0);
+
+  auto Check = OpenDb(DbOpenReadOnly);
+  std::set<std::int64_t> Blocks;
+  std::set<std::string> Texts;
+  for (int N = Processes * Each + 1; N <= Check->TotalObjectsInDb(); ++N) {
+    TKVIndexObject* Index = Check->IndexObjByRefNo(N);
+    EXPECT_TRUE(Blocks.insert(Index->CurrentOffset()).second) << "block given twice";
+    EXPECT_EQ(OwnerOf(Index->CurrentOffset()), static_cast<std::uint32_t>(N));
+    const std::string Text = Load(*Check, Index);
+    Texts.insert(Text.substr(0, Text.find('A')));
+  }
+  EXPECT_EQ(Blocks.size(), static_cast<std::size_t>(Processes * Each));
+  EXPECT_EQ(Texts.size(), static_cast<std::size_t>(Processes * Each));
+}
+
+TEST_F(ObjectDataTest, AReaderInAnotherProcessNeverSeesHalfAStream) {
+  constexpr int Rounds = 20;
+  constexpr std::size_t Size = 1000000;
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, std::string(Size, 'a'));
+  const int Number = Index->index();
+  Platform::SetDelay(nullptr);
+  TChildProcess Writer([this, Number](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
+    Self.Signal();
+    for (int R = 0; R < Rounds; ++R) Save(*Own, Mine, std::string(Size, R % 2 ? 'a' : 'b'));
+    return 0;
+  });
+  Writer.WaitForSignal();
+  for (int R = 0; R < Rounds; ++R) {
+    const std::string Text = Load(*Db, Db->IndexObjByRefNo(Number)).substr(0, Size);
+    EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
+  }
+  EXPECT_EQ(Writer.Wait(), 0);
+}
+
+TEST_F(ObjectDataTest, ADataFileNearTwoGigabytesIsFull) {
+  OpenDb(DbCreate);
+  {
+    Platform::TFileStream File(Platform::Utf8ToUnicode(Base() + ".VDB"),
+                               Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+    File.SetSize(DataFileLimit - 100);  // sparse: no disk space used
+  }
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(MessageOf([&] { Save(*Db, NewIndex(*Db), std::string(100, 'x')); }),
+            "PutStream::AllocateFileSpace::Data File Full");
+  EXPECT_EQ(static_cast<std::int64_t>(Db->Size()), DataFileLimit - 100);
+}
+
+}  // namespace
+}  // namespace Sharevault

@@ -1,0 +1,146 @@
+#include "Sharevault/TDbFreeSpaceObject.h"
+
+#include <cstring>
+
+#include "Platform/Clock.h"
+#include "Platform/PositionedIO.h"
+#include "Platform/RangeLockPoll.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+namespace {
+
+// A stack that ever held more than this many blocks is rescanned whenever it runs dry.
+constexpr int OverloadCount = 10;
+// A single-size scan collects this many blocks at a time.
+constexpr int ScanBatch = 11;
+// A dry stack older than this (30 minutes) is rescanned.
+constexpr double StaleDays = 1.0 / 48;
+
+std::uint32_t Word32(const std::uint8_t* Bytes) {
+  return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(Bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(Bytes[3]) << 24);
+}
+
+}  // namespace
+
+void TCacheOfFreeData::Push(Platform::TDateTime Stamp, const TFreeDataRecord& Record) {
+  FStack.push_back(Record);
+  FOverloaded = FOverloaded || static_cast<int>(FStack.size()) > OverloadCount;
+  FLastAdded = Stamp;
+}
+
+bool TCacheOfFreeData::Pop(TFreeDataRecord& Record) {
+  if (FStack.empty()) return false;
+  Record = FStack.back();
+  FStack.pop_back();
+  return true;
+}
+
+std::int64_t TCacheOfFreeData::NextLocation(TKVMultiUserDBObjectFile& /*Db*/,
+                                            Platform::TFileStream& DataFile,
+                                            std::int32_t ObjectNo) {
+  TFreeDataRecord Record;
+  while (Pop(Record)) {
+    const std::int64_t Header = Record.Location - BlockHeaderSize;
+    if (Header < 8) continue;
+    // The check and the claim are one step for every process: under the header's range
+    // lock, which a release and every other claim of this block take as well.
+    Platform::TPolledRangeLock Lock(DataFile.Handle(), static_cast<std::uint64_t>(Header),
+                                    BlockHeaderSize, Platform::TRangeLockKind::Exclusive,
+                                    EngineConfig().LockPoll);
+    if (!Lock.Locked()) continue;
+    std::uint8_t Words[8] = {};
+    if (Platform::ReadAt(DataFile, Record.Location - 8, Words, 8) != 8) continue;
+    if (Word32(Words + 4) != 0 || Word32(Words) != Record.Allocation) continue;
+    std::uint8_t Claim[4];
+    for (int I = 0; I < 4; ++I)
+      Claim[I] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ObjectNo) >> (8 * I));
+    if (Platform::WriteAt(DataFile, Record.Location - 4, Claim, 4) != 4) continue;
+    return Record.Location;
+  }
+  return 0;
+}
+
+TDbFreeSpaceObject::TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB,
+                                       Platform::TFileStream* AFileStream)
+    : FDb(ADB), FDbFile(AFileStream) {
+  BuildList(0);
+}
+
+TCacheOfFreeData* TDbFreeSpaceObject::CacheOf(std::uint32_t PayloadSize) {
+  auto Found = FListOfBlocks.find(PayloadSize);
+  return Found == FListOfBlocks.end() ? nullptr : Found->second.get();
+}
+
+std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo) {
+  if (FDbFile == nullptr) return 0;
+  TCacheOfFreeData* Cache = CacheOf(PayloadSize);
+  if (Cache == nullptr) {
+    const Platform::TDateTime Now = Platform::Now();
+    Cache = (FListOfBlocks[PayloadSize] = std::make_unique<TCacheOfFreeData>(Now)).get();
+    BuildList(PayloadSize);
+  }
+  std::int64_t Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo);
+  if (Found == 0 && (Cache->Overloaded() || Cache->LastAdded() < Platform::Now() - StaleDays)) {
+    BuildList(PayloadSize);
+    Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo);
+  }
+  return Found;
+}
+
+void TDbFreeSpaceObject::AddFreeSpaceObject(std::uint32_t PayloadSize,
+                                            const TFreeDataRecord& Record) {
+  std::unique_ptr<TCacheOfFreeData>& Cache = FListOfBlocks[PayloadSize];
+  if (!Cache) Cache = std::make_unique<TCacheOfFreeData>(FFreeListBuild);
+  Cache->Push(FFreeListBuild, Record);
+}
+
+bool TDbFreeSpaceObject::AllFull() const {
+  if (FListOfBlocks.size() <= 9) return false;
+  for (const auto& Entry : FListOfBlocks) {
+    if (!Entry.second->Overloaded()) return false;
+  }
+  return true;
+}
+
+void TDbFreeSpaceObject::BuildList(std::uint32_t PayloadSize) {
+  if (FDbFile == nullptr) return;
+  FFreeListBuild = Platform::Now();
+  // The end as it is now: blocks appended while the scan runs are not its business, and a
+  // header still being written must not be taken for damage.
+  const std::int64_t Length = FDbFile->Size();
+  const std::int64_t Limit = Length > BlockHeaderSize ? Length - BlockHeaderSize : Length;
+  std::int64_t Position = 12;
+  int Found = 0;
+  while (Position <= Limit) {
+    std::uint8_t Words[12] = {};
+    {
+      Platform::TPolledRangeLock Read(FDbFile->Handle(), static_cast<std::uint64_t>(Position - 4),
+                                      BlockHeaderSize, Platform::TRangeLockKind::Shared,
+                                      EngineConfig().LockPoll);
+      if (!Read.Locked() || Platform::ReadAt(*FDbFile, Position, Words, 12) < 4) return;
+    }
+    if (Word32(Words) != 0) return;
+    const std::uint32_t L = Word32(Words + 4);
+    const std::uint32_t Owner = Word32(Words + 8);
+    if (!IsAValidAllocationBlk(L)) {
+      // A length no block can have: stepping by it would walk into the middle of other
+      // blocks (or nowhere, for 0). The free blocks past it stay unknown; new blocks append.
+      FDb->LogAMessage("Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack");
+      FDb->LogErrorBlkData(Position - 4);
+      return;
+    }
+    if (Owner == 0 && (PayloadSize == 0 || L == PayloadSize + BlockHeaderSize)) {
+      AddFreeSpaceObject(L - BlockHeaderSize, TFreeDataRecord{Position + 12, L});
+      if (++Found % ScanBatch == 0 && (PayloadSize != 0 || AllFull())) return;
+    }
+    Position += L;
+  }
+}
+
+}  // namespace Sharevault

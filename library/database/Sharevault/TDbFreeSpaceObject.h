@@ -1,0 +1,77 @@
+#pragma once
+// The free-space cache of one database object: per payload size, a stack of free blocks that
+// this process found by scanning the data file or freed itself. The cache is only a hint:
+// every block is checked against the file, under the byte-range lock of its header, before
+// it is claimed, so a block taken meanwhile by another process is simply dropped.
+//
+// A size's stack is scanned again when it runs dry and is older than 30 minutes, or when it
+// ever held more than 10 blocks. A scan stops at the end the file had when the scan began,
+// and at a block header that is not valid (logged: the file needs a pack).
+// Ownership: the cache owns its stacks and records; the database and its data file are not
+// owned. Threads: as its database.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Platform/DateTime.h"
+#include "Platform/TFileStream.h"
+#include "Platform/TObject.h"
+
+namespace Sharevault {
+
+class TKVMultiUserDBObjectFile;
+
+// One free block: its payload offset and its block length word.
+struct TFreeDataRecord {
+  std::int64_t Location = 0;
+  std::uint32_t Allocation = 0;
+};
+
+// The free blocks of one size, last pushed first out.
+class TCacheOfFreeData {
+ public:
+  explicit TCacheOfFreeData(Platform::TDateTime ANow) : FLastAdded(ANow) {}
+
+  void Push(Platform::TDateTime Stamp, const TFreeDataRecord& Record);
+  // False when empty.
+  bool Pop(TFreeDataRecord& Record);
+  // Claims the first block on the stack that is still free and of its length, for
+  // ObjectNo; its payload offset, or 0 when none is left. Every popped record is dropped.
+  std::int64_t NextLocation(TKVMultiUserDBObjectFile& Db, Platform::TFileStream& DataFile,
+                            std::int32_t ObjectNo);
+  int Count() const { return static_cast<int>(FStack.size()); }
+  bool Overloaded() const { return FOverloaded; }
+  Platform::TDateTime LastAdded() const { return FLastAdded; }
+
+ private:
+  Platform::TDateTime FLastAdded;
+  bool FOverloaded = false;
+  std::vector<TFreeDataRecord> FStack;
+};
+
+class TDbFreeSpaceObject : public Platform::TObject {
+  KV_CLASS(TDbFreeSpaceObject, Platform::TObject)
+
+ public:
+  // Scans the whole file at once.
+  TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB, Platform::TFileStream* AFileStream);
+
+  // A free block of exactly PayloadSize claimed for ObjectNo; its payload offset, or 0.
+  std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo);
+  void AddFreeSpaceObject(std::uint32_t PayloadSize, const TFreeDataRecord& Record);
+  // True when more than 9 sizes have a stack and every stack is overloaded.
+  bool AllFull() const;
+  // Scans the file for free blocks of PayloadSize (0: of every size).
+  void BuildList(std::uint32_t PayloadSize);
+  TCacheOfFreeData* CacheOf(std::uint32_t PayloadSize);
+
+ private:
+  TKVMultiUserDBObjectFile* FDb;
+  Platform::TFileStream* FDbFile;
+  std::map<std::uint32_t, std::unique_ptr<TCacheOfFreeData>> FListOfBlocks;
+  Platform::TDateTime FFreeListBuild = 0;
+};
+
+}  // namespace Sharevault
