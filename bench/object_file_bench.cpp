@@ -10,6 +10,7 @@
 // and the data version happen once per process, before any benchmark runs.
 
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Platform/Exception.h"
 #include "Platform/PlatformText.h"
+#include "Platform/TMemoryStream.h"
+#include "Platform/TStringList.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace {
@@ -130,6 +133,34 @@ BENCHMARK(BM_LoadObjects)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Reading a string-list record of the most items a record holds, in descending key order,
+// into a sorted string list: every item lands in front of all the others.
+void BM_ReadSortedStringList(benchmark::State& State) {
+  constexpr int Items = 32767;
+  try {
+    TKVPersistFileObject Parent(nullptr, nullptr);
+    Platform::TStringList Source;
+    for (int I = Items; I > 0; --I) {
+      char Key[16];
+      std::snprintf(Key, sizeof Key, "key%05d", I);
+      Source.Add(Platform::Utf8ToUnicode(Key));
+    }
+    Platform::TMemoryStream Record;
+    Parent.WriteStringList(Record, &Source, true);
+    for (auto _ : State) {
+      Platform::TStringList List;
+      List.SetSorted(true);
+      Record.SetPosition(0);
+      Parent.ReadStringList(Record, &List, true);
+      benchmark::DoNotOptimize(List.Count());
+    }
+  } catch (const Platform::Exception& E) {
+    State.SkipWithError(E.what());
+  }
+  State.SetItemsProcessed(State.iterations() * Items);
+}
+BENCHMARK(BM_ReadSortedStringList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,41 @@ TEST_F(ListValues, AnObjectWhoseItemASortedListDropsIsFreed) {
   Parent->ReadStringList(S, &Sorted, true);
   ASSERT_EQ(Sorted.Count(), 1);
   EXPECT_EQ(static_cast<TTestNote*>(Sorted.Objects(0))->Number, 1);
+}
+
+TEST_F(ListValues, ASortedListPlacesReadItemsAsItsOwnAddsDo) {
+  // Case-free equal strings: a sorted list ignores a later equal string or puts it in front of
+  // the equal ones already there; a list that refuses duplicates accepts them during the read.
+  std::vector<std::unique_ptr<TTestNote>> Notes;
+  TStringList Source;
+  const char* const Texts[] = {"b", "B", "a", "c", "b"};
+  for (int I = 0; I < 5; ++I) {
+    Notes.push_back(Note(Texts[I], I + 1));
+    Source.AddObject(Platform::Utf8ToUnicode(Texts[I]), Notes.back().get());
+  }
+  TMemoryStream S;
+  Parent->WriteStringList(S, &Source, true);
+  struct TCase {
+    Platform::TDuplicates Duplicates;
+    std::string Expected;  // text and note number of each item, in list order
+  };
+  const TCase Cases[] = {{Platform::dupIgnore, "a3 b1 c4 "},
+                         {Platform::dupAccept, "a3 b5 B2 b1 c4 "},
+                         {Platform::dupError, "a3 b5 B2 b1 c4 "}};
+  for (const TCase& Case : Cases) {
+    TStringList Sorted(true);
+    Sorted.SetSorted(true);
+    Sorted.SetDuplicates(Case.Duplicates);
+    S.SetPosition(0);
+    Parent->ReadStringList(S, &Sorted, true);
+    std::string Got;
+    for (int I = 0; I < Sorted.Count(); ++I) {
+      Got += Platform::UnicodeToUtf8(Sorted.Get(I)) +
+             std::to_string(static_cast<TTestNote*>(Sorted.Objects(I))->Number) + " ";
+    }
+    EXPECT_EQ(Got, Case.Expected) << Case.Duplicates;
+    EXPECT_EQ(Sorted.Duplicates(), Case.Duplicates);
+  }
 }
 
 TEST_F(ListValues, ObjectsBehindTaggedValuesAreStoredAndRead) {

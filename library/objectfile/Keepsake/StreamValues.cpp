@@ -18,6 +18,7 @@
 #include "Glyphkit/UnicodeCompression.h"
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/KVPermObjConst.h"
+#include "Keepsake/ObjectRecordRules.h"
 #include "Keepsake/StreamIO.h"
 #include "Keepsake/TKVObjectFile.h"
 #include "Keepsake/TKVPersistFileObject.h"
@@ -177,14 +178,20 @@ void TKVPersistFileObject::WriteStrmObject(TObject* Destination, TKVPersistFileO
   }
   GetRegFunction();
   if (!FRegObjFunct) throw EInvalidPersistentFileAction("No Db Object File Reference");
-  WriteWord(*S, static_cast<std::uint16_t>(FRegObjFunct(Child) & 0xFFFF));
+  WriteWord(*S, StoredRegisterIndex(FRegObjFunct(Child)));
   Child->Store(*S);
 }
 
 std::unique_ptr<TKVPersistFileObject> TKVPersistFileObject::ReadStrmObject(TObject* Source,
                                                                            TObject* OwnerList) {
+  return ReadChildObject(Source, OwnerList, nullptr);
+}
+
+std::unique_ptr<TKVPersistFileObject> TKVPersistFileObject::ReadChildObject(
+    TObject* Source, TObject* OwnerList, const Platform::TClassInfo* Expected) {
   FReadStrmNewObject = nullptr;
   if (auto* File = dynamic_cast<TKVObjectFile*>(Source)) {
+    File->FExpectedClass = Expected;
     std::unique_ptr<TKVPersistFileObject> Result = File->ReadObject(OwnerList, this);
     FReadStrmNewObject = Result.get();
     return Result;
@@ -197,8 +204,14 @@ std::unique_ptr<TKVPersistFileObject> TKVPersistFileObject::ReadStrmObject(TObje
   if (Reference == NullObjectFlag) return nullptr;
   GetRegClassFunction();
   if (!FGetRegClassFunct) return nullptr;
-  std::unique_ptr<TKVPersistFileObject> Result =
-      NewPersistentObject(FGetRegClassFunct(Reference), OwnerList, this);
+  const TObjectNestingLevel Level;
+  const TPFClass Class = FGetRegClassFunct(Reference);
+  // Refused before it is made: a record that claims a child of the wrong class (its parent's,
+  // again and again) must not get to read on with that class's Load.
+  if (Class != nullptr && Expected != nullptr && !Class->InheritsFrom(*Expected)) {
+    throw EInvalidPersistentFileAction("Unexpected Object Type " + std::string(Class->Name));
+  }
+  std::unique_ptr<TKVPersistFileObject> Result = NewPersistentObject(Class, OwnerList, this);
   if (!Result) {
     throw EInvalidPersistentFileAction("Invalid Class from file RegIdx=" +
                                        std::to_string(Reference));

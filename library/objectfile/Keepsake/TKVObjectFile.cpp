@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/KVPermObjConst.h"
+#include "Keepsake/ObjectRecordRules.h"
 #include "Keepsake/StreamIO.h"
 #include "Platform/Clock.h"
 #include "Platform/DebugOutput.h"
@@ -171,9 +173,11 @@ void TKVObjectFile::ReadHeaderAndRegister(std::uint16_t OpenMode) {
     }
     FRecordsEnd = FRegLocation;
   } else {
-    // Never closed after writing: the records may run to the end of the file.
+    // Never closed after writing: the records may run to the end of the file, so an update
+    // appends there instead of writing over them.
     FRecordsEnd = std::max<std::int64_t>(HeaderSize, FileSize);
-    FTheFile->SetPosition(HeaderSize);
+    const bool Appends = OpenMode == fmObjFileUpdate || OpenMode == fmObjFileBackupAndUpdate;
+    FTheFile->SetPosition(Appends ? FRecordsEnd : HeaderSize);
   }
 }
 
@@ -240,6 +244,11 @@ std::int32_t TKVObjectFile::RegisterObject(TObject* Obj) {
     }
   }
   if (Result < 0) {
+    // Index 0xFFFF is the nil record's marker: a class given it would be written as nil
+    // followed by its fields, and the file would no longer read.
+    if (FRegisterList->Count() >= NullObjectFlag) {
+      throw EInvalidPersistentFileAction("Too Many Classes in Register List");
+    }
     TPFClass Class = RefClassByClassName(Name);
     Result = FRegisterList->AddObject(Name, TKVItemValue(Class));
   }
@@ -295,8 +304,7 @@ void TKVObjectFile::WriteRecord(Platform::TStream& S, TObject* ObjOut) {
     throw EInvalidPersistentFileAction("Object Type " + std::string(ObjOut->ClassName()) +
                                        " is Not Registered");
   }
-  const std::int32_t Index = RegisterObject(Persistent);
-  WriteWord(S, static_cast<std::uint16_t>(Index & 0xFFFF));
+  WriteWord(S, StoredRegisterIndex(RegisterObject(Persistent)));
   Persistent->Store(S);
 }
 
@@ -304,10 +312,18 @@ std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerLi
                                                                 TObject* OwnerObj) {
   // Without read access no index is read, so there is nothing to make an object from.
   if (!FReadAble || !FTheFile) return nullptr;
+  const Platform::TClassInfo* Expected = std::exchange(FExpectedClass, nullptr);
   const std::uint16_t Reference = ReadWord(*FTheFile);
   if (Reference == NullObjectFlag || !FIsOpen) return nullptr;
+  const TObjectNestingLevel Level;
+  const TPFClass Class = GetFileObjClass(Reference);
+  // Refused before it is made: a record that claims a child of the wrong class must not get
+  // to read on with that class's Load.
+  if (Class != nullptr && Expected != nullptr && !Class->InheritsFrom(*Expected)) {
+    throw EInvalidPersistentFileAction("Unexpected Object Type " + std::string(Class->Name));
+  }
   std::unique_ptr<TKVPersistFileObject> Result =
-      TKVPersistFileObject::NewPersistentObject(GetFileObjClass(Reference), OwnerList, OwnerObj);
+      TKVPersistFileObject::NewPersistentObject(Class, OwnerList, OwnerObj);
   if (!Result) {
     FIsOpen = false;
     std::string Message = "Unregistered Object on Stream Ref No=" + std::to_string(Reference);
@@ -363,9 +379,14 @@ void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, boo
   const std::uint16_t Count = ReadWord(*FTheFile);
   for (int I = 0; I < Count && FIsOpen; ++I) {
     const std::uint8_t Length = ReadByte(*FTheFile);
-    std::string Bytes(Length, '\0');
-    ReadExact(*FTheFile, Bytes.data(), Length);
-    const UnicodeString Name(Bytes.begin(), Bytes.end());  // each byte one character
+    AnsiString Bytes;
+    if (Length > 0) {
+      Bytes.SetStrLength(Length);
+      ReadExact(*FTheFile, Bytes.Pointer(), Length);
+    }
+    // Each byte one character of its own value: a name holding bytes 0x80-0xFF must read back
+    // as the same bytes, or it would never resolve and be rewritten empty on close.
+    const UnicodeString Name = Bytes.UnCompressedToUnicode();
     if (RegisterList) {
       // The register's entries map names to classes; an object there would be taken for one.
       const std::uint16_t Reference = ReadWord(*FTheFile);

@@ -20,10 +20,17 @@
 //
 // Invariants: the register list is written after the last record (never over one), and the
 // header offset is written only after the list itself; a file whose writer ended without
-// closing keeps offset 0 and its records stay readable. WriteObject builds each record in
-// memory and hands it to the file in one write: a record whose Store raises leaves nothing
-// in the file, and a write the file cuts short is undone to the record's start, so the next
-// record or the register list goes where the failed record began.
+// closing keeps offset 0 and its records stay readable, and an update of such a file appends
+// at its end. Register indexes run from 0 to 0xFFFE (0xFFFF is the nil record): a file
+// refuses a class that would need 0xFFFF before anything of the record is written.
+//
+// What the format cannot protect: an update writes its first record over the old register
+// list and the new list after its last record, and only then the header offset. A process
+// killed between the first of those writes and the last leaves a header that points at a
+// list no longer there, and the file does not open again (its backup, in mode 14, does).
+// WriteObject builds each record in memory and hands it to the file in one write: a record whose
+// Store raises leaves nothing in the file, and a write the file cuts short is undone to the
+// record's start, so the next record or the register list goes where the failed record began.
 //
 // Open modes (the OpenMode argument):
 //   0  read only, others may read and write; never creates             position 8
@@ -184,6 +191,8 @@ class TKVObjectFile : public Platform::TObject {
  private:
   // Attaches itself to a file and takes the file's resolvers.
   friend class TKVFileObjectOnRawStrm;
+  // Names the class it expects of the next record it asks this file for (FExpectedClass).
+  friend class TKVPersistFileObject;
 
   void PrepareAndOpen(const Platform::UnicodeString& FullName, std::uint16_t OpenMode);
   // Writes the object record of ObjOut to S: its register index, then its Store output.
@@ -202,6 +211,9 @@ class TKVObjectFile : public Platform::TObject {
   Platform::TStream* FBuildingRecord = nullptr;
   // WriteObject's buffer, kept between records so that a small record needs no allocation.
   Platform::TMemoryStream FRecordBuffer;
+  // The class the next ReadObject must find (or a class derived from it), set by a parent
+  // reading a child field of a known class; nullptr for any class. One record only.
+  const Platform::TClassInfo* FExpectedClass = nullptr;
 };
 
 // Deletes the files matching FileMask dated before ADate, unless ADate is not in the past or

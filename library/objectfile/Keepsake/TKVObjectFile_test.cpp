@@ -11,6 +11,7 @@
 #include "Keepsake/TestClasses.h"
 #include "Platform/Clock.h"
 #include "Platform/FileServices.h"
+#include "PlatformTesting/FuzzSeeds.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Keepsake {
@@ -141,6 +142,7 @@ TEST_F(ObjectFile, ASmallFileHasItsByteLayoutAndReadsBackInOrder) {
   WriteSmallFile();
   const std::string Records = SmallFileRecords();
   ASSERT_EQ(Records.size(), 74u);
+  PlatformTesting::SaveFuzzSeed("object_file", "small_file", ReadFileBytes(Dir.File("notes.kvo")));
   EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")),
             B({0x34, 0x7D, 0x26, 0x01}) + Int32Bytes(82) + Records + RegisterList());
 
@@ -548,6 +550,127 @@ TEST(ObjectFileVersion, CannotBeMadeBeforeTheDataVersionIsSet) {
     EXPECT_EQ(E.Message(), "SetCurrentVersion must be called before using TKVObjectFile");
   }
   EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(Dir.File("a.kvo"))));
+}
+
+TEST_F(ObjectFile, ClassNamesWithHighBytesResolveAndSurviveAnUpdate) {
+  // A class stored as "TNot\xE9" is read today as TTestNote through the refactor list.
+  RegisterClassNameRefactor(AnsiString(std::string_view("TNot\xE9")), TTestNote::ClassRef());
+  const std::string Stored = B({0x34, 0x7D, 0x26, 0x01}) + Int32Bytes(29) + NoteRecord(0, 'a', 1) +
+                             B({0x69, 0x2B, 1, 0, 5}) + "TNot\xE9" + B({0xFF, 0xFF, 0x6A, 0x2B});
+  WriteFileBytes(Dir.File("notes.kvo"), Stored);
+  PlatformTesting::SaveFuzzSeed("object_file", "high_byte_name", Stored);
+  {
+    TOpenFile File(Name(), fmObjFileRead);
+    EXPECT_EQ(File.Register().Get(0), u"TNot\u00E9");
+    auto Note = File.ReadObject(nullptr, nullptr);
+    ASSERT_NE(Note, nullptr);
+    EXPECT_EQ(static_cast<TTestNote&>(*Note).Title, AnsiString("a"));
+  }
+  // Opening for update and closing writes the same list back, the byte E9 included.
+  { TKVObjectFile File(Name(), fmObjFileUpdate); }
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")), Stored);
+}
+
+TEST_F(ObjectFile, UpdatingAFileNeverClosedAppendsAfterItsRecords) {
+  const std::string Unclosed =
+      B({0x34, 0x7D, 0x26, 0x01, 0, 0, 0, 0}) + NoteRecord(0, 'a', 1) + NoteRecord(0, 'b', 2);
+  WriteFileBytes(Dir.File("notes.kvo"), Unclosed);
+  {
+    TKVObjectFile File(Name(), fmObjFileUpdate);
+    TTestNote Third(nullptr, nullptr);
+    Third.Title = "c";
+    Third.Number = 3;
+    File.WriteObject(&Third);
+  }
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")), B({0x34, 0x7D, 0x26, 0x01}) + Int32Bytes(71) +
+                                                      Unclosed.substr(8) + NoteRecord(0, 'c', 3) +
+                                                      B({0x69, 0x2B, 1, 0, 9}) + "TTestNote" +
+                                                      B({0xFF, 0xFF, 0x6A, 0x2B}));
+  TKVObjectFile File(Name(), fmObjFileRead);
+  for (const char Title : {'a', 'b', 'c'}) {
+    auto Note = File.ReadObject(nullptr, nullptr);
+    ASSERT_NE(Note, nullptr);
+    EXPECT_EQ(static_cast<TTestNote&>(*Note).Title, AnsiString(std::string_view(&Title, 1)));
+  }
+}
+
+// Returns a fixed register index, as a file class whose register lives elsewhere might.
+class TFixedIndexFile : public TKVObjectFile {
+ public:
+  TFixedIndexFile(const UnicodeString& FName, std::int32_t AIndex)
+      : TKVObjectFile(TDeferOpen{}), Index(AIndex) {
+    Open(FName, fmObjFileCreate);
+  }
+  std::int32_t RegisterObject(Platform::TObject* /*Obj*/) override { return Index; }
+  std::int32_t Index;
+};
+
+TEST_F(ObjectFile, NoClassIsGivenTheNilRecordsIndex) {
+  // A register list already holding 65535 classes (indexes 0 to 0xFFFE).
+  std::string List = B({0x69, 0x2B, 0xFF, 0xFF});
+  for (int I = 0; I < 0xFFFF; ++I) {
+    const std::string Name = "C" + std::to_string(I);
+    List += static_cast<char>(Name.size()) + Name + B({0xFF, 0xFF});
+  }
+  const std::string Full = B({0x34, 0x7D, 0x26, 0x01, 8, 0, 0, 0}) + List + B({0x6A, 0x2B});
+  WriteFileBytes(Dir.File("notes.kvo"), Full);
+  {
+    TOpenFile File(Name(), fmObjFileUpdate);
+    TTestNote Note(nullptr, nullptr);
+    EXPECT_EQ(MessageOf([&] { File.WriteObject(&Note); }), "Too Many Classes in Register List");
+    EXPECT_EQ(File.Register().Count(), 0xFFFF);
+    File.Close();
+  }
+  // Nothing was written: the file is as it was and opens again.
+  EXPECT_EQ(ReadFileBytes(Dir.File("notes.kvo")), Full);
+  EXPECT_TRUE(TKVObjectFile(Name(), fmObjFileRead).Opened());
+
+  // An index from a file class of its own is checked too, before the record is begun.
+  for (const std::int32_t Index : {0xFFFF, 0x10000, -1}) {
+    TFixedIndexFile File(Name("fixed.kvo"), Index);
+    TTestNote Note(nullptr, nullptr);
+    EXPECT_EQ(MessageOf([&] { File.WriteObject(&Note); }),
+              "Invalid Register Index " + std::to_string(Index));
+    EXPECT_EQ(File.Size(), 8);
+  }
+}
+
+TEST_F(ObjectFile, EveryListAndArrayRecordRoundTripsThroughAFile) {
+  RegPersistentClasses({&KeepsakeTesting::TTestShelf::StaticClass()});
+  {
+    KeepsakeTesting::TTestShelf Shelf(nullptr, nullptr);
+    auto Child = std::make_unique<TTestNote>(nullptr, &Shelf);
+    Child->Title = "child";
+    Shelf.Items.Add(Child.release());
+    auto Named = std::make_unique<TTestNote>(nullptr, &Shelf);
+    Named->Number = 7;
+    Shelf.Named.AddObject(u"z", Named.release());
+    Shelf.Named.AddObject(u"a", nullptr);
+    Shelf.Counted.AddObject(u"n", Tallyrack::TKVItemValue::FromInteger(42));
+    Shelf.Texts = {u"x", u"\u0100"};
+    Shelf.Grid = {{AnsiString("r1")}, {AnsiString("r2"), AnsiString("")}};
+    Shelf.Numbers = {1, -2};
+    Shelf.Dates = {45000.5};
+    Shelf.Flags = {true, false};
+    TKVObjectFile File(Name(), fmObjFileCreate);
+    File.WriteObject(&Shelf);
+  }
+  PlatformTesting::SaveFuzzSeed("object_file", "shelf", ReadFileBytes(Dir.File("notes.kvo")));
+  TKVObjectFile File(Name(), fmObjFileRead);
+  auto Object = File.ReadObject(nullptr, nullptr);
+  ASSERT_NE(Object, nullptr);
+  const auto& Shelf = static_cast<KeepsakeTesting::TTestShelf&>(*Object);
+  ASSERT_EQ(Shelf.Items.Count(), 1);
+  EXPECT_EQ(static_cast<TTestNote*>(Shelf.Items.Get(0))->Title, AnsiString("child"));
+  ASSERT_EQ(Shelf.Named.Count(), 2);
+  EXPECT_EQ(Shelf.Named.Get(0), u"a");
+  EXPECT_EQ(static_cast<TTestNote*>(Shelf.Named.Objects(1))->Number, 7);
+  EXPECT_EQ(Shelf.Counted.GetItemPointer(0).AsInteger(), 42);
+  EXPECT_EQ(Shelf.Texts, (TStrmArrayOfUniStrings{u"x", u"\u0100"}));
+  EXPECT_EQ(Shelf.Grid.size(), 2u);
+  EXPECT_EQ(Shelf.Numbers, (TStrmArrayOfIntegers{1, -2}));
+  EXPECT_EQ(Shelf.Dates, (TStrmArrayOfDateTime{45000.5}));
+  EXPECT_EQ(Shelf.Flags, (TStrmArrayOfBoolean{true, false}));
 }
 
 }  // namespace

@@ -138,13 +138,15 @@ class TKVPersistFileObject : public Platform::TObject {
   // as its owner list and this object as its owner, and belongs to the caller. nullptr for a
   // nil record, and when no class resolver can be found (the record then stays unread). An
   // index that resolves to no class raises "Invalid Class from file RegIdx=<index>".
+  // Records nested deeper than 1000 levels raise "Objects Nested Too Deep on Stream".
   std::unique_ptr<TKVPersistFileObject> ReadStrmObject(Platform::TObject* Source,
                                                        Platform::TObject* OwnerList);
-  // ReadStrmObject for a field of class T: an object of another class raises
-  // "Unexpected Object Type <class name>" (and is freed).
+  // ReadStrmObject for a field of class T: a record of another class raises "Unexpected
+  // Object Type <class name>" before that object is made or loaded.
   template <typename T>
   std::unique_ptr<T> ReadStrmObjectAs(Platform::TObject* Source, Platform::TObject* OwnerList) {
-    std::unique_ptr<TKVPersistFileObject> Object = ReadStrmObject(Source, OwnerList);
+    std::unique_ptr<TKVPersistFileObject> Object =
+        ReadChildObject(Source, OwnerList, &T::StaticClass());
     if (!Object) return nullptr;
     if (!Object->InheritsFrom(T::StaticClass())) RaiseUnexpectedClass(*Object);
     return std::unique_ptr<T>(static_cast<T*>(Object.release()));
@@ -236,6 +238,12 @@ class TKVPersistFileObject : public Platform::TObject {
   friend void ResetListOwnership(Platform::TObject* AList, Platform::TObject* AOwner);
 
   [[noreturn]] static void RaiseUnexpectedClass(const TKVPersistFileObject& Object);
+  // ReadStrmObject, refusing a record whose class is not Expected or derived from it before
+  // the object is made (nullptr: any class). Object records nest at most MaxObjectNesting
+  // deep (ObjectRecordRules.h).
+  std::unique_ptr<TKVPersistFileObject> ReadChildObject(Platform::TObject* Source,
+                                                        Platform::TObject* OwnerList,
+                                                        const Platform::TClassInfo* Expected);
 
   TKVPersistFileObject* FReadStrmNewObject = nullptr;
 };

@@ -8,7 +8,7 @@ namespace Platform {
 
 TStringList::~TStringList() {
   if (FOwnsObjects) {
-    for (TStringItem& Item : FList) delete std::exchange(Item.FObject, nullptr);
+    for (const std::uint32_t Slot : FList) delete std::exchange(FSlots[Slot].FObject, nullptr);
   }
 }
 
@@ -18,23 +18,23 @@ void TStringList::CheckIndex(int Index) const {
 
 UnicodeString TStringList::Get(int Index) const {
   CheckIndex(Index);
-  return FList[Index].FString;
+  return ItemAt(Index).FString;
 }
 
 TObject* TStringList::GetObject(int Index) const {
   CheckIndex(Index);
-  return FList[Index].FObject;
+  return ItemAt(Index).FObject;
 }
 
 void TStringList::PutObject(int Index, TObject* AObject) {
   CheckIndex(Index);
-  FList[Index].FObject = AObject;
+  ItemAt(Index).FObject = AObject;
 }
 
 void TStringList::Put(int Index, const UnicodeString& S) {
   if (FSorted) Error(SSortedListError, 0);
   CheckIndex(Index);
-  FList[Index].FString = S;
+  ItemAt(Index).FString = S;
 }
 
 void TStringList::SetCapacity(int NewCapacity) {
@@ -74,7 +74,16 @@ void TStringList::InsertObject(int Index, const UnicodeString& S, TObject* AObje
 
 void TStringList::InsertItem(int Index, const UnicodeString& S, TObject* AObject) {
   if (GetCount() == FCapacity) Grow();
-  FList.insert(FList.begin() + Index, TStringItem{S, AObject});
+  std::uint32_t Slot;
+  if (FFreeSlots.empty()) {
+    Slot = static_cast<std::uint32_t>(FSlots.size());
+    FSlots.push_back(TStringItem{S, AObject});
+  } else {
+    Slot = FFreeSlots.back();
+    FSlots[Slot] = TStringItem{S, AObject};
+    FFreeSlots.pop_back();
+  }
+  FList.insert(FList.begin() + Index, Slot);  // within the capacity: cannot fail
 }
 
 void TStringList::Assign(const TStrings& Source) {
@@ -91,15 +100,20 @@ void TStringList::Assign(const TStrings& Source) {
 
 void TStringList::Clear() {
   if (FOwnsObjects) {
-    for (TStringItem& Item : FList) delete std::exchange(Item.FObject, nullptr);
+    for (const std::uint32_t Slot : FList) delete std::exchange(FSlots[Slot].FObject, nullptr);
   }
-  FList = std::vector<TStringItem>();
+  FList = std::vector<std::uint32_t>();
+  FSlots = std::vector<TStringItem>();
+  FFreeSlots = std::vector<std::uint32_t>();
   FCapacity = 0;
 }
 
 void TStringList::Delete(int Index) {
   CheckIndex(Index);
-  TObject* const Object = FList[Index].FObject;
+  const std::uint32_t Slot = FList[Index];
+  TObject* const Object = FSlots[Slot].FObject;
+  FFreeSlots.push_back(Slot);  // first: when it fails, nothing has changed
+  FSlots[Slot] = TStringItem();
   FList.erase(FList.begin() + Index);
   if (FOwnsObjects) delete Object;
 }
@@ -117,9 +131,9 @@ void TStringList::Move(int CurIndex, int NewIndex) {
   if (CurIndex == NewIndex) return;
   CheckIndex(CurIndex);
   CheckIndex(NewIndex);
-  TStringItem Item = std::move(FList[CurIndex]);
+  const std::uint32_t Slot = FList[CurIndex];
   FList.erase(FList.begin() + CurIndex);
-  FList.insert(FList.begin() + NewIndex, std::move(Item));
+  FList.insert(FList.begin() + NewIndex, Slot);
 }
 
 int TStringList::IndexOf(const UnicodeString& S) const {
@@ -131,12 +145,12 @@ int TStringList::IndexOf(const UnicodeString& S) const {
 bool TStringList::Find(const UnicodeString& S, int& Index) const {
   return FindInSorted(
       GetCount(), FDuplicates == dupAccept,
-      [&](int I) { return CompareStrings(FList[I].FString, S); }, Index);
+      [&](int I) { return CompareStrings(ItemAt(I).FString, S); }, Index);
 }
 
 void TStringList::Sort() {
   CustomSort([](TStringList& List, int Index1, int Index2) {
-    return List.CompareStrings(List.FList[Index1].FString, List.FList[Index2].FString);
+    return List.CompareStrings(List.ItemAt(Index1).FString, List.ItemAt(Index2).FString);
   });
 }
 

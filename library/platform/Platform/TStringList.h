@@ -10,6 +10,7 @@
 // deletes them. Not thread-safe. Raises EStringListError with the texts of TStrings; a
 // failing operation leaves the list unchanged.
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -92,8 +93,17 @@ class TStringList : public TStrings {
 
   void CheckIndex(int Index) const;
   void ExchangeItems(int Index1, int Index2);
+  TStringItem& ItemAt(int Index) { return FSlots[FList[Index]]; }
+  const TStringItem& ItemAt(int Index) const { return FSlots[FList[Index]]; }
 
-  std::vector<TStringItem> FList;
+  // The items stay in their slots while the list changes; FList holds the slot numbers in
+  // list order. An insert in the middle moves one block of 4-byte numbers instead of every
+  // string behind it: a sorted list filled in descending order (a record read from a file or
+  // a network body) would otherwise move each string once per later item.
+  std::vector<std::uint32_t> FList;
+  std::vector<TStringItem> FSlots;
+  // Slots of deleted items, reused by the next inserts.
+  std::vector<std::uint32_t> FFreeSlots;
   int FCapacity = 0;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
