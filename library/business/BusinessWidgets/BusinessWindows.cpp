@@ -1,0 +1,17 @@
+#include "BusinessWidgets/BusinessWindows.h"
+
+#include "BusinessWidgets/TQtFormsHost.h"
+#include "BusinessWidgets/TSpellOptionsDialog.h"
+#include "BusinessWidgets/TTKVShowMessageDlg.h"
+#include "BusinessWidgets/TWaitForm.h"
+
+namespace BusinessWidgets {
+
+void InstallBusinessWindows(QWidget* MainForm) {
+  InstallTimedMessageWindows();
+  InstallQtFormsHost().SetMainForm(MainForm);
+  InstallWaitForms();
+  InstallSpellingWindows();
+}
+
+}  // namespace BusinessWidgets

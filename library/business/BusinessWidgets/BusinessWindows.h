@@ -1,0 +1,14 @@
+#pragma once
+// Start-up of the business layer's windows in a program with a user interface: timed messages
+// open message windows, the form utilities work on the application's Qt forms (MainForm its
+// main form), wait forms are real windows, and spelling shows its options dialog and keeps its
+// configuration in a QSettings ini file. A program without windows calls none of this and gets
+// the recording stand-ins. GUI thread only; once, after the QApplication is made.
+
+class QWidget;
+
+namespace BusinessWidgets {
+
+void InstallBusinessWindows(QWidget* MainForm);
+
+}  // namespace BusinessWidgets
