@@ -2,6 +2,7 @@
 // A form tree without windows for the form utilities' tests: fake forms with geometry and
 // state, owned by the test, and a host that logs what was done to them in order.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
