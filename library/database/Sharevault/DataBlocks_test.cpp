@@ -166,6 +166,40 @@ TEST_F(DataBlockTest, ABulkUpdateAlwaysAppends) {
   EXPECT_EQ(Load(*Reopened, Reopened->IndexObjByRefNo(Number)).substr(0, 3), "new");
 }
 
+TEST_F(DataBlockTest, TheEndOfABulkUpdateKeepsWhatOtherProcessesWroteMeanwhile) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Theirs = NewIndex(*Db);
+  TKVIndexObject* Both = NewIndex(*Db);
+  Save(*Db, Theirs, "theirs-old");
+  Save(*Db, Both, "both-old");
+  const int TheirsNo = Theirs->index();
+  const int BothNo = Both->index();
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  TKVIndexObject* Mine = NewIndex(*Db);
+  Save(*Db, Mine, "mine");
+  // Changed in memory here as well, but written in place by another process meanwhile.
+  Save(*Db, Both, "both-bulk");
+  TChildProcess Other([this, TheirsNo, BothNo](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    Save(*Own, Own->IndexObjByRefNo(TheirsNo), "theirs-new");
+    Save(*Own, Own->IndexObjByRefNo(BothNo), "both-new");
+    if (!Own->LockUnlockIndex(Own->IndexObjByRefNo(TheirsNo), true, 0)) return 1;
+    Self.Signal();
+    Self.WaitForParent();  // holds the lock until the parent has looked
+    return 0;
+  });
+  Other.WaitForSignal();
+  const int MineNo = Mine->index();
+  ASSERT_TRUE(Db->EndBulkUpDate());
+  auto Check = OpenDb(DbOpenReadOnly);
+  EXPECT_EQ(Load(*Check, Check->IndexObjByRefNo(MineNo)).substr(0, 4), "mine");
+  EXPECT_EQ(Load(*Check, Check->IndexObjByRefNo(TheirsNo)).substr(0, 10), "theirs-new");
+  EXPECT_NE(Check->IndexObjByRefNo(TheirsNo)->LockID(), 0u);  // the other's lock stands
+  EXPECT_EQ(Load(*Check, Check->IndexObjByRefNo(BothNo)).substr(0, 8), "both-new");
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+}
+
 TEST_F(DataBlockTest, ABlockLengthNoBlockCanHaveStopsTheScanAndAllocationAppends) {
   auto Db = OpenDb(DbCreate);
   Save(*Db, NewIndex(*Db), "x");
