@@ -1,5 +1,6 @@
 #include "Cipherpad/Base64.h"
 
+#include <array>
 #include <limits>
 #include <string>
 
@@ -24,16 +25,23 @@ void MakeCodeStr(std::uint32_t Value, char* Out) {
   Out[3] = Base64Code[Value & 63];
 }
 
-std::uint32_t Decode(std::uint8_t C) {
-  if (C >= 'A' && C <= 'Z') return C - 'A';
-  if (C >= 'a' && C <= 'z') return C - 'a' + 26;
-  if (C >= '0' && C <= '9') return C - '0' + 52;
-  if (C == '+') return 62;
-  if (C == '/') return 63;
-  return 0;  // "=" and every character outside the alphabet
-}
+// What each byte means to the decoder: its value 0-63, or one of the two marks. Bytes outside
+// the alphabet decode as 0, like the pad '=', which is also counted.
+constexpr std::uint8_t PadMark = 0x40;
+constexpr std::uint8_t BreakMark = 0x80;
+constexpr std::uint8_t Marks = PadMark | BreakMark;
 
-bool IsLineBreak(std::uint8_t C) { return C == CR || C == LF; }
+constexpr std::array<std::uint8_t, 256> DecodeTable = [] {
+  std::array<std::uint8_t, 256> Table{};
+  for (std::size_t I = 0; I < Base64Code.size(); ++I)
+    Table[static_cast<std::uint8_t>(Base64Code[I])] = static_cast<std::uint8_t>(I);
+  Table['='] = PadMark;
+  Table[CR] = BreakMark;
+  Table[LF] = BreakMark;
+  return Table;
+}();
+
+bool IsLineBreak(std::uint8_t C) { return DecodeTable[C] == BreakMark; }
 
 // The text of Code for a message: one character per byte, in UTF-8 as messages are.
 std::string CodeForMessage(const AnsiString& Code) {
@@ -47,7 +55,23 @@ std::int32_t DecodeGroups(std::uint8_t* Out, std::int32_t BufLen, const std::uin
   std::int32_t Written = 0;
   int PadCount = 0;
   std::size_t I = 0;
-  while (I < End && Written < BufLen && Written >= 0) {
+  while (I < End && Written < BufLen) {
+    // Whole groups of four alphabet characters with room for their three bytes, before any
+    // pad: the text between line breaks, nearly all of it. Anything else (a break, a pad, a
+    // group after a pad, the last bytes of the buffer or the text) goes the careful way below,
+    // one group at a time.
+    while (PadCount == 0 && End - I >= 4 && BufLen - Written >= 3) {
+      const std::uint32_t A = DecodeTable[In[I]], B = DecodeTable[In[I + 1]],
+                          C = DecodeTable[In[I + 2]], D = DecodeTable[In[I + 3]];
+      if (((A | B | C | D) & Marks) != 0) break;
+      const std::uint32_t V = A << 18 | B << 12 | C << 6 | D;
+      Out[Written] = static_cast<std::uint8_t>(V >> 16);
+      Out[Written + 1] = static_cast<std::uint8_t>(V >> 8);
+      Out[Written + 2] = static_cast<std::uint8_t>(V);
+      Written += 3;
+      I += 4;
+    }
+    if (I >= End || Written >= BufLen) break;
     // Line breaks between groups are skipped before a group starts, so text ending in a line
     // break after its last group decodes instead of reading as a group cut short.
     while (I < End && IsLineBreak(In[I])) ++I;
@@ -58,8 +82,9 @@ std::int32_t DecodeGroups(std::uint8_t* Out, std::int32_t BufLen, const std::uin
       V *= 64;
       while (I < End && IsLineBreak(In[I])) ++I;
       if (I >= End) throw Exception("MisConstructed Base 64 Code 2:: No Padding \"=\"");
-      V += Decode(In[I]);
-      if (In[I] == '=') ++PadCount;
+      const std::uint8_t Value = DecodeTable[In[I]];
+      if (Value == PadMark) ++PadCount;
+      V += Value & 63u;  // the marks add nothing
       ++I;
     }
     if (PadCount >= 3) continue;

@@ -1,6 +1,8 @@
 #include "Cipherpad/Base64.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,66 @@ TEST(Base64, EveryByteValueAndLengthRoundTrips) {
     const TDecoded Got = Decoded(Encoded(Plain), static_cast<std::int32_t>(Length));
     EXPECT_EQ(Got.Result, static_cast<std::int32_t>(Length));
     EXPECT_EQ(Got.Written, Plain);
+  }
+}
+
+// The decoding rules written out one character at a time, as plainly as they read: the
+// yardstick the decoder is compared with below. Result, then the bytes written or the error.
+std::pair<std::int32_t, std::string> DecodedByTheRules(const std::string& Code,
+                                                       std::int32_t BufLen) {
+  const auto Value = [](char C) -> std::uint32_t {
+    const std::size_t At = Base64Code.find(C);
+    return At == std::string_view::npos ? 0 : static_cast<std::uint32_t>(At);
+  };
+  const auto IsBreak = [](char C) { return C == '\r' || C == '\n'; };
+  const std::size_t End = std::min(Code.find('\0'), Code.size());
+  std::string Out;
+  int Pads = 0;
+  std::size_t I = 0;
+  while (I < End && static_cast<std::int32_t>(Out.size()) < BufLen) {
+    while (I < End && IsBreak(Code[I])) ++I;
+    if (I >= End) break;
+    if (Pads > 0) return {0, "MisConstructed Base 64 Code 1:: Internal Padding \"=\""};
+    std::uint32_t V = 0;
+    for (int K = 0; K < 4; ++K) {
+      while (I < End && IsBreak(Code[I])) ++I;
+      if (I >= End) return {0, "MisConstructed Base 64 Code 2:: No Padding \"=\""};
+      if (Code[I] == '=') ++Pads;
+      V = V * 64 + Value(Code[I++]);
+    }
+    for (int Byte = 0; Byte < 3 - Pads; ++Byte) {
+      if (static_cast<std::int32_t>(Out.size()) >= BufLen) return {-1, Out};
+      Out += static_cast<char>(V >> (16 - 8 * Byte));
+    }
+  }
+  return {static_cast<std::int32_t>(Out.size()), Out};
+}
+
+TEST(Base64, DecodingFollowsTheRulesForAnyText) {
+  // Texts of every length up to 24 drawn from the alphabet's corners, the pad, both line
+  // breaks, bytes outside the alphabet and byte 0, into buffers of every size up to 18.
+  const std::string Pieces = std::string("AZaz09+/==\r\n!\xE9") + std::string(1, '\0');
+  std::uint32_t Seed = 7;
+  const auto Next = [&Seed] { return (Seed = Seed * 1103515245u + 12345u) >> 16; };
+  for (int Round = 0; Round < 4000; ++Round) {
+    std::string Code;
+    const std::size_t Length = Next() % 25;
+    // Mostly alphabet, so that long runs reach the groups a decoder takes whole.
+    for (std::size_t I = 0; I < Length; ++I)
+      Code += Next() % 4 != 0 ? Base64Code[Next() % 64] : Pieces[Next() % Pieces.size()];
+    const std::int32_t BufLen = static_cast<std::int32_t>(Next() % 19);
+    SCOPED_TRACE(testing::PrintToString(Code) + " into " + std::to_string(BufLen));
+    std::pair<std::int32_t, std::string> Got;
+    try {
+      const TDecoded Decoding = Decoded(Code, BufLen);
+      Got = {Decoding.Result, Decoding.Written};
+    } catch (const Platform::Exception& E) {
+      // The message wraps the reason after the code itself.
+      const std::string Prefix = "Base64ToBinaryDecode :<";
+      ASSERT_EQ(E.Message().rfind(Prefix, 0), 0u);
+      Got = {0, E.Message().substr(E.Message().find(">:MisConstructed") + 2)};
+    }
+    EXPECT_EQ(Got, DecodedByTheRules(Code, BufLen));
   }
 }
 
