@@ -40,6 +40,19 @@ void BM_AppendBytes(benchmark::State& State) {
 }
 BENCHMARK(BM_AppendBytes)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
 
+// The yardstick for BM_AppendBytes: the same bytes appended to a std::string (bench/README.md:
+// appending within 2 times it).
+void BM_AppendBytesStdString(benchmark::State& State) {
+  const int Length = static_cast<int>(State.range(0));
+  for (auto _ : State) {
+    std::string S;
+    for (int I = 0; I < Length; ++I) S += static_cast<char>('a' + I % 26);
+    benchmark::DoNotOptimize(S.data());
+  }
+  State.SetBytesProcessed(State.iterations() * Length);
+}
+BENCHMARK(BM_AppendBytesStdString)->RangeMultiplier(4)->Range(1024, 65536);
+
 void BM_SetLengthThenFill(benchmark::State& State) {
   const int Length = static_cast<int>(State.range(0));
   for (auto _ : State) {

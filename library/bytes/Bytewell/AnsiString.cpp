@@ -273,11 +273,6 @@ AnsiString& AnsiString::operator+=(const AnsiString& R) {
   return *this;
 }
 
-AnsiString& AnsiString::operator+=(AnsiChar R) {
-  Append(&R.FData, 1);
-  return *this;
-}
-
 AnsiString operator+(const UnicodeString& L, const AnsiString& R) {
   const AnsiString Left = LowBytesOf(L);
   return Join(Left, R.Pointer(), R.GetLength());

@@ -151,7 +151,17 @@ class AnsiString {
   // constant time per byte; a shared array is left as it is and S gets a new one, exactly as
   // S = S + X would do.
   AnsiString& operator+=(const AnsiString& R);
-  AnsiString& operator+=(AnsiChar R);
+  AnsiString& operator+=(AnsiChar R) {
+    // Building text a byte at a time lands here: an array of this string alone with room
+    // left takes the byte in place of its trailing 0 and a new 0 after it, without a call.
+    if (FData && FData->size() < FData->capacity() && FData.use_count() == 1) {
+      FData->back() = R.FData;
+      FData->push_back(0);
+      return *this;
+    }
+    Append(&R.FData, 1);
+    return *this;
+  }
   template <ByteSource T>
   AnsiString& operator+=(T R) {
     return *this += AnsiChar(R);

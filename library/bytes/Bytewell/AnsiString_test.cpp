@@ -142,6 +142,21 @@ TEST(AnsiString, AppendingLeavesEveryOtherHolderAsItWas) {
   EXPECT_EQ(Snapshot.View(), Expected.substr(0, 501));
   EXPECT_EQ(Snapshot.Pointer()[501], 0);
 
+  // Grown by appending, an array usually has room left; a copy or a cursor holding it must
+  // still keep it as it was. Every length up to 40 meets arrays with and without room.
+  for (int Length = 1; Length <= 40; ++Length) {
+    AnsiString Grown;
+    for (int I = 0; I < Length; ++I) Grown += 'g';
+    const AnsiString Held = Grown;
+    const PAnsiChar HeldCursor(Grown);
+    Grown += 'h';
+    const std::string Before(static_cast<std::size_t>(Length), 'g');
+    EXPECT_EQ(Held.View(), Before) << Length;
+    EXPECT_EQ(Held.Pointer()[Length], 0) << Length;
+    EXPECT_EQ(HeldCursor.AStrPas().View(), Before) << Length;
+    EXPECT_EQ(Grown.View(), Before + "h") << Length;
+  }
+
   // Bytes cut off earlier do not come back when the string grows again.
   AnsiString Shrunk = "abcdef";
   Shrunk.SetStrLength(2);
