@@ -17,7 +17,14 @@ std::int64_t TStream::Size() {
 void TStream::SetSize(std::int64_t) { throw EStreamError("Stream size cannot be changed"); }
 
 void TStream::ReadBuffer(void* Buffer, std::int64_t Count) {
-  if (Count > 0 && Read(Buffer, Count) != Count) throw EReadError("Stream read error");
+  // A read may stop short of what is there (a signal, a pipe or socket that has only part of
+  // it yet): only a read that gives nothing means the end.
+  auto* Bytes = static_cast<unsigned char*>(Buffer);
+  for (std::int64_t Done = 0; Done < Count;) {
+    const std::int64_t N = Read(Bytes + Done, Count - Done);
+    if (N <= 0) throw EReadError("Stream read error");
+    Done += N;
+  }
 }
 
 void TStream::WriteBuffer(const void* Buffer, std::int64_t Count) {

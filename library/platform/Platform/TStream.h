@@ -4,7 +4,8 @@
 //
 // Read and Write report what they managed (possibly less than asked, 0 on failure) and never
 // throw for a short transfer; ReadBuffer and WriteBuffer insist on the whole count and raise
-// EReadError "Stream read error" / EWriteError "Stream write error" otherwise.
+// EReadError "Stream read error" / EWriteError "Stream write error" otherwise. ReadBuffer reads
+// again after a short read and gives up only when a read brings nothing.
 // A stream object is used by one thread at a time.
 
 #include <cstdint>
