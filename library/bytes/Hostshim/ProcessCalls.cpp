@@ -1,12 +1,12 @@
 #include "Hostshim/ProcessCalls.h"
 
-#include <chrono>
-#include <thread>
+#include "Platform/Delay.h"
+#include "Platform/MonotonicClock.h"
 
 namespace Hostshim {
 namespace {
 
-constexpr std::chrono::milliseconds DebugOutputPause{10};
+constexpr std::int64_t DebugOutputPause = 10;  // milliseconds
 
 }  // namespace
 
@@ -22,13 +22,12 @@ std::uint32_t ShellExecuteA(THandle, const PAnsiChar&, const PAnsiChar&, const P
 }
 
 std::uint32_t GetTickCount() {
-  const auto Elapsed = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Elapsed).count());
+  // The low 32 bits: the count wraps around as the host's own does.
+  return static_cast<std::uint32_t>(Platform::MonotonicMilliseconds());
 }
 
-void OutputDebugString(const WideChar*) { std::this_thread::sleep_for(DebugOutputPause); }
+void OutputDebugString(const WideChar*) { Platform::Delay(DebugOutputPause); }
 
-void OutputDebugStringA(const PAnsiChar&) { std::this_thread::sleep_for(DebugOutputPause); }
+void OutputDebugStringA(const PAnsiChar&) { Platform::Delay(DebugOutputPause); }
 
 }  // namespace Hostshim

@@ -26,12 +26,12 @@ std::uint32_t ShellExecuteA(THandle Window, const PAnsiChar& Operation, const PA
                             const PAnsiChar& Parameters, const PAnsiChar& Directory,
                             int ShowCommand);
 
-// Milliseconds since an arbitrary start, wrapping around after about 49.7 days, as a monotonic
-// clock counts them (never set back with the wall clock).
+// Milliseconds since an arbitrary start, wrapping around after about 49.7 days: the low 32
+// bits of the platform's monotonic clock (Platform::MonotonicMilliseconds).
 std::uint32_t GetTickCount();
 
-// Write nothing anywhere; each pauses the calling thread for 10 milliseconds, the pace at
-// which a debugger would take the text.
+// Write nothing anywhere; each pauses the calling thread for 10 milliseconds (Platform::Delay),
+// the pace at which a debugger would take the text.
 void OutputDebugString(const WideChar* Text);
 void OutputDebugStringA(const PAnsiChar& Text);
 
