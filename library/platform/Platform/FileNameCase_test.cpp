@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FileServices.h"
-#include "Platform/FileTestSupport.h"
+#include "PlatformTesting/FileTestSupport.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {

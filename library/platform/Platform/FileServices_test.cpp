@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/FileTestSupport.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/FileTestSupport.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {

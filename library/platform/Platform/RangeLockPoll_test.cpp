@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Delay.h"
-#include "Platform/FileTestSupport.h"
 #include "Platform/PositionedIO.h"
 #include "Platform/RangeLock.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/FileTestSupport.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {

@@ -7,9 +7,9 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
-#include "Platform/FileTestSupport.h"
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/FileTestSupport.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {

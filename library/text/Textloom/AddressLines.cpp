@@ -1,8 +1,8 @@
 #include "Textloom/AddressLines.h"
 
 #include <array>
-#include <exception>
 
+#include "Platform/Exception.h"
 #include "Rowmill/ArraySearch.h"
 #include "Rowmill/ArrayTokenizers.h"
 #include "Textloom/CharClasses.h"
@@ -208,9 +208,11 @@ void ReConstructAddressLine1(const UnicodeString& Line, UnicodeString& StreetNoP
   StreetName.clear();
   StreetType.clear();
   if (Line.empty()) return;
+  // A tolerant reader: the library's own errors leave the outputs as far as they were set.
+  // Anything else (running out of memory) is no answer to give the caller, and passes.
   try {
     SplitLine1(Line, StreetNoPart, StreetName, StreetType);
-  } catch (const std::exception&) {
+  } catch (const Platform::Exception&) {
   }
 }
 
@@ -230,7 +232,7 @@ void ReConstructAddressLine2(const UnicodeString& Line, UnicodeString& Place,
   if (Line.empty()) return;
   try {
     SplitLine2(Line, Place, Postcode);
-  } catch (const std::exception&) {
+  } catch (const Platform::Exception&) {
   }
 }
 
@@ -245,7 +247,7 @@ void ReconstructFullAddress(const UnicodeString& Address, UnicodeString& FirstLi
                             UnicodeString& Place, UnicodeString& Postcode) {
   try {
     SplitFullAddress(Address, FirstLine, Place, Postcode, 1);
-  } catch (const std::exception&) {
+  } catch (const Platform::Exception&) {
   }
 }
 
@@ -258,7 +260,7 @@ void ReconstructFullAddress(const AnsiString& Address, AnsiString& FirstLine, An
   UnicodeString PostcodeText = Postcode.ASString();
   try {
     SplitFullAddress(Address.ASString(), FirstLineText, PlaceText, PostcodeText, 2);
-  } catch (const std::exception&) {
+  } catch (const Platform::Exception&) {
   }
   FirstLine = AnsiString(FirstLineText);
   Place = AnsiString(PlaceText);

@@ -10,7 +10,8 @@
 // digits), which is given without its blank; the longer forms are upper-cased.
 //
 // These are tolerant readers: text they cannot split gives empty outputs, and none of them
-// raises. Byte-string outputs are converted from the UTF-16 work texts (a text holding a
+// raises the library's own errors (Platform::Exception); running out of memory still raises
+// std::bad_alloc. Byte-string outputs are converted from the UTF-16 work texts (a text holding a
 // character above 255 becomes the empty byte string). Thread-safe: plain functions.
 
 #include "Bytewell/AnsiString.h"

@@ -7,10 +7,10 @@
 #include "KVProcCl/KVProcClTesting.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
-#include "Platform/FileTestSupport.h"
 #include "Platform/SpawnedProcess.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/FileTestSupport.h"
 #include "PlatformTesting/SpawnTesting.h"
 #include "PlatformTesting/TempDir.h"
 
