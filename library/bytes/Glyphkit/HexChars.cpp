@@ -1,13 +1,13 @@
 #include "Glyphkit/HexChars.h"
 
 #include "Platform/Exception.h"
+#include "Platform/HexDigit.h"
 
 namespace Glyphkit {
 
 std::uint8_t HexChar(WideChar C) {
-  if (C >= u'0' && C <= u'9') return static_cast<std::uint8_t>(C - u'0');
-  if (C >= u'A' && C <= u'F') return static_cast<std::uint8_t>(C - u'A' + 10);
-  if (C >= u'a' && C <= u'f') return static_cast<std::uint8_t>(C - u'a' + 10);
+  if (const int Value = Platform::HexDigitValue(C); Value >= 0)
+    return static_cast<std::uint8_t>(Value);
   throw Platform::Exception(Platform::UnicodeToUtf8(UnicodeString(1, C)) + " is not in Hex");
 }
 

@@ -3,15 +3,10 @@
 #include <charconv>
 #include <string>
 
+#include "Platform/HexDigit.h"
+
 namespace Platform {
 namespace {
-
-int DigitValue(char16_t C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  return -1;
-}
 
 bool IsDecimalDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
@@ -38,7 +33,7 @@ void Val(std::u16string_view S, std::int32_t& Value, int& Code) {
   std::int64_t Magnitude = 0;
   const std::size_t FirstDigit = I;
   for (; I < S.size(); ++I) {
-    const int Digit = DigitValue(S[I]);
+    const int Digit = HexDigitValue(S[I]);
     if (Digit < 0 || Digit >= Base) break;
     const std::int64_t Next = Magnitude * Base + Digit;
     if (Next > Limit) break;

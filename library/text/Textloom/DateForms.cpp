@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Textloom/RoundHalfEven.h"
+
 namespace Textloom {
 namespace {
 
@@ -17,15 +19,6 @@ UnicodeString FourDigits(int Value) {
   UnicodeString Digits = Platform::IntToStr(Value);
   if (Value >= 0 && Digits.size() < 4) Digits.insert(0, 4 - Digits.size(), u'0');
   return Digits;
-}
-
-// Rounds to the nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double Value) {
-  const double Lower = std::floor(Value);
-  const double Rest = Value - Lower;
-  if (Rest > 0.5) return Lower + 1;
-  if (Rest < 0.5) return Lower;
-  return std::fmod(Lower, 2.0) == 0 ? Lower : Lower + 1;
 }
 
 }  // namespace

@@ -3,27 +3,17 @@
 #include <string>
 
 #include "Platform/Exception.h"
+#include "Platform/HexDigit.h"
 #include "Platform/PlatformText.h"
 
 namespace Textloom {
-namespace {
-
-int HexDigitValue(WideChar C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::uint8_t ExtractHexByte(PWideChar P) {
   if (P == nullptr) return 0;
   unsigned Value = 0;
   for (int I = 0; I < 2; ++I) {
     if (I == 1) Value = (Value * 16) & 0xFF;
     if (P[I] == 0) break;
-    const int Digit = HexDigitValue(P[I]);
+    const int Digit = Platform::HexDigitValue(P[I]);
     if (Digit > 0) Value += static_cast<unsigned>(Digit);
   }
   return static_cast<std::uint8_t>(Value);
@@ -32,7 +22,8 @@ std::uint8_t ExtractHexByte(PWideChar P) {
 std::uint32_t ExtractHexAsLongWord(const UnicodeString& Text) {
   UnicodeString Digits = Platform::Trim(Text);
   std::size_t End = 0;
-  while (End < Digits.size() && (Digits[End] == u'$' || HexDigitValue(Digits[End]) >= 0)) ++End;
+  while (End < Digits.size() && (Digits[End] == u'$' || Platform::HexDigitValue(Digits[End]) >= 0))
+    ++End;
   Digits.resize(End);
   if (!Digits.empty() && Digits[0] == u'$') Digits.erase(0, 1);
   if (Digits.size() % 2 != 0) Digits.insert(0, 1, u'0');

@@ -16,10 +16,6 @@ constexpr std::int64_t CutTagLength = 299;
 constexpr std::int64_t MaxEndTagLength = 201;
 constexpr std::int64_t CutEndTagLength = 199;
 
-constexpr std::uint8_t LowerByte(std::uint8_t C) noexcept {
-  return C >= 'A' && C <= 'Z' ? static_cast<std::uint8_t>(C + 32) : C;
-}
-
 // The span's text, cut to Cut bytes when it is longer than Max.
 AnsiString SpanText(const PAnsiChar& P, const TTagSpan& Span, std::int64_t Max, std::int64_t Cut) {
   const std::int64_t Length = Span.Length() > Max ? Cut : Span.Length();

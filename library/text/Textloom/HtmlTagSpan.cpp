@@ -8,10 +8,6 @@ namespace {
 using Bytewell::AnsiString;
 using Bytewell::PAnsiChar;
 
-constexpr std::uint8_t LowerByte(std::uint8_t C) noexcept {
-  return C >= 'A' && C <= 'Z' ? static_cast<std::uint8_t>(C + 32) : C;
-}
-
 // The characters that may continue a tag name; a tag whose name runs on is another element.
 constexpr bool IsNameByte(std::uint8_t C) noexcept {
   return C == '-' || C == '_' || (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z');

@@ -23,6 +23,11 @@ struct TTagSpan {
   std::int64_t Length() const noexcept { return Close - Open + 1; }
 };
 
+// The byte with an ASCII capital letter made small; every other byte as it is.
+constexpr std::uint8_t LowerByte(std::uint8_t C) noexcept {
+  return C >= 'A' && C <= 'Z' ? static_cast<std::uint8_t>(C + 32) : C;
+}
+
 // The byte Offset bytes after P; 0 (the terminator) for a nil cursor or outside its text.
 std::uint8_t ByteAt(const Bytewell::PAnsiChar& P, std::int64_t Offset) noexcept;
 

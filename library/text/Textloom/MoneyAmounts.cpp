@@ -7,6 +7,7 @@
 #include "Platform/Exception.h"
 #include "Platform/FormatFloat.h"
 #include "Platform/StrToFloat.h"
+#include "Textloom/RoundHalfEven.h"
 
 namespace Textloom {
 namespace {
@@ -24,15 +25,6 @@ void CommaAsPoint(UnicodeString& T, std::size_t Index) {
   for (WideChar& C : T)
     if (C == u'.') C = u',';
   T[Index] = u'.';
-}
-
-// Rounds to the nearest whole number, halves to the even neighbour.
-double RoundHalfEven(double Value) {
-  const double Lower = std::floor(Value);
-  const double Rest = Value - Lower;
-  if (Rest > 0.5) return Lower + 1;
-  if (Rest < 0.5) return Lower;
-  return std::fmod(Lower, 2.0) == 0 ? Lower : Lower + 1;
 }
 
 }  // namespace
