@@ -154,12 +154,16 @@ class AnsiString {
   AnsiString& operator+=(AnsiChar R) {
     // Building text a byte at a time lands here: an array of this string alone with room
     // left takes the byte in place of its trailing 0 and a new 0 after it, without a call.
-    if (FData && FData->size() < FData->capacity() && FData.use_count() == 1) {
-      FData->back() = R.FData;
-      FData->push_back(0);
+    // The new 0 goes in first: a byte store may alias anything, so after it the array's
+    // size would be read again.
+    if (TKVBytesArray* Array = FData.get();
+        Array && Array->size() < Array->capacity() && FData.use_count() == 1) {
+      Array->push_back(0);
+      Array->data()[Array->size() - 2] = R.FData;
       return *this;
     }
-    Append(&R.FData, 1);
+    const Byte B = R.FData;  // by value: the fast path above keeps R out of memory
+    Append(&B, 1);
     return *this;
   }
   template <ByteSource T>
