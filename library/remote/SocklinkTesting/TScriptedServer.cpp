@@ -77,6 +77,7 @@ void WriteAccessRights(const PlatformTesting::TTempDir& Dir) {
                                   "[AUTHORIZE]\n"
                                   "TESTCLIENT01=\n"
                                   "OTHERCLIENT1=\n"
+                                  "127.0.0.1=\n"
                                   "[DATABASES]\n"
                                   "CLIENTS=\n"
                                   "[CLIENTS]\n"

@@ -34,7 +34,8 @@ inline const char* const RefusedPersonality = "OTHERCLIENT1";
 
 // Puts an access rights file into Dir and makes Dir's "relayhost" the program path, so that
 // the server side of the handshake reads it: [AUTHORIZE] TESTCLIENT01 and OTHERCLIENT1 (known
-// but refused), the database CLIENTS, which admits TESTCLIENT01 only.
+// but refused) and 127.0.0.1 (a personality that is an address), the database CLIENTS, which
+// admits TESTCLIENT01 only.
 void WriteAccessRights(const PlatformTesting::TTempDir& Dir);
 // Restores the program path.
 void RemoveAccessRights();
