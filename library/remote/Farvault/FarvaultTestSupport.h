@@ -13,6 +13,7 @@
 #include "Farvault/TTCPRemoteConnection.h"
 #include "Platform/Exception.h"
 #include "PlatformTesting/TempDir.h"
+#include "SocklinkTesting/AccessRightsTesting.h"
 #include "SocklinkTesting/TScriptedServer.h"
 #include "Wirepact/TransactionFrame.h"
 

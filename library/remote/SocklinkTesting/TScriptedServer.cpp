@@ -7,7 +7,7 @@
 #include <poll.h>
 
 #include "Cipherpad/Scrambler.h"
-#include "Platform/ProgramPath.h"
+#include "Platform/Exception.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/Handshake.h"
 #include "Wirepact/RemoteDb.h"
@@ -70,21 +70,6 @@ struct TScriptedServer::TState {
   std::vector<AnsiString> SessionKeys;
   int Connections = 0;
 };
-
-void WriteAccessRights(const PlatformTesting::TTempDir& Dir) {
-  Platform::SetProgramPath(Platform::Utf8ToUnicode(Dir.File("relayhost")));
-  PlatformTesting::WriteFileBytes(Dir.File("relayhost.vsa"),
-                                  "[AUTHORIZE]\n"
-                                  "TESTCLIENT01=\n"
-                                  "OTHERCLIENT1=\n"
-                                  "127.0.0.1=\n"
-                                  "[DATABASES]\n"
-                                  "CLIENTS=\n"
-                                  "[CLIENTS]\n"
-                                  "TESTCLIENT01=\n");
-}
-
-void RemoveAccessRights() { Platform::SetProgramPath({}); }
 
 TScriptedServer::TScriptedServer(std::vector<TStep> Script) : FState(std::make_unique<TState>()) {
   FState->Script.assign(Script.begin(), Script.end());
@@ -171,8 +156,8 @@ void TScriptedServer::Run() {
           try {
             Admitted = Wirepact::TRemoteDb::RecoverStartupKey(Data, AnsiString(), Key, DbFileName,
                                                               Personality);
-          } catch (const std::exception&) {
-            Admitted = false;
+          } catch (const Platform::Exception&) {
+            Admitted = false;  // a database the rights do not list: refused
           }
           AnsiString Reply = Step.Text;
           if (Step.Kind == TStep::Handshake) {

@@ -3,7 +3,7 @@
 // ephemeral port, reads whole frames, records what it received (bodies unscrambled) and answers
 // each received frame with the next step of its script. The connection handshake is answered
 // with the server side of the handshake (TRemoteDb::RecoverStartupKey), so the test's access
-// rights file (WriteAccessRights) must be in place before the client connects.
+// rights file (AccessRightsTesting.h) must be in place before the client connects.
 //
 // One connection is served at a time, in the order the client makes them; a connection ends
 // when the client closes it, on a Drop step, or when the script is used up. The server runs on
@@ -21,24 +21,10 @@
 #include <vector>
 
 #include "Bytewell/AnsiString.h"
-#include "PlatformTesting/TempDir.h"
 
 namespace SocklinkTesting {
 
 using Bytewell::AnsiString;
-
-// The personality the access rights admit to the database "clients.vdb", and the file.
-inline const char* const TestPersonality = "TESTCLIENT01";
-inline const char* const TestDbFileName = "/data/clients.vdb";
-inline const char* const RefusedPersonality = "OTHERCLIENT1";
-
-// Puts an access rights file into Dir and makes Dir's "relayhost" the program path, so that
-// the server side of the handshake reads it: [AUTHORIZE] TESTCLIENT01 and OTHERCLIENT1 (known
-// but refused) and 127.0.0.1 (a personality that is an address), the database CLIENTS, which
-// admits TESTCLIENT01 only.
-void WriteAccessRights(const PlatformTesting::TTempDir& Dir);
-// Restores the program path.
-void RemoveAccessRights();
 
 struct TStep {
   enum TKind { Handshake, HandshakeReply, Reply, Chunked, Raw, Drop };
