@@ -1,0 +1,97 @@
+#include "UiWidgets/QtServices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include "PlatformTesting/TempDir.h"
+#include "UiSeam/UiServices.h"
+#include "UiWidgets/QtProgress.h"
+
+namespace UiWidgets {
+namespace {
+
+TEST(QtSettings, KeepsValuesInAnIniFileInTheRedirectedFolder) {
+  PlatformTesting::TTempDir Dir;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QString::fromStdString(Dir.Path()));
+  {
+    QtSettings Store(QStringLiteral("VELMOR Solutions"), QStringLiteral("Stowbench"));
+    EXPECT_TRUE(Store.FileName().startsWith(QString::fromStdString(Dir.Path())));
+    Store.WriteString(u"Main", u"DbaseDir", u"/data/dbs");
+    Store.WriteInteger(u"Main", u"Top", 120);
+    Store.WriteBool(u"Window", u"Max", true);
+    Store.Sync();
+  }
+  const std::string Ini =
+      PlatformTesting::ReadFileBytes(Dir.Path() + "/VELMOR Solutions/Stowbench.ini");
+  EXPECT_NE(Ini.find("[Main]"), std::string::npos) << Ini;
+  EXPECT_NE(Ini.find("DbaseDir=/data/dbs"), std::string::npos) << Ini;
+
+  QtSettings Store(QStringLiteral("VELMOR Solutions"), QStringLiteral("Stowbench"));
+  EXPECT_EQ(Store.ReadString(u"Main", u"DbaseDir", u""), u"/data/dbs");
+  EXPECT_EQ(Store.ReadInteger(u"Main", u"Top", 0), 120);
+  EXPECT_TRUE(Store.ReadBool(u"Window", u"Max", false));
+  EXPECT_EQ(Store.ReadString(u"Main", u"Missing", u"dflt"), u"dflt");
+  Store.DeleteKey(u"Main", u"Top");
+  EXPECT_FALSE(Store.ValueExists(u"Main", u"Top"));
+  Store.EraseSection(u"Main");
+  EXPECT_FALSE(Store.ValueExists(u"Main", u"DbaseDir"));
+  EXPECT_TRUE(Store.ValueExists(u"Window", u"Max"));
+}
+
+TEST(QtFileFilter, WritesEachDescriptionWithItsPatterns) {
+  struct TCase {
+    const char16_t* Ours;
+    const char* Qt;
+  } Cases[] = {
+      {u"Database|*.vdb;*.VDB|All files|*.*", "Database (*.vdb *.VDB);;All files (*.*)"},
+      {u"Logs|*.log", "Logs (*.log)"},
+      {u"", ""},
+      {u"Dangling", ""},
+  };
+  for (const TCase& Case : Cases) EXPECT_EQ(QtFileFilter(Case.Ours), QString::fromUtf8(Case.Qt));
+}
+
+TEST(InstallQtUi, MakesTheQtAdaptersTheCurrentServices) {
+  Platform::UnicodeString Opened;
+  InstallQtUi([&Opened](const Platform::UnicodeString& Name) {
+    Opened = Name;
+    return true;
+  });
+  UiSeam::UiServices& Ui = UiSeam::Ui();
+  Ui.Clip->SetText(u"copied");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied"));
+  EXPECT_EQ(Ui.Clip->Text(), u"copied");
+  EXPECT_TRUE(Ui.Editor->ShowFile(u"/tmp/db.log"));
+  EXPECT_EQ(Opened, u"/tmp/db.log");
+  {
+    UiSeam::TBusyScope Busy;
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(Ui.Pump->ProcessMessages());
+}
+
+TEST(QtProgress, ScalesPositionsAndAnswersStopOnceCancelled) {
+  UiSeam::InstallHeadlessUi();
+  QtProgress Progress(nullptr);
+  Progress.Start(u"Scanning", 5'000'000'000);
+  ASSERT_NE(Progress.Dialog(), nullptr);
+  EXPECT_EQ(Progress.Dialog()->labelText(), QStringLiteral("Scanning"));
+  EXPECT_EQ(Progress.Dialog()->windowModality(), Qt::ApplicationModal);
+  Progress.Position(2'500'000'000);
+  EXPECT_EQ(Progress.Dialog()->value(), 500);
+  EXPECT_FALSE(Progress.StopAsked());
+  Progress.Dialog()->cancel();
+  EXPECT_TRUE(Progress.StopAsked());
+  Progress.Finish();
+  EXPECT_EQ(Progress.Dialog(), nullptr);
+  EXPECT_FALSE(Progress.StopAsked());
+}
+
+}  // namespace
+}  // namespace UiWidgets
