@@ -1,8 +1,12 @@
 #include "UiWidgets/QtServices.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,36 @@ TEST(InstallQtUi, MakesTheQtAdaptersTheCurrentServices) {
   }
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(Ui.Pump->ProcessMessages());
+}
+
+TEST(QtMessageBox, AnswersTheCodeOfTheButtonPressed) {
+  struct TCase {
+    UiSeam::TMsgDlgButtons Offered;
+    QMessageBox::StandardButton Pressed;  // NoButton: the box is closed with Escape
+    int Answer;
+  } Cases[] = {
+      {{UiSeam::mbOK}, QMessageBox::Ok, UiSeam::idOK},
+      {{UiSeam::mbOK, UiSeam::mbCancel}, QMessageBox::Cancel, UiSeam::idCancel},
+      {{UiSeam::mbYes, UiSeam::mbNo}, QMessageBox::Yes, UiSeam::idYes},
+      {{UiSeam::mbYes, UiSeam::mbNo}, QMessageBox::No, UiSeam::idNo},
+      {{UiSeam::mbYes, UiSeam::mbNo, UiSeam::mbCancel}, QMessageBox::NoButton, UiSeam::idCancel},
+  };
+  for (const TCase& Case : Cases) {
+    QString Seen;
+    QTimer::singleShot(0, [&Seen, Pressed = Case.Pressed] {
+      auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(Box, nullptr);
+      Seen = Box->windowTitle() + QLatin1Char('|') + Box->text();
+      if (Pressed == QMessageBox::NoButton)
+        Box->reject();
+      else
+        Box->button(Pressed)->click();
+    });
+    QtMessageBox Messages;
+    EXPECT_EQ(Messages.Show(u"Stowbench", u"Really?", UiSeam::mtConfirmation, Case.Offered),
+              Case.Answer);
+    EXPECT_EQ(Seen, QStringLiteral("Stowbench|Really?"));
+  }
 }
 
 TEST(QtProgress, ScalesPositionsAndAnswersStopOnceCancelled) {
