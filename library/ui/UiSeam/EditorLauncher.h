@@ -2,8 +2,9 @@
 // EditorLauncher: opens a text file (a database log, a saved report) in the user's text
 // editor, without waiting for the editor to end.
 //
-// FunctionEditorLauncher hands the file to a function the application supplies (the process
-// helpers' editor start); without one it opens nothing and answers False.
+// SystemEditorLauncher starts the user's editor ($VISUAL, else $EDITOR, else the desktop's
+// handler) on the file, through no shell. FunctionEditorLauncher hands the file to a function
+// the caller supplies instead; without one it opens nothing and answers False.
 // RecordingEditorLauncher is the headless stand-in: it records the files and answers as told.
 // GUI thread only.
 
@@ -21,6 +22,13 @@ class EditorLauncher {
   virtual ~EditorLauncher() = default;
   // True when the editor was started on FileName.
   virtual bool ShowFile(const UnicodeString& FileName) = 0;
+};
+
+class SystemEditorLauncher : public EditorLauncher {
+ public:
+  // False, and nothing started, when the file does not exist. Raises what the process start
+  // raises when the editor cannot be started.
+  bool ShowFile(const UnicodeString& FileName) override;
 };
 
 using TShowFileFunction = std::function<bool(const UnicodeString& FileName)>;

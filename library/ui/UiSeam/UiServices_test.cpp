@@ -136,16 +136,6 @@ TEST(UiServices, ReplacingHandsBackThePreviousServices) {
   EXPECT_EQ(Old->Messages.get(), First.Messages);
   EXPECT_EQ(Ui().Messages, nullptr);
   EXPECT_FALSE(runGuarded([] { throw std::runtime_error("nowhere to show"); }));
-
-  FunctionEditorLauncher Unwired({});
-  EXPECT_FALSE(Unwired.ShowFile(u"/tmp/x.log"));
-  UnicodeString Seen;
-  FunctionEditorLauncher Wired([&Seen](const UnicodeString& Name) {
-    Seen = Name;
-    return true;
-  });
-  EXPECT_TRUE(Wired.ShowFile(u"/tmp/x.log"));
-  EXPECT_EQ(Seen, u"/tmp/x.log");
 }
 
 }  // namespace

@@ -132,8 +132,7 @@ void QtClipboard::SetText(const UnicodeString& Text) {
 
 UnicodeString QtClipboard::Text() { return FromQString(QGuiApplication::clipboard()->text()); }
 
-void InstallQtUi(UiSeam::TShowFileFunction ShowFileInEditor, const QString& Organization,
-                 const QString& Application) {
+void InstallQtUi(const QString& Organization, const QString& Application) {
   auto Services = std::make_unique<UiSeam::UiServices>();
   Services->Messages = std::make_unique<QtMessageBox>();
   Services->Files = std::make_unique<QtFileDialogs>();
@@ -141,7 +140,7 @@ void InstallQtUi(UiSeam::TShowFileFunction ShowFileInEditor, const QString& Orga
   Services->Cursor = std::make_unique<QtBusyCursor>();
   Services->Pump = std::make_unique<QtEventPump>();
   Services->Clip = std::make_unique<QtClipboard>();
-  Services->Editor = std::make_unique<UiSeam::FunctionEditorLauncher>(std::move(ShowFileInEditor));
+  Services->Editor = std::make_unique<UiSeam::SystemEditorLauncher>();
   Services->ApplicationTitle = FromQString(QCoreApplication::applicationName());
   if (Services->ApplicationTitle.empty()) Services->ApplicationTitle = FromQString(Application);
   UiSeam::ReplaceUi(std::move(Services));

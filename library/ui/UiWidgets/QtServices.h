@@ -2,8 +2,7 @@
 // The Qt adapters of the UI seam, and InstallQtUi, which makes them the current services of a
 // program with windows. A QApplication must exist first. GUI thread only.
 //
-// The editor launch is not Qt's: the program hands in the function that starts the user's
-// text editor (the process helpers' editor start); without one, ShowFile answers False.
+// The editor launch is not Qt's: it is the seam's SystemEditorLauncher.
 
 #include <QSettings>
 #include <QString>
@@ -80,9 +79,9 @@ class QtClipboard : public UiSeam::Clipboard {
   UnicodeString Text() override;
 };
 
-// Makes the Qt adapters the current services, settings kept for Organization/Application.
-void InstallQtUi(UiSeam::TShowFileFunction ShowFileInEditor,
-                 const QString& Organization = QStringLiteral("VELMOR Solutions"),
+// Makes the Qt adapters and the system editor the current services, settings kept for
+// Organization/Application.
+void InstallQtUi(const QString& Organization = QStringLiteral("VELMOR Solutions"),
                  const QString& Application = QStringLiteral("Stowbench"));
 
 }  // namespace UiWidgets

@@ -59,18 +59,15 @@ TEST(QtFileFilter, WritesEachDescriptionWithItsPatterns) {
   for (const TCase& Case : Cases) EXPECT_EQ(QtFileFilter(Case.Ours), QString::fromUtf8(Case.Qt));
 }
 
-TEST(InstallQtUi, MakesTheQtAdaptersTheCurrentServices) {
-  Platform::UnicodeString Opened;
-  InstallQtUi([&Opened](const Platform::UnicodeString& Name) {
-    Opened = Name;
-    return true;
-  });
+TEST(InstallQtUi, MakesTheQtAdaptersAndTheSystemEditorTheCurrentServices) {
+  InstallQtUi();
   UiSeam::UiServices& Ui = UiSeam::Ui();
+  EXPECT_NE(dynamic_cast<QtMessageBox*>(Ui.Messages.get()), nullptr);
+  EXPECT_NE(dynamic_cast<QtSettings*>(Ui.Store.get()), nullptr);
+  EXPECT_NE(dynamic_cast<UiSeam::SystemEditorLauncher*>(Ui.Editor.get()), nullptr);
   Ui.Clip->SetText(u"copied");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("copied"));
   EXPECT_EQ(Ui.Clip->Text(), u"copied");
-  EXPECT_TRUE(Ui.Editor->ShowFile(u"/tmp/db.log"));
-  EXPECT_EQ(Opened, u"/tmp/db.log");
   {
     UiSeam::TBusyScope Busy;
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);

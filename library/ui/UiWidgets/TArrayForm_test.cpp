@@ -33,7 +33,7 @@ std::unique_ptr<TArrayForm> ShowAllocationTable() {
 }
 
 TEST(TArrayForm, ShowsTheCaptionsAndCopiesTheWholeGridToTheClipboard) {
-  InstallQtUi({});
+  InstallQtUi();
   std::unique_ptr<TArrayForm> Form = ShowAllocationTable();
   ASSERT_TRUE(Form->isVisible());
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Allocation Table"));

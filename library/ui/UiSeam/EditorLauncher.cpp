@@ -1,0 +1,11 @@
+#include "UiSeam/EditorLauncher.h"
+
+#include "KVProcCl/ShowFileInNotepad.h"
+
+namespace UiSeam {
+
+bool SystemEditorLauncher::ShowFile(const UnicodeString& FileName) {
+  return KVProcCl::ShowFileInNotepad(FileName);
+}
+
+}  // namespace UiSeam
