@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "Headcount/TSortedPointerList.h"
+#include "Headcount/TLiveObjectSet.h"
 
 namespace Headcount {
 
@@ -17,7 +17,7 @@ std::mutex ListVariableLock;
 // A plain pointer, not a unique_ptr: objects in static storage may be counted out after this
 // file's statics are destroyed, and must then still find a valid (trivially destroyed)
 // variable. FinishObjectCounter frees the list.
-TSortedPointerList* LocalObjectList = nullptr;
+TLiveObjectSet* LocalObjectList = nullptr;
 
 TCtrReportArray LeftOverArray;
 
@@ -29,7 +29,7 @@ Platform::UnicodeString Widen(std::string_view Name) {
 TCtrReportArray ReportLocked() {
   TCtrReportArray Report;
   if (!LocalObjectList) return Report;
-  LocalObjectList->ForEach([&Report](TSortedPointerList::TItem Obj) {
+  LocalObjectList->ForEach([&Report](TLiveObjectSet::TItem Obj) {
     if (static_cast<int>(Report.size()) >= ReportObjectTypesCap) return;
     Report.push_back(Obj == nullptr ? Platform::UnicodeString() : Widen(Obj->ClassName()));
   });
@@ -47,7 +47,7 @@ void IncObjectCount(const Platform::TObject* Obj) {
 void DecObjectCount(const Platform::TObject* Obj) {
   LocalObjectCount.fetch_sub(1, std::memory_order_relaxed);
   std::lock_guard<std::mutex> Guard(ListVariableLock);
-  if (LocalObjectList) LocalObjectList->DropObject(Obj);
+  if (LocalObjectList) LocalObjectList->Drop(Obj);
 }
 
 std::int32_t CurrentObjectCount() { return LocalObjectCount.load(std::memory_order_relaxed); }
@@ -57,14 +57,14 @@ std::int32_t ObjectCountWithReset() {
   std::lock_guard<std::mutex> Guard(ListVariableLock);
   if (LocalObjectList) {
     delete LocalObjectList;
-    LocalObjectList = new TSortedPointerList;
+    LocalObjectList = new TLiveObjectSet;
   }
   return Count;
 }
 
 void TrackObjectTypes() {
   std::lock_guard<std::mutex> Guard(ListVariableLock);
-  if (!LocalObjectList) LocalObjectList = new TSortedPointerList;
+  if (!LocalObjectList) LocalObjectList = new TLiveObjectSet;
 }
 
 TCtrReportArray ReportObjectTypes() {

@@ -80,7 +80,7 @@ std::uint16_t ReadStart(TStream& S, std::initializer_list<std::uint16_t> Accepte
 // each and the end word.
 std::size_t ReadCount(TStream& S, std::int64_t MinItemBytes) {
   const std::uint16_t Count = ReadWord(S);
-  if (Count * MinItemBytes + 2 > RemainingBytes(S)) {
+  if (!StreamHolds(S, Count * MinItemBytes + 2)) {
     throw EInvalidPersistentFileAction(STruncatedRecord);
   }
   return Count;
@@ -93,7 +93,7 @@ void ReadEnd(TStream& S, const char* Message) {
 
 AnsiString ReadShortFormString(TStream& S) {
   const std::uint16_t Length = ReadWord(S);
-  if (Length > RemainingBytes(S)) throw EInvalidPersistentFileAction(STruncatedRecord);
+  if (!StreamHolds(S, Length)) throw EInvalidPersistentFileAction(STruncatedRecord);
   AnsiString Result;
   if (Length == 0) return Result;
   Result.SetStrLength(Length);

@@ -70,7 +70,7 @@ void CheckListCount(int Count) {
 
 // Count items of at least MinItemBytes each, and the end word, must still be in the stream.
 void CheckCountInStream(TStream& S, int Count, std::int64_t MinItemBytes) {
-  if (static_cast<std::int64_t>(Count) * MinItemBytes + 2 > RemainingBytes(S)) {
+  if (!StreamHolds(S, static_cast<std::int64_t>(Count) * MinItemBytes + 2)) {
     throw EInvalidPersistentFileAction(STruncatedRecord);
   }
 }

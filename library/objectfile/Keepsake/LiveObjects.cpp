@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "Headcount/TSortedPointerList.h"
+#include "Headcount/TLiveObjectSet.h"
 
 namespace Keepsake {
 
@@ -14,7 +14,7 @@ namespace {
 // at shut-down, and an object destroyed on another thread meanwhile must not reach a freed
 // list.
 std::mutex ObjectListLock;
-std::unique_ptr<Headcount::TSortedPointerList> ObjectList;
+std::unique_ptr<Headcount::TLiveObjectSet> ObjectList;
 bool StatusStopObjectTracking = false;
 
 // Enough to see what leaked without building a huge text when thousands did.
@@ -27,13 +27,13 @@ using TGuard = std::lock_guard<std::mutex>;
 void TrackLiveObject(const Platform::TObject* Obj) {
   TGuard Guard(ObjectListLock);
   if (StatusStopObjectTracking) return;
-  if (!ObjectList) ObjectList = std::make_unique<Headcount::TSortedPointerList>();
+  if (!ObjectList) ObjectList = std::make_unique<Headcount::TLiveObjectSet>();
   ObjectList->Add(Obj);
 }
 
 void UntrackLiveObject(const Platform::TObject* Obj) {
   TGuard Guard(ObjectListLock);
-  if (ObjectList) ObjectList->DropObject(Obj);
+  if (ObjectList) ObjectList->Drop(Obj);
 }
 
 bool ObjectTrackingStopped() {
@@ -43,7 +43,7 @@ bool ObjectTrackingStopped() {
 
 bool IsLiveObject(const Platform::TObject* Obj) {
   TGuard Guard(ObjectListLock);
-  return ObjectList && Obj != nullptr && ObjectList->IndexOf(Obj) >= 0;
+  return ObjectList && Obj != nullptr && ObjectList->Contains(Obj);
 }
 
 int LiveObjectCount() {

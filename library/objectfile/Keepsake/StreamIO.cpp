@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Keepsake/FileReadWindow.h"
 #include "Platform/Exception.h"
 
 namespace Keepsake {
@@ -38,6 +39,12 @@ std::int64_t RemainingBytes(Platform::TStream& S) {
   const std::int64_t Size = S.Size();
   if (Position < 0 || Size < 0) return 0;
   return std::max<std::int64_t>(0, Size - Position);
+}
+
+bool StreamHolds(Platform::TStream& S, std::int64_t Count) {
+  if (Count <= 0) return true;
+  if (auto* Window = dynamic_cast<TFileReadWindow*>(&S)) return Window->Holds(Count);
+  return Count <= RemainingBytes(S);
 }
 
 void WriteExact(Platform::TStream& S, const void* Buffer, std::int64_t Count) {

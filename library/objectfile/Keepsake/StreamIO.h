@@ -24,6 +24,9 @@ std::int32_t ReadInt32(Platform::TStream& S);
 // Bytes between the position and the end of the stream; a record length above it cannot be
 // satisfied, so readers refuse it before allocating anything.
 std::int64_t RemainingBytes(Platform::TStream& S);
+// Count <= RemainingBytes(S), answered without asking a file for its size when the bytes an
+// object file's read window holds already settle it.
+bool StreamHolds(Platform::TStream& S, std::int64_t Count);
 
 // Writes exactly Count bytes; a stream that takes fewer raises Platform::EWriteError.
 void WriteExact(Platform::TStream& S, const void* Buffer, std::int64_t Count);

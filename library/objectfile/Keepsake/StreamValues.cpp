@@ -55,14 +55,14 @@ void WriteUnits(TStream& S, const UnicodeString& Text) {
 
 // Reads Count bytes after checking that the stream still holds them.
 std::vector<std::uint8_t> ReadBytes(TStream& S, std::int64_t Count) {
-  if (Count > RemainingBytes(S)) throw EInvalidPersistentFileAction(STruncatedRecord);
+  if (!StreamHolds(S, Count)) throw EInvalidPersistentFileAction(STruncatedRecord);
   std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(Count));
   if (Count > 0) ReadExact(S, Bytes.data(), Count);
   return Bytes;
 }
 
 AnsiString ReadAnsiBytes(TStream& S, std::int32_t Length) {
-  if (Length > RemainingBytes(S)) throw EInvalidPersistentFileAction(STruncatedRecord);
+  if (!StreamHolds(S, Length)) throw EInvalidPersistentFileAction(STruncatedRecord);
   AnsiString Result;
   if (Length < 1) return Result;
   Result.SetStrLength(Length);

@@ -15,6 +15,7 @@
 #include "Platform/DebugOutput.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/PositionedIO.h"
 
 namespace Keepsake {
 
@@ -28,6 +29,11 @@ namespace {
 
 // 8 bytes: the magic and the register-list offset.
 constexpr std::int64_t HeaderSize = 8;
+// 64 KiB: a thousand small records per write of the file; far above an ordinary record, so
+// only a record holding a long string (or a long list) gives its memory back.
+constexpr std::int64_t PendingLimit = 65536;
+// Waiting records that grew past this (one huge record) give their memory back once written.
+constexpr std::int64_t PendingCapacityLimit = 4 * PendingLimit;
 // A register-list entry stores its name behind one length byte.
 constexpr int MaxEntryNameLength = 255;
 
@@ -50,6 +56,26 @@ TPFClass StoredClassOf(const TKVItemValue& Value) {
 }
 
 }  // namespace
+
+class TKVObjectFile::TWindowRead {
+ public:
+  explicit TWindowRead(TKVObjectFile& File) : FFile(File) {
+    if (FFile.FReadDepth == 0) {
+      FFile.FlushWrites();
+      FFile.FReadWindow.Begin(*FFile.FTheFile, FFile.FKeepReadBytes);
+    }
+    ++FFile.FReadDepth;
+  }
+  ~TWindowRead() {
+    if (--FFile.FReadDepth == 0) FFile.FReadWindow.End();
+  }
+  TWindowRead(const TWindowRead&) = delete;
+  TWindowRead& operator=(const TWindowRead&) = delete;
+  Platform::TStream& Stream() { return FFile.FReadWindow; }
+
+ private:
+  TKVObjectFile& FFile;
+};
 
 TKVObjectFile::TKVObjectFile(const UnicodeString& FName, std::uint16_t OpenMode)
     : FSelf(std::make_shared<TKVObjectFile*>(this)) {
@@ -79,6 +105,8 @@ void TKVObjectFile::Open(const UnicodeString& FName, std::uint16_t OpenMode) {
                                        Utf8(FName) + ">");
   }
   SetVersionData();
+  FKeepReadBytes = !ThisIsAMultiUserDbFile();
+  FWriteBehind = FKeepReadBytes;
   UnicodeString FullName = FName;
   try {
     FullName = Platform::ExpandFileName(FName);
@@ -165,7 +193,10 @@ void TKVObjectFile::ReadHeaderAndRegister(std::uint16_t OpenMode) {
                                          std::to_string(FRegLocation));
     }
     FTheFile->SetPosition(FRegLocation);
-    ReadFlStringList(FRegisterList.get(), nullptr, true);
+    {
+      TWindowRead Read(*this);
+      ReadFlStringList(FRegisterList.get(), nullptr, true);
+    }
     FTheFile->SetPosition(HeaderSize);
     // New records overwrite the old register list, which is written anew on close.
     if (OpenMode == fmObjFileUpdate || OpenMode == fmObjFileBackupAndUpdate) {
@@ -187,6 +218,7 @@ void TKVObjectFile::Close() {
   FIsOpen = FWriteAble = FReadAble = false;
   // Closed whatever happens: a failed list write is reported once, not retried later.
   try {
+    FlushWrites();
     if (WriteList) WriteRegisterList();
   } catch (...) {
     FTheFile.reset();
@@ -204,6 +236,7 @@ void TKVObjectFile::WriteRegisterList() {
   if (Location > INT32_MAX) throw EInvalidPersistentFileAction("Object File Too Large");
   FTheFile->SetPosition(Location);
   WriteObjFlStringList(FRegisterList.get());
+  FlushWrites();
   // The header points at the list only once the list is complete.
   FTheFile->SetPosition(4);
   WriteInt32(*FTheFile, static_cast<std::int32_t>(Location));
@@ -279,8 +312,29 @@ void TKVObjectFile::WriteObject(TObject* ObjOut) {
     throw;
   }
   FBuildingRecord = nullptr;
+  WriteBuilt();
+}
+
+void TKVObjectFile::WriteBuilt() {
+  // The position is the file stream's own count, not a question to the system.
   const std::int64_t Start = FTheFile->Position();
   const std::int64_t Length = FRecordBuffer.Size();
+  if (FWriteBehind) {
+    if (!FPending.empty() && Start != FPendingStart + static_cast<std::int64_t>(FPending.size())) {
+      FlushWrites();
+    }
+    if (FPending.empty()) {
+      FPendingStart = Start;
+      FRecordsEndBeforePending = FRecordsEnd;
+    }
+    const auto* Bytes = FRecordBuffer.Memory();
+    FPending.insert(FPending.end(), Bytes, Bytes + Length);
+    FTheFile->SetPosition(Start + Length);
+    FRecordsEnd = std::max(FRecordsEnd, Start + Length);
+    if (Length > PendingLimit) FRecordBuffer.Clear();
+    if (static_cast<std::int64_t>(FPending.size()) >= PendingLimit) FlushWrites();
+    return;
+  }
   try {
     FTheFile->WriteBuffer(FRecordBuffer.Memory(), Length);
   } catch (...) {
@@ -289,9 +343,29 @@ void TKVObjectFile::WriteObject(TObject* ObjOut) {
     throw;
   }
   FRecordsEnd = std::max(FRecordsEnd, Start + Length);
-  // 64 KiB: far above an ordinary record, so only a record holding a long string gives its
-  // memory back.
-  if (Length > 65536) FRecordBuffer.Clear();
+  if (Length > PendingLimit) FRecordBuffer.Clear();
+}
+
+Platform::TFileStream* TKVObjectFile::LendStream() {
+  FlushWrites();
+  FWriteBehind = false;
+  return FTheFile.get();
+}
+
+void TKVObjectFile::FlushWrites() {
+  if (FPending.empty() || !FTheFile) return;
+  const auto Length = static_cast<std::int64_t>(FPending.size());
+  const std::int64_t Written = Platform::WriteAt(*FTheFile, FPendingStart, FPending.data(), Length);
+  FPending.clear();
+  if (PendingCapacityLimit < static_cast<std::int64_t>(FPending.capacity())) {
+    std::vector<std::uint8_t>().swap(FPending);
+  }
+  if (Written != Length) {
+    // Part of them may be on disk: the next record or the register list goes over it.
+    FTheFile->SetPosition(FPendingStart);
+    FRecordsEnd = FRecordsEndBeforePending;
+    throw Platform::EWriteError("Stream write error");
+  }
 }
 
 void TKVObjectFile::WriteRecord(Platform::TStream& S, TObject* ObjOut) {
@@ -313,7 +387,9 @@ std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerLi
   // Without read access no index is read, so there is nothing to make an object from.
   if (!FReadAble || !FTheFile) return nullptr;
   const Platform::TClassInfo* Expected = std::exchange(FExpectedClass, nullptr);
-  const std::uint16_t Reference = ReadWord(*FTheFile);
+  TWindowRead Read(*this);
+  Platform::TStream& S = Read.Stream();
+  const std::uint16_t Reference = ReadWord(S);
   if (Reference == NullObjectFlag || !FIsOpen) return nullptr;
   const TObjectNestingLevel Level;
   const TPFClass Class = GetFileObjClass(Reference);
@@ -335,7 +411,7 @@ std::unique_ptr<TKVPersistFileObject> TKVObjectFile::ReadObject(TObject* OwnerLi
   if (dynamic_cast<TKVPersistFileObject*>(OwnerObj) == nullptr) {
     Result->FGetRegClassFunct = ClassResolver();
   }
-  Result->Load(*FTheFile);
+  Result->Load(S);
   FReadObjectCurInObj = Result.get();
   return Result;
 }
@@ -359,9 +435,12 @@ TPFClass TKVObjectFile::RegFileClassPtr(std::uint16_t Index) {
 }
 
 void TKVObjectFile::ReadObjFlStringList(TKVStringPtrList* List, TObject* Owner) {
+  if (!FTheFile) return;
+  TWindowRead Read(*this);
   ReadFlStringList(List, Owner, false);
 }
 
+// Reads through FReadWindow: the caller holds a TWindowRead.
 void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, bool RegisterList) {
   if (List == nullptr || !FIsOpen || !FTheFile) return;
   // Without read access ReadObject reads nothing of an entry's object record, and the next
@@ -371,25 +450,25 @@ void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, boo
     throw EInvalidPersistentFileAction("Read List With Existing Data " +
                                        std::to_string(List->Count()));
   }
-  const std::uint16_t Start = ReadWord(*FTheFile);
+  const std::uint16_t Start = ReadWord(FReadWindow);
   if (Start != ObjRegStringListObjNew && Start != ObjRegStringListObjOld) {
     throw EInvalidPersistentFileAction("Mis Constructed AnsiString Start Reg No= " +
                                        std::to_string(Start));
   }
-  const std::uint16_t Count = ReadWord(*FTheFile);
+  const std::uint16_t Count = ReadWord(FReadWindow);
   for (int I = 0; I < Count && FIsOpen; ++I) {
-    const std::uint8_t Length = ReadByte(*FTheFile);
+    const std::uint8_t Length = ReadByte(FReadWindow);
     AnsiString Bytes;
     if (Length > 0) {
       Bytes.SetStrLength(Length);
-      ReadExact(*FTheFile, Bytes.Pointer(), Length);
+      ReadExact(FReadWindow, Bytes.Pointer(), Length);
     }
     // Each byte one character of its own value: a name holding bytes 0x80-0xFF must read back
     // as the same bytes, or it would never resolve and be rewritten empty on close.
     const UnicodeString Name = Bytes.UnCompressedToUnicode();
     if (RegisterList) {
       // The register's entries map names to classes; an object there would be taken for one.
-      const std::uint16_t Reference = ReadWord(*FTheFile);
+      const std::uint16_t Reference = ReadWord(FReadWindow);
       if (Reference != NullObjectFlag) {
         throw EInvalidPersistentFileAction("Invalid Register List Entry " + std::to_string(I));
       }
@@ -400,7 +479,7 @@ void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, boo
     // The list's holder owns the object from here on (FreeSListFO frees it).
     List->AddObject(Name, TKVItemValue(static_cast<TObject*>(Object.release())));
   }
-  const std::uint16_t End = ReadWord(*FTheFile);
+  const std::uint16_t End = ReadWord(FReadWindow);
   if (End != ObjRegStringListEnd) {
     throw EInvalidPersistentFileAction("Mis Constructed AnsiString End Reg No= " +
                                        std::to_string(End));
@@ -409,6 +488,26 @@ void TKVObjectFile::ReadFlStringList(TKVStringPtrList* List, TObject* Owner, boo
 
 void TKVObjectFile::WriteObjFlStringList(const TKVStringPtrList* List) {
   if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
+  if (FBuildingRecord != nullptr) {
+    WriteFlStringList(*FBuildingRecord, List);
+    return;
+  }
+  // Built in memory first, as a record is: the list reaches the file in one write, and a list
+  // refused halfway leaves nothing there.
+  FRecordBuffer.SetSize(0);
+  FBuildingRecord = &FRecordBuffer;
+  try {
+    WriteFlStringList(FRecordBuffer, List);
+  } catch (...) {
+    FBuildingRecord = nullptr;
+    FRecordBuffer.Clear();
+    throw;
+  }
+  FBuildingRecord = nullptr;
+  WriteBuilt();
+}
+
+void TKVObjectFile::WriteFlStringList(Platform::TStream& S, const TKVStringPtrList* List) {
   const int Count = List ? List->Count() : 0;
   if (Count > 0xFFFF) throw EInvalidPersistentFileAction("OverLength String List on File");
   // Every name is checked before the first byte is written, so a refused list leaves nothing.
@@ -421,15 +520,16 @@ void TKVObjectFile::WriteObjFlStringList(const TKVStringPtrList* List) {
       throw EInvalidPersistentFileAction("OverLength AnsiString on File");
     }
   }
-  WriteWord(*FTheFile, ObjRegStringListObjOld);
-  WriteWord(*FTheFile, static_cast<std::uint16_t>(Count));
+  WriteWord(S, ObjRegStringListObjOld);
+  WriteWord(S, static_cast<std::uint16_t>(Count));
   for (int I = 0; I < Count; ++I) {
     const AnsiString& Name = Names[static_cast<std::size_t>(I)];
-    WriteByte(*FTheFile, static_cast<std::uint8_t>(Name.Length()));
-    WriteExact(*FTheFile, Name.Pointer(), Name.Length());
+    WriteByte(S, static_cast<std::uint8_t>(Name.Length()));
+    WriteExact(S, Name.Pointer(), Name.Length());
+    // S is the record being built, where WriteObject puts what it is handed.
     WriteObject(List->GetItemPointer(I).AsObject());
   }
-  WriteWord(*FTheFile, ObjRegStringListEnd);
+  WriteWord(S, ObjRegStringListEnd);
 }
 
 bool TKVObjectFile::IsObjectStillValid(const TObject* Obj) {
@@ -461,7 +561,11 @@ int TKVObjectFile::ObjectFileFormat(const AnsiString& FName) {
   return -1;
 }
 
-std::int64_t TKVObjectFile::Size() { return FTheFile ? FTheFile->Size() : 0; }
+std::int64_t TKVObjectFile::Size() {
+  if (!FTheFile) return 0;
+  FlushWrites();
+  return FTheFile->Size();
+}
 
 void TKVObjectFile::SetOpen(bool Value) { FIsOpen = FReadAble = FWriteAble = Value; }
 

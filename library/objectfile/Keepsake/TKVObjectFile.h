@@ -48,6 +48,11 @@
 // constructor and call Open at the end of its own constructor: during a base constructor
 // C++ dispatches virtual calls to the base's own operations.
 //
+// Writing: records are built in memory, and those of a single-user file wait there until
+// 64 KiB have gathered, a read, Size or Close, and then go to the file in one write; a
+// multi-user database file, and a file whose stream was lent out (LendStream, TheFile),
+// writes each record at once. A process that ends without closing loses what was waiting.
+//
 // Closing: Close writes the register list (when the file was opened for writing) and raises
 // when that fails; the destructor closes a file left open and, since it cannot raise, writes
 // a failure to the debug output.
@@ -61,8 +66,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Bytewell/AnsiString.h"
+#include "Keepsake/FileReadWindow.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
@@ -170,6 +177,15 @@ class TKVObjectFile : public Platform::TObject {
   explicit TKVObjectFile(TDeferOpen);
   // The opening steps of the public constructor.
   void Open(const Platform::UnicodeString& FName, std::uint16_t OpenMode);
+  // Writes out the records still waiting in memory (see Writing above). A derived class that
+  // reads or writes FTheFile itself calls this first. Raises Platform::EWriteError "Stream
+  // write error" when the file takes less; the waiting records are then lost, and the next
+  // record or the register list goes where the first of them began.
+  void FlushWrites();
+  // The file stream for a caller that reads, writes or seeks it itself, between records:
+  // waiting records are written out first and from then on every record is written at once,
+  // so the stream always holds everything. nullptr once the file is closed.
+  Platform::TFileStream* LendStream();
 
   bool FWriteAble = false;
   bool FReadAble = false;
@@ -194,6 +210,9 @@ class TKVObjectFile : public Platform::TObject {
   // Names the class it expects of the next record it asks this file for (FExpectedClass).
   friend class TKVPersistFileObject;
 
+  // One read through FReadWindow, for as long as it lives.
+  class TWindowRead;
+
   void PrepareAndOpen(const Platform::UnicodeString& FullName, std::uint16_t OpenMode);
   // Writes the object record of ObjOut to S: its register index, then its Store output.
   void WriteRecord(Platform::TStream& S, Platform::TObject* ObjOut);
@@ -201,6 +220,9 @@ class TKVObjectFile : public Platform::TObject {
   void WriteRegisterList();
   void ReadFlStringList(Tallyrack::TKVStringPtrList* List, Platform::TObject* Owner,
                         bool RegisterList);
+  void WriteFlStringList(Platform::TStream& S, const Tallyrack::TKVStringPtrList* List);
+  // Writes FRecordBuffer at the file's position in one write.
+  void WriteBuilt();
   TRegObjFunction RegisterResolver();
   TGetRegClassFunction ClassResolver();
 
@@ -214,6 +236,22 @@ class TKVObjectFile : public Platform::TObject {
   // The class the next ReadObject must find (or a class derived from it), set by a parent
   // reading a child field of a known class; nullptr for any class. One record only.
   const Platform::TClassInfo* FExpectedClass = nullptr;
+  // Records are read through this window on FTheFile, so that the fields of a record cost no
+  // system call each. Reads nest (a parent's Load asking this file for its child);
+  // FReadDepth counts them, and only the outermost begins and ends.
+  TFileReadWindow FReadWindow;
+  int FReadDepth = 0;
+  // Bytes read for one record may serve the next, and written records may wait in memory:
+  // true unless this is a multi-user database file, which other processes read and write
+  // while it is open (and which its own class writes past the stream).
+  bool FKeepReadBytes = false;
+  // Records written but not yet in the file (write-behind): they belong at FPendingStart, and
+  // the file stream's position already stands after them. FRecordsEndBeforePending is where
+  // the records ended before the first of them.
+  bool FWriteBehind = false;
+  std::vector<std::uint8_t> FPending;
+  std::int64_t FPendingStart = 0;
+  std::int64_t FRecordsEndBeforePending = 0;
 };
 
 // Deletes the files matching FileMask dated before ADate, unless ADate is not in the past or

@@ -41,8 +41,9 @@ class TKVObjectFileWithRawStrm : public TKVObjectFile {
   virtual void ReadFileStrList(Tallyrack::TKVStringPtrList* List, Platform::TObject* Owner);
 
   // The file's stream, for the application's own reads, writes and seeks; nullptr once the
-  // file is closed (or when it never opened).
-  Platform::TStream* TheFile() { return FTheFile.get(); }
+  // file is closed (or when it never opened). Records written before are in it, and from
+  // then on every record reaches it as it is written.
+  Platform::TStream* TheFile() { return LendStream(); }
 };
 
 }  // namespace Keepsake

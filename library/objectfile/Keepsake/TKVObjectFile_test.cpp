@@ -60,7 +60,7 @@ class THalfStored : public TKVPersistFileObject {
 class TOpenFile : public TKVObjectFile {
  public:
   using TKVObjectFile::TKVObjectFile;
-  Platform::TFileStream& Stream() { return *FTheFile; }
+  Platform::TFileStream& Stream() { return *LendStream(); }
   Tallyrack::TKVStringPtrList& Register() { return *FRegisterList; }
 };
 

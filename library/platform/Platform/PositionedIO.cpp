@@ -18,6 +18,7 @@ std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::i
 std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
                      std::int64_t Count) {
   if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;
+  File.RenewWriteStamp();
   ssize_t N;
   do {
     N = ::pwrite(static_cast<int>(File.Handle()), Buffer, static_cast<std::size_t>(Count), Offset);

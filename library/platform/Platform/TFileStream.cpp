@@ -1,5 +1,6 @@
 #include "Platform/TFileStream.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -30,7 +31,12 @@ template <typename E>
           "\". " + ReasonText(Error));
 }
 
+// Stamps are handed out once each, process-wide.
+std::atomic<std::uint64_t> NextWriteStamp{1};
+
 }  // namespace
+
+void TFileStream::RenewWriteStamp() { FWriteStamp = NextWriteStamp.fetch_add(1); }
 
 TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FFileName(FileName) {
   const bool Create = (Mode & fmCreate) == fmCreate;
@@ -77,23 +83,45 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FF
   }
   if (Create && ::ftruncate(Fd, 0) != 0) FailWith(errno);
   FHandle = Fd;
+  // Only a regular file keeps still while nobody else moves it; anything else (a pipe, a
+  // device) is asked for its position every time, as the system keeps it.
+  FPositionKnown = S_ISREG(Info.st_mode);
+  RenewWriteStamp();
 }
 
 TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
+void TFileStream::SyncOffset() const {
+  if (!FSeekPending) return;
+  FSeekPending = false;
+  ::lseek(FHandle, FPosition, SEEK_SET);
+}
+
+std::intptr_t TFileStream::Handle() const {
+  // Whoever takes the descriptor may move its offset (a child process writing to it does):
+  // hand it over where this stream stands, and ask the system next time.
+  SyncOffset();
+  FPositionKnown = false;
+  return FHandle;
+}
+
 std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
+  SyncOffset();
   ssize_t N;
   do {
     N = ::read(FHandle, Buffer, static_cast<std::size_t>(Count));
   } while (N < 0 && errno == EINTR);
-  return N < 0 ? 0 : N;
+  if (N <= 0) return 0;
+  FPosition += N;
+  return N;
 }
 
 std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
+  SyncOffset();
   // write() may move fewer bytes than asked (a signal, a full pipe); carry on until the whole
   // count is written or the system reports a real failure.
   const char* Bytes = static_cast<const char*>(Buffer);
@@ -104,12 +132,34 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
     if (N <= 0) break;
     Done += N;
   }
+  FPosition += Done;
+  RenewWriteStamp();
   return Done;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
-  const int Whence = Origin == soBeginning ? SEEK_SET : (Origin == soCurrent ? SEEK_CUR : SEEK_END);
-  return ::lseek(FHandle, Offset, Whence);
+  if (!FPositionKnown) {
+    SyncOffset();
+    const off_t Current = ::lseek(FHandle, 0, SEEK_CUR);
+    if (Current < 0) return -1;  // a pipe or a terminal: no position
+    FPosition = Current;
+    struct stat Info;
+    FPositionKnown = ::fstat(FHandle, &Info) == 0 && S_ISREG(Info.st_mode);
+  }
+  std::int64_t Base = 0;
+  if (Origin == soCurrent) Base = FPosition;
+  if (Origin == soEnd) {
+    struct stat Info;
+    if (::fstat(FHandle, &Info) != 0) return -1;
+    Base = Info.st_size;
+  }
+  // As lseek: a position before the start is refused and the position stays.
+  if (Offset < 0 && Base + Offset < 0) return -1;
+  if (Base + Offset != FPosition) {
+    FPosition = Base + Offset;
+    FSeekPending = true;
+  }
+  return FPosition;
 }
 
 std::int64_t TFileStream::Size() {
@@ -123,6 +173,7 @@ void TFileStream::SetSize(std::int64_t NewSize) {
     throw EStreamError("Cannot set the size of file \"" + UnicodeToUtf8(FFileName) + "\". " +
                        ReasonText(NewSize < 0 ? EINVAL : errno));
   }
+  RenewWriteStamp();
   if (Seek(0, soCurrent) > NewSize) Seek(0, soEnd);
 }
 

@@ -16,6 +16,12 @@
 // An existing file is emptied only after its lock has been granted, so a refused create never
 // damages a file someone else holds.
 //
+// The stream remembers its position, so asking for it costs no system call, and moves the
+// descriptor's offset only when it next reads or writes, or lends the descriptor (Handle): a
+// reader that seeks back and forth between reads of bytes it holds pays nothing for it. Once
+// the descriptor is lent, its offset is asked again, since a child process writing to it
+// moves it.
+//
 // Raises EFOpenError "Cannot open file \"<name>\". <reason>" or EFCreateError
 // "Cannot create file \"<name>\". <reason>" (name expanded to a full path). A file held
 // elsewhere gives the reason "The process cannot access the file because it is being used by
@@ -53,14 +59,30 @@ class TFileStream : public TStream {
   // Cuts or extends the file; raises EStreamError when the system refuses.
   void SetSize(std::int64_t NewSize) override;
 
-  // The file descriptor, for the byte-range locks (RangeLock.h).
-  std::intptr_t Handle() const { return FHandle; }
+  // The file descriptor, for the byte-range locks (RangeLock.h), positioned reads and writes
+  // and child processes; its offset stands at the stream's position.
+  std::intptr_t Handle() const;
+  // A value no other stream of this process has had, renewed by every write and size change
+  // made through this stream (WriteAt included): a reader holding bytes it read earlier can
+  // tell whether this stream may have changed them since.
+  std::uint64_t WriteStamp() const { return FWriteStamp; }
   // The name as given to the constructor.
   const UnicodeString& FileName() const { return FFileName; }
 
  private:
   int FHandle = -1;
   UnicodeString FFileName;
+  // The position, when FPositionKnown; FSeekPending: the descriptor's offset is still to be
+  // moved there.
+  mutable std::int64_t FPosition = 0;
+  mutable bool FPositionKnown = true;
+  mutable bool FSeekPending = false;
+  std::uint64_t FWriteStamp = 0;
+
+  void RenewWriteStamp();
+  void SyncOffset() const;
+  friend std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
+                              std::int64_t Count);
 };
 
 }  // namespace Platform

@@ -7,6 +7,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/PositionedIO.h"
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/FileTestSupport.h"
@@ -72,6 +73,42 @@ TEST(TFileStream, OpenModesOnARealFile) {
     EXPECT_EQ(Stream.Position(), 3);
   }
   EXPECT_EQ(ReadFileBytes(Name), "abc");
+}
+
+TEST(TFileStream, EachStreamKeepsItsOwnPositionAndStampsItsWrites) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("data.bin");
+  TFileStream Writer(U(Name), fmCreate | fmShareDenyNone);
+  TFileStream Reader(U(Name), fmOpenRead | fmShareDenyNone);
+  const std::uint64_t Opened = Writer.WriteStamp();
+  EXPECT_NE(Reader.WriteStamp(), Opened);
+  Writer.WriteBuffer("abcdef", 6);
+  const std::uint64_t Written = Writer.WriteStamp();
+  EXPECT_NE(Written, Opened);
+  EXPECT_EQ(Writer.Position(), 6);
+  // The other stream reads from its own position, seeing what was written.
+  char Two[2];
+  Reader.SetPosition(2);
+  Reader.ReadBuffer(Two, 2);
+  EXPECT_EQ(std::string(Two, 2), "cd");
+  EXPECT_EQ(Reader.Position(), 4);
+  EXPECT_EQ(Writer.Position(), 6);
+  // As lseek: a move before the start is refused and the position stays.
+  EXPECT_EQ(Reader.Seek(-1, soCurrent), 3);
+  EXPECT_EQ(Reader.Seek(-10, soCurrent), -1);
+  EXPECT_EQ(Reader.Position(), 3);
+  EXPECT_EQ(Reader.Seek(2, soEnd), 8);
+  EXPECT_EQ(Reader.Read(Two, 2), 0);
+  const std::uint64_t ReaderStamp = Reader.WriteStamp();
+  EXPECT_EQ(Reader.Read(Two, 2), 0);
+  EXPECT_EQ(Reader.WriteStamp(), ReaderStamp);  // reading changes nothing
+  Writer.SetSize(4);
+  EXPECT_NE(Writer.WriteStamp(), Written);
+  const std::uint64_t Truncated = Writer.WriteStamp();
+  EXPECT_EQ(WriteAt(Writer, 0, "A", 1), 1);
+  EXPECT_NE(Writer.WriteStamp(), Truncated);
+  EXPECT_EQ(Writer.Position(), 4);
+  EXPECT_EQ(ReadFileBytes(Name), "Abcd");
 }
 
 TEST(TFileStream, FailuresNameTheFullPathAndTheReason) {
