@@ -64,7 +64,8 @@ void TStowbenchReader::ScanDataFile() {
     if (DataName.IsEmpty()) return;
     Platform::TFileStream File(Sharevault::ToPlatformName(DataName),
                                Platform::fmOpenRead | Platform::fmShareDenyNone);
-    Sharevault::TFileStreamReader Db(File);
+    Sharevault::TFileStreamReader FileReader(File);
+    TReadAheadReader Db(FileReader);
     std::int64_t Position = FirstZeroFlag;
     std::int64_t LastGood = FirstZeroFlag;
     FFileEnd = Db.Size();
