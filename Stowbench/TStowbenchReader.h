@@ -113,7 +113,8 @@ class TStowbenchReader {
   // Keepsake::EInvalidPersistentFileAction "Mis Constructed Ansistring Start Reg No= " / "End".
   void LoadRegisterList();
   // One line per prime-index record into IndexLines, lock entries for ShowLockTabs, and the
-  // prime-index label.
+  // prime-index label. Record dates show as "dd mmm yy hh:nn:ss"; a lock entry's date after
+  // its "@" always as "dd/mm/yyyy hh:nn:ss", whatever the locale.
   void LoadPrimeIndex();
   void ShowLockTabs();
   // One tab per supplementary index file, in name order.
