@@ -3,7 +3,9 @@
 // open message windows, the form utilities work on the application's Qt forms (MainForm its
 // main form), wait forms are real windows, and spelling shows its options dialog and keeps its
 // configuration in a QSettings ini file. A program without windows calls none of this and gets
-// the recording stand-ins. GUI thread only; once, after the QApplication is made.
+// the recording stand-ins. GUI thread only; once, after the QApplication is made and the UI
+// seam's Qt services are installed (UiWidgets::InstallQtUi), whose event pump and exception
+// handler the windows use.
 
 class QWidget;
 

@@ -11,6 +11,7 @@
 #include "KVFormsUtil/FormArrangement.h"
 #include "KVFormsUtil/ShowWaitForm.h"
 #include "KVFormsUtil/TApplicationFormUtil.h"
+#include "UiSeam/UiServices.h"
 
 namespace BusinessWidgets {
 namespace {
@@ -130,13 +131,16 @@ TEST(WaitForm, IsAFramelessStayOnTopToolWindowWithItsText) {
   EXPECT_FALSE(Form);
 }
 
-TEST(WaitForm, AnOwnerThatFreesItFirstLeavesTheHoldHarmless) {
+TEST(WaitForm, PumpsThroughTheSeamAndAnOwnerThatFreesItFirstLeavesTheHoldHarmless) {
+  const UiSeam::THeadlessUi Ui = UiSeam::InstallHeadlessUi();
   InstallWaitForms();
   TQtFormsHost& Host = InstallQtFormsHost();
   auto Owner = std::make_unique<QWidget>();
   std::unique_ptr<KVFormsUtil::TWaitFormRef> Hold =
       KVFormsUtil::ShowWaitForm(u"Please wait", Host.RefFor(Owner.get()));
   KVFormsUtil::SetWaitFormEntry(nullptr);
+  EXPECT_EQ(Ui.Pump->Pumps(), 1);
+  EXPECT_EQ(Hold->Caption(), u"Please wait");
   Owner.reset();
   EXPECT_EQ(Hold->Caption(), u"");
   Hold.reset();

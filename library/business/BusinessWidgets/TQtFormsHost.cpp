@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "KVFormsUtil/TApplicationFormUtil.h"
+#include "UiSeam/UiServices.h"
 
 namespace BusinessWidgets {
 
@@ -170,12 +171,8 @@ bool TQtFormsHost::ApplicationMinimized() {
 }
 
 void TQtFormsHost::ProcessMessages() {
-  // A handler run by the pump that pumps again would start its work a second time inside the
-  // first; the nested pump does nothing.
-  if (FPumping) return;
-  FPumping = true;
-  QCoreApplication::processEvents();
-  FPumping = false;
+  // The seam's pump: a nested pump from a handler it runs does nothing.
+  UiSeam::Ui().Pump->ProcessMessages();
 }
 
 TQtFormsHost& InstallQtFormsHost() {

@@ -5,7 +5,9 @@
 // the application designates with SetMainForm.
 //
 // Ownership: the host owns the TFormRef of each widget it has handed out and drops it once the
-// widget is gone; it does not own the widgets. A handle of a destroyed widget does nothing. While
+// widget is gone; it does not own the widgets. A handle of a destroyed widget does nothing.
+// Pending events run through the UI seam's event pump (the Qt one once the program has
+// installed its Qt services). While
 // the host itself changes a window's state (ChangingStates), the stay-on-top forms take the state
 // change for the host's own doing, not for a user's command. GUI thread only.
 
@@ -52,7 +54,6 @@ class TQtFormsHost : public KVFormsUtil::TFormsHost {
   static inline int GChanging = 0;
   QPointer<QWidget> FMainForm;
   std::map<QWidget*, std::unique_ptr<KVFormsUtil::TFormRef>> FRefs;
-  bool FPumping = false;
 };
 
 // Installs one Qt forms host for the process (made on first call) and answers it.

@@ -9,6 +9,7 @@
 
 #include "KVSpelling/TAddictSpell.h"
 #include "KVSpelling/TSpellConfigStore.h"
+#include "UiWidgets/Guarded.h"
 
 namespace BusinessWidgets {
 
@@ -36,7 +37,7 @@ constexpr TOptionCaption cOptionCaptions[] = {
 };
 
 // The configuration file as a QSettings ini file on its one fixed name.
-class TQtSpellConfigStore : public KVSpelling::TSpellConfigStore {
+class TQtSpellConfigStore : public UiSeam::Settings {
  public:
   explicit TQtSpellConfigStore(const Platform::UnicodeString& FileName)
       : FSettings(QString::fromStdU16String(FileName), QSettings::IniFormat) {}
@@ -55,6 +56,13 @@ class TQtSpellConfigStore : public KVSpelling::TSpellConfigStore {
   bool ValueExists(const Platform::UnicodeString& Section,
                    const Platform::UnicodeString& Ident) override {
     return FSettings.contains(Key(Section, Ident));
+  }
+  void DeleteKey(const Platform::UnicodeString& Section,
+                 const Platform::UnicodeString& Ident) override {
+    FSettings.remove(Key(Section, Ident));
+  }
+  void EraseSection(const Platform::UnicodeString& Section) override {
+    FSettings.remove(QString::fromStdU16String(Section));
   }
 
  private:
@@ -98,7 +106,7 @@ TSpellOptionsDialog::TSpellOptionsDialog(KVSpelling::TAddictSpell& Controller, Q
   Layout->addWidget(DictionaryLabel);
 
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  connect(Buttons, &QDialogButtonBox::accepted, this, [this] {
+  UiWidgets::ConnectGuarded(Buttons, &QDialogButtonBox::accepted, this, [this] {
     Apply();
     accept();
   });

@@ -8,6 +8,7 @@
 
 #include "BusinessWidgets/TQtFormsHost.h"
 #include "KVFormsUtil/TApplicationFormUtil.h"
+#include "UiSeam/UiServices.h"
 
 namespace BusinessWidgets {
 
@@ -49,10 +50,11 @@ class TStayOnTopBase::TAppMessageFilter : public QObject {
     if (Command == 0) return false;
 
     FHandling = true;
-    KVFormsUtil::TFormsHost* Host = KVFormsUtil::InstalledFormsHost();
-    auto* QtHost = dynamic_cast<TQtFormsHost*>(Host);
-    KVFormsUtil::ApplicationFormUtil().AppMessage(Command,
-                                                  QtHost ? QtHost->RefFor(FForm) : nullptr);
+    UiSeam::runGuarded([&] {
+      auto* QtHost = dynamic_cast<TQtFormsHost*>(KVFormsUtil::InstalledFormsHost());
+      KVFormsUtil::ApplicationFormUtil().AppMessage(Command,
+                                                    QtHost ? QtHost->RefFor(FForm) : nullptr);
+    });
     FHandling = false;
     return false;
   }

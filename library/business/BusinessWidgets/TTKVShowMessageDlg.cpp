@@ -12,6 +12,7 @@
 #include "KVDlgMessageDlg/MessageLayout.h"
 #include "KVDlgMessageDlg/ShowTimedMessage.h"
 #include "Platform/Exception.h"
+#include "UiWidgets/Guarded.h"
 
 namespace BusinessWidgets {
 
@@ -43,7 +44,7 @@ TTKVShowMessageDlg::TTKVShowMessageDlg(TMakeTag, const QString& Caption, const Q
 
   FReloadTimer = new QTimer(this);
   FReloadTimer->setInterval(1000);
-  connect(FReloadTimer, &QTimer::timeout, this, &TTKVShowMessageDlg::ReloadTimerTick);
+  UiWidgets::ConnectGuarded(FReloadTimer, &QTimer::timeout, this, [this] { ReloadTimerTick(); });
 
   FMemo = new QTextEdit(this);
   FMemo->setObjectName("MmoMessage");
@@ -65,7 +66,7 @@ TTKVShowMessageDlg::TTKVShowMessageDlg(TMakeTag, const QString& Caption, const Q
 
   FBtnOk = new QPushButton("Ok", this);
   FBtnOk->setObjectName("BtnOk");
-  connect(FBtnOk, &QPushButton::clicked, this, &TTKVShowMessageDlg::BtnOkClick);
+  UiWidgets::ConnectGuarded(FBtnOk, &QPushButton::clicked, this, [this] { BtnOkClick(); });
 
   // The memo wraps the text at the window's width; the line count decides the rest.
   const int Width = KVDlgMessageDlg::MessageWidthFor(MessageLength);

@@ -22,7 +22,7 @@ TSpellSetupHook& InstalledSetupHook() {
 // The configuration file's layout: one section, lists as a count and numbered entries.
 constexpr char16_t cSection[] = u"Spelling";
 
-void WriteList(TSpellConfigStore& Store, const UnicodeString& Name,
+void WriteList(UiSeam::Settings& Store, const UnicodeString& Name,
                const std::vector<UnicodeString>& List) {
   Store.WriteString(cSection, Name + u"Count", Platform::IntToStr(List.size()));
   for (std::size_t I = 0; I < List.size(); ++I) {
@@ -30,7 +30,7 @@ void WriteList(TSpellConfigStore& Store, const UnicodeString& Name,
   }
 }
 
-void ReadList(TSpellConfigStore& Store, const UnicodeString& Name,
+void ReadList(UiSeam::Settings& Store, const UnicodeString& Name,
               std::vector<UnicodeString>& List) {
   if (!Store.ValueExists(cSection, Name + u"Count")) return;
   const int Count = Platform::StrToIntDef(Store.ReadString(cSection, Name + u"Count", u"0"), 0);
@@ -40,12 +40,12 @@ void ReadList(TSpellConfigStore& Store, const UnicodeString& Name,
   }
 }
 
-void ReadText(TSpellConfigStore& Store, const UnicodeString& Name, UnicodeString& Value) {
+void ReadText(UiSeam::Settings& Store, const UnicodeString& Name, UnicodeString& Value) {
   if (Store.ValueExists(cSection, Name)) Value = Store.ReadString(cSection, Name, Value);
 }
 
 template <typename T>
-bool ReadNumber(TSpellConfigStore& Store, const UnicodeString& Name, T& Value) {
+bool ReadNumber(UiSeam::Settings& Store, const UnicodeString& Name, T& Value) {
   if (!Store.ValueExists(cSection, Name)) return false;
   Value = static_cast<T>(Platform::StrToIntDef(Store.ReadString(cSection, Name, u""), Value));
   return true;
@@ -128,7 +128,7 @@ void TAddictSpell::LoadConfiguration() {
       !Platform::FileExists(FConfigFilename)) {
     return;
   }
-  const std::unique_ptr<TSpellConfigStore> Store = OpenSpellConfigStore(FConfigFilename);
+  const std::unique_ptr<UiSeam::Settings> Store = OpenSpellConfigStore(FConfigFilename);
   ReadList(*Store, u"AvailableMain", FConfigAvailableMain);
   ReadList(*Store, u"DictionaryFolder", FConfigDictionaryDir);
   ReadList(*Store, u"MainDictionary", FConfigDefaultMain);
@@ -144,7 +144,7 @@ void TAddictSpell::LoadConfiguration() {
 
 void TAddictSpell::SaveConfiguration() {
   if (FConfigStorage != TConfigStorage::csFile || FConfigFilename.empty()) return;
-  const std::unique_ptr<TSpellConfigStore> Store = OpenSpellConfigStore(FConfigFilename);
+  const std::unique_ptr<UiSeam::Settings> Store = OpenSpellConfigStore(FConfigFilename);
   WriteList(*Store, u"AvailableMain", FConfigAvailableMain);
   WriteList(*Store, u"DictionaryFolder", FConfigDictionaryDir);
   WriteList(*Store, u"MainDictionary", FConfigDefaultMain);

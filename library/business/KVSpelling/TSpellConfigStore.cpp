@@ -1,18 +1,15 @@
 #include "KVSpelling/TSpellConfigStore.h"
 
 #include <map>
-#include <tuple>
 
 namespace KVSpelling {
 
 namespace {
 
-using TMemoryValues =
-    std::map<std::tuple<UnicodeString, UnicodeString, UnicodeString>, UnicodeString>;
-
-TMemoryValues& MemoryValues() {
-  static TMemoryValues Values;
-  return Values;
+// One memory store per file name, for the process's lifetime.
+UiSeam::MemorySettings& MemoryStoreOf(const UnicodeString& FileName) {
+  static std::map<UnicodeString, UiSeam::MemorySettings> Stores;
+  return Stores[FileName];
 }
 
 TSpellConfigStoreFactory& InstalledFactory() {
@@ -20,25 +17,31 @@ TSpellConfigStoreFactory& InstalledFactory() {
   return Factory;
 }
 
-class TMemorySpellConfigStore : public TSpellConfigStore {
+// What a controller opens on a file name while no factory is installed: that name's memory
+// store, which outlives every opening.
+class TMemorySpellConfigStore : public UiSeam::Settings {
  public:
-  explicit TMemorySpellConfigStore(UnicodeString FileName) : FFileName(std::move(FileName)) {}
+  explicit TMemorySpellConfigStore(const UnicodeString& FileName)
+      : FStore(MemoryStoreOf(FileName)) {}
 
   UnicodeString ReadString(const UnicodeString& Section, const UnicodeString& Ident,
                            const UnicodeString& Default) override {
-    const auto Found = MemoryValues().find({FFileName, Section, Ident});
-    return Found == MemoryValues().end() ? Default : Found->second;
+    return FStore.ReadString(Section, Ident, Default);
   }
   void WriteString(const UnicodeString& Section, const UnicodeString& Ident,
                    const UnicodeString& Value) override {
-    MemoryValues()[{FFileName, Section, Ident}] = Value;
+    FStore.WriteString(Section, Ident, Value);
   }
   bool ValueExists(const UnicodeString& Section, const UnicodeString& Ident) override {
-    return MemoryValues().count({FFileName, Section, Ident}) != 0;
+    return FStore.ValueExists(Section, Ident);
   }
+  void DeleteKey(const UnicodeString& Section, const UnicodeString& Ident) override {
+    FStore.DeleteKey(Section, Ident);
+  }
+  void EraseSection(const UnicodeString& Section) override { FStore.EraseSection(Section); }
 
  private:
-  UnicodeString FFileName;
+  UiSeam::MemorySettings& FStore;
 };
 
 }  // namespace
@@ -49,7 +52,7 @@ TSpellConfigStoreFactory SetSpellConfigStoreFactory(TSpellConfigStoreFactory Fac
   return Previous;
 }
 
-std::unique_ptr<TSpellConfigStore> OpenSpellConfigStore(const UnicodeString& FileName) {
+std::unique_ptr<UiSeam::Settings> OpenSpellConfigStore(const UnicodeString& FileName) {
   if (InstalledFactory()) return InstalledFactory()(FileName);
   return std::make_unique<TMemorySpellConfigStore>(FileName);
 }
