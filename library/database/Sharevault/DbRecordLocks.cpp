@@ -3,6 +3,8 @@
 // for every process it is one step. Between a lock and its unlock the id alone keeps others
 // out; it lives in the file and outlasts a holder that dies, until someone forces it away.
 
+#include <optional>
+
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
@@ -20,6 +22,20 @@ namespace {
 
 constexpr std::int64_t ForcePollMs = 1000;
 
+// Takes the 24 bytes of the record at P for one read-check-write step; raises when the index
+// is not open or another open holds them past the poll.
+void TakeRecordRange(Platform::TFileStream* IndexFile, std::int64_t P,
+                     std::optional<Platform::TPolledRangeLock>& Range) {
+  if (IndexFile == nullptr)
+    throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
+  Range.emplace(IndexFile->Handle(), static_cast<std::uint64_t>(P), RObjRefSize,
+                Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+  if (!Range->Locked()) {
+    throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
+                                       WindowsErrorString(0).ToStdString());
+  }
+}
+
 }  // namespace
 
 bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock,
@@ -34,14 +50,8 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
   try {
-    if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
-    Platform::TPolledRangeLock Range(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
-                                     RObjRefSize, Platform::TRangeLockKind::Exclusive,
-                                     EngineConfig().LockPoll);
-    if (!Range.Locked()) {
-      throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
-                                         WindowsErrorString(0).ToStdString());
-    }
+    std::optional<Platform::TPolledRangeLock> Range;
+    TakeRecordRange(FIndexFile.get(), P, Range);
     if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
     const bool Exists = P < FEndOfIndexFile;
     RObjRef OnDisk;
@@ -124,14 +134,8 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
   try {
-    if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
-    Platform::TPolledRangeLock Range(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
-                                     RObjRefSize, Platform::TRangeLockKind::Exclusive,
-                                     EngineConfig().LockPoll);
-    if (!Range.Locked()) {
-      throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
-                                         WindowsErrorString(0).ToStdString());
-    }
+    std::optional<Platform::TPolledRangeLock> Range;
+    TakeRecordRange(FIndexFile.get(), P, Range);
     if (ReadRecordAt(N).LockID != FProcessLockID) return false;
     RObjRef Record = ThisIndex->CurrentIndexRecord();
     Record.LockID = 0;

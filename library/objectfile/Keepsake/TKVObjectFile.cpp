@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,10 +303,14 @@ void TKVObjectFile::WriteObject(TObject* ObjOut) {
   }
   // The file stream has no buffer of its own: a record written field by field costs a system
   // call per field. Built here first, it reaches the file in one write.
+  BuildThenWrite([&](Platform::TStream& S) { WriteRecord(S, ObjOut); });
+}
+
+void TKVObjectFile::BuildThenWrite(const std::function<void(Platform::TStream&)>& Build) {
   FRecordBuffer.SetSize(0);
   FBuildingRecord = &FRecordBuffer;
   try {
-    WriteRecord(FRecordBuffer, ObjOut);
+    Build(FRecordBuffer);
   } catch (...) {
     FBuildingRecord = nullptr;
     FRecordBuffer.Clear();
@@ -494,17 +499,7 @@ void TKVObjectFile::WriteObjFlStringList(const TKVStringPtrList* List) {
   }
   // Built in memory first, as a record is: the list reaches the file in one write, and a list
   // refused halfway leaves nothing there.
-  FRecordBuffer.SetSize(0);
-  FBuildingRecord = &FRecordBuffer;
-  try {
-    WriteFlStringList(FRecordBuffer, List);
-  } catch (...) {
-    FBuildingRecord = nullptr;
-    FRecordBuffer.Clear();
-    throw;
-  }
-  FBuildingRecord = nullptr;
-  WriteBuilt();
+  BuildThenWrite([&](Platform::TStream& S) { WriteFlStringList(S, List); });
 }
 
 void TKVObjectFile::WriteFlStringList(Platform::TStream& S, const TKVStringPtrList* List) {

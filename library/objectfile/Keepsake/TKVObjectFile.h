@@ -65,6 +65,7 @@
 // "Unregistered Object on Stream Ref No=..." is a Platform::Exception.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,9 @@ class TKVObjectFile : public Platform::TObject {
   void WriteFlStringList(Platform::TStream& S, const Tallyrack::TKVStringPtrList* List);
   // Writes FRecordBuffer at the file's position in one write.
   void WriteBuilt();
+  // Builds what Build writes in FRecordBuffer and then writes it in one write; when Build
+  // raises, nothing reaches the file.
+  void BuildThenWrite(const std::function<void(Platform::TStream&)>& Build);
   TRegObjFunction RegisterResolver();
   TGetRegClassFunction ClassResolver();
 
