@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/SystemCallCounter.h"
+
 namespace Platform {
 namespace {
 
@@ -114,11 +116,13 @@ std::size_t LastDelimiter(const UnicodeString& S) { return S.rfind(PathDelim); }
 
 bool FileExists(const UnicodeString& FileName) {
   struct stat Info;
+  CountSystemCall(TSystemCall::Stat);
   return ::stat(UnicodeToUtf8(FileName).c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
 }
 
 bool DirectoryExists(const UnicodeString& Directory) {
   struct stat Info;
+  CountSystemCall(TSystemCall::Stat);
   return ::stat(UnicodeToUtf8(Directory).c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
@@ -255,6 +259,7 @@ UnicodeString IncludeTrailingPathDelimiter(const UnicodeString& S) {
 
 std::int64_t FileAge(const UnicodeString& FileName) {
   struct stat Info;
+  CountSystemCall(TSystemCall::Stat);
   if (::stat(UnicodeToUtf8(FileName).c_str(), &Info) != 0) return -1;
   return Info.st_mtim.tv_sec;
 }

@@ -4,12 +4,15 @@
 
 #include <unistd.h>
 
+#include "Platform/SystemCallCounter.h"
+
 namespace Platform {
 
 std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::int64_t Count) {
   if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;
   ssize_t N;
   do {
+    CountSystemCall(TSystemCall::Pread);
     N = ::pread(static_cast<int>(File.Handle()), Buffer, static_cast<std::size_t>(Count), Offset);
   } while (N < 0 && errno == EINTR);
   return N < 0 ? 0 : N;
@@ -21,6 +24,7 @@ std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
   File.RenewWriteStamp();
   ssize_t N;
   do {
+    CountSystemCall(TSystemCall::Pwrite);
     N = ::pwrite(static_cast<int>(File.Handle()), Buffer, static_cast<std::size_t>(Count), Offset);
   } while (N < 0 && errno == EINTR);
   return N < 0 ? 0 : N;

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Platform/SystemCallCounter.h"
+
 namespace Platform {
 namespace {
 
@@ -25,7 +27,10 @@ bool SetRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length, 
   if (Offset > MaxOffset) return false;
   // fcntl reads a length of 0 as "to the end of the file and beyond", the opposite of an
   // empty range: an empty range is answered here and never reaches the kernel.
-  if (Length == 0) return fcntl(Fd, F_GETFD) != -1;
+  if (Length == 0) {
+    CountSystemCall(TSystemCall::Lock);
+    return fcntl(Fd, F_GETFD) != -1;
+  }
 
   struct flock Range {};
   Range.l_type = Type;
@@ -37,6 +42,7 @@ bool SetRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length, 
   Range.l_pid = 0;  // required to be 0 for open-file-description locks
   int Result;
   do {
+    CountSystemCall(Type == F_UNLCK ? TSystemCall::Unlock : TSystemCall::Lock);
     Result = fcntl(Fd, F_OFD_SETLK, &Range);
   } while (Result == -1 && errno == EINTR);
   return Result == 0;

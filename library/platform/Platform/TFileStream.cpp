@@ -12,6 +12,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/SystemCallCounter.h"
 
 namespace Platform {
 namespace {
@@ -63,25 +64,34 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FF
   const std::string Name = UnicodeToUtf8(FileName);
   int Fd;
   do {
+    CountSystemCall(TSystemCall::Open);
     Fd = ::open(Name.c_str(), Flags, 0666);
   } while (Fd < 0 && errno == EINTR);
   const auto FailWith = [&](int Error) {
-    if (Fd >= 0) ::close(Fd);
+    if (Fd >= 0) {
+      CountSystemCall(TSystemCall::Close);
+      ::close(Fd);
+    }
     if (Create) Fail<EFCreateError>("create", FileName, Error);
     Fail<EFOpenError>("open", FileName, Error);
   };
   if (Fd < 0) FailWith(errno);
 
   struct stat Info;
+  CountSystemCall(TSystemCall::Fstat);
   if (::fstat(Fd, &Info) != 0) FailWith(errno);
   if (S_ISDIR(Info.st_mode)) FailWith(EISDIR);
   // Creating empties the file, so a create without a share mode is exclusive: it must not
   // empty a file that another open is using.
   const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
+  CountSystemCall(TSystemCall::Flock);
   if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     FailWith(errno);
   }
-  if (Create && ::ftruncate(Fd, 0) != 0) FailWith(errno);
+  if (Create) {
+    CountSystemCall(TSystemCall::Ftruncate);
+    if (::ftruncate(Fd, 0) != 0) FailWith(errno);
+  }
   FHandle = Fd;
   // Only a regular file keeps still while nobody else moves it; anything else (a pipe, a
   // device) is asked for its position every time, as the system keeps it.
@@ -90,12 +100,16 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FF
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FHandle >= 0) {
+    CountSystemCall(TSystemCall::Close);
+    ::close(FHandle);
+  }
 }
 
 void TFileStream::SyncOffset() const {
   if (!FSeekPending) return;
   FSeekPending = false;
+  CountSystemCall(TSystemCall::Lseek);
   ::lseek(FHandle, FPosition, SEEK_SET);
 }
 
@@ -112,6 +126,7 @@ std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
   SyncOffset();
   ssize_t N;
   do {
+    CountSystemCall(TSystemCall::Read);
     N = ::read(FHandle, Buffer, static_cast<std::size_t>(Count));
   } while (N < 0 && errno == EINTR);
   if (N <= 0) return 0;
@@ -127,6 +142,7 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
   const char* Bytes = static_cast<const char*>(Buffer);
   std::int64_t Done = 0;
   while (Done < Count) {
+    CountSystemCall(TSystemCall::Write);
     const ssize_t N = ::write(FHandle, Bytes + Done, static_cast<std::size_t>(Count - Done));
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) break;
@@ -140,16 +156,19 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   if (!FPositionKnown) {
     SyncOffset();
+    CountSystemCall(TSystemCall::Lseek);
     const off_t Current = ::lseek(FHandle, 0, SEEK_CUR);
     if (Current < 0) return -1;  // a pipe or a terminal: no position
     FPosition = Current;
     struct stat Info;
+    CountSystemCall(TSystemCall::Fstat);
     FPositionKnown = ::fstat(FHandle, &Info) == 0 && S_ISREG(Info.st_mode);
   }
   std::int64_t Base = 0;
   if (Origin == soCurrent) Base = FPosition;
   if (Origin == soEnd) {
     struct stat Info;
+    CountSystemCall(TSystemCall::Fstat);
     if (::fstat(FHandle, &Info) != 0) return -1;
     Base = Info.st_size;
   }
@@ -164,11 +183,13 @@ std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
 
 std::int64_t TFileStream::Size() {
   struct stat Info;
+  CountSystemCall(TSystemCall::Fstat);
   if (::fstat(FHandle, &Info) != 0) return TStream::Size();
   return Info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t NewSize) {
+  if (NewSize >= 0) CountSystemCall(TSystemCall::Ftruncate);
   if (NewSize < 0 || ::ftruncate(FHandle, NewSize) != 0) {
     throw EStreamError("Cannot set the size of file \"" + UnicodeToUtf8(FFileName) + "\". " +
                        ReasonText(NewSize < 0 ? EINVAL : errno));
