@@ -1,0 +1,131 @@
+#include "Report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Platform/SystemCallCounter.h"
+
+namespace EngineCompare {
+namespace {
+
+constexpr const char* RatioBase = "sqlite-off";
+constexpr const char* RatioStore = "engine";
+
+std::string Format(const char* Pattern, double Value) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, Pattern, Value);
+  return Text;
+}
+
+std::string Pad(const std::string& Text, std::size_t Width) {
+  // Column widths count characters; "µ" is two bytes.
+  std::size_t Shown = 0;
+  for (char C : Text) Shown += (static_cast<unsigned char>(C) & 0xC0) != 0x80;
+  return Shown >= Width ? Text + " " : Text + std::string(Width - Shown, ' ');
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  const std::size_t M = Values.size() / 2;
+  return Values.size() % 2 == 1 ? Values[M] : (Values[M - 1] + Values[M]) / 2;
+}
+
+std::vector<double> MicrosPerOp(const std::vector<TMeasure>& Runs) {
+  std::vector<double> Values;
+  for (const TMeasure& M : Runs) Values.push_back(M.Ops > 0 ? M.Seconds * 1e6 / M.Ops : 0);
+  return Values;
+}
+
+const std::vector<TMeasure>* Find(const TRunMeasures& Measures, const std::string& Store,
+                                  const std::string& Workload) {
+  const auto S = Measures.find(Store);
+  if (S == Measures.end()) return nullptr;
+  const auto W = S->second.find(Workload);
+  return W == S->second.end() || W->second.empty() ? nullptr : &W->second;
+}
+
+}  // namespace
+
+void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures& Measures) {
+  constexpr std::size_t First = 13;
+  constexpr std::size_t Column = 22;
+  Out << "\nµs per operation, median of " << Options.Runs << " (spread min-max)\n";
+  Out << Pad("workload", First);
+  for (const std::string& Store : Options.Stores) Out << Pad(Store, Column);
+  Out << "\n";
+  for (const std::string& W : WorkloadNames()) {
+    bool Any = false;
+    std::string Line = Pad(W, First);
+    for (const std::string& Store : Options.Stores) {
+      const auto* Runs = Find(Measures, Store, W);
+      if (Runs == nullptr) {
+        Line += Pad("-", Column);
+        continue;
+      }
+      Any = true;
+      const std::vector<double> Values = MicrosPerOp(*Runs);
+      const auto [Low, High] = std::minmax_element(Values.begin(), Values.end());
+      Line += Pad(Format("%.2f", Median(Values)) + Format(" (%.2f", *Low) + Format("-%.2f)", *High),
+                  Column);
+    }
+    if (Any) Out << Line << "\n";
+  }
+
+  Out << "\noperations per second, median\n" << Pad("workload", First);
+  for (const std::string& Store : Options.Stores) Out << Pad(Store, Column);
+  Out << "\n";
+  for (const std::string& W : WorkloadNames()) {
+    bool Any = false;
+    std::string Line = Pad(W, First);
+    for (const std::string& Store : Options.Stores) {
+      const auto* Runs = Find(Measures, Store, W);
+      if (Runs == nullptr) {
+        Line += Pad("-", Column);
+        continue;
+      }
+      Any = true;
+      Line += Pad(Format("%.0f", 1e6 / Median(MicrosPerOp(*Runs))), Column);
+    }
+    if (Any) Out << Line << "\n";
+  }
+
+  Out << "\n"
+      << RatioStore << " / " << RatioBase << " (median µs/op; below 1: the engine is faster)\n";
+  for (const std::string& W : WorkloadNames()) {
+    const auto* Mine = Find(Measures, RatioStore, W);
+    const auto* Base = Find(Measures, RatioBase, W);
+    // The cached read has no counterpart: it is set against SQLite's read from the files.
+    if (Base == nullptr && W == "read-cached") Base = Find(Measures, RatioBase, "read");
+    if (Mine == nullptr || Base == nullptr) continue;
+    Out << Pad(W, First) << Format("%.2f", Median(MicrosPerOp(*Mine)) / Median(MicrosPerOp(*Base)))
+        << "\n";
+  }
+
+  for (const std::string& Store : Options.Stores) {
+    bool Header = false;
+    for (const std::string& W : WorkloadNames()) {
+      const auto* Runs = Find(Measures, Store, W);
+      if (Runs == nullptr) continue;
+      Platform::TSystemCallCounts Sum;
+      std::int64_t Ops = 0;
+      for (const TMeasure& M : *Runs) {
+        Sum += M.Calls;
+        Ops += M.Ops;
+      }
+      if (Sum.Total() == 0 || Ops == 0) continue;
+      if (!Header) {
+        Out << "\n" << Store << ": system calls per operation (platform counter, all runs)\n";
+        Header = true;
+      }
+      Out << Pad(W, First) << Pad(Format("%.2f total", double(Sum.Total()) / Ops), 14);
+      for (std::size_t K = 0; K < Platform::SystemCallKinds; ++K) {
+        if (Sum.Calls[K] == 0) continue;
+        Out << Format("%.2f ", double(Sum.Calls[K]) / Ops)
+            << Platform::SystemCallName(static_cast<Platform::TSystemCall>(K)) << "  ";
+      }
+      Out << "\n";
+    }
+  }
+}
+
+}  // namespace EngineCompare
