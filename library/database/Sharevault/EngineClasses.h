@@ -3,30 +3,17 @@
 // engine process can read them: the control object kept in each local database, the two
 // e-mail job records, and the session object a server keeps per client connection.
 //
-// Here they carry only what the database object itself uses; their stored forms and
-// operations grow in the steps that use them. The class names are stored in files: never
+// The control object has its own header (TRemDbControlObj.h); the others carry only what the
+// database object itself uses so far. The class names are stored in files: never
 // rename them.
 // Threads: as any stored object, one thread at a time.
 
 #include "Bytewell/AnsiString.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TPFClass.h"
+#include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
-
-// The control object: holder and time-out of the whole-database lock, the data-file name it
-// was made for and a saved copy of the register list.
-class TRemDbControlObj : public Keepsake::TKVPersistFileObject {
-  KV_PERSISTENT_CLASS(TRemDbControlObj, Keepsake::TKVPersistFileObject)
-
- public:
-  TRemDbControlObj(Platform::TObject* IntOwnerList, Platform::TObject* IntOwner)
-      : TKVPersistFileObject(IntOwnerList, IntOwner) {}
-
-  Bytewell::AnsiString FDbFilename;
-  // Read from the database with a valid control flag, or stored since.
-  bool FCameFromDb = false;
-};
 
 // One e-mail of a queued e-mail job.
 class TDbEmailDetailObj : public Keepsake::TKVPersistFileObject {

@@ -7,6 +7,7 @@
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/ProcessLockId.h"
 #include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TClassIndexRef.h"
 #include "Sharevault/TDbFreeSpaceObject.h"
 
 namespace Sharevault {
@@ -177,6 +178,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FIndexFileHandle = -1;
   FListOfIndexObjects.reset();
   FRecoverDateIndexs.reset();
+  FClassIndexs.reset();
   // The list goes before the object file closes, so the data file gets no register list.
   FRegisterList.reset();
   FBulkLockStream.reset();

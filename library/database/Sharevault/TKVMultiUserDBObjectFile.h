@@ -25,7 +25,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Bytewell/AnsiString.h"
@@ -44,6 +46,7 @@ namespace Sharevault {
 
 using Bytewell::AnsiString;
 
+class TClassIndexRef;
 class TDbFreeSpaceObject;
 class TKVMultiUserDbBaseObj;
 class TOffLineSupportBase;
@@ -55,6 +58,8 @@ using TShowMessageProc =
 
 // The owning index list: entry i is the index object of object number i.
 using TIndexObjectList = std::vector<std::unique_ptr<TKVIndexObject>>;
+// The class walkers of a database, by class name.
+using TClassIndexList = std::map<std::string, std::unique_ptr<TClassIndexRef>, std::less<>>;
 
 // Open modes of a database.
 inline constexpr std::uint16_t DbCreate = 1;
@@ -211,6 +216,22 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool StartBulkUpDate();
   bool EndBulkUpDate();
 
+  // ---- Control object and whole-database lock ----------------------------------------------
+  // The lock index of this caller: the object number of the lock-id object when that is a
+  // stored business object, else 2147483647 (every caller without one shares it).
+  std::int32_t CurrentLockIndex();
+  // Names the holder of the whole-database lock for the calls that follow (a server sets one
+  // object per client session); nullptr clears it. The object is not owned.
+  void SetLockIdObject(Platform::TObject* Obj) { FLockIDObj = Obj; }
+  Platform::TObject* LockIDObj() const { return FLockIDObj; }
+  bool SessionBasedLock() const { return FSessionBasedLock; }
+  // The control object goes away: the database stops pointing at it.
+  void ForgetControlObject(TRemDbControlObj* Obj);
+
+  // ---- Class index ------------------------------------------------------------------------
+  // The class walkers, created when absent.
+  TClassIndexList& ClassIndexs();
+
   // ---- Record locks ---------------------------------------------------------------------
   // Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's
   // id). False when another holder has it, or when a lock past the end of the prime index
@@ -267,6 +288,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int64_t FIndexFileHandle = -1;
   std::unique_ptr<TIndexObjectList> FRecoverDateIndexs;
   std::unique_ptr<TIndexObjectList> FListOfIndexObjects;
+  std::unique_ptr<TClassIndexList> FClassIndexs;
   std::vector<std::int32_t> FRejectEncrytptionList;
   std::unique_ptr<Platform::TStream> FBulkLockStream;
   bool FIsLocked = false;
@@ -297,6 +319,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t FBulkFirstNewIndex = 0;
 
  private:
+  // The control object takes and gives back the register lock and marks its own stores; the
+  // class walker reads block heads straight from the data file.
+  friend class TRemDbControlObj;
+  friend class TClassIndexRef;
+
   void OpenSteps(const AnsiString& FName, std::uint16_t OpenMode);
   void CreateFileSet();
   void OpenPrimeIndex(std::uint16_t OpenMode);

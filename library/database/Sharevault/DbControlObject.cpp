@@ -1,0 +1,24 @@
+// The database object's side of the control object and the whole-database lock: the lock
+// index that names this caller as holder, and the control object's pointer.
+
+#include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Sharevault/TRemDbControlObj.h"
+
+namespace Sharevault {
+
+std::int32_t TKVMultiUserDBObjectFile::CurrentLockIndex() {
+  const auto* Holder = dynamic_cast<const TKVMultiUserDbBaseObj*>(FLockIDObj);
+  if (Holder == nullptr) return NoLockIdObjectIndex;
+  return Holder->IndexObj() != nullptr ? Holder->IndexObj()->index() : 0;
+}
+
+void TKVMultiUserDBObjectFile::ForgetControlObject(TRemDbControlObj* Obj) {
+  // Held by its index object, the control object dies with the index list; the database's
+  // own reference then must not free it a second time.
+  if (Obj != nullptr && FDBRemControlObj.get() == Obj)
+    static_cast<void>(FDBRemControlObj.release());
+}
+
+}  // namespace Sharevault
