@@ -16,14 +16,14 @@ using SharevaultTesting::S;
 
 class ControlObjectForm : public SharevaultTesting::SharevaultTest {};
 
-std::string Bytes(Platform::TMemoryStream& M) {
+std::string ControlFormBytes(Platform::TMemoryStream& M) {
   return std::string(reinterpret_cast<const char*>(M.Memory()), static_cast<std::size_t>(M.Size()));
 }
 
 std::string StoredForm(TRemDbControlObj& Object) {
   Platform::TMemoryStream M;
   Object.Store(M);
-  return Bytes(M);
+  return ControlFormBytes(M);
 }
 
 void LoadForm(TRemDbControlObj& Object, const std::string& Form) {
