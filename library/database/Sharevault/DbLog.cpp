@@ -22,6 +22,7 @@
 #include "Sharevault/DbNames.h"
 #include "Sharevault/EngineUtils.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TransactionCodes.h"
 
 namespace Sharevault {
 
@@ -89,6 +90,13 @@ AnsiString CRLF() { return AnsiString{13, 10}; }
 AnsiString Lf() { return AnsiString{10}; }
 
 void TKVMultiUserDBObjectFile::LogAMessage(const AnsiString& Strg) {
+  if (FRemoteFile && FRemoteLog) {
+    try {
+      DispatchTransaction(SimpleRemoteAction("RemoteDbLog^>>" + Strg));
+    } catch (...) {
+      // The server's copy of a line is a courtesy: the local line below is the record.
+    }
+  }
   try {
     if (!OpenLogFile()) return;
     if (!Strg.IsEmpty()) {
@@ -186,6 +194,8 @@ void TKVMultiUserDBObjectFile::LogDbError(const AnsiString& ErrorStrg) {
 
 void TKVMultiUserDBObjectFile::LogServerDetails() {
   // A local database has no server to ask.
+  if (!FRemoteFile) return;
+  if (!DispatchTransaction(cLogServerDetails()).IsEmpty()) LogAMessage("Failed cLogServerDetails");
 }
 
 }  // namespace Sharevault

@@ -40,8 +40,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
                                          bool EncryptFirst) {
   if (ThisIndex == nullptr) return false;
   if (EncryptFirst) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), true);
-  // A remote database sends its saves to the server; that road is not built yet.
-  if (FRemoteFile) return false;
+  if (FRemoteFile) return PutStreamRemote(Strm, ThisIndex);
   if (ThisIndex->BlankIndx()) throw EInvalidPersistentFileAction("FBlankIndx in Put");
   if (!LockUnlockIndex(ThisIndex, true, FProcessLockID)) {
     throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
@@ -147,8 +146,16 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
 void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
                                          bool DecryptAfter, const AnsiString& Reply) {
   if (ThisIndex == nullptr) return;
-  // Replies of a server and remote reads arrive with the remote road.
-  if (!Reply.IsEmpty() || FRemoteFile || !FTheFile) return;
+  if (!Reply.IsEmpty() || FRemoteFile) {
+    if (!Reply.IsEmpty()) {
+      PopStreamFromResponse(Reply, ThisIndex, Strm);
+    } else {
+      PopStreamRemote(Strm, ThisIndex);
+    }
+    if (DecryptAfter) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), false);
+    return;
+  }
+  if (!FTheFile) return;
   bool Recovered = false;
   for (int Try = 0;; ++Try) {
     const std::int64_t P = ThisIndex->CurrentOffset();
@@ -207,6 +214,8 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
     }
   }
   if (BulkUpdateInProgress()) return true;
+  // Set before the lock is asked for: a remote database's request says it starts a bulk.
+  FBulkUpdate = true;
   LoadRegisterList(FBulkLockStream, true, 1800);
   if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
     FBulkLockStream = std::make_unique<Platform::TMemoryStream>();

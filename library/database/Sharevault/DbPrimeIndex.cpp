@@ -21,6 +21,8 @@
 #include "Sharevault/EngineConfig.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Sharevault/TransactionCodes.h"
+#include "Sharevault/TransactionTextParts.h"
 
 namespace Sharevault {
 
@@ -64,7 +66,11 @@ bool TKVMultiUserDBObjectFile::WriteRecordAt(std::int32_t ObjectNo, const RObjRe
 
 void TKVMultiUserDBObjectFile::BuildIndexRefList() {
   GetListofIndexObjects();
-  if (FInRecoverIndexs || FRemoteFile) return;
+  if (FInRecoverIndexs) return;
+  if (FRemoteFile) {
+    LoadIndexListFromRemoteRslt(DispatchTransaction(BuildIndexTransaction()));
+    return;
+  }
   if (!ReadInAnIndexFile()) PurgeIndex();
 }
 
@@ -147,7 +153,13 @@ void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
 }
 
 void TKVMultiUserDBObjectFile::WriteIndexFile() {
-  if (!FIsLocked || FRemoteFile || !FListOfIndexObjects) return;
+  if (!FIsLocked) return;
+  if (FRemoteFile) {
+    const AnsiString Reply = DispatchTransaction(cSaveIndexfileTransaction());
+    if (!Reply.IsEmpty()) throw Platform::Exception("WriteIndexFile::" + Reply.ToStdString());
+    return;
+  }
+  if (!FListOfIndexObjects) return;
   if (!FIndexFile) {
     const Platform::UnicodeString Name = ToPlatformName(ResolveDbFile(FIndexFileName));
     const std::uint16_t Mode = Platform::FileExists(Name)
@@ -274,6 +286,9 @@ TKVIndexObject* TKVMultiUserDBObjectFile::IndexObjByRefNo(std::int32_t ObjectNo)
 }
 
 std::int32_t TKVMultiUserDBObjectFile::TotalObjectsInDb() {
+  if (FRemoteFile && !BulkUpdateInProgress()) {
+    return TxnDecimalOr(DispatchTransaction(cGetTotalObjectsTransaction()), 0);
+  }
   if (!FListOfIndexObjects) return 0;
   return static_cast<std::int32_t>(FListOfIndexObjects->size()) - 1;
 }

@@ -46,7 +46,7 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
     return true;
   }
   const std::uint32_t Id = AProcessLockId != 0 ? AProcessLockId : FProcessLockID;
-  if (FRemoteFile) return false;  // the remote form is a transaction to the server
+  if (FRemoteFile) return LockUnlockIndexRemote(ThisIndex, Lock, Id);
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
   try {
@@ -91,7 +91,11 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
 
 void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
                                                   std::int32_t ASeconds) {
-  if (ThisIndex == nullptr || FRemoteFile) return;
+  if (ThisIndex == nullptr) return;
+  if (FRemoteFile) {
+    ForceLockReleaseRemote(ThisIndex, ASeconds);
+    return;
+  }
   UpdateIndexRecord(ThisIndex);
   std::int32_t Left = ASeconds;
   while (Left > 0 && ThisIndex->IsLockedByOther()) {

@@ -109,6 +109,7 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
 
 bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream,
                                                 bool LockWish, std::int32_t /*TimeOut*/) {
+  if (FRemoteFile) return LoadRegisterListRemote(LockStream, LockWish);
   bool Result = false;
   auto Finish = [&] {
     if (!LockWish) LockStream.reset();
@@ -149,6 +150,12 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     if (LockStream) {
       if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
       NonObjStgListToStm(*FRegisterList, *LockStream);
+      if (FRemoteFile && dynamic_cast<Platform::TMemoryStream*>(LockStream.get()) != nullptr) {
+        const AnsiString Reply = DispatchTransaction(BuildNewLockFileTransaction(*LockStream));
+        if (!Reply.IsEmpty()) {
+          throw EInvalidPersistentFileAction("BuildNewLockFile::" + Reply.ToStdString());
+        }
+      }
       Result = true;
     }
   } catch (...) {
@@ -198,8 +205,9 @@ std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AC
                                                            Platform::TObject* Obj) {
   if (AClass == nullptr) return -1;
   if (!FRegisterList) ReLoadRegisterList();
-  if (FindClass(AClass) >= 0 || FIsLocked) return AppendClass(AClass, Obj);
-  if (FRemoteFile) return -1;
+  if (FindClass(AClass) >= 0) return AppendClass(AClass, Obj);
+  if (FRemoteFile) return RegisterStoredClassRemote(AClass, Obj);
+  if (FIsLocked) return AppendClass(AClass, Obj);
   if (BulkUpdateInProgress()) return AppendClass(AClass, Obj);
   // Another process may have added classes since the list was read: reload under the lock,
   // then find or append, so that every process agrees on every index.

@@ -52,6 +52,7 @@ std::unique_ptr<TKVIndexObject> TKVIndexObject::CreateBlank(Platform::TObject* A
   }
   auto Blank = std::make_unique<TKVIndexObject>(0, AOwnerDb);
   Blank->FBlankIndx = true;
+  Blank->FBlankOwner = Business;
   return Blank;
 }
 
@@ -131,17 +132,30 @@ void TKVIndexObject::KillLock() {
 
 bool TKVIndexObject::IsLockedByOther() const {
   if (FDbFileRef == nullptr) return false;
+  if (FDbFileRef->RemoteFile()) return FDbFileRef->ReadRemoteLock(this, false);
   const std::uint32_t Id = FCurrentIndexRecord.LockID;
   return Id != 0 && Id != FDbFileRef->ProcessLockID();
 }
 
 bool TKVIndexObject::IsLockedBySelf() const {
   if (FDbFileRef == nullptr) return true;
+  if (FDbFileRef->RemoteFile()) return FDbFileRef->ReadRemoteLock(this, true);
   return FCurrentIndexRecord.LockID == FDbFileRef->ProcessLockID();
 }
 
 bool TKVIndexObject::SetObjStatus(std::uint16_t NewStatus) {
   if (FDbFileRef == nullptr) return false;
+  if (FDbFileRef->RemoteFile()) {
+    // The unlock carries the record to the server, which sets the status on its side and
+    // answers with its record.
+    try {
+      FCurrentIndexRecord.Status = NewStatus;
+      FDbFileRef->LockUnlockIndex(this, false, 0);
+      return FCurrentIndexRecord.Status == NewStatus;
+    } catch (...) {
+      return false;
+    }
+  }
   try {
     const std::uint16_t Seen = FCurrentIndexRecord.Status;
     if (!FDbFileRef->LockUnlockIndex(this, true, 0)) return false;

@@ -131,6 +131,9 @@ class TKVIndexObject : public Platform::TObject {
   std::unique_ptr<Keepsake::TKVPersistFileObject> FOldDbObjectData;
   std::uint32_t FCurAllocSize = 0;
   TKVMultiUserDBObjectFile* FDbFileRef = nullptr;
+  // The new object a blank index object was made for (not owned; it owns this index object
+  // until the server numbers it).
+  Platform::TObject* FBlankOwner = nullptr;
   RObjRef FCurrentIndexRecord;
   bool FCurrentlySaving = false;
   RObjRef FDiskRecord;

@@ -245,6 +245,66 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   virtual void RemoteUpdateIdxEntry(int /*Slot*/, std::int32_t /*ObjectNo*/,
                                     const AnsiString& /*Key*/) {}
 
+  // ---- Transaction texts (remote database) -----------------------------------------------
+  // A database with RemoteFile set touches no file: every operation that would read or write
+  // one builds the text of a transaction (its 3-character code, then the body), hands it to
+  // DispatchTransaction and applies the reply to this database's state. The builders below
+  // return the whole text; the readers apply a reply. Each body's layout is drawn in the file
+  // that builds it (DbTxnRegister.cpp, DbTxnIndex.cpp, DbTxnObjects.cpp, DbTxnActions.cpp).
+  // Replies come from a peer: a number that does not read takes the stated default, and a
+  // size field or serial form that does not fit the bytes present raises (TKVIndexObject).
+  AnsiString BuildIndexTransaction();  // "Bit"
+  void LoadIndexListFromRemoteRslt(const AnsiString& Reply);
+  AnsiString BuildNewLockFileTransaction(Platform::TStream& LockStream);       // "Blt"
+  AnsiString LoadRegisterObjectTransaction(bool LockWanted, bool BulkUpdate);  // "Lrt"
+  // Replaces the register list by the reply of "Lrt" or "Rot"; True when it names a class.
+  bool LoadRegisterListFromRemoteRslt(const AnsiString& Reply);
+  AnsiString RegisterObjectTransaction(Keepsake::TPFClass AClass);  // "Rot"
+  // "Lut": lock ("L") or unlock ("N"); ASeconds > 0 adds "FRC" + seconds (a forced release).
+  AnsiString LockUnlockIndexTransaction(const TKVIndexObject* ThisIndex, bool Lock,
+                                        std::int32_t ASeconds);
+  // "Lut" query: True when the server answers "L" (AskingForSelf) or "O" (otherwise).
+  bool ReadRemoteLock(const TKVIndexObject* ThisIndex, bool AskingForSelf);
+  // "Lut" still-current query ("Q0"): True when the server answers "V".
+  bool RemoteObjectStillCurrent(const TKVIndexObject* ThisIndex);
+  AnsiString PopStmTransaction(const TKVIndexObject* ThisIndex);  // "Pot"
+  // Applies a "Pot" (or "Lut") reply to ThisIndex and writes the stream it carries into Strm;
+  // a reply of the serial form alone writes nothing. Any failure clears Strm and raises
+  // Platform::Exception "Transaction Failed::" + message.
+  void PopStreamFromResponse(const AnsiString& Reply, TKVIndexObject* ThisIndex,
+                             Platform::TMemoryStream& Strm);
+  AnsiString PutStmTransaction(Platform::TMemoryStream& Strm, const TKVIndexObject* ThisIndex);
+  AnsiString DeleteIndexObjTransaction(const TKVIndexObject* ThisIndex);  // "Dot"
+  // Sends "Dot" for ThisIndex. Raises "DeleteObject Error::" + message; a reply that is not
+  // empty is the message "Delete Transaction Error::" + reply.
+  void RemoteDeleteObject(const TKVIndexObject* ThisIndex);
+  AnsiString SimpleRemoteAction(const AnsiString& Command);  // "Smp"
+  AnsiString GetBlockFromServerFile(const AnsiString& AFileName, std::int64_t AOffset,
+                                    std::int32_t ABlockSize);  // "FtB"
+  // "Eml": True exactly when the server answers with an empty reply; never raises.
+  bool RemoteEmailAction();
+  // "Edb": True exactly when the server answers with an empty reply.
+  bool RemoteEmailAllDBAction(const AnsiString& Destination, const AnsiString& Notes);
+  // A blank index object of a remote database gets its object number from the server now
+  // ("Put" without a stream) and joins the index list; nothing for any other.
+  void PreAllocateIndex(TKVIndexObject* ThisIndex);
+
+  // ---- Server side of transactions --------------------------------------------------------
+  // What a server's executor calls on its own, local database for a client's request.
+  // The object's stored bytes exactly as they lie in the data file (still scrambled when the
+  // database is encrypted), the record re-read first; empty for nullptr or an empty record.
+  AnsiString PopRemoteStringAsStream(TKVIndexObject* ThisIndex);
+  // Stores a client's stream (already scrambled when the database is encrypted). The caller
+  // has applied the client's serial form to ThisIndex (ExtractSerialData), so the old record
+  // is the client's and the current one the disk's. Raises "Data Record Changed" when the
+  // client's record had data and was written since the client read it; a record the client
+  // holds locked is taken over with this database's id for the write.
+  bool PutRemoteStringAsStream(const AnsiString& StreamText, TKVIndexObject* ThisIndex,
+                               std::uint32_t ClientLockId);
+  // The end of a client's bulk update: "RemoteWriteIndexFile not Bulk update" outside one;
+  // otherwise the bulk update ends as a local one does.
+  void RemoteWriteIndexFile();
+
   // ---- Log ------------------------------------------------------------------------------
   const AnsiString& LogFileName() const { return FLogFileName; }
   // Closes the log and takes the new name, creating its folder; "Invalid LogfileName::" +
@@ -259,6 +319,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void CloseLogFile();
 
  protected:
+  // Makes this object a remote database before any use: no file is opened, RemoteFile and
+  // remote logging are on, the data version and a process lock id are taken, the application
+  // declares its supplementary indexes (LoadIndexs) and the index list holds its placeholder.
+  // The transport that derives from this class calls it first, then answers
+  // DispatchTransaction.
+  void StartRemoteUse();
+
   // Steps that later parts of the engine complete. Until then they answer what a database
   // without those parts answers: no stored object found, no index rebuild, no lock-file
   // recovery.
@@ -348,6 +415,17 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   RObjRef ReadRecordAt(std::int32_t ObjectNo);
   bool WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record);
   void WriteBulkChanges();
+  // The remote forms of the operations above (DbTxn*.cpp).
+  bool LoadRegisterListRemote(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish);
+  std::int32_t RegisterStoredClassRemote(Keepsake::TPFClass AClass, Platform::TObject* Obj);
+  bool LockUnlockIndexRemote(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t Id);
+  void ForceLockReleaseRemote(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
+  bool PutStreamRemote(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex);
+  void PopStreamRemote(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex);
+  // A blank index object took the number of a server's reply: the list is padded with index
+  // objects up to it and takes the index object over from its new object. Prefix heads the
+  // failure when the number is one the list already holds.
+  void AdoptServerNumber(TKVIndexObject* ThisIndex, const char* Prefix);
   bool OpenLogFile();
   void RollLogFile();
   void PurgeOldLogFiles();

@@ -1,0 +1,60 @@
+// The server's side of object transactions: what an executor calls on its own, local database
+// to read, store and end a bulk update for a remote client.
+//
+// A client's stream arrives as it will lie in the data file (scrambled already when the
+// database is encrypted) and leaves the same way: the server never scrambles or unscrambles
+// for a client. A client's save is refused when the record has been written since the client
+// read it, which the client's serial form tells: its last-write time against the disk's.
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Platform/TMemoryStream.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+AnsiString TKVMultiUserDBObjectFile::PopRemoteStringAsStream(TKVIndexObject* ThisIndex) {
+  if (ThisIndex == nullptr) return {};
+  UpdateIndexRecord(ThisIndex);
+  const RObjRef& Record = ThisIndex->CurrentIndexRecord();
+  if (Record.FileOffset <= 0 || Record.Status == EmptyRecordStatus) return {};
+  Platform::TMemoryStream Strm;
+  PopStream(Strm, ThisIndex, false);
+  if (Strm.Size() <= 0) return {};
+  return AnsiString(std::string_view(reinterpret_cast<const char*>(Strm.Memory()),
+                                     static_cast<std::size_t>(Strm.Size())));
+}
+
+bool TKVMultiUserDBObjectFile::PutRemoteStringAsStream(const AnsiString& StreamText,
+                                                       TKVIndexObject* ThisIndex,
+                                                       std::uint32_t ClientLockId) {
+  if (ThisIndex == nullptr) return false;
+  const RObjRef& Client = ThisIndex->OldIndexRecord();
+  const RObjRef& OnDisk = ThisIndex->CurrentIndexRecord();
+  if (Client.FileOffset > 0 && Client.LastWrite != OnDisk.LastWrite) {
+    throw EInvalidPersistentFileAction("Data Record Changed");
+  }
+  // The client's own lock becomes this database's for the write, whose end unlocks it; any
+  // other holder keeps its lock and the write below is refused.
+  if (OnDisk.LockID != 0 && OnDisk.LockID != FProcessLockID && ClientLockId != 0 &&
+      LockUnlockIndex(ThisIndex, false, ClientLockId)) {
+    LockUnlockIndex(ThisIndex, true, FProcessLockID);
+  }
+  Platform::TMemoryStream Strm;
+  if (!StreamText.IsEmpty()) Strm.WriteBuffer(StreamText.Pointer(), StreamText.Length());
+  return PutStream(Strm, ThisIndex, false);
+}
+
+void TKVMultiUserDBObjectFile::RemoteWriteIndexFile() {
+  if (!BulkUpdateInProgress()) {
+    throw EInvalidPersistentFileAction("RemoteWriteIndexFile not Bulk update");
+  }
+  // The whole end of a bulk update, not the prime index alone: classes the client registered
+  // and keys it filed during the run are held in memory until now, and dropping the lock
+  // stream without writing them would lose them.
+  EndBulkUpDate();
+}
+
+}  // namespace Sharevault

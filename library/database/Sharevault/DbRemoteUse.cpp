@@ -1,0 +1,18 @@
+// A database object made a remote database: it opens no file and works through transactions.
+
+#include "Sharevault/ProcessLockId.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+void TKVMultiUserDBObjectFile::StartRemoteUse() {
+  FClosed = false;
+  FRemoteFile = true;
+  FRemoteLog = true;
+  SetVersionData();
+  FProcessLockID = NewProcessLockID(this);
+  LoadIndexs();
+  GetListofIndexObjects();
+}
+
+}  // namespace Sharevault

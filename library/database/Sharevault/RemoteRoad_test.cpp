@@ -1,0 +1,222 @@
+// The remote road over a loopback: a remote database object whose transactions a second
+// database object, opened on real files, performs; another real process works on the same
+// files meanwhile. Opened locally afterwards, the files hold what the client saved.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/TMemoryStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/TKVIndexObject.h"
+#include "SharevaultTesting/LoopbackTransport.h"
+
+namespace {
+
+using Bytewell::AnsiString;
+using PlatformTesting::TChildProcess;
+using Sharevault::TKVIndexObject;
+using Sharevault::TKVMultiUserDbBaseObj;
+using Sharevault::TKVMultiUserDBObjectFile;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
+using SharevaultTesting::TLoopbackClientDb;
+using SharevaultTesting::TLoopbackExecutor;
+
+std::string Bytes(Platform::TMemoryStream& Strm) {
+  return std::string(reinterpret_cast<const char*>(Strm.Memory()),
+                     static_cast<std::size_t>(Strm.Size()));
+}
+
+class RemoteRoad : public SharevaultTesting::SharevaultTest {
+ protected:
+  void SetUp() override {
+    SharevaultTest::SetUp();
+    OpenDb(Sharevault::DbCreate);
+    Server = OpenDb(Sharevault::DbOpenReadWrite);
+    Executor = std::make_unique<TLoopbackExecutor>(*Server);
+    Client = std::make_unique<TLoopbackClientDb>(Executor->AsAnswer(),
+                                                 AnsiString(Dir.File("client.log").c_str()));
+    Client->Connect();
+  }
+  void TearDown() override {
+    Client.reset();
+    Executor.reset();
+    Server.reset();
+    SharevaultTest::TearDown();
+  }
+
+  // A new object saved through the client: its number, given by the server.
+  std::int32_t SaveNew(TKVMultiUserDbBaseObj& Object, const std::string& Data) {
+    Client->AllocateNewIndex(&Object);
+    Platform::TMemoryStream Strm;
+    Strm.WriteBuffer(Data.data(), static_cast<std::int64_t>(Data.size()));
+    EXPECT_TRUE(Client->PutStream(Strm, Object.IndexObj(), true));
+    return Object.IndexObj()->index();
+  }
+  std::string ReadThrough(TKVMultiUserDBObjectFile& Db, std::int32_t N) {
+    Platform::TMemoryStream Strm;
+    Db.PopStream(Strm, Db.RecoverIndexObject(N), true);
+    return Bytes(Strm);
+  }
+  // A process of its own saves Data as object N of the database, locally.
+  void SaveInOtherProcess(std::int32_t N, const std::string& Data) {
+    TChildProcess Other([&](TChildProcess&) {
+      auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+      SharevaultTesting::Save(*Db, Db->IndexObjByRefNo(N), Data);
+      return 0;
+    });
+    ASSERT_EQ(Other.Wait(), 0);
+  }
+
+  std::unique_ptr<TKVMultiUserDBObjectFile> Server;
+  std::unique_ptr<TLoopbackExecutor> Executor;
+  std::unique_ptr<TLoopbackClientDb> Client;
+};
+
+TEST_F(RemoteRoad, ARegisteredClassReachesTheServersLockFile) {
+  SharevaultTesting::TTestClass7 Object(nullptr, nullptr);
+  const std::int32_t Index = Client->RegisterObject(&Object);
+  EXPECT_EQ(S(Client->Requests().back()), "RotTTestClass7");
+  Server.reset();
+  auto Local = OpenDb(Sharevault::DbOpenReadWrite);
+  ASSERT_GT(Local->RegisterList()->Count(), Index);
+  EXPECT_EQ(Local->RegisterList()->Get(Index), u"TTestClass7");
+}
+
+TEST_F(RemoteRoad, ANewObjectTakesTheServersNumberAfterAnotherProcessMadeThree) {
+  TChildProcess Other([this](TChildProcess&) {
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    for (int I = 0; I < 3; ++I) SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), "o");
+    return 0;
+  });
+  ASSERT_EQ(Other.Wait(), 0);
+  const std::size_t Before = Client->GetListofIndexObjects().size();
+
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "first save");
+  EXPECT_EQ(N, static_cast<std::int32_t>(Before) + 3);
+  ASSERT_EQ(Client->GetListofIndexObjects().size(), Before + 4);
+  for (std::size_t I = 0; I < Client->GetListofIndexObjects().size(); ++I) {
+    EXPECT_EQ(Client->GetListofIndexObjects()[I]->index(), static_cast<std::int32_t>(I));
+  }
+  EXPECT_EQ(Client->GetListofIndexObjects().back().get(), Object.IndexObj());
+  EXPECT_FALSE(Object.IndexObj()->BlankIndx());
+
+  TKVMultiUserDbBaseObj Second(nullptr, nullptr);
+  Client->AllocateNewIndex(&Second);
+  Client->PreAllocateIndex(Second.IndexObj());
+  EXPECT_EQ(Second.IndexObj()->index(), N + 1);
+  EXPECT_EQ(S(Client->Requests().back()).substr(35), std::string(4, '\0'));
+}
+
+TEST_F(RemoteRoad, SavedDataReadsBackAndLiesInTheServersFiles) {
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "remote data");
+  Platform::TMemoryStream Strm;
+  Client->PopStream(Strm, Object.IndexObj(), true);
+  EXPECT_EQ(Bytes(Strm).substr(0, 11), "remote data");
+
+  Client.reset();
+  Executor.reset();
+  Server.reset();
+  auto Local = OpenDb(Sharevault::DbOpenReadWrite);
+  EXPECT_EQ(ReadThrough(*Local, N).substr(0, 11), "remote data");
+}
+
+TEST_F(RemoteRoad, LocksUnlocksQueriesAndForcedReleases) {
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "locked");
+  TKVIndexObject* Index = Object.IndexObj();
+  EXPECT_TRUE(Client->RemoteObjectStillCurrent(Index));  // "V"
+
+  ASSERT_TRUE(Client->LockUnlockIndex(Index, true, 0));
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), Client->ProcessLockID());
+  EXPECT_TRUE(Index->IsLockedBySelf());  // "L"
+  EXPECT_FALSE(Index->IsLockedByOther());
+  EXPECT_FALSE(Client->RemoteObjectStillCurrent(Index));  // a locked record is not "V"
+  ASSERT_TRUE(Client->LockUnlockIndex(Index, false, 0));
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), 0u);
+
+  // Another process holds the record: the client's lock fails and its query says "O".
+  TChildProcess Holder([this, N](TChildProcess& Self) {
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    if (!Db->LockUnlockIndex(Db->IndexObjByRefNo(N), true, 0)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Holder.WaitForSignal();
+  EXPECT_FALSE(Client->LockUnlockIndex(Index, true, 0));
+  EXPECT_TRUE(Index->IsLockedByOther());
+  EXPECT_FALSE(Index->IsLockedBySelf());
+  Client->ForceLockReleaseIn(Index, 1);
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), 0u);
+  EXPECT_EQ(Index->LockID(), 0u);
+  EXPECT_TRUE(Client->LockUnlockIndex(Index, true, 0));
+  Holder.Release();
+  EXPECT_EQ(Holder.Wait(), 0);
+}
+
+TEST_F(RemoteRoad, AStaleWriteIsRefusedAndTheDataStays) {
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "client one");
+  SaveInOtherProcess(N, "other process");
+
+  Platform::TMemoryStream Strm;
+  Strm.WriteBuffer("stale", 5);
+  EXPECT_FALSE(Client->PutStream(Strm, Object.IndexObj(), true));
+  EXPECT_EQ(ReadThrough(*Server, N).substr(0, 13), "other process");
+  const std::string Log = PlatformTesting::ReadFileBytes(Dir.File("client.log"));
+  EXPECT_NE(Log.find("PutStream::DispatchTransaction::Put<>Err Result=Error: Txn=Put::Data "
+                     "Record Changed"),
+            std::string::npos);
+  // Once read afresh, the client's save goes through.
+  Client->PopStream(Strm, Object.IndexObj(), true);
+  Strm.Clear();
+  Strm.WriteBuffer("fresh", 5);
+  EXPECT_TRUE(Client->PutStream(Strm, Object.IndexObj(), true));
+  EXPECT_EQ(ReadThrough(*Server, N).substr(0, 5), "fresh");
+}
+
+TEST_F(RemoteRoad, ABulkUpdateEndsWithSitAndItsObjectsReachTheFiles) {
+  ASSERT_TRUE(Client->StartBulkUpDate());
+  EXPECT_EQ(S(Client->Requests().back()), "LrtLE");
+  EXPECT_TRUE(Server->BulkUpdateInProgress());
+
+  TKVMultiUserDbBaseObj A(nullptr, nullptr);
+  TKVMultiUserDbBaseObj B(nullptr, nullptr);
+  const std::int32_t NA = SaveNew(A, "bulk a");
+  const std::int32_t NB = SaveNew(B, "bulk b");
+  EXPECT_EQ(NB, NA + 1);
+  Client->ClearRequests();
+  ASSERT_TRUE(Client->EndBulkUpDate());
+  ASSERT_GE(Client->Requests().size(), 2u);
+  EXPECT_EQ(S(Client->Requests()[0]), "Sit");
+  EXPECT_EQ(S(Client->Requests()[1]).substr(0, 3), "Blt");
+  EXPECT_FALSE(Server->BulkUpdateInProgress());
+  EXPECT_FALSE(Client->IsLocked());
+
+  Client.reset();
+  Executor.reset();
+  Server.reset();
+  auto Local = OpenDb(Sharevault::DbOpenReadWrite);
+  EXPECT_EQ(ReadThrough(*Local, NA).substr(0, 6), "bulk a");
+  EXPECT_EQ(ReadThrough(*Local, NB).substr(0, 6), "bulk b");
+}
+
+TEST_F(RemoteRoad, ASitOutsideABulkUpdateIsRefused) {
+  std::unique_ptr<Platform::TStream> Token;
+  ASSERT_TRUE(Client->LoadRegisterList(Token, true));
+  EXPECT_TRUE(Executor->HoldsSessionLock());
+  // With the session's hold, "Sit" only gives the lock back.
+  Client->WriteIndexFile();
+  EXPECT_FALSE(Executor->HoldsSessionLock());
+  // Without it the server has nothing to end: its refusal comes back as an error reply.
+  EXPECT_EQ(MessageOf([&] { Client->WriteIndexFile(); }),
+            "DispatchTransaction::Sit<>Err Result=Error: Txn=Sit::"
+            "RemoteWriteIndexFile not Bulk update");
+}
+
+}  // namespace
