@@ -112,11 +112,14 @@ TEST_F(RemoteRoad, ANewObjectTakesTheServersNumberAfterAnotherProcessMadeThree) 
 }
 
 TEST_F(RemoteRoad, SavedDataReadsBackAndLiesInTheServersFiles) {
-  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
-  const std::int32_t N = SaveNew(Object, "remote data");
-  Platform::TMemoryStream Strm;
-  Client->PopStream(Strm, Object.IndexObj(), true);
-  EXPECT_EQ(Bytes(Strm).substr(0, 11), "remote data");
+  std::int32_t N = 0;
+  {
+    TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+    N = SaveNew(Object, "remote data");
+    Platform::TMemoryStream Strm;
+    Client->PopStream(Strm, Object.IndexObj(), true);
+    EXPECT_EQ(Bytes(Strm).substr(0, 11), "remote data");
+  }
 
   Client.reset();
   Executor.reset();
@@ -185,10 +188,14 @@ TEST_F(RemoteRoad, ABulkUpdateEndsWithSitAndItsObjectsReachTheFiles) {
   EXPECT_EQ(S(Client->Requests().back()), "LrtLE");
   EXPECT_TRUE(Server->BulkUpdateInProgress());
 
-  TKVMultiUserDbBaseObj A(nullptr, nullptr);
-  TKVMultiUserDbBaseObj B(nullptr, nullptr);
-  const std::int32_t NA = SaveNew(A, "bulk a");
-  const std::int32_t NB = SaveNew(B, "bulk b");
+  std::int32_t NA = 0;
+  std::int32_t NB = 0;
+  {
+    TKVMultiUserDbBaseObj A(nullptr, nullptr);
+    TKVMultiUserDbBaseObj B(nullptr, nullptr);
+    NA = SaveNew(A, "bulk a");
+    NB = SaveNew(B, "bulk b");
+  }
   EXPECT_EQ(NB, NA + 1);
   Client->ClearRequests();
   ASSERT_TRUE(Client->EndBulkUpDate());
