@@ -13,6 +13,7 @@
 // process that reloads the list under the lock before appending agrees on every index.
 
 #include <cstring>
+#include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Keepsake/KVPermObjConst.h"
@@ -40,13 +41,43 @@ void AppendLE(std::string& Out, std::uint32_t Value, int Width) {
   for (int I = 0; I < Width; ++I) Out.push_back(static_cast<char>(Value >> (8 * I)));
 }
 
-std::uint32_t ReadLE(Platform::TStream& S, int Width) {
-  std::uint8_t Bytes[4] = {};
-  S.ReadBuffer(Bytes, Width);
-  std::uint32_t Value = 0;
-  for (int I = 0; I < Width; ++I) Value |= static_cast<std::uint32_t>(Bytes[I]) << (8 * I);
-  return Value;
-}
+// Reads the lock-file form through one buffer: the whole list of a lock file arrives with its
+// first read (one system call instead of one per field, and no question for the file's
+// size). More is read only while the list asks for bytes the buffer does not hold; a read
+// that gives nothing is the end of the stream, and asking past it is "Stream read error", as
+// a short ReadBuffer is. A length word from a damaged file therefore never makes it allocate
+// more than the file holds.
+class TLockFileReader {
+ public:
+  explicit TLockFileReader(Platform::TStream& S) : FStream(S) { S.SetPosition(0); }
+
+  std::uint32_t Word(int Width) {
+    std::uint8_t Bytes[4] = {};
+    Take(Bytes, Width);
+    std::uint32_t Value = 0;
+    for (int I = 0; I < Width; ++I) Value |= static_cast<std::uint32_t>(Bytes[I]) << (8 * I);
+    return Value;
+  }
+
+  void Take(void* Out, std::int64_t Count) {
+    while (static_cast<std::int64_t>(FBuffer.size() - FAt) < Count) {
+      const std::size_t Held = FBuffer.size();
+      FBuffer.resize(Held + ReadPiece);
+      const std::int64_t N = FStream.Read(FBuffer.data() + Held, ReadPiece);
+      FBuffer.resize(Held + static_cast<std::size_t>(N > 0 ? N : 0));
+      if (N <= 0) throw Platform::EReadError("Stream read error");
+    }
+    if (Count > 0) std::memcpy(Out, FBuffer.data() + FAt, static_cast<std::size_t>(Count));
+    FAt += static_cast<std::size_t>(Count);
+  }
+
+ private:
+  // 8 KiB: the register list of a database with a few hundred classes.
+  static constexpr std::int64_t ReadPiece = 8192;
+  Platform::TStream& FStream;
+  std::vector<std::uint8_t> FBuffer;
+  std::size_t FAt = 0;
+};
 
 }  // namespace
 
@@ -67,23 +98,23 @@ void TKVMultiUserDBObjectFile::NonObjStgListToStm(const TKVStringPtrList& List,
 
 void TKVMultiUserDBObjectFile::StmToNonObjStgList(TKVStringPtrList& List, Platform::TStream& S) {
   List.Clear();
-  S.SetPosition(0);
-  const std::uint32_t Start = ReadLE(S, 2);
+  TLockFileReader In(S);
+  const std::uint32_t Start = In.Word(2);
   if (Start != Keepsake::ObjRegStringListObjOld) {
     throw EInvalidPersistentFileAction("Mis Constructed ansistring Start Reg No= " +
                                        std::to_string(Start));
   }
-  const auto Count = static_cast<std::int32_t>(ReadLE(S, 4));
-  const std::int64_t Size = S.Size();
+  const auto Count = static_cast<std::int32_t>(In.Word(4));
+  std::vector<std::uint8_t> Name;
   for (std::int32_t I = 0; I < Count; ++I) {
-    const auto Length = static_cast<std::int32_t>(ReadLE(S, 4));
-    // The length comes from a file: a value beyond the file's end is damage, not a name.
-    if (Length > Size - S.Position()) throw Platform::EReadError("Stream read error");
-    std::string Name(Length > 0 ? static_cast<std::size_t>(Length) : 0, '\0');
-    if (Length > 0) S.ReadBuffer(Name.data(), Length);
-    List.Add(AnsiString(std::string_view(Name)));
+    // The length comes from a file: a value beyond the file's end is damage, not a name, and
+    // the reader refuses it before anything of that size is made.
+    const auto Length = static_cast<std::int32_t>(In.Word(4));
+    Name.resize(Length > 0 ? static_cast<std::size_t>(Length) : 0);
+    In.Take(Name.data(), static_cast<std::int64_t>(Name.size()));
+    List.Add(AnsiString(std::string_view(reinterpret_cast<const char*>(Name.data()), Name.size())));
   }
-  const std::uint32_t End = ReadLE(S, 2);
+  const std::uint32_t End = In.Word(2);
   if (End != Keepsake::ObjRegStringListEnd) {
     throw EInvalidPersistentFileAction("Mis Constructed ansistring End Reg No= " +
                                        std::to_string(End));
