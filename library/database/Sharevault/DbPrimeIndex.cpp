@@ -122,10 +122,14 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
 void TKVMultiUserDBObjectFile::PurgeIndex() {
   if (!FListOfIndexObjects || FListOfIndexObjects->size() < 2) return;
   try {
-    const std::int64_t DataSize = Size();
+    // The data file's size is asked only for an entry that could qualify: the usual last
+    // entry (recent, or without data) ends the walk without it.
+    std::int64_t DataSize = -1;
     while (FListOfIndexObjects->size() > 1) {
       const TKVIndexObject& Last = *FListOfIndexObjects->back();
-      if (Last.IsRecent() || Last.CurrentOffset() <= DataSize) break;
+      if (Last.IsRecent() || Last.CurrentOffset() <= 0) break;
+      if (DataSize < 0) DataSize = Size();
+      if (Last.CurrentOffset() <= DataSize) break;
       FListOfIndexObjects->pop_back();
     }
   } catch (...) {
@@ -246,7 +250,9 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
     }
     List.push_back(std::make_unique<TKVIndexObject>(N, this));
     Added = List.back().get();
-    RefreshEndOfIndexFile();
+    // The list was read to the end of the file under this same register lock, and only the
+    // holder appends: the file now ends with the record just written.
+    FEndOfIndexFile = (static_cast<std::int64_t>(N) + 1) * RObjRefSize - 1;
   } catch (...) {
     BuildNewLockFile(Lock);
     throw;

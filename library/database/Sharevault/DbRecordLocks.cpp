@@ -82,7 +82,8 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
                                 WindowsErrorString(0).ToStdString());
     }
     ThisIndex->SetDiskRecord(Record);
-    RefreshEndOfIndexFile();
+    // Only a lock past the end has made the file longer.
+    if (!Exists) RefreshEndOfIndexFile();
     return true;
   } catch (const Platform::Exception& E) {
     throw Platform::Exception("LockUnlockIndex::" + E.Message());
