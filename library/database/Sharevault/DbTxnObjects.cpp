@@ -97,12 +97,30 @@ void TKVMultiUserDBObjectFile::AdoptServerNumber(TKVIndexObject* ThisIndex, cons
   ThisIndex->FBlankOwner = nullptr;
 }
 
+void TKVMultiUserDBObjectFile::ApplyPutReply(const AnsiString& Reply, TKVIndexObject* ThisIndex,
+                                             const char* Prefix) {
+  if (!ThisIndex->BlankIndx()) {
+    ThisIndex->ExtractSerialData(Reply);
+    return;
+  }
+  // A blank index object takes the reply's number as it reads it: a reply that is refused
+  // must leave it blank and unnumbered, or the next save would be read against that number.
+  const RObjRef Before = ThisIndex->CurrentIndexRecord();
+  try {
+    ThisIndex->ExtractSerialData(Reply);
+    AdoptServerNumber(ThisIndex, Prefix);
+  } catch (...) {
+    ThisIndex->FIndex = 0;
+    ThisIndex->FCurrentIndexRecord = Before;
+    throw;
+  }
+}
+
 bool TKVMultiUserDBObjectFile::PutStreamRemote(Platform::TMemoryStream& Strm,
                                                TKVIndexObject* ThisIndex) {
   try {
     const AnsiString Reply = DispatchTransaction(PutStmTransaction(Strm, ThisIndex));
-    ThisIndex->ExtractSerialData(Reply);
-    if (ThisIndex->BlankIndx()) AdoptServerNumber(ThisIndex, "");
+    ApplyPutReply(Reply, ThisIndex, "");
     // The object's supplementary-index keys in memory follow here once remote indexes exist.
     return true;
   } catch (const Platform::Exception& E) {
@@ -114,8 +132,8 @@ bool TKVMultiUserDBObjectFile::PutStreamRemote(Platform::TMemoryStream& Strm,
 void TKVMultiUserDBObjectFile::PreAllocateIndex(TKVIndexObject* ThisIndex) {
   if (ThisIndex == nullptr || !FRemoteFile || !ThisIndex->BlankIndx()) return;
   Platform::TMemoryStream Empty;
-  ThisIndex->ExtractSerialData(DispatchTransaction(PutStmTransaction(Empty, ThisIndex)));
-  AdoptServerNumber(ThisIndex, "PreAllocateIndex :: ");
+  ApplyPutReply(DispatchTransaction(PutStmTransaction(Empty, ThisIndex)), ThisIndex,
+                "PreAllocateIndex :: ");
 }
 
 void TKVMultiUserDBObjectFile::RemoteDeleteObject(const TKVIndexObject* ThisIndex) {

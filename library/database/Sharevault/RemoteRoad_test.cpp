@@ -226,4 +226,36 @@ TEST_F(RemoteRoad, ASitOutsideABulkUpdateIsRefused) {
             "RemoteWriteIndexFile not Bulk update");
 }
 
+TEST_F(RemoteRoad, AStatusTravelsWithTheUnlockAndTheServerSetsIt) {
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "status");
+  EXPECT_TRUE(Object.IndexObj()->SetObjStatus(0x0042));
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->CurrentIndexRecord().Status, 0x0042);
+  EXPECT_EQ(Object.IndexObj()->CurrentIndexRecord().Status, 0x0042);
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), 0u);
+}
+
+TEST_F(RemoteRoad, TheExecutorReadsTheLockCharacterOnlyWithDigitsBehindIt) {
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "lock char");
+  const std::string Serial = S(Object.IndexObj()->Serialized());
+  // Serial form and 'L' alone: 33 bytes, read as '?', so nothing is locked.
+  const SharevaultTesting::TTxnReply Bare =
+      Executor->Answer(AnsiString(std::string_view("Lut" + Serial + "L")));
+  EXPECT_EQ(S(Bare.Code), "Lut");
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), 0u);
+  const SharevaultTesting::TTxnReply Locked =
+      Executor->Answer(AnsiString(std::string_view("Lut" + Serial + "L1")));
+  EXPECT_EQ(S(Locked.Code), "Lut");
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), Client->ProcessLockID());
+  // A forced release asked by the holder itself keeps its lock.
+  Client->ForceLockReleaseIn(Object.IndexObj(), 5);
+  EXPECT_EQ(Server->IndexObjByRefNo(N)->LockID(), Client->ProcessLockID());
+  // An unknown object number is an error reply naming the state found so far.
+  const SharevaultTesting::TTxnReply Missing = Executor->Answer(AnsiString(
+      std::string_view("Lut" + SharevaultTesting::B({99, 0, 0, 0}) + Serial.substr(4) + "Q1")));
+  EXPECT_EQ(S(Missing.Code), "Err");
+  EXPECT_EQ(S(Missing.Body), "Error: Txn=Lut::?::ProcessUnlockIndexTxn::Index out of range");
+}
+
 }  // namespace

@@ -426,6 +426,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // objects up to it and takes the index object over from its new object. Prefix heads the
   // failure when the number is one the list already holds.
   void AdoptServerNumber(TKVIndexObject* ThisIndex, const char* Prefix);
+  // Applies a "Put" reply; a blank index object that a refused reply numbered is left blank.
+  void ApplyPutReply(const AnsiString& Reply, TKVIndexObject* ThisIndex, const char* Prefix);
   bool OpenLogFile();
   void RollLogFile();
   void PurgeOldLogFiles();

@@ -303,4 +303,32 @@ TEST_F(TransactionTexts, LogLinesGoToTheServerAndTheirFailuresAreIgnored) {
   EXPECT_NE(Log.find("Failed cLogServerDetails"), std::string::npos);
 }
 
+TEST_F(TransactionTexts, AServerNumberTheListAlreadyHoldsIsRefused) {
+  Known(4);  // entries 0..4
+  Sharevault::TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  Client->AllocateNewIndex(&Object);
+  ASSERT_TRUE(Object.IndexObj()->BlankIndx());
+  Reply("Put", Serial(3));
+  EXPECT_EQ(MessageOf([&] { Client->PreAllocateIndex(Object.IndexObj()); }),
+            "PreAllocateIndex :: RtnIdx<FObjRefIndexList::35");
+  EXPECT_EQ(Client->GetListofIndexObjects().size(), 5u);
+  // A blank object's form carries number 0 and an empty stream is four zero bytes.
+  EXPECT_EQ(LastRequest().substr(3, 4), B({0, 0, 0, 0}));
+  EXPECT_EQ(LastRequest().size(), 3u + 32u + 4u);
+
+  Sharevault::TKVMultiUserDbBaseObj Saved(nullptr, nullptr);
+  Client->AllocateNewIndex(&Saved);
+  Platform::TMemoryStream Strm;
+  Strm.WriteBuffer("abc", 3);
+  EXPECT_FALSE(Client->PutStream(Strm, Saved.IndexObj(), true));
+  EXPECT_NE(PlatformTesting::ReadFileBytes(Dir.File("client.log"))
+                .find("PutStream::RtnIdx<FObjRefIndexList::35"),
+            std::string::npos);
+  Reply("Put", Serial(7));
+  EXPECT_TRUE(Client->PutStream(Strm, Saved.IndexObj(), true));
+  ASSERT_EQ(Client->GetListofIndexObjects().size(), 8u);
+  EXPECT_EQ(Client->GetListofIndexObjects()[7].get(), Saved.IndexObj());
+  EXPECT_EQ(Client->GetListofIndexObjects()[5]->index(), 5);
+}
+
 }  // namespace
