@@ -1,10 +1,12 @@
 // The register list of the lock file, the prime-index list and the lock tabs.
 
+#include <memory>
 #include <string>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/RegisterLockFile.h"
 #include "Stowbench/StowbenchReading.h"
 #include "Stowbench/StowbenchTexts.h"
 #include "Stowbench/TStowbenchReader.h"
@@ -20,9 +22,9 @@ constexpr std::uint16_t ListEndMarker = 11114;
 void TStowbenchReader::LoadRegisterList() {
   // The exclusive open is the engine's register lock: while a database process holds that
   // lock this open fails, and while it stands no process can take the lock.
-  Platform::TFileStream File(Sharevault::ToPlatformName(ExistingFile(".VIL")),
-                             Platform::fmOpenReadWrite | Platform::fmShareExclusive);
-  Sharevault::TFileStreamReader Reader(File);
+  const std::unique_ptr<Platform::TFileStream> File =
+      Sharevault::TakeRegisterLock(ExistingFile(".VIL"));
+  Sharevault::TFileStreamReader Reader(*File);
   if (!FRegisterList) FRegisterList.emplace();
   FRegisterList->clear();
   TZeroPaddedCursor Cursor(Reader, 0);
