@@ -1,0 +1,168 @@
+// The main window on the offscreen platform, driven as a user would through scripted dialogs,
+// on databases the engine made.
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Stowbench/Window/StowbenchWindowTestSupport.h"
+#include "UiWidgets/GridView.h"
+#include "UiWidgets/TArrayForm.h"
+#include "UiWidgets/TDlgtVerifiyData.h"
+#include "UiWidgets/TKVFormGeneralTextData.h"
+
+namespace StowbenchTesting {
+namespace {
+
+TEST_F(FormStowbenchTest, TheFormHasItsButtonsViewMenuAndTheToolsStillToComeDisabled) {
+  EXPECT_EQ(Form->windowTitle(), "FormStowbench");
+  std::vector<QString> Captions;
+  for (QPushButton* Button :
+       {Form->BtnOpenDb, Form->BtnBackUp, Form->BtnPackDb, Form->BtnPrimeIndexReBuild,
+        Form->BtnRegisterRepair, Form->BtnViewAllocTable, Form->BtnViewLog})
+    Captions.push_back(Button->text());
+  EXPECT_EQ(Captions, (std::vector<QString>{"Open New Db", "Create a BackUp", "Pack Database",
+                                            "Prime Index ReBuild", "Repair Register", "Alloc Table",
+                                            "View Log"}));
+  EXPECT_FALSE(Form->BtnPackDb->isEnabled());
+  EXPECT_FALSE(Form->BtnRegisterRepair->isEnabled());
+  EXPECT_TRUE(Form->BtnOpenDb->isEnabled());
+  const QList<QAction*> Menus = Form->menuBar()->actions();
+  ASSERT_EQ(Menus.size(), 1);
+  EXPECT_EQ(Menus[0]->text(), "View");
+  EXPECT_EQ(Form->ObjectbyId1->text(), "Object by Id");
+  EXPECT_EQ(Form->ObjectbyLocation1->text(), "Object by Location");
+  for (QPlainTextEdit* Memo : {Form->MmoIndex, Form->mmoDBase}) {
+    EXPECT_TRUE(Memo->isReadOnly());
+    EXPECT_EQ(Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(Memo->font().fixedPitch() || QFontInfo(Memo->font()).fixedPitch());
+  }
+}
+
+TEST_F(FormStowbenchTest, OpeningADatabaseShowsWhatTheControllerRead) {
+  MakeDatabaseWithIndexes();
+  auto Holder = HoldRecordLock(3);
+  OpenThroughDialog();
+
+  const Stowbench::TStowbenchReader& Reader = Form->Controller().Reader();
+  EXPECT_EQ(Form->MmoIndex->toPlainText(), Joined(Reader.IndexLines()));
+  EXPECT_EQ(Form->mmoDBase->toPlainText(), Joined(Reader.DataLines()));
+  EXPECT_EQ(Form->LblPrimeIndex->text(), "PrimeIndex (7) Used (4) Released (3)");
+  EXPECT_TRUE(Form->Panel1->isVisible());
+  const QString LockTab = "Lock " + QString::number(Holder->ProcessLockID());
+  EXPECT_EQ(TabCaptions(), (std::vector<QString>{".VX0", ".VX1", LockTab}));
+  ASSERT_EQ(Reader.LockTabs().size(), 1u);
+  EXPECT_EQ(TabText(2), Joined(Reader.LockTabs()[0].Lines));
+  EXPECT_TRUE(TabText(2).startsWith("Index:3 OffSet = " + QString::number(OffsetOf(3))));
+  EXPECT_EQ(TabText(1).split('\n').size(), 2);
+  EXPECT_EQ(TabText(0).split('\n').size(), 40000);
+  EXPECT_TRUE(Form->MmoIndex->toPlainText().contains("*"));
+}
+
+TEST_F(FormStowbenchTest, TheErrorsTabComesOnlyWithErrors) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  EXPECT_FALSE(TabCaptions().empty());
+  EXPECT_NE(TabCaptions()[0], "Errors");
+
+  // A damaged zero flag before the third record.
+  DamageZeroFlag(3);
+  OpenThroughDialog();
+  ASSERT_FALSE(TabCaptions().empty());
+  EXPECT_EQ(TabCaptions()[0], "Errors");
+  EXPECT_TRUE(TabText(0).startsWith("Recovering Zero Flag at "));
+}
+
+TEST_F(FormStowbenchTest, SavesAPictureOfTheMainWindowWithADatabaseOpen) {
+  MakeDatabaseWithIndexes();
+  auto Holder = HoldRecordLock(3);
+  OpenThroughDialog();
+  Form->resize(1100, 720);
+  Form->PgCntOtherIndexs->setCurrentIndex(1);
+  QApplication::processEvents();
+  const QString File = UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-main");
+  ASSERT_FALSE(File.isEmpty());
+  EXPECT_EQ(QImage(File).size(), QSize(1100, 720));
+}
+
+TEST_F(FormStowbenchTest, TheAllocationTableEndsWithItsTotalsRow) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  Form->BtnViewAllocTable->click();
+  ASSERT_FALSE(Form->LastAllocTable.isNull());
+  const UiSeam::GridModel& Grid = Form->LastAllocTable->AdvStringGrid1->Grid();
+  ASSERT_EQ(Grid.RowCount(), 5);
+  EXPECT_EQ(Grid.Cell(0, 0), u"Allocation");
+  EXPECT_EQ(Grid.Cell(0, 4), u"Totals");
+  EXPECT_EQ(Grid.Cell(1, 4), u"6");
+  EXPECT_EQ(Grid.Cell(2, 4), u"4");
+  EXPECT_EQ(Grid.Cell(3, 4), u"2");
+  EXPECT_EQ(Form->LastAllocTable->windowTitle(), QString::fromStdString(Base()));
+}
+
+TEST_F(FormStowbenchTest, ObjectByIdAsksThroughTheEntryDialogAndShowsTheTextView) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  QString Caption, Label;
+  QTimer::singleShot(0, Form.get(), [&] {
+    auto* Dialog = qobject_cast<UiWidgets::TDlgtVerifiyData*>(QApplication::activeModalWidget());
+    ASSERT_NE(Dialog, nullptr);
+    Caption = Dialog->windowTitle();
+    Label = Dialog->LblDataEntryField->text();
+    Dialog->EdtData->setText("3");
+    Dialog->BtnOK->click();
+  });
+  Form->ObjectbyId1->trigger();
+  EXPECT_EQ(Caption, "Retrieve By PCID");
+  EXPECT_EQ(Label, "PCID of Required Object");
+  ASSERT_FALSE(Form->LastTextView.isNull());
+  // The text view of the index line came first, then the record's own view.
+  EXPECT_EQ(Form->LastTextView->windowTitle(),
+            "Object at Location " + QString::number(OffsetOf(3)));
+  EXPECT_EQ(Form->LastTextView->Labels[3]->text(), "Index::3");
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(FormStowbenchTest, DoubleClickingAnIndexLineShowsItsObject) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  Form->resize(1000, 700);
+  Form->PgCntOtherIndexs->setCurrentIndex(1);
+  auto* Memo = qobject_cast<QPlainTextEdit*>(Form->PgCntOtherIndexs->widget(1));
+  ASSERT_NE(Memo, nullptr);
+  QApplication::processEvents();
+  // The second line: "a:b" (object 1) sorts before "ZY" (object 3).
+  const QTextBlock Line = Memo->document()->findBlockByNumber(1);
+  const QRect At = Memo->cursorRect(QTextCursor(Line));
+  QTest::mouseDClick(Memo->viewport(), Qt::LeftButton, Qt::NoModifier, At.center() + QPoint(40, 0));
+  ASSERT_FALSE(Form->LastTextView.isNull());
+  EXPECT_EQ(Form->LastTextView->windowTitle(), "Object Data ZY");
+  EXPECT_EQ(Form->LastTextView->Labels[4]->text(), "Index::3");
+}
+
+TEST_F(FormStowbenchTest, ThePrimeIndexResetRescansAndShowsTheDataAgain) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  Ui.Messages->Answer(UiSeam::idYes);
+  Form->BtnPrimeIndexReBuild->click();
+  EXPECT_EQ(Form->LblPrimeIndex->text(), "PrimeIndex (0) Used (0) Released (0)");
+  EXPECT_TRUE(Form->mmoDBase->isVisible());
+  EXPECT_EQ(Form->MmoIndex->toPlainText(), "");
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace StowbenchTesting

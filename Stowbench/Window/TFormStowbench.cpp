@@ -1,0 +1,274 @@
+#include "Stowbench/Window/TFormStowbench.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "Rowmill/ArrayTypes.h"
+#include "Stowbench/ObjectDataView.h"
+#include "UiSeam/UiServices.h"
+#include "UiWidgets/FixedFont.h"
+#include "UiWidgets/GridView.h"
+#include "UiWidgets/Guarded.h"
+#include "UiWidgets/QtProgress.h"
+#include "UiWidgets/QtText.h"
+#include "UiWidgets/TArrayForm.h"
+#include "UiWidgets/TDlgtVerifiyData.h"
+#include "UiWidgets/TKVFormGeneralTextData.h"
+
+namespace StowbenchWindow {
+namespace {
+
+using UiWidgets::ConnectGuarded;
+using UiWidgets::ToQString;
+
+// The memo of a supplementary-index tab carries the tab's place in the reader's list.
+const char* const SecIndexTabProperty = "SecIndexTab";
+
+QString Joined(const Stowbench::TLines& Lines) {
+  QString Text;
+  for (std::size_t I = 0; I < Lines.size(); ++I) {
+    if (I > 0) Text += QLatin1Char('\n');
+    Text += ToQString(Lines[I]);
+  }
+  return Text;
+}
+
+QPushButton* NewButton(const char* Name, const char* Caption) {
+  auto* Button = new QPushButton(QString::fromLatin1(Caption));
+  Button->setObjectName(QString::fromLatin1(Name));
+  return Button;
+}
+
+}  // namespace
+
+TFormStowbench::TFormStowbench(QWidget* Parent)
+    : QMainWindow(Parent),
+      BtnOpenDb(NewButton("BtnOpenDb", "Open New Db")),
+      BtnBackUp(NewButton("BtnBackUp", "Create a BackUp")),
+      BtnPackDb(NewButton("BtnPackDb", "Pack Database")),
+      BtnPrimeIndexReBuild(NewButton("BtnPrimeIndexReBuild", "Prime Index ReBuild")),
+      BtnRegisterRepair(NewButton("BtnRegisterRepair", "Repair Register")),
+      BtnViewAllocTable(NewButton("BtnViewAllocTable", "Alloc Table")),
+      BtnViewLog(NewButton("BtnViewLog", "View Log")) {
+  setObjectName(QStringLiteral("FormStowbench"));
+  setWindowTitle(QStringLiteral("FormStowbench"));
+  // The pack and the register repair come with their tools.
+  BtnPackDb->setEnabled(false);
+  BtnRegisterRepair->setEnabled(false);
+
+  auto* Central = new QWidget;
+  auto* Layout = new QVBoxLayout(Central);
+  Layout->setContentsMargins(4, 4, 4, 4);
+  auto* Buttons = new QHBoxLayout;
+  for (QPushButton* Button : {BtnOpenDb, BtnBackUp, BtnPackDb, BtnPrimeIndexReBuild,
+                              BtnRegisterRepair, BtnViewAllocTable, BtnViewLog})
+    Buttons->addWidget(Button);
+  Buttons->addStretch();
+  Layout->addLayout(Buttons);
+
+  Panel1 = new QWidget;
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  auto* PanelLayout = new QVBoxLayout(Panel1);
+  PanelLayout->setContentsMargins(0, 0, 0, 0);
+  Splitter1 = new QSplitter(Qt::Horizontal);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  auto AddPane = [this](QLabel*& Label, const char* Name, const char* Caption,
+                        QPlainTextEdit*& Memo, const char* MemoName) {
+    auto* Pane = new QWidget;
+    auto* PaneLayout = new QVBoxLayout(Pane);
+    PaneLayout->setContentsMargins(0, 0, 0, 0);
+    PaneLayout->setSpacing(2);
+    Label = new QLabel(QString::fromLatin1(Caption));
+    Label->setObjectName(QString::fromLatin1(Name));
+    Memo = NewMemo(nullptr);
+    Memo->setObjectName(QString::fromLatin1(MemoName));
+    PaneLayout->addWidget(Label);
+    PaneLayout->addWidget(Memo, 1);
+    Splitter1->addWidget(Pane);
+  };
+  AddPane(LblPrimeIndex, "LblPrimeIndex", "Prime Index", MmoIndex, "MmoIndex");
+  AddPane(LblDataLocation, "LblDataLocation", "Data Location", mmoDBase, "mmoDBase");
+  Splitter1->setStretchFactor(0, 2);
+  Splitter1->setStretchFactor(1, 3);
+  PanelLayout->addWidget(Splitter1);
+
+  PgCntOtherIndexs = new QTabWidget;
+  PgCntOtherIndexs->setObjectName(QStringLiteral("PgCntOtherIndexs"));
+  PgCntOtherIndexs->setFont(UiWidgets::FixedFont());
+  // The page the window starts with; the first open replaces it.
+  PgCntOtherIndexs->addTab(new QWidget, QStringLiteral("TabSheet1"));
+
+  auto* Vertical = new QSplitter(Qt::Vertical);
+  Vertical->addWidget(Panel1);
+  Vertical->addWidget(PgCntOtherIndexs);
+  Vertical->setStretchFactor(0, 3);
+  Vertical->setStretchFactor(1, 2);
+  Layout->addWidget(Vertical, 1);
+  setCentralWidget(Central);
+  // The window takes whatever size its settings give it, also below what the button row
+  // needs: the buttons are then cut short rather than the stored size ignored.
+  Layout->setSizeConstraint(QLayout::SetNoConstraint);
+  layout()->setSizeConstraint(QLayout::SetNoConstraint);
+
+  QMenu* View1 = menuBar()->addMenu(QStringLiteral("View"));
+  View1->setObjectName(QStringLiteral("view1"));
+  ObjectbyId1 = View1->addAction(QStringLiteral("Object by Id"));
+  ObjectbyId1->setObjectName(QStringLiteral("ObjectbyId1"));
+  ObjectbyLocation1 = View1->addAction(QStringLiteral("Object by Location"));
+  ObjectbyLocation1->setObjectName(QStringLiteral("ObjectbyLocation1"));
+  resize(705, 548);
+
+  FController = std::make_unique<Stowbench::TStowbenchController>(*this);
+  Stowbench::TStowbenchController* C = FController.get();
+  ConnectGuarded(BtnOpenDb, &QPushButton::clicked, this, [C] { C->BtnOpenDbClick(); });
+  ConnectGuarded(BtnBackUp, &QPushButton::clicked, this, [C] { C->BtnBackUpClick(); });
+  ConnectGuarded(BtnPrimeIndexReBuild, &QPushButton::clicked, this,
+                 [C] { C->BtnPrimeIndexReBuildClick(); });
+  ConnectGuarded(BtnViewAllocTable, &QPushButton::clicked, this,
+                 [C] { C->BtnViewAllocTableClick(); });
+  ConnectGuarded(BtnViewLog, &QPushButton::clicked, this, [C] { C->BtnViewLogClick(); });
+  ConnectGuarded(ObjectbyId1, &QAction::triggered, this, [C] { C->ObjectbyId1Click(); });
+  ConnectGuarded(ObjectbyLocation1, &QAction::triggered, this,
+                 [C] { C->ObjectbyLocation1Click(); });
+}
+
+TFormStowbench::~TFormStowbench() = default;
+
+QPlainTextEdit* TFormStowbench::NewMemo(QWidget* Parent) const {
+  auto* Memo = new QPlainTextEdit(Parent);
+  Memo->setReadOnly(true);
+  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo->setFont(UiWidgets::FixedFont());
+  return Memo;
+}
+
+void TFormStowbench::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  if (!Event->spontaneous()) UiSeam::runGuarded([this] { FController->FormShow(); });
+}
+
+void TFormStowbench::closeEvent(QCloseEvent* Event) {
+  UiSeam::runGuarded([this] { FController->FormClose(); });
+  QMainWindow::closeEvent(Event);
+}
+
+bool TFormStowbench::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseButtonDblClick) {
+    auto* Memo = qobject_cast<QPlainTextEdit*>(Watched->parent());
+    if (Memo && Memo->property(SecIndexTabProperty).isValid()) {
+      const auto Tab = Memo->property(SecIndexTabProperty).toULongLong();
+      const QPoint At = static_cast<QMouseEvent*>(Event)->position().toPoint();
+      const int Line = Memo->cursorForPosition(At).blockNumber();
+      UiSeam::runGuarded([this, Tab, Line] {
+        FController->MemoSecIndexDblClick(static_cast<std::size_t>(Tab),
+                                          static_cast<std::size_t>(Line));
+      });
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(Watched, Event);
+}
+
+Stowbench::TFormPlace TFormStowbench::Place() {
+  return Stowbench::TFormPlace{pos().y(), pos().x(), width(), height()};
+}
+
+void TFormStowbench::SetPlace(const Stowbench::TFormPlace& Place) {
+  move(Place.Left, Place.Top);
+  resize(Place.Width, Place.Height);
+}
+
+void TFormStowbench::SetPanelVisible(bool Visible) { Panel1->setVisible(Visible); }
+
+void TFormStowbench::SetDataMemoVisible(bool Visible) { mmoDBase->setVisible(Visible); }
+
+void TFormStowbench::ShowReader(const Stowbench::TStowbenchReader& Reader) {
+  MmoIndex->setPlainText(Joined(Reader.IndexLines()));
+  mmoDBase->setPlainText(Joined(Reader.DataLines()));
+  LblPrimeIndex->setText(ToQString(Reader.PrimeIndexLabel()));
+  while (PgCntOtherIndexs->count() > 0) {
+    QWidget* Page = PgCntOtherIndexs->widget(0);
+    PgCntOtherIndexs->removeTab(0);
+    delete Page;
+  }
+  // The tabs in the order the steps of an open add them: the scan's errors, the
+  // supplementary indexes, the lock holders.
+  auto AddTab = [this](const Platform::UnicodeString& Caption, const Stowbench::TLines& Lines) {
+    QPlainTextEdit* Memo = NewMemo(nullptr);
+    Memo->setObjectName(ToQString(Caption));
+    Memo->setPlainText(Joined(Lines));
+    PgCntOtherIndexs->addTab(Memo, ToQString(Caption));
+    return Memo;
+  };
+  if (Reader.ErrorLines()) AddTab(u"Errors", *Reader.ErrorLines());
+  const std::vector<Stowbench::TTextTab>& SecTabs = Reader.SecIndexTabs();
+  for (std::size_t I = 0; I < SecTabs.size(); ++I) {
+    QPlainTextEdit* Memo = AddTab(SecTabs[I].Caption, SecTabs[I].Lines);
+    Memo->setProperty(SecIndexTabProperty, QVariant::fromValue<qulonglong>(I));
+    Memo->viewport()->installEventFilter(this);
+  }
+  for (const Stowbench::TTextTab& Tab : Reader.LockTabs()) AddTab(Tab.Caption, Tab.Lines);
+}
+
+std::unique_ptr<UiSeam::Progress> TFormStowbench::NewProgress() {
+  return std::make_unique<UiWidgets::QtProgress>(this);
+}
+
+bool TFormStowbench::AskNumber(const Platform::UnicodeString& Caption,
+                               const Platform::UnicodeString& Label,
+                               Platform::UnicodeString& Entry) {
+  UiWidgets::TDlgtVerifiyData Dialog(this);
+  Dialog.SetData(UiSeam::dtInteger, u"", Caption, Label);
+  if (!Dialog.Execute()) return false;
+  Entry = Dialog.DataTxt();
+  return true;
+}
+
+void TFormStowbench::ShowAllocTable(const Stowbench::TAllocTableView& Table) {
+  std::vector<Rowmill::TArrayofInteger> Rows;
+  for (const Stowbench::TSizeGroupRow& Row : Table.Rows) {
+    std::vector<std::int32_t> Cells;
+    // Counts of blocks and block lengths fit 32 bits: a block length is a 32-bit word and a
+    // data file of 2^31 blocks would hold 32 GiB of headers alone.
+    for (std::int64_t Value : Row) Cells.push_back(static_cast<std::int32_t>(Value));
+    Rows.emplace_back(std::move(Cells));
+  }
+  LastAllocTable = UiWidgets::TArrayForm::CreatewithData(
+      this, Table.Caption, Rowmill::TTwoDArrayofInteger(std::move(Rows)),
+      Bytewell::AnsiString(std::string_view(Platform::UnicodeToUtf8(Table.Header))),
+      Table.HeaderSep);
+  // The grid has a header row, so the totals row is row number Rows.size().
+  if (!Table.Rows.empty()) {
+    LastAllocTable->AdvStringGrid1->Grid().SetCell(0, static_cast<int>(Table.Rows.size()),
+                                                   Table.TotalsLabel);
+  }
+}
+
+void TFormStowbench::ShowTextView(const Stowbench::TObjectTextView& View) {
+  // Owned by nobody: the view frees itself when closed.
+  auto* Form = new UiWidgets::TKVFormGeneralTextData(nullptr);
+  Platform::UnicodeString Labels[6];
+  for (std::size_t I = 0; I < View.Labels.size() && I < 6; ++I) Labels[I] = View.Labels[I];
+  Form->SetData(View.Title, Labels[0], Labels[1], Labels[2], Labels[3], Labels[4], Labels[5],
+                View.Text);
+  Form->show();
+  LastTextView = Form;
+}
+
+void TFormStowbench::ShowObjectText(const Stowbench::TObjectTextView& View) { ShowTextView(View); }
+
+void TFormStowbench::ShowObjectData(const Stowbench::TObjectAtLocation& Object) {
+  ShowTextView(Stowbench::ObjectDataTextView(Object));
+}
+
+}  // namespace StowbenchWindow

@@ -1,0 +1,97 @@
+#pragma once
+// TFormStowbench: the maintenance program's main window ("FormStowbench"). A thin window over
+// TStowbenchController: its buttons, menu items and double-clicks call the controller's
+// handlers through UiSeam::runGuarded, and it shows what the controller hands it. Its layout:
+//
+//   [Open New Db] [Create a BackUp] [Pack Database] [Prime Index ReBuild] [Repair Register]
+//   [Alloc Table] [View Log]                                      menu "View": Object by Id,
+//   +-- Panel1 -------------------------------------------------+       Object by Location
+//   | Prime Index            | Data Location                    |
+//   | MmoIndex               | mmoDBase                         |   read-only, fixed font,
+//   |                        |                                  |   lines never wrapped
+//   +-----------------------------------------------------------+
+//   | PgCntOtherIndexs: "Errors" | .VX0 ... | Lock <id> ...     |
+//
+// "Pack Database" and "Repair Register" stay disabled until their tools exist.
+//
+// Owns the controller, its tabs' memos and the allocation tables it opened; text views free
+// themselves. GUI thread only.
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "Stowbench/TStowbenchController.h"
+#include "Stowbench/TStowbenchView.h"
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+
+namespace UiWidgets {
+class TArrayForm;
+class TKVFormGeneralTextData;
+}  // namespace UiWidgets
+
+namespace StowbenchWindow {
+
+class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
+  Q_OBJECT
+
+ public:
+  explicit TFormStowbench(QWidget* Parent = nullptr);
+  ~TFormStowbench() override;
+
+  Stowbench::TStowbenchController& Controller() { return *FController; }
+
+  // ---- TStowbenchView --------------------------------------------------------------------
+  Stowbench::TFormPlace Place() override;
+  void SetPlace(const Stowbench::TFormPlace& Place) override;
+  void SetPanelVisible(bool Visible) override;
+  void SetDataMemoVisible(bool Visible) override;
+  void ShowReader(const Stowbench::TStowbenchReader& Reader) override;
+  std::unique_ptr<UiSeam::Progress> NewProgress() override;
+  bool AskNumber(const Platform::UnicodeString& Caption, const Platform::UnicodeString& Label,
+                 Platform::UnicodeString& Entry) override;
+  void ShowAllocTable(const Stowbench::TAllocTableView& Table) override;
+  void ShowObjectText(const Stowbench::TObjectTextView& View) override;
+  void ShowObjectData(const Stowbench::TObjectAtLocation& Object) override;
+
+  QPushButton* BtnOpenDb;
+  QPushButton* BtnBackUp;
+  QPushButton* BtnPackDb;
+  QPushButton* BtnPrimeIndexReBuild;
+  QPushButton* BtnRegisterRepair;
+  QPushButton* BtnViewAllocTable;
+  QPushButton* BtnViewLog;
+  QWidget* Panel1;
+  QLabel* LblPrimeIndex;
+  QLabel* LblDataLocation;
+  QPlainTextEdit* MmoIndex;
+  QPlainTextEdit* mmoDBase;
+  QSplitter* Splitter1;
+  QTabWidget* PgCntOtherIndexs;
+  QAction* ObjectbyId1;
+  QAction* ObjectbyLocation1;
+
+  // The last windows opened beside this one, for a look from outside (tests).
+  QPointer<UiWidgets::TArrayForm> LastAllocTable;
+  QPointer<UiWidgets::TKVFormGeneralTextData> LastTextView;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  // Double-clicks on the supplementary-index memos.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QPlainTextEdit* NewMemo(QWidget* Parent) const;
+  void ShowTextView(const Stowbench::TObjectTextView& View);
+
+  std::unique_ptr<Stowbench::TStowbenchController> FController;
+};
+
+}  // namespace StowbenchWindow
