@@ -1,0 +1,88 @@
+// stowbench_fixture FOLDER: makes a database for the maintenance program to open, with the
+// engine: FOLDER/Stock.VDB and its files (objects of three classes in three block sizes, some
+// deleted; a supplementary index of 40000 keys and one whose keys hold ":" and zero bytes),
+// and beside it FOLDER/StockDamaged.VDB, a copy whose data file has a damaged zero flag and a
+// damaged block length. An existing Stock database in FOLDER is left as it is.
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
+#include "Stowbench/Fixture/StowbenchFixture.h"
+
+namespace {
+
+std::string ReadAll(const std::string& File) {
+  Platform::TFileStream In(Platform::Utf8ToUnicode(File), Platform::fmOpenRead);
+  std::string Bytes(static_cast<std::size_t>(In.Size()), '\0');
+  In.ReadBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  return Bytes;
+}
+
+void WriteAll(const std::string& File, const std::string& Bytes) {
+  Platform::TFileStream Out(Platform::Utf8ToUnicode(File), Platform::fmCreate);
+  Out.WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+}
+
+void MakeStock(const std::string& Folder) {
+  const std::string Base = Folder + "/Stock";
+  // Streams of 30-, 100- and 300-byte blocks, in turn; every seventh object deleted.
+  std::vector<std::size_t> Sizes;
+  std::vector<std::size_t> Deleted;
+  for (std::size_t I = 0; I < 60; ++I) {
+    Sizes.push_back(std::vector<std::size_t>{20, 90, 260}[I % 3] - I % 7);
+    if (I % 7 == 3) Deleted.push_back(I);
+  }
+  const auto Objects = StowbenchFixture::MakeDatabase(Base, Sizes, Deleted);
+  StowbenchFixture::TIndexKeys Codes;
+  for (int I = 0; I < 40000; ++I)
+    Codes.emplace_back("STK-" + std::to_string(100000 + I), Objects[I % Objects.size()].ObjectNo);
+  StowbenchFixture::WriteIndexFile(Base, ".VX0", Codes);
+  StowbenchFixture::WriteIndexFile(Base, ".VX1",
+                                   {{"Supplier:North", Objects[1].ObjectNo},
+                                    {"Supplier:South:Depot", Objects[4].ObjectNo},
+                                    {std::string("W\0i\0d\0e\0", 8), Objects[7].ObjectNo}});
+
+  // The damaged copy: the data file patched, the other files as they are.
+  std::string Data = ReadAll(Base + ".VDB");
+  const std::string Index = ReadAll(Base + ".VIX");
+  // A prime-index record starts with the object's data offset (Int64); its block's zero flag
+  // lies 12 bytes before.
+  auto ZeroFlagOf = [&Index](std::int32_t ObjectNo) {
+    std::uint64_t Offset = 0;
+    for (int I = 7; I >= 0; --I)
+      Offset = Offset << 8 | static_cast<std::uint8_t>(Index[24 * ObjectNo + I]);
+    return static_cast<std::size_t>(Offset - 12);
+  };
+  Data[ZeroFlagOf(Objects[2].ObjectNo)] = 7;
+  // A length word of 0 and a zero flag before it: the scan searches on for the next block.
+  Data.replace(ZeroFlagOf(Objects[11].ObjectNo), 8, std::string(8, '\0'));
+  WriteAll(Folder + "/StockDamaged.VDB", Data);
+  for (const char* Extension : {".VIX", ".VIL", ".VX0", ".VX1"})
+    WriteAll(Folder + "/StockDamaged" + Extension, ReadAll(Base + Extension));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: stowbench_fixture FOLDER\n");
+    return 2;
+  }
+  try {
+    const std::string Folder = argv[1];
+    Platform::ForceDirectories(Platform::Utf8ToUnicode(Folder));
+    if (Platform::FileExists(Platform::Utf8ToUnicode(Folder + "/Stock.VDB"))) return 0;
+    StowbenchFixture::StartFixtureUnits();
+    MakeStock(Folder);
+    std::printf("%s/Stock.VDB\n", Folder.c_str());
+    return 0;
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "stowbench_fixture: %s\n", E.what());
+    return 1;
+  }
+}
