@@ -40,6 +40,32 @@ TEST_F(StowbenchControllerTest, OpeningADatabaseFillsTheViewsBehindAHiddenPanel)
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(StowbenchControllerTest, OpensADatabaseThatAnotherProcessHasOpenAndShowsItsLock) {
+  const std::vector<TEngineObject> Objects = MakeDatabase();
+  TChildProcess Other([this](TChildProcess& Self) {
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    if (!Db->LockUnlockIndex(Db->RecoverIndexObject(3), true, 0)) return 1;
+    const std::uint32_t Id = Db->ProcessLockID();
+    PlatformTesting::WriteFileBytes(Base() + ".holder", std::to_string(Id));
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  OpenThroughDialog();
+  EXPECT_TRUE(Messages().empty());
+  int Listed = 0;
+  for (const std::string& Line : View.DataLines) Listed += Line.find(" Idx ") != std::string::npos;
+  EXPECT_EQ(Listed, 4);
+  const auto& Locks = Controller.Reader().LockTabs();
+  ASSERT_EQ(Locks.size(), 1u);
+  EXPECT_EQ(U8(Locks[0].Caption), "Lock " + ReadFileBytes(Base() + ".holder"));
+  ASSERT_EQ(Locks[0].Lines.size(), 1u);
+  EXPECT_EQ(U8(Locks[0].Lines[0]).rfind("Index:3 OffSet = ", 0), 0u);
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+}
+
 TEST_F(StowbenchControllerTest, ACancelledOpenChangesNothing) {
   MakeDatabase();
   OpenThroughDialog();
