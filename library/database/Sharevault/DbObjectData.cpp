@@ -45,6 +45,13 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   if (!LockUnlockIndex(ThisIndex, true, FProcessLockID)) {
     throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   }
+  if (EncryptFirst && RefreshEncryptedFromMagic() != FScrambledUnder) {
+    // Another process switched the encryption between this stream's scrambling and the
+    // lock: written now, it would be read back under the wrong state.
+    UnlockOwnRecord(ThisIndex);
+    LogAMessage("Encryption changed during save::" + AnsiString(std::to_string(ThisIndex->index())));
+    return false;
+  }
   const std::int64_t Size = Strm.Size();
   const RObjRef Adopted = ThisIndex->CurrentIndexRecord();
   std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
@@ -156,6 +163,8 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
     return;
   }
   if (!FTheFile) return;
+  // The state to unscramble under is the one the file says before the block is read.
+  if (DecryptAfter) RefreshEncryptedFromMagic();
   bool Recovered = false;
   for (int Try = 0;; ++Try) {
     const std::int64_t P = ThisIndex->CurrentOffset();

@@ -268,14 +268,4 @@ std::int32_t TKVMultiUserDBObjectFile::RegisterObject(Platform::TObject* Obj) {
   return Index;
 }
 
-bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass) {
-  const std::int32_t Index = RegisterStoredClass(AClass, nullptr);
-  if (Index < 0) return false;
-  for (std::int32_t Barred : FRejectEncrytptionList) {
-    if (Barred == Index) return false;
-  }
-  FRejectEncrytptionList.push_back(Index);
-  return true;
-}
-
 }  // namespace Sharevault

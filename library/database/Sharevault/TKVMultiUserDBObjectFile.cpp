@@ -96,8 +96,15 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
   FIsLocked = false;
 
   FProcessLockID = NewProcessLockID(this);
-  BarClassFromEncryption(TRemDbControlObj::ClassRef());
-  BarClassFromEncryption(TDbEmailCoreObj::ClassRef());
+  // The register list may be out of reach for a moment (another process holds the register
+  // lock): the database still opens, and the control object's search below bars again.
+  for (Keepsake::TPFClass Barred : {TRemDbControlObj::ClassRef(), TDbEmailCoreObj::ClassRef()}) {
+    try {
+      BarClassFromEncryption(Barred);
+    } catch (const Platform::Exception& E) {
+      LogAMessage("BarClassFromEncryption::" + AnsiString(E.what()));
+    }
+  }
   if (!FRemoteFile) FindControlObject();
 }
 

@@ -305,6 +305,60 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // otherwise the bulk update ends as a local one does.
   void RemoteWriteIndexFile();
 
+  // ---- Encryption (DbEncryption.cpp) ---------------------------------------------------
+  // Stored object streams and supplementary-index keys of an encrypted database are
+  // scrambled with a key text only applications hold (StoredScrambler.h: obfuscation, not
+  // protection). The data file's first 4 bytes say whether the database is encrypted:
+  // MagicNumber, or MagicNumber XOR EncryptMagicNumberWith. Every object read and write reads
+  // them again first, so a process follows another's switch.
+  //
+  // Takes a private copy of the key; empty: nothing is scrambled. Never written anywhere.
+  void SetEncryptionKey(const AnsiString& Key) { FEncryptionKey = Key; }
+  // Writing the Encrypted property: only a remote database sets the flag so; a local one
+  // raises "Can not change encryption here. You must ForceEncrypt The Db".
+  void SetEncryptedProperty(bool Value);
+  // Local: writes the magic for Value into the data file's first 4 bytes; sets the flag.
+  void SetEncrypted(bool Value);
+  // Convert every object to the other state: False when the database already is in that
+  // state (nothing changes), else SwapEncryption.
+  bool ForceEncrypt();
+  bool ForceDecrypt();
+  // Re-writes every object under the opposite state, inside a bulk update, after a snapshot
+  // into "SnapBeforeEncrption" of the database folder. Every record it converts stays locked
+  // by this database from the read pass until the new magic is written, so other processes'
+  // saves of them are refused meanwhile. Any failure puts the converted objects back, keeps
+  // the magic, ends the bulk update and answers False (logged with the snapshot's name, and
+  // in LastDbError). An empty key raises "You must Populate Encrption Key to Encrypt db".
+  bool SwapEncryption();
+  // Scrambles (Encrypt) or unscrambles Length bytes at Buffer in place with the key.
+  void BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt);
+  // Whether streams of the class at register index RegIndex stay in clear.
+  bool IsBarredFromEncryption(std::int32_t RegIndex) const;
+  // Test seam of the swap: called with the stage and the object number (0 when none) at
+  // each stage; it may raise (a failure of that object) or wait. Empty: nothing is called.
+  enum class TSwapStage { ConvertObject, BeforeMagicWrite };
+  using TSwapTestHook = std::function<void(TSwapStage Stage, std::int32_t ObjectNo)>;
+  void SetSwapTestHook(TSwapTestHook Hook) { FSwapTestHook = std::move(Hook); }
+
+  // ---- Snapshots and backups (DbSnapshots.cpp) ----------------------------------------
+  // Copies the data file, the lock file and the prime index under this process's register
+  // lock (taken here, or the hold of a running bulk update), prime index first, so that no
+  // record of the copy points past the copied data file. Names "SNP" + yyyymmdd_hhnnss_ +
+  // the data file's name, with ".VIL" and ".VIP" beside it, in APath (".\x" and "./x" are
+  // taken inside the database folder; empty: ASnapName's folder), or ASnapName's file name
+  // when one is given; ASnapName receives the full name. Copies never overwrite and are
+  // dated to the snapshot's start. Empty on success, else "Snap Shot Error::" + message.
+  AnsiString MakeSnapShotOfDb(const AnsiString& APath, AnsiString& ASnapName);
+  // Deletes every snapshot of this database in APath (empty: "SnapBeforeEncrption" of the
+  // database folder). Empty on success, else "Snap Shot Delete Error::" + message.
+  AnsiString DeleteSnapShotFiles(const AnsiString& APath);
+  // Copies every existing file of the database (at least two must exist) into "BackUp" of
+  // the database folder as "BU-DB_" + its name, under the register lock as snapshots are:
+  // each goes to a temporary name first and then replaces the old copy in one rename. A
+  // failed copy is logged and left out of the list, and its old copy stays. The list of the
+  // copies made, owned by the database.
+  const std::vector<AnsiString>& PackAllBackupFiles();
+
   // ---- Log ------------------------------------------------------------------------------
   const AnsiString& LogFileName() const { return FLogFileName; }
   // Closes the log and takes the new name, creating its folder; "Invalid LogfileName::" +
@@ -340,9 +394,15 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
                                               TKVIndexObject* /*ThisIndex*/) {
     return false;
   }
-  // Scrambles (Encrypt) or unscrambles a stream of an encrypted database: nothing yet.
-  virtual void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& /*Strm*/,
-                                                std::int32_t /*ObjectNo*/, bool /*Encrypt*/) {}
+  // Scrambles (Encrypt) or unscrambles an object stream of an encrypted database from its
+  // byte 4 on: not a stream shorter than 6 bytes nor one of a barred class. Scrambling reads
+  // the magic again first; an encrypted database without a key refuses to write a stream it
+  // would scramble: "Encrypted Database requires a Key".
+  virtual void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
+                                                std::int32_t ObjectNo, bool Encrypt);
+  // Reads the data file's magic again and sets the flag from it (not while this database's
+  // own swap runs, nor for a remote database); the flag.
+  bool RefreshEncryptedFromMagic();
 
   TShowMessageProc FShowMessageProc;
   AnsiString FIndexFileName;
@@ -432,6 +492,21 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void RollLogFile();
   void PurgeOldLogFiles();
 
+  // Locks a record the swap converts in the file (this database's id), adopting the record
+  // from the file; raises when another holder has it.
+  void HoldRecordForSwap(TKVIndexObject* ThisIndex);
+  // Writes a held record back unlocked while the file still carries this database's id.
+  void ReleaseSwapHold(TKVIndexObject* ThisIndex);
+  // Re-saves one object's stream from the state From to the other; False for a refused save.
+  bool ConvertObjectStream(TKVIndexObject* ThisIndex, bool From);
+  // The register lock's stream for a copy: the running bulk update's, or Own, taken here.
+  Platform::TStream* HoldRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
+
+  bool FSwapRunning = false;
+  // The state the last stream written was scrambled under (PutStream checks it again once it
+  // holds the record).
+  bool FScrambledUnder = false;
+  TSwapTestHook FSwapTestHook;
   // The log stream, open only while a line (or the header) is written.
   std::unique_ptr<Platform::TFileStream> FLogFileStm;
   bool FCounted = false;

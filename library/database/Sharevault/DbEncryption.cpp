@@ -1,0 +1,331 @@
+// The encryption switch of a database: which streams are scrambled, the data file's magic
+// that says whether the database is encrypted, and the swap that converts every object.
+//
+// Data file header, bytes 0-3 (little-endian 32-bit):
+//   MagicNumber                            plain database       (34 7D 26 01)
+//   MagicNumber XOR EncryptMagicNumberWith encrypted database   (2F D4 E1 5F by default)
+// Object stream as stored in an encrypted database:
+//   0  Word  class register index    in clear
+//   2  Word  data version            in clear
+//   4  ...   the rest                scrambled (StoredScrambler.h), only in streams of 6
+//                                    bytes or more and not for barred classes
+// The mask and the scrambler are obfuscation, not protection: see StoredScrambler.h.
+//
+// The swap, in order: bulk update (register lock); snapshot; read pass, which locks in the
+// prime index every record it will convert and reads each object under the old state;
+// convert pass, in place (a converted stream has the size it had, so no block moves); the
+// new magic; the records unlocked; the bulk update's end. A process that saw the old magic
+// finds the records locked until the new magic is there, and a save it began before the swap
+// is refused by the record's changed LastWrite or by the magic check after its lock.
+
+#include <string>
+#include <vector>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Platform/PositionedIO.h"
+#include "Platform/RangeLockPoll.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/EngineUtils.h"
+#include "Sharevault/StoredScrambler.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+// The smallest stream that is scrambled: the two header words and at least two bytes more.
+constexpr std::int64_t SmallestScrambledStream = 6;
+
+std::uint16_t StreamWord(const Platform::TMemoryStream& Strm, int At) {
+  const auto* Bytes = static_cast<const std::uint8_t*>(Strm.Memory());
+  return static_cast<std::uint16_t>(Bytes[At] | (Bytes[At + 1] << 8));
+}
+
+std::int32_t MagicFor(bool Encrypted) {
+  return Encrypted ? (Keepsake::MagicNumber ^ Keepsake::EncryptMagicNumberWith)
+                   : Keepsake::MagicNumber;
+}
+
+AnsiString Number(std::int64_t N) { return AnsiString(std::string_view(std::to_string(N))); }
+
+}  // namespace
+
+void TKVMultiUserDBObjectFile::BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt) {
+  ScrambleBlock(Buffer, Length, Encrypt, FEncryptionKey);
+}
+
+bool TKVMultiUserDBObjectFile::IsBarredFromEncryption(std::int32_t RegIndex) const {
+  for (std::int32_t Barred : FRejectEncrytptionList) {
+    if (Barred == RegIndex) return true;
+  }
+  return false;
+}
+
+bool TKVMultiUserDBObjectFile::RefreshEncryptedFromMagic() {
+  if (FSwapRunning || FRemoteFile || !FTheFile) return FEncrypted;
+  // One pread of 4 bytes: the switch writes them with one pwrite, so they are seen whole.
+  std::uint8_t Bytes[4] = {};
+  if (Platform::ReadAt(*FTheFile, 0, Bytes, 4) != 4) return FEncrypted;
+  const auto Magic = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
+      (static_cast<std::uint32_t>(Bytes[2]) << 16) | (static_cast<std::uint32_t>(Bytes[3]) << 24));
+  if (Magic == MagicFor(true)) {
+    FEncrypted = true;
+  } else if (Magic == MagicFor(false)) {
+    FEncrypted = false;
+  }
+  return FEncrypted;
+}
+
+void TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
+                                                                std::int32_t ObjectNo,
+                                                                bool Encrypt) {
+  if (Encrypt) FScrambledUnder = RefreshEncryptedFromMagic();
+  if (!FEncrypted || Strm.Size() < SmallestScrambledStream) return;
+  const std::uint16_t RegIndex = StreamWord(Strm, 0);
+  const std::uint16_t Version = StreamWord(Strm, 2);
+  if (IsBarredFromEncryption(RegIndex)) return;
+  // Without the key a write would put clear text into an encrypted database, which every
+  // process with the key would then read as garbage.
+  if (Encrypt && FEncryptionKey.IsEmpty()) {
+    throw EInvalidPersistentFileAction("Encrypted Database requires a Key");
+  }
+  ReviewEncryption(RegIndex, Version, ObjectNo);
+  BlockDataEncrypt(static_cast<std::uint8_t*>(Strm.Memory()) + 4, Strm.Size() - 4, Encrypt);
+}
+
+void TKVMultiUserDBObjectFile::SetEncryptedProperty(bool Value) {
+  if (!FRemoteFile) {
+    throw EInvalidPersistentFileAction(
+        "Can not change encryption here. You must ForceEncrypt The Db");
+  }
+  FEncrypted = Value;
+}
+
+void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
+  if (!FRemoteFile) {
+    if (!FTheFile) throw EInvalidPersistentFileAction("SetEncrypted::Database not open");
+    const auto Magic = static_cast<std::uint32_t>(MagicFor(Value));
+    const std::uint8_t Bytes[4] = {
+        static_cast<std::uint8_t>(Magic), static_cast<std::uint8_t>(Magic >> 8),
+        static_cast<std::uint8_t>(Magic >> 16), static_cast<std::uint8_t>(Magic >> 24)};
+    if (Platform::WriteAt(*FTheFile, 0, Bytes, 4) != 4) {
+      throw EInvalidPersistentFileAction("SetEncrypted::Stream write error");
+    }
+  }
+  // The remote form ("SetEncrypted^") comes with the remote database.
+  FEncrypted = Value;
+}
+
+bool TKVMultiUserDBObjectFile::ForceEncrypt() {
+  if (RefreshEncryptedFromMagic()) return false;
+  return SwapEncryption();
+}
+
+bool TKVMultiUserDBObjectFile::ForceDecrypt() {
+  if (!RefreshEncryptedFromMagic()) return false;
+  return SwapEncryption();
+}
+
+bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass) {
+  if (AClass == nullptr) return false;
+  Tallyrack::TKVStringPtrList* List = RegisterList();
+  if (List == nullptr) throw EInvalidPersistentFileAction("No Register BCFEncrypt");
+  std::int32_t Index = FindClass(AClass);
+  // Registered by its class record: no object of the class needs to be made for it.
+  if (Index < 0) Index = RegisterStoredClass(AClass, nullptr);
+  if (Index < 0) {
+    throw EInvalidPersistentFileAction("No Register Entry for " + std::string(AClass->Name));
+  }
+  if (IsBarredFromEncryption(Index)) return false;
+  FRejectEncrytptionList.push_back(Index);
+  return true;
+}
+
+void TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
+  const std::int32_t N = ThisIndex->index();
+  if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
+  Platform::TPolledRangeLock Range(FIndexFile->Handle(),
+                                   static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
+                                   Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+  if (!Range.Locked()) {
+    throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
+                                       WindowsErrorString(0).ToStdString());
+  }
+  // The record as it is now: the list is not re-read during a bulk update, and another
+  // process may have moved the object since this one last looked.
+  RObjRef Record = ReadRecordAt(N);
+  if (Record.LockID != 0 && Record.LockID != FProcessLockID) {
+    throw EInvalidPersistentFileAction("Object Locked by other User");
+  }
+  Record.LockID = FProcessLockID;
+  if (!WriteRecordAt(N, Record)) {
+    throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
+                                       WindowsErrorString(0).ToStdString());
+  }
+  ThisIndex->SetCurrentIndexRecord(Record);
+  ThisIndex->SetDiskRecord(Record);
+}
+
+void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex) {
+  const std::int32_t N = ThisIndex->index();
+  if (!FIndexFile) return;
+  Platform::TPolledRangeLock Range(FIndexFile->Handle(),
+                                   static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
+                                   Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+  if (!Range.Locked()) {
+    throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
+                                       WindowsErrorString(0).ToStdString());
+  }
+  if (ReadRecordAt(N).LockID != FProcessLockID) return;
+  RObjRef Record = ThisIndex->CurrentIndexRecord();
+  Record.LockID = 0;
+  if (!WriteRecordAt(N, Record)) {
+    throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
+                                       WindowsErrorString(0).ToStdString());
+  }
+  ThisIndex->SetLockId(0);
+  // Written: the bulk update's end has nothing left to write for it.
+  ThisIndex->SetDiskRecord(Record);
+}
+
+bool TKVMultiUserDBObjectFile::ConvertObjectStream(TKVIndexObject* ThisIndex, bool From) {
+  Platform::TMemoryStream S;
+  FEncrypted = From;
+  PopStream(S, ThisIndex, true);
+  FEncrypted = !From;
+  // The whole payload goes back, filler included: it fills its block exactly, so the object
+  // stays where it is and reading it back unscrambles exactly what was scrambled.
+  return PutStream(S, ThisIndex, true);
+}
+
+bool TKVMultiUserDBObjectFile::SwapEncryption() {
+  if (FEncryptionKey.IsEmpty()) {
+    throw EInvalidPersistentFileAction("You must Populate Encrption Key to Encrypt db");
+  }
+  if (FRemoteFile) {
+    throw EInvalidPersistentFileAction("SwapEncryption of a remote database is not built");
+  }
+  const bool Old = RefreshEncryptedFromMagic();
+  const bool New = !Old;
+  LogAMessage("Encryption/Decryption Attempted");
+  FLastDbError = AnsiString();
+
+  AnsiString SnapName;
+  std::vector<TKVIndexObject*> Held;
+  std::vector<TKVIndexObject*> Converted;
+  bool MagicWritten = false;
+  struct TSwapFlag {
+    bool& Flag;
+    ~TSwapFlag() { Flag = false; }
+  } SwapFlag{FSwapRunning};
+  try {
+    if (!StartBulkUpDate()) throw EInvalidPersistentFileAction("Unable to Lock file");
+    FSwapRunning = true;
+    // Taken under the bulk update's hold: nothing changes between the copy and the swap but
+    // saves of existing objects, and those are refused from the read pass on.
+    const AnsiString SnapError = MakeSnapShotOfDb(".\\SnapBeforeEncrption", SnapName);
+    if (!SnapError.IsEmpty()) throw EInvalidPersistentFileAction(SnapError.ToStdString());
+
+    const std::int32_t Count = TotalObjectsInDb();
+    for (std::int32_t I = 1; I <= Count; ++I) {
+      try {
+        TKVIndexObject* Index = RecoverIndexObject(I);
+        if (Index == nullptr) continue;
+        HoldRecordForSwap(Index);
+        Held.push_back(Index);
+        bool Convert = Index->CurrentOffset() > 0;
+        if (Convert) {
+          Platform::TMemoryStream S;
+          FEncrypted = Old;
+          PopStream(S, Index, true);
+          Convert =
+              S.Size() >= SmallestScrambledStream && !IsBarredFromEncryption(StreamWord(S, 0));
+        }
+        if (!Convert) {
+          Held.pop_back();
+          ReleaseSwapHold(Index);
+        }
+      } catch (const std::exception& E) {
+        throw EInvalidPersistentFileAction("Errors in object file at " + std::to_string(I) +
+                                           "  ::" + E.what());
+      }
+    }
+
+    for (TKVIndexObject* Index : Held) {
+      const std::int32_t I = Index->index();
+      try {
+        if (FSwapTestHook) FSwapTestHook(TSwapStage::ConvertObject, I);
+        if (!ConvertObjectStream(Index, Old)) {
+          AnsiString ClassName;
+          if (FRegisterList) {
+            Platform::TMemoryStream S;
+            PopStream(S, Index, false);
+            const std::uint16_t Reg = StreamWord(S, 0);
+            if (Reg < FRegisterList->Count()) ClassName = AnsiString(FRegisterList->Get(Reg));
+          }
+          throw EInvalidPersistentFileAction(
+              "Encryption Failed Object::" + ClassName.ToStdString() + "::" + std::to_string(I));
+        }
+        Converted.push_back(Index);
+      } catch (const std::exception& E) {
+        LogAMessage("Encryption Error::" + AnsiString(E.what()));
+        throw;
+      }
+    }
+
+    if (FSwapTestHook) FSwapTestHook(TSwapStage::BeforeMagicWrite, 0);
+    SetEncrypted(New);
+    MagicWritten = true;
+    for (TKVIndexObject* Index : Held) ReleaseSwapHold(Index);
+    Held.clear();
+    FSwapRunning = false;
+    try {
+      EndBulkUpDate();
+    } catch (const std::exception& E) {
+      throw EInvalidPersistentFileAction("SwapEncryption EndBulkUpDate ::" + std::string(E.what()));
+    }
+    return true;
+  } catch (const std::exception& E) {
+    const AnsiString Message = "Error SwapEncryption :: " + AnsiString(E.what());
+    if (!MagicWritten) {
+      // Every object back under the state the magic still names, newest first.
+      for (auto It = Converted.rbegin(); It != Converted.rend(); ++It) {
+        try {
+          if (!ConvertObjectStream(*It, New)) {
+            LogAMessage("Error SwapEncryption :: Restore refused for object " +
+                        Number((*It)->index()));
+          }
+        } catch (const std::exception& Restore) {
+          LogAMessage("Error SwapEncryption :: Restore failed for object " +
+                      Number((*It)->index()) + "::" + AnsiString(Restore.what()));
+        }
+      }
+      FEncrypted = Old;
+    }
+    for (TKVIndexObject* Index : Held) {
+      try {
+        ReleaseSwapHold(Index);
+      } catch (const std::exception& Release) {
+        LogAMessage("Error SwapEncryption :: " + AnsiString(Release.what()));
+      }
+    }
+    FSwapRunning = false;
+    if (BulkUpdateInProgress()) {
+      try {
+        EndBulkUpDate();
+      } catch (const std::exception& End) {
+        LogAMessage("Error SwapEncryption :: " + AnsiString(End.what()));
+      }
+    }
+    LogAMessage(Message);
+    if (!SnapName.IsEmpty()) LogAMessage("SwapEncryption Snapshot before the swap::" + SnapName);
+    FLastDbError = Message + CRLF() + FLastDbError;
+    return false;
+  }
+}
+
+}  // namespace Sharevault
