@@ -49,7 +49,8 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     // Another process switched the encryption between this stream's scrambling and the
     // lock: written now, it would be read back under the wrong state.
     UnlockOwnRecord(ThisIndex);
-    LogAMessage("Encryption changed during save::" + AnsiString(std::to_string(ThisIndex->index())));
+    LogAMessage("Encryption changed during save::" +
+                AnsiString(std::to_string(ThisIndex->index())));
     return false;
   }
   const std::int64_t Size = Strm.Size();
