@@ -8,7 +8,7 @@
 
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
-#include "Stowbench/StowbenchEngineFixture.h"
+#include "Stowbench/Fixture/StowbenchFixture.h"
 #include "Stowbench/StowbenchTestSupport.h"
 
 namespace StowbenchTesting {
@@ -23,6 +23,10 @@ const std::vector<std::size_t> Deleted = {1, 4};
 
 class EngineDatabaseTest : public SharevaultTesting::SharevaultTest {
  protected:
+  void SetUp() override {
+    SharevaultTesting::SharevaultTest::SetUp();
+    StowbenchFixture::RegisterFixtureClasses();
+  }
   Stowbench::TStowbenchReader Reader() const {
     return Stowbench::TStowbenchReader(Bytewell::AnsiString(Base().c_str()));
   }
@@ -35,7 +39,7 @@ class EngineDatabaseTest : public SharevaultTesting::SharevaultTest {
 };
 
 TEST_F(EngineDatabaseTest, EveryObjectIsListedAtItsRecordsOffsetAndCountedBySize) {
-  const std::vector<TEngineObject> Objects = MakeEngineDatabase(Base(), Sizes, Deleted);
+  const auto Objects = StowbenchFixture::MakeDatabase(Base(), Sizes, Deleted);
   TKeys Keys;
   for (int I = 0; I < 40000; ++I) Keys.emplace_back("k" + std::to_string(100000 + I), 1 + I % 6);
   WriteFileBytes(Base() + ".VX0", SecIndex(Keys));
@@ -54,11 +58,9 @@ TEST_F(EngineDatabaseTest, EveryObjectIsListedAtItsRecordsOffsetAndCountedBySize
     Listed[N] = Line.substr(Line.find("::") + 2);
   }
   EXPECT_EQ(DeletedLines, 2);
-  for (const TEngineObject& Object : Objects) {
+  for (const StowbenchFixture::TFixtureObject& Object : Objects) {
     if (Object.Deleted) continue;
-    EXPECT_EQ(Listed[Object.ObjectNo],
-              (Object.ClassIndex == Objects[0].ClassIndex ? "TTestClass3" : "TTestClass7") +
-                  std::string(" :: Version =21900"));
+    EXPECT_EQ(Listed[Object.ObjectNo], Object.ClassName + " :: Version =21900");
   }
   EXPECT_EQ(Listed.size(), 4u);
   using Row = Stowbench::TSizeGroupRow;
@@ -88,7 +90,7 @@ TEST_F(EngineDatabaseTest, EveryObjectIsListedAtItsRecordsOffsetAndCountedBySize
 }
 
 TEST_F(EngineDatabaseTest, DamagedCopiesAreListedPastTheDamage) {
-  const std::vector<TEngineObject> Objects = MakeEngineDatabase(Base(), Sizes, {});
+  const auto Objects = StowbenchFixture::MakeDatabase(Base(), Sizes, {});
   const std::string Sound = ReadFileBytes(Base() + ".VDB");
   const std::int64_t Third = OffsetOf(3);
   const std::int64_t Fourth = OffsetOf(4);

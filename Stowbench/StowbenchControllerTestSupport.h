@@ -14,7 +14,7 @@
 
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
-#include "Stowbench/StowbenchEngineFixture.h"
+#include "Stowbench/Fixture/StowbenchFixture.h"
 #include "Stowbench/StowbenchTestSupport.h"
 #include "Stowbench/TStowbenchController.h"
 #include "Stowbench/TStowbenchView.h"
@@ -116,11 +116,12 @@ class StowbenchControllerTest : public SharevaultTesting::SharevaultTest {
  protected:
   void SetUp() override {
     SharevaultTesting::SharevaultTest::SetUp();
+    StowbenchFixture::RegisterFixtureClasses();
     Ui = UiSeam::InstallHeadlessUi();
   }
   // An engine-made database at Base() ("db" in the scratch folder).
-  std::vector<TEngineObject> MakeDatabase() {
-    return MakeEngineDatabase(Base(), FixtureSizes(), {1, 4});
+  std::vector<StowbenchFixture::TFixtureObject> MakeDatabase() {
+    return StowbenchFixture::MakeDatabase(Base(), FixtureSizes(), {1, 4});
   }
   // Opens the database at Base() through the controller's open dialog.
   void OpenThroughDialog() {

@@ -41,7 +41,7 @@ TEST_F(StowbenchControllerTest, OpeningADatabaseFillsTheViewsBehindAHiddenPanel)
 }
 
 TEST_F(StowbenchControllerTest, OpensADatabaseThatAnotherProcessHasOpenAndShowsItsLock) {
-  const std::vector<TEngineObject> Objects = MakeDatabase();
+  const std::vector<StowbenchFixture::TFixtureObject> Objects = MakeDatabase();
   TChildProcess Other([this](TChildProcess& Self) {
     auto Db = OpenDb(Sharevault::DbOpenReadWrite);
     if (!Db->LockUnlockIndex(Db->RecoverIndexObject(3), true, 0)) return 1;
@@ -351,7 +351,7 @@ TEST_F(StowbenchControllerTest, ViewLogStartsTheEditorOnTheLogAlone) {
 // ---- Object views ------------------------------------------------------------------------
 
 TEST_F(StowbenchControllerTest, ObjectByIdShowsTheTextViewAndTheRecord) {
-  const std::vector<TEngineObject> Objects = MakeDatabase();
+  const std::vector<StowbenchFixture::TFixtureObject> Objects = MakeDatabase();
   OpenThroughDialog();
   View.Numbers = {std::nullopt, std::string("0"), std::string("-3"), std::string("3")};
   for (int I = 0; I < 4; ++I) Controller.ObjectbyId1Click();

@@ -38,11 +38,15 @@ void PutLE(std::string& Bytes, std::uint64_t Value, int Count) {
 
 }  // namespace
 
+void RegisterFixtureClasses() {
+  Keepsake::RegPersistentClasses(
+      {TStockItem::ClassRef(), TSupplier::ClassRef(), TStockNote::ClassRef()});
+}
+
 void StartFixtureUnits() {
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
-  Keepsake::RegPersistentClasses(
-      {TStockItem::ClassRef(), TSupplier::ClassRef(), TStockNote::ClassRef()});
+  RegisterFixtureClasses();
   if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(DataVersion, 18000);
 }
 

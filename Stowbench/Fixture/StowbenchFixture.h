@@ -15,8 +15,10 @@
 
 namespace StowbenchFixture {
 
-// Registers the engine's and the fixture's stored classes ("TStockItem", "TSupplier",
-// "TStockNote") and sets the data version 21900 (lowest 18000) unless one is set.
+// Registers the fixture's stored classes: "TStockItem", "TSupplier", "TStockNote".
+void RegisterFixtureClasses();
+// A program's whole start-up: the object file's and the engine's units, the fixture's classes,
+// and the data version 21900 (lowest 18000) unless one is set.
 void StartFixtureUnits();
 
 struct TFixtureObject {

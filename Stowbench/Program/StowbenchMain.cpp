@@ -2,14 +2,22 @@
 // the folder its open dialog starts in is a setting ("StowbenchFiles/DbaseDir").
 
 #include <QApplication>
+#include <memory>
 
 #include "Stowbench/Window/TFormStowbench.h"
+#include "UiSeam/UiServices.h"
 #include "UiWidgets/QtServices.h"
 
 int main(int argc, char** argv) {
   QApplication Application(argc, argv);
   UiWidgets::InstallQtUi();
-  StowbenchWindow::TFormStowbench FormStowbench;
-  FormStowbench.show();
-  return Application.exec();
+  int Result = 0;
+  {
+    StowbenchWindow::TFormStowbench FormStowbench;
+    FormStowbench.show();
+    Result = Application.exec();
+  }
+  // The Qt services go while the application still stands: the settings reach their file here.
+  UiSeam::ReplaceUi(std::make_unique<UiSeam::UiServices>());
+  return Result;
 }

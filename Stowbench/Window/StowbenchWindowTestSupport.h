@@ -14,7 +14,7 @@
 
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
-#include "Stowbench/StowbenchEngineFixture.h"
+#include "Stowbench/Fixture/StowbenchFixture.h"
 #include "Stowbench/StowbenchTestSupport.h"
 #include "Stowbench/Window/TFormStowbench.h"
 #include "UiSeam/UiServices.h"
@@ -27,6 +27,7 @@ class FormStowbenchTest : public SharevaultTesting::SharevaultTest {
  protected:
   void SetUp() override {
     SharevaultTesting::SharevaultTest::SetUp();
+    StowbenchFixture::RegisterFixtureClasses();
     Ui = UiSeam::InstallHeadlessUi();
     Form = std::make_unique<StowbenchWindow::TFormStowbench>();
     Form->show();
@@ -40,12 +41,11 @@ class FormStowbenchTest : public SharevaultTesting::SharevaultTest {
   // A database of objects in three block sizes, two of them deleted, with two supplementary
   // index files: 40000 keys in .VX0, and keys holding ":" and zero bytes in .VX1.
   void MakeDatabaseWithIndexes() {
-    MakeEngineDatabase(Base(), {10, 50, 200, 20, 80, 250}, {1, 4});
-    TKeys Keys;
+    StowbenchFixture::MakeDatabase(Base(), {10, 50, 200, 20, 80, 250}, {1, 4});
+    StowbenchFixture::TIndexKeys Keys;
     for (int I = 0; I < 40000; ++I) Keys.emplace_back("k" + std::to_string(100000 + I), 1 + I % 6);
-    PlatformTesting::WriteFileBytes(Base() + ".VX0", SecIndex(Keys));
-    PlatformTesting::WriteFileBytes(Base() + ".VX1",
-                                    SecIndex({{"a:b", 1}, {std::string("Z\0Y\0", 4), 3}}));
+    StowbenchFixture::WriteIndexFile(Base(), ".VX0", Keys);
+    StowbenchFixture::WriteIndexFile(Base(), ".VX1", {{"a:b", 1}, {std::string("Z\0Y\0", 4), 3}});
   }
   // Another database object holding object N's record lock while it lives.
   std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> HoldRecordLock(std::int32_t N) {
