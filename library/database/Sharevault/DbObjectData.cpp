@@ -37,7 +37,8 @@ std::uint32_t BlockWord(const std::uint8_t* Bytes) {
 }  // namespace
 
 bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
-                                         bool EncryptFirst) {
+                                         bool EncryptFirst,
+                                         const Platform::TDateTime* ExpectLastWrite) {
   if (ThisIndex == nullptr) return false;
   if (EncryptFirst) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), true);
   if (FRemoteFile) return PutStreamRemote(Strm, ThisIndex);
@@ -55,6 +56,13 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   }
   const std::int64_t Size = Strm.Size();
   const RObjRef Adopted = ThisIndex->CurrentIndexRecord();
+  if (ExpectLastWrite != nullptr && Adopted.LastWrite != *ExpectLastWrite) {
+    // Written by another process after the caller's check and before this lock: the caller's
+    // copy is stale. The record goes back as found, unstamped, so that the writer's change
+    // stands and the next save of a refreshed copy is not refused again.
+    UnlockOwnRecord(ThisIndex);
+    return false;
+  }
   std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
   std::uint32_t LeftSize = 0;
   std::string Failure;

@@ -24,6 +24,7 @@
 
 #include "Bytewell/AnsiString.h"
 #include "Keepsake/TKVPersistFileObject.h"
+#include "Platform/TMemoryStream.h"
 #include "Platform/TObject.h"
 #include "Sharevault/RObjRef.h"
 
@@ -92,6 +93,47 @@ class TKVIndexObject : public Platform::TObject {
   bool ConfirmDeleteStatus() const;
   bool AllowCompressFileSpace() const { return FAllowCompressFileSpace; }
   void SetAllowCompressFileSpace(bool Value) { FAllowCompressFileSpace = Value; }
+
+  // ---- The held object: read, refresh, save -------------------------------------------
+  // The stored stream of an object (before encryption): its class's register index in the
+  // database's register list (16-bit LE), then its Store output, which opens with its 16-bit
+  // data version. A stream of 2 bytes or fewer, or one opening FF FF, holds no object.
+  //
+  // The held object; when none is held yet it is read from the database first.
+  Keepsake::TKVPersistFileObject* DbObject();
+  // Reads the record again and creates the held object from the stored stream. Raises "No Db
+  // to Read 896" without a database and "Attempt to ReCreate Object 897" when an object is
+  // held already; an empty record or a stream without an object leaves none held. A class
+  // that does not read, or a register index that names no class of this program, goes to the
+  // database's LogDbError (which raises unless errors are suppressed); nothing is deleted.
+  void ReadObjectFromDb();
+  // Reloads the held object in place from the stored stream (Response: a server's answer that
+  // already carries it). Status receives the record's status word. With Compare, the object
+  // is stored before and after to tell whether the stored content differed: it did when the
+  // result is False, and the previous state is then kept as OldDbObjectData. Errors are
+  // logged and answer False.
+  bool RefreshDbObject(std::uint16_t& Status, bool Compare, const AnsiString& Response);
+  // RefreshDbObject, then the record lock; the result of the lock (False without a
+  // database).
+  bool ConfirmDbObject(std::uint16_t& Status, bool Compare);
+  // Logs a data version outside the database's bounds; the object is still used.
+  void ConfirmVersionValid(std::uint16_t Version, const AnsiString& ClassName);
+  // Saves the held object. False, with one log line, when another process wrote the record
+  // since this process last read it ("exit>> Record changed::" + number) or holds its lock
+  // ("Exit>> ProcessLockID::" + number + " Process::" + own id + " Lock::" + its id); False
+  // without a held object or a database, or while a save of this index object runs. Other
+  // failures go to LogDbError and are raised as "TKVIndexObject.WriteObject::" + text.
+  bool WriteObject();
+  // WriteObject that may move the object into a smaller block (local databases only).
+  bool SaveAndAllowCompressFileSpace();
+  // Hooks on the stream after Store and before Load; both leave it as it is.
+  void ZipObjectStream(Platform::TMemoryStream& /*S*/) {}
+  void UnZipObjectStream(Platform::TMemoryStream& /*S*/) {}
+  // The database's PopStream for this index object; nothing without a database.
+  void PopStream(Platform::TMemoryStream& S, const AnsiString& Response, bool Decrypt);
+  // A blank index object of a remote database obtains its number now ("Nil Object in
+  // PreGetIndexNoNow" without a held object).
+  void PreGetIndexNoNow();
 
   // ---- Record locks and status ----------------------------------------------------
   bool ReleaseLock();

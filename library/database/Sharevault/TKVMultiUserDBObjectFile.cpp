@@ -250,10 +250,6 @@ Keepsake::TKVPersistFileObject* TKVMultiUserDBObjectFile::NextPrevObjectByClass(
   return nullptr;
 }
 
-bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject*) {
-  throw EInvalidPersistentFileAction("WriteIndexedObject not yet implemented");
-}
-
 void TKVMultiUserDBObjectFile::RecoverIndexs() {
   throw EInvalidPersistentFileAction("RecoverIndexs not yet implemented");
 }

@@ -187,6 +187,41 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TKVIndexObject* IndexObjByRefNo(std::int32_t ObjectNo);
   std::int32_t TotalObjectsInDb();
 
+  // ---- Stored objects -------------------------------------------------------------------
+  // Reads return the database's cached instance of an object, held and owned by its index
+  // object; see TKVMultiUserDbBaseObj.h for what frees it.
+  //
+  // The stored object of a number; nullptr for a number past the prime index, an empty
+  // (deleted) record or a stream without an object. A failure goes to LogDbError as
+  // "Indexed Object in Error ::" + number + "::" + text: raised again, or nullptr while
+  // errors are suppressed.
+  TKVMultiUserDbBaseObj* ReadFileObjectByIndex(std::int32_t Idx);
+  // The same for a number carried in an object list: a Tallyrack::TKvIntPtrStringsObject
+  // carries it in StoreInt (any other object's address is taken as the number). A number still
+  // past the prime index after reading it again raises "Accept Index As Object not Object".
+  TKVMultiUserDbBaseObj* ReadFileObjectByIndex(Platform::TObject* IdxAsObject);
+  // The stored object of a number when it is of AOfThisClass or derived from it; nullptr
+  // otherwise and on any error. The pointer form carries the number as its value and is
+  // never dereferenced.
+  TKVMultiUserDbBaseObj* ReadFOByIndexASClass(std::int32_t AIdx, Keepsake::TPFClass AOfThisClass);
+  TKVMultiUserDbBaseObj* ReadFOByIndexASClass(Platform::TObject* AIdx,
+                                              Keepsake::TPFClass AOfThisClass);
+  TKVMultiUserDbBaseObj* ReadFOByIndexASClass(const void* AIdx, Keepsake::TPFClass AOfThisClass);
+  // Stores a TKVMultiUserDbBaseObj (anything else raises "Inappropriate Object for File (Not
+  // TKVMultiUserDbBaseObj)"), giving it a number first when it has none; an object of another
+  // database is detached from it and numbered here. The object's index object takes it over
+  // and owns it from then on. False for nullptr and for a refused save (see SaveToDb).
+  virtual bool WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr);
+  // Empties an object's record and frees its block; its held object is freed. False for a
+  // number at or past the end of the index list, and when another holder has the record
+  // locked ("Index Locked" is logged; nothing changes). Other failures raise
+  // "DeleteObject Error::" + text.
+  bool DeleteObject(std::int32_t IndexNo);
+  // Brings every supplementary index up to date with Obj after it was stored (nullptr: reload
+  // the indexes); and drops a deleted object's number from every supplementary index.
+  virtual void UpdateIndexFiles(TKVMultiUserDbBaseObj* /*Obj*/) {}
+  virtual void DropAnyOccuranceInSecondaryIndexes(std::int32_t /*IndexNo*/) {}
+
   // ---- Data blocks and object streams -----------------------------------------------------
   // Gives ThisIndex a block for a stream of StreamSize bytes: a free block of the size, else
   // a new one appended under the register lock; sets its offset (0 when none could be had)
@@ -201,7 +236,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   static void WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count);
   // Stores Strm as the object's data under its record lock. Raises (with "PutStream::" in
   // front for failures after the lock) and never answers True for data it did not write.
-  bool PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool EncryptFirst);
+  // With ExpectLastWrite, a record whose LastWrite differs from it once the lock is taken (it
+  // was written since the caller read it) is unlocked unchanged and False answered.
+  bool PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool EncryptFirst,
+                 const Platform::TDateTime* ExpectLastWrite = nullptr);
   // Fills Strm with the object's whole payload (stream and filler).
   void PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool DecryptAfter,
                  const AnsiString& Reply = AnsiString());
@@ -387,7 +425,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
                                                                 bool GoBackwards,
                                                                 bool IncludeDecendants,
                                                                 bool ForceInitialReset);
-  virtual bool WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr);
   virtual void RecoverIndexs();
   virtual bool RecoverRegisterListFromMainFile();
   virtual bool RecoverIndexRecordAndObjStream(Platform::TMemoryStream& /*Strm*/,

@@ -172,6 +172,11 @@ class TKVObjectFile : public Platform::TObject {
   std::uint16_t LowestDbVersion() const { return FLowestVersion; }
   // The object the last ReadObject returned (not owned through this).
   TKVPersistFileObject* ReadObjectCurInObj() const { return FReadObjectCurInObj; }
+  // Resolvers bound to this file, for stored objects that take them from the file they belong
+  // to rather than from their owners; once the file is gone they raise "No Db Object File
+  // Reference".
+  TRegObjFunction RegisterResolver();
+  TGetRegClassFunction ClassResolver();
 
  protected:
   struct TDeferOpen {};
@@ -227,8 +232,6 @@ class TKVObjectFile : public Platform::TObject {
   // Builds what Build writes in FRecordBuffer and then writes it in one write; when Build
   // raises, nothing reaches the file.
   void BuildThenWrite(const std::function<void(Platform::TStream&)>& Build);
-  TRegObjFunction RegisterResolver();
-  TGetRegClassFunction ClassResolver();
 
   // Resolvers handed to objects hold this, not the file: it is cleared when the file goes.
   std::shared_ptr<TKVObjectFile*> FSelf;

@@ -43,6 +43,8 @@ KV_EXCEPTION(EStringListError, Exception);
 KV_EXCEPTION(EListError, Exception);
 // An operation the object's state does not allow.
 KV_EXCEPTION(EInvalidOperation, Exception);
+// An object taken as a class it does not belong to ("Invalid class typecast").
+KV_EXCEPTION(EInvalidCast, Exception);
 // A file that cannot be opened, created, read or written.
 KV_EXCEPTION(EInOutError, Exception);
 // A stream that cannot be read or written as asked.

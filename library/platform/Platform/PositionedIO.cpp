@@ -1,5 +1,6 @@
 #include "Platform/PositionedIO.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include <unistd.h>
@@ -8,7 +9,16 @@
 
 namespace Platform {
 
+namespace {
+
+std::atomic<TReadAtObserver> ReadObserver{nullptr};
+
+}  // namespace
+
+void SetReadAtObserver(TReadAtObserver Observer) { ReadObserver.store(Observer); }
+
 std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::int64_t Count) {
+  if (TReadAtObserver Observer = ReadObserver.load(std::memory_order_relaxed)) Observer(File);
   if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;
   ssize_t N;
   do {

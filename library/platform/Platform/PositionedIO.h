@@ -20,4 +20,9 @@ std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::i
 std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
                      std::int64_t Count);
 
+// Test hook: called with the file before every ReadAt, so that a test can count the reads of
+// one file; nullptr (the default) calls nothing. Set it while no other thread reads.
+using TReadAtObserver = void (*)(const TFileStream& File);
+void SetReadAtObserver(TReadAtObserver Observer);
+
 }  // namespace Platform

@@ -1,0 +1,146 @@
+// The database's side of stored objects: reads by number, the store of a new or existing
+// object, and the delete.
+
+#include <cstdint>
+#include <string>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Sharevault/EngineClasses.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Tallyrack/TKvIntPtrStrings.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+AnsiString Decimal(std::int64_t Value) { return AnsiString(std::to_string(Value)); }
+
+// An object number carried by an address; numbers beyond 32 bits are past every index list.
+std::int64_t NumberOfAddress(const void* Address) {
+  return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(Address));
+}
+
+bool IsOfClass(const TKVMultiUserDbBaseObj* Obj, Keepsake::TPFClass Class) {
+  return Obj != nullptr && Class != nullptr && Obj->InheritsFrom(*Class);
+}
+
+}  // namespace
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(std::int32_t Idx) {
+  try {
+    TKVIndexObject* Entry = RecoverIndexObject(Idx);
+    if (!FRegisterList) ReLoadRegisterList();
+    if (Entry == nullptr) return nullptr;
+    return dynamic_cast<TKVMultiUserDbBaseObj*>(Entry->DbObject());
+  } catch (const std::exception& E) {
+    LogDbError("Indexed Object in Error ::" + Decimal(Idx) + "::" + AnsiString(E.what()));
+    return nullptr;  // errors are suppressed
+  }
+}
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(
+    Platform::TObject* IdxAsObject) {
+  std::int64_t Number = NumberOfAddress(IdxAsObject);
+  if (auto* Carrier = dynamic_cast<Tallyrack::TKvIntPtrStringsObject*>(IdxAsObject)) {
+    Number = Carrier->StoreInt;
+  }
+  const auto Count = [this] { return static_cast<std::int64_t>(GetListofIndexObjects().size()); };
+  if (Number >= Count()) BuildIndexRefList();
+  if (Number >= Count()) throw EInvalidPersistentFileAction("Accept Index As Object not Object");
+  return ReadFileObjectByIndex(static_cast<std::int32_t>(Number));
+}
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFOByIndexASClass(
+    std::int32_t AIdx, Keepsake::TPFClass AOfThisClass) {
+  try {
+    TKVMultiUserDbBaseObj* Found = ReadFileObjectByIndex(AIdx);
+    return IsOfClass(Found, AOfThisClass) ? Found : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFOByIndexASClass(
+    Platform::TObject* AIdx, Keepsake::TPFClass AOfThisClass) {
+  return ReadFOByIndexASClass(static_cast<const void*>(AIdx), AOfThisClass);
+}
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFOByIndexASClass(
+    const void* AIdx, Keepsake::TPFClass AOfThisClass) {
+  const std::int64_t Number = NumberOfAddress(AIdx);
+  if (Number < INT32_MIN || Number > INT32_MAX) return nullptr;
+  return ReadFOByIndexASClass(static_cast<std::int32_t>(Number), AOfThisClass);
+}
+
+bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr) {
+  if (ObjOutPtr == nullptr) return false;
+  auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(ObjOutPtr);
+  if (Obj == nullptr) {
+    throw EInvalidPersistentFileAction("Inappropriate Object for File (Not TKVMultiUserDbBaseObj)");
+  }
+  if (Obj->DbFileRef() != this) Obj->DisconnectFromDb();
+  if (Obj->IndexObj() == nullptr) AllocateNewIndex(Obj);
+  TKVIndexObject* Index = Obj->IndexObj();
+  if (Index == nullptr) throw Platform::Exception("Failed Get Index Object");
+  // From here on the index object holds the object: reads by number hand out this instance.
+  if (Index->GetObject() != Obj)
+    Index->SetObject(std::unique_ptr<Keepsake::TKVPersistFileObject>(Obj));
+  FSavingDbControl = FDBRemControlObj
+                         ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj.get()
+                         : Obj->InheritsFrom(TRemDbControlObj::StaticClass());
+  const bool Result = Obj->SaveToDb();
+  if (auto* Control = dynamic_cast<TKVMultiUserDbBaseObj*>(
+          static_cast<Platform::TObject*>(FDBRemControlObj.get()));
+      Control != nullptr && Control != Obj && Control->IndexObj() == nullptr) {
+    WriteIndexedObject(Control);
+  }
+  return Result;
+}
+
+bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
+  try {
+    if (IndexNo < 0)
+      throw Platform::EListError("List index out of bounds (" + std::to_string(IndexNo) + ")");
+    if (!FListOfIndexObjects || static_cast<std::size_t>(IndexNo) >= FListOfIndexObjects->size()) {
+      return false;
+    }
+    TKVIndexObject* Entry = (*FListOfIndexObjects)[static_cast<std::size_t>(IndexNo)].get();
+    if (Entry == nullptr || IndexNo == 0) return false;
+    // The "Dot" transaction of a remote database arrives with the remote road.
+    if (FRemoteFile) return false;
+    // The last read only decides the log line; the lock taken next decides.
+    bool Logged = false;
+    if (Entry->IsLockedByOther()) {
+      LogAMessage("Index Locked");
+      Logged = true;
+    }
+    if (!LockUnlockIndex(Entry, true, FProcessLockID)) {
+      // Refused as a whole: the record, its block, the cached object and the supplementary
+      // indexes stay as they are.
+      if (!Logged) LogAMessage("Index Locked");
+      return false;
+    }
+    Entry->SetObject(nullptr);
+    // The record is emptied before its block is freed: should the unlock find the lock
+    // forced away meanwhile, the block still holds the object the record points at.
+    const std::int64_t Block = Entry->CurrentOffset();
+    Entry->SetCurrentOffset(0);
+    Entry->FCurAllocSize = 0;
+    if (!Entry->ReleaseLock()) {
+      UpdateIndexRecord(Entry);
+      throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
+    }
+    // The block the record pointed at when locked, whatever size this process saw last.
+    if (Block > 0) ReleaseBlockAt(Block, 0);
+    DropAnyOccuranceInSecondaryIndexes(IndexNo);
+    return true;
+  } catch (const std::exception& E) {
+    throw Platform::Exception("DeleteObject Error::" + std::string(E.what()));
+  }
+}
+
+}  // namespace Sharevault

@@ -1,0 +1,401 @@
+// Stored objects read by number, saved and deleted, with real processes as the other users.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/PositionedIO.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/StoredObjectTestSupport.h"
+#include "Tallyrack/TKvIntPtrStrings.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::B;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
+using SharevaultTesting::TTestChildOnlyRecord;
+using SharevaultTesting::TTestOtherRecord;
+using SharevaultTesting::TTestRecord;
+
+int DataFileReads = 0;
+
+void CountDataFileReads(const Platform::TFileStream& File) {
+  const std::u16string& Name = File.FileName();
+  if (Name.size() >= 4 && Name.substr(Name.size() - 4) == u".VDB") ++DataFileReads;
+}
+
+class StoredObjects : public SharevaultTesting::StoredObjectTest {
+ protected:
+  void TearDown() override {
+    Platform::SetReadAtObserver(nullptr);
+    StoredObjectTest::TearDown();
+  }
+  // The register index of a class in Db's register list.
+  static int RegIndexOf(TKVMultiUserDBObjectFile& Db, const char16_t* Name) {
+    return Db.RegisterList()->IndexOf(Name);
+  }
+  // The stored stream of object N as it lies in the data file, Length bytes of it.
+  std::string StoredBytes(int N, std::size_t Length) const {
+    return FileBytes(".VDB").substr(static_cast<std::size_t>(OnDisk(N).FileOffset), Length);
+  }
+};
+
+TEST_F(StoredObjects, AnObjectIsStoredAsItsClassIndexAndFieldsAndReadBackAsTheCachedInstance) {
+  std::int32_t N = 0;
+  int Reg = -1;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    N = AddRecord(*Db, "Ann", 7);
+    Reg = RegIndexOf(*Db, u"TTestRecord");
+  }
+  ASSERT_EQ(N, 1);
+  ASSERT_GE(Reg, 0);
+  // Register index, data version 21900, the name as a string record, the value.
+  EXPECT_EQ(StoredBytes(N, 17),
+            B({Reg, 0, 0x8C, 0x55, 0x70, 0x2B, 3, 0, 0, 0, 'A', 'n', 'n', 7, 0, 0, 0}));
+  EXPECT_EQ(OnDisk(N).LastWrite, FNow);
+  EXPECT_EQ(OnDisk(N).LockID, 0u);
+
+  auto Db = OpenDb(DbOpenReadWrite);
+  TTestRecord* Read = ReadRecord(*Db, N);
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(S(Read->Name), "Ann");
+  EXPECT_EQ(Read->Value, 7);
+  EXPECT_EQ(Read->index(), N);
+  EXPECT_EQ(Read->DbFileRef(), Db.get());
+  EXPECT_EQ(Read->Owner(), Read->IndexObj());
+  // Served from memory until freed; freeing it only detaches it, and the next read makes a
+  // new instance.
+  EXPECT_EQ(ReadRecord(*Db, N), Read);
+  delete Read;
+  EXPECT_EQ(Db->RecoverIndexObject(N)->GetObject(), nullptr);
+  TTestRecord* Again = ReadRecord(*Db, N);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(S(Again->Name), "Ann");
+
+  // A change saved in place is what the next reader finds.
+  Again->Value = 8;
+  Tick();
+  EXPECT_TRUE(Again->SaveToDb());
+  auto Other = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(ReadRecord(*Other, N)->Value, 8);
+  EXPECT_EQ(Db->ReadFileObjectByIndex(99), nullptr);
+}
+
+TEST_F(StoredObjects, ADeletedObjectReadsAsNothingWithoutTouchingTheDataFile) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Bob", 1);
+  const std::int64_t Payload = OnDisk(N).FileOffset;
+  Tick();
+  EXPECT_TRUE(Db->DeleteObject(N));
+  EXPECT_EQ(Db->RecoverIndexObject(N)->GetObject(), nullptr);
+  EXPECT_EQ(OnDisk(N).FileOffset, 0);
+  EXPECT_EQ(OnDisk(N).Status, EmptyRecordStatus);
+  EXPECT_EQ(OnDisk(N).LastWrite, FNow);
+  EXPECT_EQ(OnDisk(N).LockID, 0u);
+  // The block is free: its object-number word is zero.
+  EXPECT_EQ(SharevaultTesting::WordIn(FileBytes(".VDB"), Payload - 4), 0u);
+
+  Platform::SetReadAtObserver(&CountDataFileReads);
+  DataFileReads = 0;
+  EXPECT_EQ(Db->ReadFileObjectByIndex(N), nullptr);
+  auto Other = OpenDb(DbOpenReadWrite);
+  DataFileReads = 0;
+  EXPECT_EQ(Other->ReadFileObjectByIndex(N), nullptr);
+  EXPECT_EQ(DataFileReads, 0);
+  // The number stays taken.
+  EXPECT_EQ(AddRecord(*Other, "Cy", 2), N + 1);
+}
+
+// A database whose reads hand over exactly the bytes of the stream stored, as a server's
+// reply does, instead of the whole block with its filler.
+class TExactStreamDb : public TKVMultiUserDBObjectFile {
+ public:
+  std::map<std::int32_t, std::int64_t> Sizes;
+
+ protected:
+  void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm, std::int32_t ObjectNo,
+                                        bool Encrypt) override {
+    if (!Encrypt && Sizes.count(ObjectNo) != 0) Strm.SetSize(Sizes[ObjectNo]);
+  }
+};
+
+TEST_F(StoredObjects, StreamsThatHoldNoObjectReadAsNothing) {
+  TExactStreamDb Db;
+  Db.Open(AnsiString(Base().c_str()), DbOpenReadWrite);
+  AddRecord(Db, "Kim", 1);  // class index 2 is a registered class
+  ASSERT_EQ(RegIndexOf(Db, u"TTestRecord"), 2);
+  const std::string Streams[] = {B({2, 0}), B({0xFF, 0xFF, 0x8C, 0x55, 1, 2, 3}), B({2})};
+  for (const std::string& Stream : Streams) {
+    TKVIndexObject* Index = SharevaultTesting::NewIndex(Db);
+    SharevaultTesting::Save(Db, Index, Stream);
+    Db.Sizes[Index->index()] = static_cast<std::int64_t>(Stream.size());
+    EXPECT_EQ(Db.ReadFileObjectByIndex(Index->index()), nullptr) << Index->index();
+  }
+  // Read whole, a stored "02 00" is followed by its filler: class 2, whose Load fails on it.
+  Db.Sizes.erase(2);
+  EXPECT_EQ(MessageOf([&] { Db.ReadFileObjectByIndex(2); }),
+            " Logged Error Re Raised:Indexed Object in Error ::2:: Logged Error Re "
+            "Raised:ReadObjectFromDb ::Failed to Read Db Object TTestRecord ::Invalid Ansi String "
+            "on File File Index=2");
+  // With errors suppressed the partly read object is kept.
+  Db.SetSuppressDbErrors(true);
+  EXPECT_NE(Db.ReadFOByIndexASClass(2, TTestRecord::ClassRef()), nullptr);
+}
+
+TEST_F(StoredObjects, AnUnknownClassIsAnErrorAndNeverDeletesTheObject) {
+  // Another program stores an object of a class this one does not register.
+  TChildProcess Writer([this](TChildProcess&) {
+    Keepsake::RegPersistentClasses({TTestChildOnlyRecord::ClassRef()});
+    auto Db = OpenDb(DbOpenReadWrite);
+    return Db->WriteIndexedObject(new TTestChildOnlyRecord(nullptr, nullptr)) ? 0 : 1;
+  });
+  ASSERT_EQ(Writer.Wait(), 0);
+  auto Db = OpenDb(DbOpenReadWrite);
+  // And a stream whose register index lies past the register list.
+  TKVIndexObject* Far = SharevaultTesting::NewIndex(*Db);
+  SharevaultTesting::Save(*Db, Far, B({0x40, 0, 0x8C, 0x55}));
+  const std::string Index = FileBytes(".VIX");
+  const std::string Data = FileBytes(".VDB");
+
+  EXPECT_EQ(MessageOf([&] { Db->ReadFileObjectByIndex(1); }),
+            " Logged Error Re Raised:Indexed Object in Error ::1:: Logged Error Re "
+            "Raised:ReadObjectFromDb :: Unregistered Object on Stream Ref No=" +
+                std::to_string(RegIndexOf(*Db, u"TTestChildOnlyRecord")));
+  Db->SetSuppressDbErrors(true);
+  EXPECT_EQ(Db->ReadFileObjectByIndex(Far->index()), nullptr);
+  EXPECT_EQ(S(Db->LastDbError()),
+            "Suppressed Error::ReadObjectFromDb :: Unregistered Object on Stream Ref No=64");
+  EXPECT_EQ(Db->ReadFileObjectByIndex(1), nullptr);
+  EXPECT_EQ(FileBytes(".VIX"), Index);
+  EXPECT_EQ(FileBytes(".VDB"), Data);
+}
+
+TEST_F(StoredObjects, ReadsByClassAndByCarriedNumber) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Dee", 4);
+  TKVMultiUserDbBaseObj* Read = Db->ReadFileObjectByIndex(N);
+  EXPECT_EQ(Db->ReadFOByIndexASClass(N, TTestRecord::ClassRef()), Read);
+  EXPECT_EQ(Db->ReadFOByIndexASClass(N, TKVMultiUserDbBaseObj::ClassRef()), Read);
+  EXPECT_EQ(Db->ReadFOByIndexASClass(N, TTestOtherRecord::ClassRef()), nullptr);
+  EXPECT_EQ(Db->ReadFOByIndexASClass(N + 5, TTestRecord::ClassRef()), nullptr);
+  EXPECT_EQ(Db->ReadFOByIndexASClass(-1, TTestRecord::ClassRef()), nullptr);
+  // A number kept in an object list, and one carried as a pointer's value.
+  Tallyrack::TKvIntPtrStrings List;
+  List.AddInteger(u"n", N);
+  List.AddInteger(u"far", 77);
+  EXPECT_EQ(Db->ReadFileObjectByIndex(List.Objects(0)), Read);
+  EXPECT_EQ(Db->ReadFOByIndexASClass(List.Objects(0), TTestRecord::ClassRef()), nullptr)
+      << "the object form takes the reference's own value";
+  EXPECT_EQ(MessageOf([&] { Db->ReadFileObjectByIndex(List.Objects(1)); }),
+            "Accept Index As Object not Object");
+  const void* Carried = reinterpret_cast<const void*>(static_cast<std::intptr_t>(N));
+  EXPECT_EQ(Db->ReadFOByIndexASClass(Carried, TTestRecord::ClassRef()), Read);
+}
+
+TEST_F(StoredObjects, WriteIndexedObjectTakesOnlyStoredObjectsAndRenumbersThoseOfAnotherDatabase) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_FALSE(Db->WriteIndexedObject(nullptr));
+  SharevaultTesting::TTestClass1 Plain(nullptr, nullptr);
+  EXPECT_EQ(MessageOf([&] { Db->WriteIndexedObject(&Plain); }),
+            "Inappropriate Object for File (Not TKVMultiUserDbBaseObj)");
+  EXPECT_EQ(MessageOf([&] { Db->WriteObject(&Plain); }),
+            "Inappropriate Object for File (Not TKVMultiUserDbBaseObj)");
+  auto* Saved = new TTestRecord(nullptr, nullptr);
+  EXPECT_EQ(MessageOf([&] { Db->WriteObject(Saved); }), "Use WriteIndexedObject");
+  ASSERT_EQ(Saved->index(), 1);
+
+  auto Second = OpenDb(DbCreate, "second");
+  for (int I = 0; I < 3; ++I) AddRecord(*Second, "x", I);
+  TTestRecord* Moving = ReadRecord(*Db, 1);
+  Moving->Name = "moved";
+  EXPECT_TRUE(Second->WriteIndexedObject(Moving));
+  EXPECT_EQ(Moving->index(), 4);
+  EXPECT_EQ(Moving->DbFileRef(), Second.get());
+  EXPECT_EQ(ReadRecord(*Second, 4), Moving);
+  // The first database read its own object again.
+  TTestRecord* Left = ReadRecord(*Db, 1);
+  ASSERT_NE(Left, nullptr);
+  EXPECT_NE(Left, Moving);
+  EXPECT_EQ(S(Left->Name), "");
+}
+
+TEST_F(StoredObjects, DeleteAnswersFalseForNumbersItDoesNotHave) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Eve", 5);
+  EXPECT_FALSE(Db->DeleteObject(N + 1));
+  EXPECT_FALSE(Db->DeleteObject(0));
+  EXPECT_EQ(MessageOf([&] { Db->DeleteObject(-1); }),
+            "DeleteObject Error::List index out of bounds (-1)");
+  EXPECT_NE(ReadRecord(*Db, N), nullptr);
+}
+
+TEST_F(StoredObjects, ASaveOfARecordAnotherProcessWroteIsRefusedOnceAndTheRetryGoesThrough) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Fay", 1);
+  TTestRecord* Mine = ReadRecord(*Db, N);
+  TChildProcess Other([this, N](TChildProcess&) {
+    Tick();
+    auto Theirs = OpenDb(DbOpenReadWrite);
+    TTestRecord* Record = ReadRecord(*Theirs, N);
+    Record->Value = 2;
+    return Record->SaveToDb() ? 0 : 1;
+  });
+  ASSERT_EQ(Other.Wait(), 0);
+  const Platform::TDateTime TheirWrite = OnDisk(N).LastWrite;
+  Tick();
+  Tick();
+  Mine->Value = 3;
+  EXPECT_FALSE(Mine->SaveToDb());
+  EXPECT_NE(LogText().find("::exit>> Record changed::1\n\r"), std::string::npos) << LogText();
+  EXPECT_EQ(OnDisk(N).LastWrite, TheirWrite);
+  // The refusal is a warning: the record has been read again, and saving once more overwrites.
+  EXPECT_TRUE(Mine->SaveToDb());
+  EXPECT_EQ(OnDisk(N).LastWrite, FNow);
+  auto Check = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(ReadRecord(*Check, N)->Value, 3);
+}
+
+TEST_F(StoredObjects, AWriteBetweenTheSaveCheckAndItsLockIsRefusedToo) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Gus", 1);
+  TTestRecord* Mine = ReadRecord(*Db, N);
+  TChildProcess Other([this, N](TChildProcess& Self) {
+    auto Theirs = OpenDb(DbOpenReadWrite);
+    TTestRecord* Record = ReadRecord(*Theirs, N);
+    Self.Signal();
+    Self.WaitForParent();
+    Tick();
+    Record->Value = 20;
+    return Record->SaveToDb() ? 0 : 1;
+  });
+  Other.WaitForSignal();
+  // The other process saves while this one streams its object: after the check that found
+  // the record unchanged, before the write takes the record lock.
+  Mine->OnStore = [&] {
+    Other.Release();
+    EXPECT_EQ(Other.Wait(), 0);
+  };
+  Mine->Value = 10;
+  Tick();
+  Tick();
+  const std::string Data = FileBytes(".VDB");
+  EXPECT_FALSE(Mine->SaveToDb());
+  Mine->OnStore = nullptr;
+  EXPECT_NE(LogText().find("::exit>> Record changed::1\n\r"), std::string::npos);
+  EXPECT_EQ(OnDisk(N).LastWrite, FNow - 1.0 / 86400);  // theirs, unstamped by the refusal
+  EXPECT_EQ(OnDisk(N).LockID, 0u);
+  auto Check = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(ReadRecord(*Check, N)->Value, 20);
+}
+
+TEST_F(StoredObjects, ARecordLockedByAnotherProcessRefusesSaveAndDelete) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Hal", 1);
+  TTestRecord* Mine = ReadRecord(*Db, N);
+  TChildProcess Holder([this, N](TChildProcess& Self) {
+    auto Theirs = OpenDb(DbOpenReadWrite);
+    ReadRecord(*Theirs, N)->SetLock(true);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Holder.WaitForSignal();
+  const std::uint32_t TheirId = OnDisk(N).LockID;
+  ASSERT_NE(TheirId, 0u);
+  const std::string Index = FileBytes(".VIX");
+  const std::string Data = FileBytes(".VDB");
+
+  Mine->Value = 2;
+  EXPECT_FALSE(Mine->SaveToDb());
+  EXPECT_NE(
+      LogText().find("::Exit>> ProcessLockID::1 Process::" + std::to_string(Db->ProcessLockID()) +
+                     " Lock::" + std::to_string(TheirId) + "\n\r"),
+      std::string::npos)
+      << LogText();
+  EXPECT_FALSE(Db->DeleteObject(N));
+  EXPECT_NE(LogText().find("::Index Locked\n\r"), std::string::npos);
+  EXPECT_EQ(FileBytes(".VIX"), Index);
+  EXPECT_EQ(FileBytes(".VDB"), Data);
+  // A refused delete leaves the cached object alone.
+  EXPECT_EQ(ReadRecord(*Db, N), Mine);
+  Holder.Release();
+  EXPECT_EQ(Holder.Wait(), 0);
+  // Closing the other database released its lock.
+  EXPECT_TRUE(Db->DeleteObject(N));
+}
+
+TEST_F(StoredObjects, AClassThatCannotBeRegisteredFailsTheSaveThroughTheErrorLog) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Ida", 1);
+  TKVIndexObject* Index = Db->RecoverIndexObject(N);
+  // A new class needs the register lock, which another process holds.
+  TChildProcess Holder([this](TChildProcess& Self) {
+    auto Theirs = OpenDb(DbOpenReadWrite);
+    std::unique_ptr<Platform::TStream> Lock;
+    if (!Theirs->LoadRegisterList(Lock, true)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    Theirs->BuildNewLockFile(Lock);
+    return 0;
+  });
+  Holder.WaitForSignal();
+  const std::string Data = FileBytes(".VDB");
+  Index->SetObject(std::make_unique<TTestOtherRecord>(nullptr, nullptr));
+  auto* Other = dynamic_cast<TTestOtherRecord*>(Index->GetObject());
+  Tick();
+  EXPECT_EQ(MessageOf([&] { Other->SaveToDb(); }),
+            "TKVIndexObject.WriteObject:: Logged Error Re Raised:Error in "
+            "TKVIndexObject.WriteObject : RegisterObject Failed::TTestOtherRecord");
+  Db->SetSuppressDbErrors(true);
+  EXPECT_FALSE(Other->SaveToDb());
+  EXPECT_EQ(FileBytes(".VDB"), Data);
+  Holder.Release();
+  EXPECT_EQ(Holder.Wait(), 0);
+  Db->SetSuppressDbErrors(false);
+  EXPECT_TRUE(Other->SaveToDb());
+  EXPECT_EQ(StoredBytes(N, 1), B({RegIndexOf(*Db, u"TTestOtherRecord")}));
+}
+
+TEST_F(StoredObjects, ARefreshComparesWithTheStoredStateAndKeepsThePreviousOne) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "Jo", 1);
+  TTestRecord* Mine = ReadRecord(*Db, N);
+  TKVIndexObject* Index = Mine->IndexObj();
+  std::uint16_t Status = 99;
+  EXPECT_TRUE(Index->RefreshDbObject(Status, true, AnsiString()));
+  EXPECT_EQ(Status, 0);
+  EXPECT_EQ(Index->OldDbObjectData(), nullptr);
+  EXPECT_EQ(Mine->Reloads, 1);
+
+  TChildProcess Other([this, N](TChildProcess&) {
+    Tick();
+    auto Theirs = OpenDb(DbOpenReadWrite);
+    TTestRecord* Record = ReadRecord(*Theirs, N);
+    Record->Name = "Joe";
+    // A longer stream moves the object to a larger block: the refresh must follow it.
+    Record->Name += AnsiString(std::string(500, '.'));
+    return Record->SaveToDb() ? 0 : 1;
+  });
+  ASSERT_EQ(Other.Wait(), 0);
+  Mine->Value = 5;  // changed in memory, not saved
+  EXPECT_FALSE(Index->RefreshDbObject(Status, true, AnsiString()));
+  EXPECT_EQ(Mine->Name.Length(), 503);
+  EXPECT_EQ(Mine->Value, 1);
+  auto* Old = dynamic_cast<TTestRecord*>(Index->OldDbObjectData());
+  ASSERT_NE(Old, nullptr);
+  EXPECT_EQ(S(Old->Name), "Jo");
+  EXPECT_EQ(Old->Value, 5);
+  EXPECT_EQ(Old->IndexObj(), Index);
+  // Without comparison nothing is kept, and the answer is True.
+  EXPECT_TRUE(Index->RefreshDbObject(Status, false, AnsiString()));
+  EXPECT_EQ(Index->OldDbObjectData(), nullptr);
+}
+
+}  // namespace
+}  // namespace Sharevault
