@@ -38,6 +38,8 @@ constexpr std::int64_t ShortIndexDeleteDelayMs = 2000;
 
 TIndexObjectList& TKVMultiUserDBObjectFile::GetListofIndexObjects() {
   if (!FListOfIndexObjects) {
+    // A new list: every object cached by the one before is gone.
+    ++FCacheGeneration;
     FListOfIndexObjects = std::make_unique<TIndexObjectList>();
     FListOfIndexObjects->push_back(std::make_unique<TKVIndexObject>(0, this));
   }

@@ -30,6 +30,16 @@ bool IsOfClass(const TKVMultiUserDbBaseObj* Obj, Keepsake::TPFClass Class) {
 
 }  // namespace
 
+bool TKVMultiUserDBObjectFile::CachedObjectStillValid(const Platform::TObject* Obj,
+                                                      std::uint64_t Generation) const {
+  if (Obj == nullptr || Generation != FCacheGeneration) return false;
+  try {
+    return Keepsake::TKVPersistFileObject::IsPersistentObjectStillValid(Obj);
+  } catch (const Platform::Exception&) {
+    return true;  // objects are not tracked: the generation is all there is to go by
+  }
+}
+
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(std::int32_t Idx) {
   try {
     TKVIndexObject* Entry = RecoverIndexObject(Idx);

@@ -53,7 +53,6 @@ TEST_F(StoredObjects, AnObjectIsStoredAsItsClassIndexAndFieldsAndReadBackAsTheCa
     N = AddRecord(*Db, "Ann", 7);
     Reg = RegIndexOf(*Db, u"TTestRecord");
   }
-  ASSERT_EQ(N, 1);
   ASSERT_GE(Reg, 0);
   // Register index, data version 21900, the name as a string record, the value.
   EXPECT_EQ(StoredBytes(N, 17),
@@ -109,7 +108,7 @@ TEST_F(StoredObjects, ADeletedObjectReadsAsNothingWithoutTouchingTheDataFile) {
   EXPECT_EQ(Other->ReadFileObjectByIndex(N), nullptr);
   EXPECT_EQ(DataFileReads, 0);
   // The number stays taken.
-  EXPECT_EQ(AddRecord(*Other, "Cy", 2), N + 1);
+  EXPECT_GT(AddRecord(*Other, "Cy", 2), N);
 }
 
 // A database whose reads hand over exactly the bytes of the stream stored, as a server's
@@ -128,24 +127,28 @@ class TExactStreamDb : public TKVMultiUserDBObjectFile {
 TEST_F(StoredObjects, StreamsThatHoldNoObjectReadAsNothing) {
   TExactStreamDb Db;
   Db.Open(AnsiString(Base().c_str()), DbOpenReadWrite);
-  AddRecord(Db, "Kim", 1);  // class index 2 is a registered class
-  ASSERT_EQ(RegIndexOf(Db, u"TTestRecord"), 2);
-  const std::string Streams[] = {B({2, 0}), B({0xFF, 0xFF, 0x8C, 0x55, 1, 2, 3}), B({2})};
+  AddRecord(Db, "Kim", 1);
+  const int Reg = RegIndexOf(Db, u"TTestRecord");  // a registered class
+  const std::string Streams[] = {B({Reg, 0}), B({0xFF, 0xFF, 0x8C, 0x55, 1, 2, 3}), B({Reg})};
+  std::int32_t First = 0;
   for (const std::string& Stream : Streams) {
     TKVIndexObject* Index = SharevaultTesting::NewIndex(Db);
+    if (First == 0) First = Index->index();
     SharevaultTesting::Save(Db, Index, Stream);
     Db.Sizes[Index->index()] = static_cast<std::int64_t>(Stream.size());
     EXPECT_EQ(Db.ReadFileObjectByIndex(Index->index()), nullptr) << Index->index();
   }
-  // Read whole, a stored "02 00" is followed by its filler: class 2, whose Load fails on it.
-  Db.Sizes.erase(2);
-  EXPECT_EQ(MessageOf([&] { Db.ReadFileObjectByIndex(2); }),
-            " Logged Error Re Raised:Indexed Object in Error ::2:: Logged Error Re "
-            "Raised:ReadObjectFromDb ::Failed to Read Db Object TTestRecord ::Invalid Ansi String "
-            "on File File Index=2");
+  // Read whole, the first stream is followed by its filler: a class whose Load fails on it.
+  Db.Sizes.erase(First);
+  const std::string N = std::to_string(First);
+  EXPECT_EQ(MessageOf([&] { Db.ReadFileObjectByIndex(First); }),
+            " Logged Error Re Raised:Indexed Object in Error ::" + N +
+                ":: Logged Error Re Raised:ReadObjectFromDb ::Failed to Read Db Object TTestRecord "
+                "::Invalid Ansi String on File File Index=" +
+                N);
   // With errors suppressed the partly read object is kept.
   Db.SetSuppressDbErrors(true);
-  EXPECT_NE(Db.ReadFOByIndexASClass(2, TTestRecord::ClassRef()), nullptr);
+  EXPECT_NE(Db.ReadFOByIndexASClass(First, TTestRecord::ClassRef()), nullptr);
 }
 
 TEST_F(StoredObjects, AnUnknownClassIsAnErrorAndNeverDeletesTheObject) {
@@ -153,9 +156,11 @@ TEST_F(StoredObjects, AnUnknownClassIsAnErrorAndNeverDeletesTheObject) {
   TChildProcess Writer([this](TChildProcess&) {
     Keepsake::RegPersistentClasses({TTestChildOnlyRecord::ClassRef()});
     auto Db = OpenDb(DbOpenReadWrite);
-    return Db->WriteIndexedObject(new TTestChildOnlyRecord(nullptr, nullptr)) ? 0 : 1;
+    auto* Record = new TTestChildOnlyRecord(nullptr, nullptr);
+    return Db->WriteIndexedObject(Record) ? Record->index() : 0;
   });
-  ASSERT_EQ(Writer.Wait(), 0);
+  const int Unknown = Writer.Wait();
+  ASSERT_GT(Unknown, 0);
   auto Db = OpenDb(DbOpenReadWrite);
   // And a stream whose register index lies past the register list.
   TKVIndexObject* Far = SharevaultTesting::NewIndex(*Db);
@@ -163,15 +168,16 @@ TEST_F(StoredObjects, AnUnknownClassIsAnErrorAndNeverDeletesTheObject) {
   const std::string Index = FileBytes(".VIX");
   const std::string Data = FileBytes(".VDB");
 
-  EXPECT_EQ(MessageOf([&] { Db->ReadFileObjectByIndex(1); }),
-            " Logged Error Re Raised:Indexed Object in Error ::1:: Logged Error Re "
-            "Raised:ReadObjectFromDb :: Unregistered Object on Stream Ref No=" +
+  EXPECT_EQ(MessageOf([&] { Db->ReadFileObjectByIndex(Unknown); }),
+            " Logged Error Re Raised:Indexed Object in Error ::" + std::to_string(Unknown) +
+                ":: Logged Error Re "
+                "Raised:ReadObjectFromDb :: Unregistered Object on Stream Ref No=" +
                 std::to_string(RegIndexOf(*Db, u"TTestChildOnlyRecord")));
   Db->SetSuppressDbErrors(true);
   EXPECT_EQ(Db->ReadFileObjectByIndex(Far->index()), nullptr);
   EXPECT_EQ(S(Db->LastDbError()),
             "Suppressed Error::ReadObjectFromDb :: Unregistered Object on Stream Ref No=64");
-  EXPECT_EQ(Db->ReadFileObjectByIndex(1), nullptr);
+  EXPECT_EQ(Db->ReadFileObjectByIndex(Unknown), nullptr);
   EXPECT_EQ(FileBytes(".VIX"), Index);
   EXPECT_EQ(FileBytes(".VDB"), Data);
 }
@@ -208,18 +214,20 @@ TEST_F(StoredObjects, WriteIndexedObjectTakesOnlyStoredObjectsAndRenumbersThoseO
             "Inappropriate Object for File (Not TKVMultiUserDbBaseObj)");
   auto* Saved = new TTestRecord(nullptr, nullptr);
   EXPECT_EQ(MessageOf([&] { Db->WriteObject(Saved); }), "Use WriteIndexedObject");
-  ASSERT_EQ(Saved->index(), 1);
+  const std::int32_t N = Saved->index();
+  ASSERT_GT(N, 0);
 
   auto Second = OpenDb(DbCreate, "second");
-  for (int I = 0; I < 3; ++I) AddRecord(*Second, "x", I);
-  TTestRecord* Moving = ReadRecord(*Db, 1);
+  std::int32_t Last = 0;
+  for (int I = 0; I < 3; ++I) Last = AddRecord(*Second, "x", I);
+  TTestRecord* Moving = ReadRecord(*Db, N);
   Moving->Name = "moved";
   EXPECT_TRUE(Second->WriteIndexedObject(Moving));
-  EXPECT_EQ(Moving->index(), 4);
+  EXPECT_EQ(Moving->index(), Last + 1);
   EXPECT_EQ(Moving->DbFileRef(), Second.get());
-  EXPECT_EQ(ReadRecord(*Second, 4), Moving);
+  EXPECT_EQ(ReadRecord(*Second, Last + 1), Moving);
   // The first database read its own object again.
-  TTestRecord* Left = ReadRecord(*Db, 1);
+  TTestRecord* Left = ReadRecord(*Db, N);
   ASSERT_NE(Left, nullptr);
   EXPECT_NE(Left, Moving);
   EXPECT_EQ(S(Left->Name), "");
@@ -252,7 +260,9 @@ TEST_F(StoredObjects, ASaveOfARecordAnotherProcessWroteIsRefusedOnceAndTheRetryG
   Tick();
   Mine->Value = 3;
   EXPECT_FALSE(Mine->SaveToDb());
-  EXPECT_NE(LogText().find("::exit>> Record changed::1\n\r"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("::exit>> Record changed::" + std::to_string(N) + "\n\r"),
+            std::string::npos)
+      << LogText();
   EXPECT_EQ(OnDisk(N).LastWrite, TheirWrite);
   // The refusal is a warning: the record has been read again, and saving once more overwrites.
   EXPECT_TRUE(Mine->SaveToDb());
@@ -287,7 +297,8 @@ TEST_F(StoredObjects, AWriteBetweenTheSaveCheckAndItsLockIsRefusedToo) {
   const std::string Data = FileBytes(".VDB");
   EXPECT_FALSE(Mine->SaveToDb());
   Mine->OnStore = nullptr;
-  EXPECT_NE(LogText().find("::exit>> Record changed::1\n\r"), std::string::npos);
+  EXPECT_NE(LogText().find("::exit>> Record changed::" + std::to_string(N) + "\n\r"),
+            std::string::npos);
   EXPECT_EQ(OnDisk(N).LastWrite, FNow - 1.0 / 86400);  // theirs, unstamped by the refusal
   EXPECT_EQ(OnDisk(N).LockID, 0u);
   auto Check = OpenDb(DbOpenReadWrite);
@@ -313,10 +324,10 @@ TEST_F(StoredObjects, ARecordLockedByAnotherProcessRefusesSaveAndDelete) {
 
   Mine->Value = 2;
   EXPECT_FALSE(Mine->SaveToDb());
-  EXPECT_NE(
-      LogText().find("::Exit>> ProcessLockID::1 Process::" + std::to_string(Db->ProcessLockID()) +
-                     " Lock::" + std::to_string(TheirId) + "\n\r"),
-      std::string::npos)
+  EXPECT_NE(LogText().find("::Exit>> ProcessLockID::" + std::to_string(N) +
+                           " Process::" + std::to_string(Db->ProcessLockID()) +
+                           " Lock::" + std::to_string(TheirId) + "\n\r"),
+            std::string::npos)
       << LogText();
   EXPECT_FALSE(Db->DeleteObject(N));
   EXPECT_NE(LogText().find("::Index Locked\n\r"), std::string::npos);

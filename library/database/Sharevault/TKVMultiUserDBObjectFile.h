@@ -23,6 +23,7 @@
 //
 // The sixteen virtual operations keep their order: 0-5 are TKVObjectFile's, 6-15 follow.
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +67,15 @@ inline constexpr std::uint16_t DbCreate = 1;
 inline constexpr std::uint16_t DbCreateAlt = 0xFF00;
 inline constexpr std::uint16_t DbOpenReadWrite = 16;
 inline constexpr std::uint16_t DbOpenReadOnly = 17;
+
+// In a debug build: stops the program when Obj, read from Db while its CacheGeneration was
+// Generation, may have been freed since. Nothing in a release build.
+#ifdef NDEBUG
+#define KV_ASSERT_CACHED_OBJECT(Db, Obj, Generation) static_cast<void>(0)
+#else
+#define KV_ASSERT_CACHED_OBJECT(Db, Obj, Generation) \
+  assert((Db).CachedObjectStillValid((Obj), (Generation)))
+#endif
 
 // The two unit byte strings of log lines.
 AnsiString CRLF();
@@ -217,6 +227,15 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // locked ("Index Locked" is logged; nothing changes). Other failures raise
   // "DeleteObject Error::" + text.
   bool DeleteObject(std::int32_t IndexNo);
+  // Objects read are freed all at once, and application pointers to them left dangling,
+  // whenever the index list is made anew: by ResetDb (which every EndBulkUpDate runs),
+  // ClearAllIndexFiles and RecoverIndexs, and by closing the database. CacheGeneration counts
+  // those renewals; a program that keeps a pointer across such calls notes the count with it
+  // and asks CachedObjectStillValid before use (KV_ASSERT_CACHED_OBJECT does so in debug
+  // builds). DeleteObject frees one object only: CachedObjectStillValid sees that too while
+  // persistent objects are tracked.
+  std::uint64_t CacheGeneration() const { return FCacheGeneration; }
+  bool CachedObjectStillValid(const Platform::TObject* Obj, std::uint64_t Generation) const;
   // Brings every supplementary index up to date with Obj after it was stored (nullptr: reload
   // the indexes); and drops a deleted object's number from every supplementary index.
   virtual void UpdateIndexFiles(TKVMultiUserDbBaseObj* /*Obj*/) {}
@@ -481,6 +500,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FSessionBasedLock = false;
   // The number of records when the bulk update began: those above were appended by it.
   std::int32_t FBulkFirstNewIndex = 0;
+  // Renewals of the index list (CacheGeneration).
+  std::uint64_t FCacheGeneration = 0;
 
  private:
   // The control object takes and gives back the register lock and marks its own stores; the
