@@ -63,8 +63,8 @@ void TKVMultiUserDbBaseObj::ForceLockReleaseIn(std::int32_t ASeconds) {
 bool TKVMultiUserDbBaseObj::IsObjectStillCurrent() {
   if (FIndexObj == nullptr || FIndexObj->DbFileRef() == nullptr) return true;
   TKVMultiUserDBObjectFile& Db = *FIndexObj->DbFileRef();
-  // A remote database asks the server ("Lut" ... "Q") once the remote road is built.
-  if (Db.RemoteFile()) return true;
+  // The server answers from its own record; a record locked by anyone is not current there.
+  if (Db.RemoteFile()) return Db.RemoteObjectStillCurrent(FIndexObj);
   const RObjRef Remembered = FIndexObj->CurrentIndexRecord();
   Db.UpdateIndexRecord(FIndexObj);
   const bool Current = FIndexObj->CurrentIndexRecord().LastWrite == Remembered.LastWrite;

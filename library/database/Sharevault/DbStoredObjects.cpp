@@ -99,6 +99,15 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
   // From here on the index object holds the object: reads by number hand out this instance.
   if (Index->GetObject() != Obj)
     Index->SetObject(std::unique_ptr<Keepsake::TKVPersistFileObject>(Obj));
+  // A blank index object (remote, not yet numbered) belongs to the object itself: should the
+  // save not give it a number, it must not be left holding its owner.
+  struct TUnholdBlank {
+    TKVIndexObject* Index;
+    TKVMultiUserDbBaseObj* Obj;
+    ~TUnholdBlank() {
+      if (Index->BlankIndx()) Index->RemoveReference(Obj);
+    }
+  } Unhold{Index, Obj};
   FSavingDbControl = FDBRemControlObj
                          ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj.get()
                          : Obj->InheritsFrom(TRemDbControlObj::StaticClass());
@@ -120,8 +129,12 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
     }
     TKVIndexObject* Entry = (*FListOfIndexObjects)[static_cast<std::size_t>(IndexNo)].get();
     if (Entry == nullptr || IndexNo == 0) return false;
-    // The "Dot" transaction of a remote database arrives with the remote road.
-    if (FRemoteFile) return false;
+    if (FRemoteFile) {
+      Entry->SetObject(nullptr);
+      RemoteDeleteObject(Entry);  // its failures read "DeleteObject Error::" already
+      DropAnyOccuranceInSecondaryIndexes(IndexNo);
+      return true;
+    }
     // The last read only decides the log line; the lock taken next decides.
     bool Logged = false;
     if (Entry->IsLockedByOther()) {
@@ -149,7 +162,9 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
     DropAnyOccuranceInSecondaryIndexes(IndexNo);
     return true;
   } catch (const std::exception& E) {
-    throw Platform::Exception("DeleteObject Error::" + std::string(E.what()));
+    const std::string Text = E.what();
+    if (FRemoteFile && Text.rfind("DeleteObject Error::", 0) == 0) throw;
+    throw Platform::Exception("DeleteObject Error::" + Text);
   }
 }
 

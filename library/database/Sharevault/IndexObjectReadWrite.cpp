@@ -252,8 +252,10 @@ void TKVIndexObject::PopStream(Platform::TMemoryStream& S, const AnsiString& Res
 
 void TKVIndexObject::PreGetIndexNoNow() {
   if (FIndex > 0 || !FBlankIndx || FDbFileRef == nullptr || !FDbFileRef->RemoteFile()) return;
-  if (!FCurDbObject) throw Platform::Exception("Nil Object in PreGetIndexNoNow");
-  // The server hands out the number ("PreAllocateIndex") once the remote road is built.
+  if (!FCurDbObject && FBlankOwner == nullptr) {
+    throw Platform::Exception("Nil Object in PreGetIndexNoNow");
+  }
+  FDbFileRef->PreAllocateIndex(this);
 }
 
 }  // namespace Sharevault

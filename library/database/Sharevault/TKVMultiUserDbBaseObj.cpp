@@ -13,10 +13,9 @@ TKVMultiUserDbBaseObj::TKVMultiUserDbBaseObj(Platform::TObject* IntOwnerList,
     : TDbPersistentChildObj(IntOwnerList, IntOwner) {}
 
 TKVMultiUserDbBaseObj::~TKVMultiUserDbBaseObj() {
-  // The index object must not keep a pointer to an object that is going away.
-  if (FIndexObj != nullptr && FIndexObj != FSaveAutoRefWhenNew.get()) {
-    FIndexObj->RemoveReference(this);
-  }
+  // The index object must not keep a pointer to an object that is going away, the blank one
+  // this object owns included: it goes with this object's members next.
+  if (FIndexObj != nullptr) FIndexObj->RemoveReference(this);
 }
 
 void TKVMultiUserDbBaseObj::GetRegFunction() {
