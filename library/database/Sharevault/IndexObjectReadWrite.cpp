@@ -216,7 +216,11 @@ bool TKVIndexObject::WriteObject() {
         ZipObjectStream(S);
         Stored = Db.PutStream(S, this, true, Local ? &Expected : nullptr);
         if (!Stored && Local) {
-          Db.LogAMessage("exit>> Record changed::" + AnsiString(std::to_string(FIndex)));
+          // Refused after the lock: written meanwhile by another process (its LastWrite is
+          // the one adopted now), or refused for a reason PutStream has logged itself.
+          if (FCurrentIndexRecord.LastWrite != Expected) {
+            Db.LogAMessage("exit>> Record changed::" + AnsiString(std::to_string(FIndex)));
+          }
           return false;
         }
       } catch (const std::exception& E) {
