@@ -160,9 +160,10 @@ void TKVMultiUserDBObjectFile::FindControlObject() {
       Note = "New File";
     }
     if (FDBRemControlObj && !FDBRemControlObj->FCameFromDb) {
-      FDBRemControlObj->FDbFilename = FileName();
-      WriteIndexedObject(FDBRemControlObj.get());
-      LogAMessage(Note + "::New FDBRemControlObj for " + FileName());
+      // Stored only once NextPrevObjectByClass can find it again at the next opening: until
+      // then every opening would store one more, and the database goes without one.
+      throw EInvalidPersistentFileAction("Control object not stored before the class walk::" +
+                                         Note.ToStdString());
     }
   } catch (const std::exception& E) {
     FDBRemControlObj.reset();
