@@ -196,6 +196,9 @@ TEST_F(RemoteRoad, ABulkUpdateEndsWithSitAndItsObjectsReachTheFiles) {
     NA = SaveNew(A, "bulk a");
     NB = SaveNew(B, "bulk b");
   }
+  // A class registered during the bulk update is held in the server's list until its end.
+  SharevaultTesting::TTestClass9 Object(nullptr, nullptr);
+  const std::int32_t ClassIndex = Client->RegisterObject(&Object);
   EXPECT_EQ(NB, NA + 1);
   Client->ClearRequests();
   ASSERT_TRUE(Client->EndBulkUpDate());
@@ -209,6 +212,8 @@ TEST_F(RemoteRoad, ABulkUpdateEndsWithSitAndItsObjectsReachTheFiles) {
   Executor.reset();
   Server.reset();
   auto Local = OpenDb(Sharevault::DbOpenReadWrite);
+  ASSERT_GT(Local->RegisterList()->Count(), ClassIndex);
+  EXPECT_EQ(Local->RegisterList()->Get(ClassIndex), u"TTestClass9");
   EXPECT_EQ(ReadThrough(*Local, NA).substr(0, 6), "bulk a");
   EXPECT_EQ(ReadThrough(*Local, NB).substr(0, 6), "bulk b");
 }
