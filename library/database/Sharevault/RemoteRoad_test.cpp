@@ -14,6 +14,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using Bytewell::AnsiString;
 using PlatformTesting::TChildProcess;
 using Sharevault::TKVIndexObject;
@@ -261,6 +262,31 @@ TEST_F(RemoteRoad, TheExecutorReadsTheLockCharacterOnlyWithDigitsBehindIt) {
       std::string_view("Lut" + SharevaultTesting::B({99, 0, 0, 0}) + Serial.substr(4) + "Q1")));
   EXPECT_EQ(S(Missing.Code), "Err");
   EXPECT_EQ(S(Missing.Body), "Error: Txn=Lut::?::ProcessUnlockIndexTxn::Index out of range");
+}
+
+TEST_F(RemoteRoad, AnEncryptedDatabaseTravelsScrambledAndIsReadClearOnlyWithTheKey) {
+  Server->SetEncryptionKey("remote key");
+  Server->SetEncrypted(true);
+  Client->SetEncryptionKey("remote key");
+  Client->SetEncryptedProperty(true);
+  const std::string Clear = "\x07\x00\x15\x55scrambled on the client"s;
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, Clear);
+
+  // The server stores and hands out the bytes as they came: scrambled from byte 4 on.
+  TKVIndexObject* OnServer = Server->IndexObjByRefNo(N);
+  const std::string Stored = S(Server->PopRemoteStringAsStream(OnServer));
+  ASSERT_GE(Stored.size(), Clear.size());
+  EXPECT_EQ(Stored.substr(0, 4), Clear.substr(0, 4));
+  EXPECT_NE(Stored.substr(4, Clear.size() - 4), Clear.substr(4));
+  Platform::TMemoryStream Raw;
+  Server->PopStream(Raw, OnServer, false);
+  EXPECT_EQ(Bytes(Raw), Stored);
+
+  Platform::TMemoryStream Strm;
+  Client->PopStream(Strm, Object.IndexObj(), true);
+  EXPECT_EQ(Bytes(Strm).substr(0, Clear.size()), Clear);
+  EXPECT_EQ(ReadThrough(*Server, N).substr(0, Clear.size()), Clear);
 }
 
 }  // namespace
