@@ -289,4 +289,41 @@ TEST_F(RemoteRoad, AnEncryptedDatabaseTravelsScrambledAndIsReadClearOnlyWithTheK
   EXPECT_EQ(ReadThrough(*Server, N).substr(0, Clear.size()), Clear);
 }
 
+TEST_F(RemoteRoad, ADeleteEmptiesTheServersRecordAndALockedObjectIsRefused) {
+  std::int32_t N = 0;
+  std::int32_t M = 0;
+  {
+    TKVMultiUserDbBaseObj Gone(nullptr, nullptr);
+    TKVMultiUserDbBaseObj Kept(nullptr, nullptr);
+    N = SaveNew(Gone, "to delete");
+    M = SaveNew(Kept, "kept");
+  }
+  EXPECT_TRUE(Client->DeleteObject(N));
+  EXPECT_EQ(S(Client->Requests().back()).substr(0, 3), "Dot");
+  const Sharevault::RObjRef Emptied = Server->IndexObjByRefNo(N)->CurrentIndexRecord();
+  EXPECT_EQ(Emptied.FileOffset, 0);
+  EXPECT_EQ(Emptied.Status, Sharevault::EmptyRecordStatus);
+  // Reading the deleted object brings back its record alone and writes nothing.
+  Platform::TMemoryStream Strm;
+  Strm.WriteBuffer("keep", 4);
+  Client->PopStream(Strm, Client->RecoverIndexObject(N), false);
+  EXPECT_EQ(Bytes(Strm), "keep");
+
+  TChildProcess Holder([this, M](TChildProcess& Self) {
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    if (!Db->LockUnlockIndex(Db->IndexObjByRefNo(M), true, 0)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Holder.WaitForSignal();
+  EXPECT_EQ(MessageOf([&] { Client->DeleteObject(M); }),
+            "DeleteObject Error::DispatchTransaction::Dot<>Err Result=Error: Txn=Dot::Unable to "
+            "delete " +
+                std::to_string(M));
+  Holder.Release();
+  EXPECT_EQ(Holder.Wait(), 0);
+  EXPECT_EQ(ReadThrough(*Server, M).substr(0, 4), "kept");
+}
+
 }  // namespace

@@ -118,6 +118,8 @@ TTxnReply TLoopbackExecutor::Answer(const AnsiString& Request) {
       Reply = Put(Body);
     } else if (C == "Rot") {
       Reply = Rot(Body);
+    } else if (C == "Dot") {
+      Reply = Dot(Body);
     } else if (C == "Smp") {
       Reply = Smp(Body);
     } else if (C == "Lsd") {
@@ -309,6 +311,14 @@ AnsiString TLoopbackExecutor::Put(const AnsiString& Body) {
   FServer.PutRemoteStringAsStream(Stream, Index, ClientId);
   Index->SerialUpDateIndexes(Body);
   return Index->Serialized();
+}
+
+AnsiString TLoopbackExecutor::Dot(const AnsiString& Body) {
+  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
+  if (FServer.RecoverIndexObject(Number) != nullptr && !FServer.DeleteObject(Number)) {
+    throw Platform::Exception("Unable to delete " + std::to_string(Number));
+  }
+  return {};
 }
 
 AnsiString TLoopbackExecutor::Smp(const AnsiString& Body) {

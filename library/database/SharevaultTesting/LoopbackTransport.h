@@ -90,6 +90,7 @@ class TLoopbackExecutor {
   AnsiString Lut(const AnsiString& Body, char& State);
   AnsiString Pot(const AnsiString& Body);
   AnsiString Put(const AnsiString& Body);
+  AnsiString Dot(const AnsiString& Body);
   AnsiString Smp(const AnsiString& Body);
 
   Sharevault::TKVMultiUserDBObjectFile& FServer;
