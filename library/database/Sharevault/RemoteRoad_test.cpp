@@ -201,6 +201,10 @@ TEST_F(RemoteRoad, ABulkUpdateEndsWithSitAndItsObjectsReachTheFiles) {
   SharevaultTesting::TTestClass9 Object(nullptr, nullptr);
   const std::int32_t ClassIndex = Client->RegisterObject(&Object);
   EXPECT_EQ(NB, NA + 1);
+  // During its bulk update the client counts its own list and asks the server nothing.
+  Client->ClearRequests();
+  EXPECT_EQ(Client->TotalObjectsInDb(), NB);
+  EXPECT_TRUE(Client->Requests().empty());
   Client->ClearRequests();
   ASSERT_TRUE(Client->EndBulkUpDate());
   ASSERT_GE(Client->Requests().size(), 2u);
@@ -324,6 +328,25 @@ TEST_F(RemoteRoad, ADeleteEmptiesTheServersRecordAndALockedObjectIsRefused) {
   Holder.Release();
   EXPECT_EQ(Holder.Wait(), 0);
   EXPECT_EQ(ReadThrough(*Server, M).substr(0, 4), "kept");
+}
+
+TEST_F(RemoteRoad, TwoClientsOfOneServerSeeEachOthersLocks) {
+  TLoopbackExecutor SecondSession(*Server);
+  TLoopbackClientDb Second(SecondSession.AsAnswer(), AnsiString(Dir.File("second.log").c_str()));
+  Second.Connect();
+  TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(Object, "shared");
+  ASSERT_TRUE(Client->LockUnlockIndex(Object.IndexObj(), true, 0));
+
+  Second.BuildIndexRefList();
+  TKVIndexObject* Theirs = Second.RecoverIndexObject(N);
+  ASSERT_NE(Theirs, nullptr);
+  EXPECT_TRUE(Theirs->IsLockedByOther());
+  EXPECT_FALSE(Second.LockUnlockIndex(Theirs, true, 0));
+  EXPECT_EQ(Second.TotalObjectsInDb(), N);
+  ASSERT_TRUE(Client->LockUnlockIndex(Object.IndexObj(), false, 0));
+  EXPECT_TRUE(Second.LockUnlockIndex(Theirs, true, 0));
+  EXPECT_TRUE(Object.IndexObj()->IsLockedByOther());
 }
 
 }  // namespace
