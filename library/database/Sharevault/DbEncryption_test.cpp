@@ -2,6 +2,7 @@
 // data file's magic, the swap with its failures put back, and other processes during a swap.
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,10 +104,16 @@ TEST(StoredScrambler, AnEmptyKeyOrBlockChangesNothing) {
   EXPECT_TRUE(Empty.empty());
 }
 
-// A database that shows its per-stream step to the tests.
+// A database that shows its per-stream step to the tests, and runs AfterScramble right after
+// it, where another process could switch the encryption.
 class TExposedDb : public TKVMultiUserDBObjectFile {
  public:
-  using TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired;
+  void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm, std::int32_t ObjectNo,
+                                        bool Encrypt) override {
+    TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Strm, ObjectNo, Encrypt);
+    if (Encrypt && AfterScramble) AfterScramble();
+  }
+  std::function<void()> AfterScramble;
 };
 
 class EncryptionTest : public SharevaultTesting::SharevaultTest {
@@ -403,6 +410,49 @@ TEST_F(EncryptionTest, AnotherProcessIsRefusedSavesDuringASwapAndFollowsItAfterw
   Db->BlockDataEncrypt(Expected.data() + 4, static_cast<std::int64_t>(Expected.size()) - 4, true);
   EXPECT_EQ(PayloadAt(DataFile(), Index->CurrentOffset(), After.size()), Expected);
   EXPECT_EQ(Load(*Db, Index).substr(0, After.size()), After);
+}
+
+TEST_F(EncryptionTest, ASaveScrambledBeforeAnotherSwitchedTheEncryptionIsRefused) {
+  auto Db = OpenKeyed(DbCreate);
+  const auto Stored = StoreSample(*Db);
+  const std::string Data = DataFile();
+  auto Other = OpenKeyed(DbOpenReadWrite);
+  // Between this save's scrambling and its record lock, the magic changes.
+  Db->AfterScramble = [&Other] { Other->SetEncrypted(true); };
+  Platform::TMemoryStream S;
+  const std::string Stream = StreamOf(PlainClass(*Db), "scrambled under the old state");
+  S.WriteBuffer(Stream.data(), static_cast<std::int64_t>(Stream.size()));
+  TKVIndexObject* Index = Db->IndexObjByRefNo(Stored[0].first);
+  EXPECT_FALSE(Db->PutStream(S, Index, true));
+  EXPECT_EQ(DataFile().substr(4), Data.substr(4));
+  EXPECT_EQ(Index->LockID(), 0u);
+  EXPECT_EQ(Db->IndexObjByRefNo(Stored[0].first)->LockID(), 0u);
+  EXPECT_NE(ReadFileBytes(Base() + ".log")
+                .find("Encryption changed during save::" + std::to_string(Stored[0].first)),
+            std::string::npos);
+}
+
+TEST_F(EncryptionTest, ASwapThatCannotHaveTheRegisterLockChangesNothing) {
+  {
+    auto Db = OpenKeyed(DbCreate);
+    StoreSample(*Db);
+  }
+  const std::string Data = DataFile();
+  TChildProcess Holder([this](TChildProcess& Self) {
+    Platform::TFileStream Lock(Platform::Utf8ToUnicode(Base() + ".VIL"),
+                               Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Holder.WaitForSignal();
+  auto Db = OpenKeyed(DbOpenReadWrite);
+  EXPECT_FALSE(Db->ForceEncrypt());
+  Holder.Release();
+  EXPECT_EQ(Holder.Wait(), 0);
+  EXPECT_EQ(S(Db->LastDbError()).substr(0, 45), "Error SwapEncryption :: Unable to Lock file\r\n");
+  EXPECT_EQ(DataFile(), Data);
+  EXPECT_FALSE(Db->Encrypted());
 }
 
 }  // namespace
