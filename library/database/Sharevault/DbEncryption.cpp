@@ -145,7 +145,7 @@ bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass)
   return true;
 }
 
-void TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
+bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   const std::int32_t N = ThisIndex->index();
   if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
   Platform::TPolledRangeLock Range(FIndexFile->Handle(),
@@ -161,6 +161,7 @@ void TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   if (Record.LockID != 0 && Record.LockID != FProcessLockID) {
     throw EInvalidPersistentFileAction("Object Locked by other User");
   }
+  const bool WasOurs = Record.LockID == FProcessLockID;
   Record.LockID = FProcessLockID;
   if (!WriteRecordAt(N, Record)) {
     throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
@@ -168,9 +169,10 @@ void TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   }
   ThisIndex->SetCurrentIndexRecord(Record);
   ThisIndex->SetDiskRecord(Record);
+  return WasOurs;
 }
 
-void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex) {
+void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex, bool KeepOwnLock) {
   const std::int32_t N = ThisIndex->index();
   if (!FIndexFile) return;
   Platform::TPolledRangeLock Range(FIndexFile->Handle(),
@@ -182,12 +184,12 @@ void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex) {
   }
   if (ReadRecordAt(N).LockID != FProcessLockID) return;
   RObjRef Record = ThisIndex->CurrentIndexRecord();
-  Record.LockID = 0;
+  Record.LockID = KeepOwnLock ? FProcessLockID : 0;
   if (!WriteRecordAt(N, Record)) {
     throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
                                        WindowsErrorString(0).ToStdString());
   }
-  ThisIndex->SetLockId(0);
+  ThisIndex->SetLockId(Record.LockID);
   // Written: the bulk update's end has nothing left to write for it.
   ThisIndex->SetDiskRecord(Record);
 }
@@ -215,7 +217,8 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
   FLastDbError = AnsiString();
 
   AnsiString SnapName;
-  std::vector<TKVIndexObject*> Held;
+  // The records held locked for the swap, and whether each was this database's own already.
+  std::vector<std::pair<TKVIndexObject*, bool>> Held;
   std::vector<TKVIndexObject*> Converted;
   bool MagicWritten = false;
   struct TSwapFlag {
@@ -235,8 +238,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
       try {
         TKVIndexObject* Index = RecoverIndexObject(I);
         if (Index == nullptr) continue;
-        HoldRecordForSwap(Index);
-        Held.push_back(Index);
+        Held.emplace_back(Index, HoldRecordForSwap(Index));
         bool Convert = Index->CurrentOffset() > 0;
         if (Convert) {
           Platform::TMemoryStream S;
@@ -246,8 +248,9 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
               S.Size() >= SmallestScrambledStream && !IsBarredFromEncryption(StreamWord(S, 0));
         }
         if (!Convert) {
+          const bool Own = Held.back().second;
           Held.pop_back();
-          ReleaseSwapHold(Index);
+          ReleaseSwapHold(Index, Own);
         }
       } catch (const std::exception& E) {
         throw EInvalidPersistentFileAction("Errors in object file at " + std::to_string(I) +
@@ -255,7 +258,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
       }
     }
 
-    for (TKVIndexObject* Index : Held) {
+    for (const auto& [Index, Own] : Held) {
       const std::int32_t I = Index->index();
       try {
         if (FSwapTestHook) FSwapTestHook(TSwapStage::ConvertObject, I);
@@ -280,7 +283,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     if (FSwapTestHook) FSwapTestHook(TSwapStage::BeforeMagicWrite, 0);
     SetEncrypted(New);
     MagicWritten = true;
-    for (TKVIndexObject* Index : Held) ReleaseSwapHold(Index);
+    for (const auto& [Index, Own] : Held) ReleaseSwapHold(Index, Own);
     Held.clear();
     FSwapRunning = false;
     try {
@@ -306,9 +309,9 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
       }
       FEncrypted = Old;
     }
-    for (TKVIndexObject* Index : Held) {
+    for (const auto& [Index, Own] : Held) {
       try {
-        ReleaseSwapHold(Index);
+        ReleaseSwapHold(Index, Own);
       } catch (const std::exception& Release) {
         LogAMessage("Error SwapEncryption :: " + AnsiString(Release.what()));
       }

@@ -412,6 +412,29 @@ TEST_F(EncryptionTest, AnotherProcessIsRefusedSavesDuringASwapAndFollowsItAfterw
   EXPECT_EQ(Load(*Db, Index).substr(0, After.size()), After);
 }
 
+TEST_F(EncryptionTest, ASwapKeepsItsOwnEditLocksAndStopsAtAnotherHoldersLock) {
+  auto Db = OpenKeyed(DbCreate);
+  const auto Stored = StoreSample(*Db);
+  ASSERT_TRUE(Db->LockUnlockIndex(Db->IndexObjByRefNo(Stored[0].first), true, 0));
+  ASSERT_TRUE(Db->ForceEncrypt());
+  EXPECT_EQ(Db->IndexObjByRefNo(Stored[0].first)->LockID(), Db->ProcessLockID());
+  EXPECT_EQ(Db->IndexObjByRefNo(Stored[1].first)->LockID(), 0u);
+
+  // Another holder's lock: its object cannot be converted, so nothing is.
+  const std::string Data = DataFile();
+  auto Other = OpenKeyed(DbOpenReadWrite);
+  ASSERT_TRUE(Other->LockUnlockIndex(Other->IndexObjByRefNo(Stored[4].first), true, 0));
+  EXPECT_FALSE(Db->ForceDecrypt());
+  EXPECT_EQ(DataFile(), Data);
+  EXPECT_EQ(S(Db->LastDbError())
+                .rfind("Error SwapEncryption :: Errors in object file at " +
+                           std::to_string(Stored[4].first) + "  ::Object Locked by other User",
+                       0),
+            0u);
+  EXPECT_EQ(Db->IndexObjByRefNo(Stored[4].first)->LockID(), Other->ProcessLockID());
+  EXPECT_EQ(Db->IndexObjByRefNo(Stored[0].first)->LockID(), Db->ProcessLockID());
+}
+
 TEST_F(EncryptionTest, ASaveScrambledBeforeAnotherSwitchedTheEncryptionIsRefused) {
   auto Db = OpenKeyed(DbCreate);
   const auto Stored = StoreSample(*Db);

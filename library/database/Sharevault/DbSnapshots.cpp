@@ -97,6 +97,19 @@ Platform::TStream* TKVMultiUserDBObjectFile::HoldRegisterLockForCopy(
   return Own.get();
 }
 
+void TKVMultiUserDBObjectFile::ReleaseRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own) {
+  if (!Own) return;
+  // The ordinary end of a register lock (the unchanged list written back), so that whatever
+  // else the lock's holder keeps is ended with it too.
+  try {
+    BuildNewLockFile(Own);
+  } catch (const std::exception& E) {
+    Own.reset();
+    FIsLocked = false;
+    LogAMessage("Copy::Register lock release::" + AnsiString(E.what()));
+  }
+}
+
 AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
                                                       AnsiString& ASnapName) {
   const Platform::TDateTime Start = Platform::Now();
@@ -132,11 +145,7 @@ AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
   } catch (const std::exception& E) {
     Result = "Snap Shot Error::" + AnsiString(E.what());
   }
-  if (OwnLock) {
-    // Closing the lock file ends this process's register lock; the list was not changed.
-    OwnLock.reset();
-    FIsLocked = false;
-  }
+  ReleaseRegisterLockForCopy(OwnLock);
   return Result;
 }
 
@@ -228,10 +237,7 @@ const std::vector<AnsiString>& TKVMultiUserDBObjectFile::PackAllBackupFiles() {
   } catch (const std::exception& E) {
     LogAMessage("Backup Copy Failed::" + AnsiString(E.what()));
   }
-  if (OwnLock) {
-    OwnLock.reset();
-    FIsLocked = false;
-  }
+  ReleaseRegisterLockForCopy(OwnLock);
   for (std::size_t I = 0; I < Existing.size(); ++I) {
     if (Copied[I]) {
       FListOfBackupCopies.push_back(ConcatToFullFileName(Folder, "BU-DB_" + FilePart(Existing[I])));

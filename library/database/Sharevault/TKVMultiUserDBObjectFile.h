@@ -551,14 +551,17 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void PurgeOldLogFiles();
 
   // Locks a record the swap converts in the file (this database's id), adopting the record
-  // from the file; raises when another holder has it.
-  void HoldRecordForSwap(TKVIndexObject* ThisIndex);
-  // Writes a held record back unlocked while the file still carries this database's id.
-  void ReleaseSwapHold(TKVIndexObject* ThisIndex);
+  // from the file; raises when another holder has it. True when this database held it
+  // already (an edit lock of its own).
+  bool HoldRecordForSwap(TKVIndexObject* ThisIndex);
+  // Writes a held record back, unlocked unless KeepOwnLock, while the file still carries
+  // this database's id.
+  void ReleaseSwapHold(TKVIndexObject* ThisIndex, bool KeepOwnLock);
   // Re-saves one object's stream from the state From to the other; False for a refused save.
   bool ConvertObjectStream(TKVIndexObject* ThisIndex, bool From);
   // The register lock's stream for a copy: the running bulk update's, or Own, taken here.
   Platform::TStream* HoldRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
+  void ReleaseRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
 
   bool FSwapRunning = false;
   // The state the last stream written was scrambled under (PutStream checks it again once it
