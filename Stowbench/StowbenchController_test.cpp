@@ -293,6 +293,24 @@ TEST_F(BackupTest, TheRegisterLockHeldElsewhereIsReportedAndNothingIsLeft) {
   EXPECT_EQ(BackupFolder().size(), 2u);
 }
 
+TEST_F(BackupTest, AFailedCopyIsReportedAndLeavesNoHalfBackup) {
+  Controller.Config().DBBackupDir = Kept();
+  // The data file's copy cannot be made: its folder does not exist.
+  const std::string Missing = Dir.Path() + "/missing/db-copy";
+  Ui.Files->Answer(Platform::Utf8ToUnicode(Missing + ".vdb"));
+  EXPECT_FALSE(UiSeam::runGuarded([&] { Controller.BtnBackUpClick(); }));
+  EXPECT_EQ(Messages().back(), "Unable to Copy " + Base() + ".VDB to " + Missing + ".VDB");
+  EXPECT_EQ(Controller.Config().DBBackupDir, Kept());
+
+  // The lock file's copy cannot be made (a folder stands where it is written first): the data
+  // file's copy, already complete, goes again.
+  Platform::ForceDirectories(Platform::Utf8ToUnicode(Target(".VIL.partial")));
+  EXPECT_FALSE(Backup());
+  EXPECT_EQ(Messages().back(), "Unable to Copy " + Base() + ".VIL to " + Target(".VIL"));
+  EXPECT_TRUE(BackupFolder().empty());  // files only: the folder in the way is not listed
+  EXPECT_EQ(Controller.Config().DBBackupDir, Kept());
+}
+
 TEST_F(BackupTest, AStoppedBackupLeavesNothingAndKeepsTheFolder) {
   // A progress display whose user asks to stop once the data file is copied.
   struct TStoppingView : TRecordingView {
