@@ -13,22 +13,10 @@
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Stowbench/Fixture/FixtureClasses.h"
 
 namespace StowbenchFixture {
 namespace {
-
-#define STOWBENCH_FIXTURE_CLASS(Name)                                  \
-  class Name : public Keepsake::TKVPersistFileObject {                 \
-    KV_PERSISTENT_CLASS(Name, Keepsake::TKVPersistFileObject)          \
-                                                                       \
-   public:                                                             \
-    Name(Platform::TObject* IntOwnerList, Platform::TObject* IntOwner) \
-        : TKVPersistFileObject(IntOwnerList, IntOwner) {}              \
-  };
-STOWBENCH_FIXTURE_CLASS(TStockItem)
-STOWBENCH_FIXTURE_CLASS(TSupplier)
-STOWBENCH_FIXTURE_CLASS(TStockNote)
-#undef STOWBENCH_FIXTURE_CLASS
 
 constexpr std::uint16_t DataVersion = 21900;
 
