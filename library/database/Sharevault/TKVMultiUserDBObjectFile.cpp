@@ -196,6 +196,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FRejectEncrytptionList.clear();
   FDBRemControlObj.reset();
   FFreeSpaceObj.reset();
+  for (std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) Index.reset();
   CloseLogFile();
   try {
     Close();
@@ -243,8 +244,6 @@ bool TKVMultiUserDBObjectFile::BulkUpdateInProgress() {
   FBulkUpdate = FBulkLockStream != nullptr;
   return FBulkUpdate;
 }
-
-bool TKVMultiUserDBObjectFile::RemoteOfflineSupIndexesLoading() { return false; }
 
 Keepsake::TKVPersistFileObject* TKVMultiUserDBObjectFile::NextPrevObjectByClass(Keepsake::TPFClass,
                                                                                 bool, bool, bool) {

@@ -23,6 +23,7 @@
 //
 // The sixteen virtual operations keep their order: 0-5 are TKVObjectFile's, 6-15 follow.
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TKVSupIndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
 
 namespace Sharevault {
@@ -236,10 +238,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // persistent objects are tracked.
   std::uint64_t CacheGeneration() const { return FCacheGeneration; }
   bool CachedObjectStillValid(const Platform::TObject* Obj, std::uint64_t Generation) const;
-  // Brings every supplementary index up to date with Obj after it was stored (nullptr: reload
-  // the indexes); and drops a deleted object's number from every supplementary index.
-  virtual void UpdateIndexFiles(TKVMultiUserDbBaseObj* /*Obj*/) {}
-  virtual void DropAnyOccuranceInSecondaryIndexes(std::int32_t /*IndexNo*/) {}
+  // A save ends with UpdateIndexFiles, a delete with DropAnyOccuranceInSecondaryIndexes
+  // (Supplementary indexes below).
 
   // ---- Data blocks and object streams -----------------------------------------------------
   // Gives ThisIndex a block for a stream of StreamSize bytes: a free block of the size, else
@@ -416,6 +416,43 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // copies made, owned by the database.
   const std::vector<AnsiString>& PackAllBackupFiles();
 
+  // ---- Supplementary indexes ---------------------------------------------------------------
+  // Declares the index of slot ARef with its key function; Raw: its keys are never
+  // encrypted. Raises EInvalidPersistentFileAction "Index Reference already Exists" for a
+  // slot declared before (the first declaration stays).
+  void AddIndex(TDBIndexProc AIndexFunction, TIndexRef ARef, bool Raw);
+  // The index of a slot; nullptr when it is not declared.
+  TKVSupIndexRef* SupIndex(TIndexRef ARef) const;
+  // The file of a slot's index: the prime index's name with the slot's extension; empty for
+  // a database without a data file of its own (remote).
+  AnsiString SupIndexFileName(TIndexRef ARef) const;
+  // The key list of a declared index (the index's own list, not a copy), loaded when absent
+  // and, with UpdateFirst outside a bulk update, brought up to date with its file; nullptr
+  // for an undeclared slot.
+  TKVSupIndexKeyList* SecondaryIndexStringList(TIndexRef IndexRef, bool UpdateFirst);
+  // Scrambles or unscrambles the first Length bytes of Key in place, on an encrypted
+  // database for a slot that is not raw.
+  void DoIndexStrgEncryptionIfRequired(AnsiString& Key, int Length, TIndexRef ARef, bool Decrypt);
+  // When the index of a slot last changed (or the date of its file when last read); 0 for an
+  // undeclared slot.
+  Platform::TDateTime IndexLastChange(TIndexRef AIndex) const;
+  // Puts Obj's keys into every declared index, in slot order (nullptr: every index reads its
+  // file again). Nothing while an update of this database runs further up the call chain (a
+  // key function that saves objects). Never raises.
+  virtual void UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj);
+  // Removes a deleted object from every declared index: from the lists in memory during a
+  // bulk update, else from each list and its file.
+  virtual void DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo);
+  // Writes every declared index's list to its file; only while the register lock is held.
+  void WriteSupplementaryIndexs();
+  // Makes every declared index read its file again at its next use.
+  void ForceSecondaryIndexReload();
+  // Deletes the prime index file and every supplementary index file. Raises
+  // EInvalidPersistentFileAction "The Index File " + name + " which implies the database is in
+  // use. Cannot clear indexs", deleting nothing, while another open of the prime index exists.
+  void ClearAllIndexFiles();
+  bool FailedtoBuildIndexes() const { return FFailedtoBuildIndexes; }
+
   // ---- Log ------------------------------------------------------------------------------
   const AnsiString& LogFileName() const { return FLogFileName; }
   // Closes the log and takes the new name, creating its folder; "Invalid LogfileName::" +
@@ -502,6 +539,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t FBulkFirstNewIndex = 0;
   // Renewals of the index list (CacheGeneration).
   std::uint64_t FCacheGeneration = 0;
+  // The supplementary indexes, by slot; empty slots hold nothing.
+  std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
 
  private:
   // The control object takes and gives back the register lock and marks its own stores; the

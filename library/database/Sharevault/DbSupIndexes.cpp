@@ -1,0 +1,62 @@
+// The supplementary indexes of a database: declaring them, their files and their lists.
+
+#include <algorithm>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/FileServices.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVSupIndexRef.h"
+
+namespace Sharevault {
+
+void TKVMultiUserDBObjectFile::AddIndex(TDBIndexProc AIndexFunction, TIndexRef ARef, bool Raw) {
+  std::unique_ptr<TKVSupIndexRef>& Slot = FSupIndexes[static_cast<std::size_t>(ARef)];
+  if (Slot) throw Keepsake::EInvalidPersistentFileAction("Index Reference already Exists");
+  Slot = std::make_unique<TKVSupIndexRef>(std::move(AIndexFunction), ARef, this);
+  if (Raw) FRawIndexes.set(static_cast<std::size_t>(ARef));
+}
+
+TKVSupIndexRef* TKVMultiUserDBObjectFile::SupIndex(TIndexRef ARef) const {
+  return FSupIndexes[static_cast<std::size_t>(ARef)].get();
+}
+
+AnsiString TKVMultiUserDBObjectFile::SupIndexFileName(TIndexRef ARef) const {
+  if (!FTheFile || FIndexFileName.IsEmpty()) return {};
+  return ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(
+      ToPlatformName(FIndexFileName), ToPlatformName(IndexExtentionClass(ARef)))));
+}
+
+TKVSupIndexKeyList* TKVMultiUserDBObjectFile::SecondaryIndexStringList(TIndexRef IndexRef,
+                                                                       bool UpdateFirst) {
+  TKVSupIndexRef* Index = SupIndex(IndexRef);
+  if (Index == nullptr) return nullptr;
+  if (!Index->ListUsable() || (UpdateFirst && !BulkUpdateInProgress())) {
+    Index->LoadFromFile(nullptr);
+  }
+  return Index->CurrentList();
+}
+
+void TKVMultiUserDBObjectFile::DoIndexStrgEncryptionIfRequired(AnsiString& Key, int Length,
+                                                               TIndexRef ARef, bool Decrypt) {
+  if (!FEncrypted || FRawIndexes.test(static_cast<std::size_t>(ARef))) return;
+  ReviewEncryption(0, 0, 0);
+  Length = std::min(Length, Key.Length());
+  if (Length <= 0) return;
+  Key.UniqueString();
+  BlockDataEncrypt(Key.Pointer(), Length, !Decrypt);
+}
+
+Platform::TDateTime TKVMultiUserDBObjectFile::IndexLastChange(TIndexRef AIndex) const {
+  const TKVSupIndexRef* Index = SupIndex(AIndex);
+  return Index != nullptr ? Index->IndexLastChanged() : 0;
+}
+
+bool TKVMultiUserDBObjectFile::RemoteOfflineSupIndexesLoading() {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+    if (Index && Index->CurrentIsLocalCopy()) return true;
+  }
+  return false;
+}
+
+}  // namespace Sharevault

@@ -1,0 +1,136 @@
+// Lookups in a supplementary index: exact and nearest keys in the case-free order, and the
+// cursor stepping through the list.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Sharevault/SupIndexTestSupport.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::WriteFileBytes;
+using SharevaultTesting::Entries;
+using SharevaultTesting::IndexImage;
+
+using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
+
+class SupIndexLookup : public SharevaultTesting::SupIndexTest {
+ protected:
+  // Db's idx0 loaded from a file holding Image.
+  TKVSupIndexRef* Loaded(TKVMultiUserDBObjectFile& Db, const TEntries& Image) {
+    WriteFileBytes(IndexFile(), IndexImage(Image));
+    Db.SecondaryIndexStringList(idx0, true);
+    return Db.SupIndex(idx0);
+  }
+};
+
+TEST_F(SupIndexLookup, KeysSortCaseFreeWithTheLettersFoldedUpAndEqualKeysKeepFileOrder) {
+  auto Db = OpenKeyed(DbCreate);
+  TKVSupIndexRef* Index = Loaded(*Db, {{"_x", 1}, {"b", 2}, {"Z", 3}, {"abc", 4}, {"ABC", 5}});
+  // '_' lies above the upper-case letters, where the lower-case ones fold to.
+  EXPECT_EQ(Entries(*Index->CurrentList()),
+            (TEntries{{"abc", 4}, {"ABC", 5}, {"b", 2}, {"Z", 3}, {"_x", 1}}));
+  EXPECT_EQ(Index->FindFirstExact("Abc"), 4);
+  EXPECT_EQ(Index->FindFirstExact("z"), 3);
+}
+
+TEST_F(SupIndexLookup, TheFirstOfEqualKeysIsFoundAlsoAfterASaveAndReload) {
+  auto Db = OpenKeyed(DbCreate);
+  TKVSupIndexRef* Index = Loaded(*Db, {{"ABC", 3}, {"abc", 9}});
+  EXPECT_EQ(Index->FindFirstExact("abc"), 3);
+  EXPECT_EQ(Index->CurrentPosition(), 0);
+  const std::string Image = IndexBytes();
+  for (int Round = 0; Round < 3; ++Round) {
+    ASSERT_TRUE(Index->SaveToFile(nullptr));
+    EXPECT_EQ(IndexBytes(), Image);
+    Index->DropIndexData();
+    EXPECT_EQ(Db->SecondaryIndexStringList(idx0, false)->GetCount(), 2);
+    EXPECT_EQ(Index->FindFirstExact("abc"), 3);
+  }
+  // Another process that reads the same file sees the same order.
+  auto Other = OpenKeyed(DbOpenReadWrite);
+  Other->SecondaryIndexStringList(idx0, false);
+  EXPECT_EQ(Other->SupIndex(idx0)->FindFirstExact("aBc"), 3);
+}
+
+TEST_F(SupIndexLookup, AMissingKeyLeavesTheCursorWhereTheKeyWouldGo) {
+  auto Db = OpenKeyed(DbCreate);
+  TKVSupIndexRef* Index = Loaded(*Db, {{"b", 2}, {"d", 4}, {"f", 6}});
+  struct TCase {
+    const char* Key;
+    std::int32_t Exact;
+    int Cursor;
+    std::int32_t Previous;  // GetPreviousIndex right after
+    std::int32_t Best;
+  };
+  for (const TCase& Case : std::vector<TCase>{{"a", -1, 0, 0, 2},
+                                              {"c", -1, 1, 2, 4},
+                                              {"D", 4, 1, 2, 4},
+                                              {"e", -1, 2, 4, 6},
+                                              {"z", -1, 3, 6, 6}}) {
+    SCOPED_TRACE(Case.Key);
+    EXPECT_EQ(Index->FindFirstExact(Case.Key), Case.Exact);
+    EXPECT_EQ(Index->CurrentPosition(), Case.Cursor);
+    EXPECT_EQ(Index->GetPreviousIndex(), Case.Previous);
+    EXPECT_EQ(Index->BestFit(Case.Key), Case.Best);
+    EXPECT_EQ(Index->CurrentPosition(), std::min(Case.Cursor, 2));
+  }
+}
+
+TEST_F(SupIndexLookup, WithoutAListOrEntriesNothingIsFoundAndTheCursorStays) {
+  auto Db = OpenKeyed(DbCreate);
+  TKVSupIndexRef* Index = Db->SupIndex(idx0);
+  ASSERT_FALSE(Index->ListLoaded());
+  EXPECT_EQ(Index->FindFirstExact("a"), -1);
+  EXPECT_EQ(Index->BestFit("a"), 0);
+  EXPECT_EQ(Index->CurrentPosition(), -1);
+  Db->SecondaryIndexStringList(idx0, true);
+  EXPECT_EQ(Index->BestFit("a"), 0);
+  EXPECT_EQ(Index->FindFirstExact("a"), -1);
+  EXPECT_EQ(Index->CurrentPosition(), 0);
+  EXPECT_EQ(Index->SetCurrenTIndex(3), 0);
+  EXPECT_EQ(Index->CurrentPosition(), -1);
+  EXPECT_EQ(Index->GetNextIndex(), 0);
+  EXPECT_EQ(Index->GetPreviousIndex(), 0);
+}
+
+TEST_F(SupIndexLookup, TheCursorStepsAndStopsAtBothEnds) {
+  auto Db = OpenKeyed(DbCreate);
+  WriteFileBytes(IndexFile(), IndexImage({{"a", 1}, {"b", 2}, {"c", 3}}));
+  TKVSupIndexRef* Index = Db->SupIndex(idx0);
+  // The steps load a list that is not there yet; from the start the first step gives the
+  // first entry.
+  EXPECT_EQ(Index->GetNextIndex(), 1);
+  EXPECT_EQ(Index->GetNextIndex(), 2);
+  EXPECT_EQ(Index->GetNextIndex(), 3);
+  EXPECT_EQ(Index->GetNextIndex(), 0);
+  EXPECT_EQ(Index->CurrentPosition(), 2);
+  EXPECT_EQ(Index->GetPreviousIndex(), 2);
+  EXPECT_EQ(Index->GetPreviousIndex(), 1);
+  EXPECT_EQ(Index->GetPreviousIndex(), 0);
+  EXPECT_EQ(Index->CurrentPosition(), -1);
+  EXPECT_EQ(Index->GetPreviousIndex(), 0);
+  EXPECT_EQ(Index->GetNextIndex(), 1);
+
+  for (int Outside : {-5, -1, 3, 4}) {
+    SCOPED_TRACE(Outside);
+    EXPECT_EQ(Index->SetCurrenTIndex(Outside), 3);
+    EXPECT_EQ(Index->CurrentPosition(), 2);
+  }
+  EXPECT_EQ(Index->SetCurrenTIndex(1), 2);
+  EXPECT_EQ(Index->GetNextIndex(), 3);
+
+  // A cursor left past the end of a list that has since shrunk steps back onto its last entry.
+  Index->FindFirstExact("zz");
+  EXPECT_EQ(Index->CurrentPosition(), 3);
+  Index->CurrentList()->Delete(2);
+  Index->CurrentList()->Delete(1);
+  EXPECT_EQ(Index->GetNextIndex(), 0);
+  EXPECT_EQ(Index->GetPreviousIndex(), 1);
+}
+
+}  // namespace
+}  // namespace Sharevault

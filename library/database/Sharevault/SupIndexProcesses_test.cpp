@@ -1,0 +1,219 @@
+// Supplementary indexes shared by real processes: writers that update one index file at the
+// same moment, readers that wait for a writer, and clearing the files of a database in use.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Delay.h"
+#include "Platform/FileServices.h"
+#include "Platform/PlatformText.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/SupIndexTestSupport.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using PlatformTesting::WriteFileBytes;
+using SharevaultTesting::Entries;
+using SharevaultTesting::IndexImage;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::TKeyedObj;
+
+using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
+
+class SupIndexProcesses : public SharevaultTesting::SupIndexTest {
+ protected:
+  TEntries OnDisk(char Slot = '0') {
+    TKVSupIndexRef Reader(
+        Slot <= '9' ? static_cast<TIndexRef>(Slot - '0') : static_cast<TIndexRef>(Slot - 'A' + 10),
+        AnsiString(Base().c_str()));
+    return Entries(*Reader.IndexList());
+  }
+  // A child that opens the index file of Slot with Mode, signals, and keeps it open until
+  // released; it signals again once it has closed it.
+  TChildProcess HoldIndexFile(char Slot, std::uint16_t Mode) {
+    return TChildProcess([this, Slot, Mode](TChildProcess& Self) {
+      {
+        Platform::TFileStream Held(Platform::Utf8ToUnicode(IndexFile(Slot)), Mode);
+        Self.Signal();
+        Self.WaitForParent();
+      }
+      Self.Signal();
+      return 0;
+    });
+  }
+  std::string Log() const { return ReadFileBytes(Base() + ".log"); }
+};
+
+// Four processes change keys of their own objects round after round, each round at the same
+// moment (far inside one second, and one tick of the file clock); the index ends with exactly
+// one entry per live object, under its last key.
+TEST_F(SupIndexProcesses, FourWritersLeaveOneEntryPerLiveObjectUnderItsLastKey) {
+  OpenKeyed(DbCreate);
+  constexpr int Writers = 4;
+  constexpr int Objects = 3;
+  constexpr int Rounds = 6;
+  // Waits for a file another writer holds are real: a writer that gave up would lose its key.
+  Platform::SetDelay(nullptr);
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int W = 0; W < Writers; ++W) {
+    Children.push_back(std::make_unique<TChildProcess>([this, W](TChildProcess& Self) {
+      auto Db = OpenKeyed(DbOpenReadWrite);
+      std::vector<TKeyedObj*> Mine;
+      for (int I = 0; I < Objects; ++I) Mine.push_back(NewKeyed(*Db, ""));
+      Self.Signal();
+      for (int Round = 0; Round < Rounds; ++Round) {
+        Self.WaitForParent();
+        for (int I = 0; I < Objects; ++I) {
+          TKeyedObj* Obj = Mine[static_cast<std::size_t>(I)];
+          // The last object of each writer is deleted in the last round.
+          if (I == Objects - 1 && Round == Rounds - 1) {
+            Db->DropAnyOccuranceInSecondaryIndexes(No(Obj));
+            continue;
+          }
+          Obj->Key = AnsiString(
+              ("w" + std::to_string(W) + "-o" + std::to_string(I) + "-r" + std::to_string(Round))
+                  .c_str());
+          Db->UpdateIndexFiles(Obj);
+        }
+        Self.Signal();
+      }
+      return Db->LastDbError().IsEmpty() ? 0 : 1;
+    }));
+  }
+  for (auto& Child : Children) Child->WaitForSignal();
+  for (int Round = 0; Round < Rounds; ++Round) {
+    for (auto& Child : Children) Child->Release();
+    for (auto& Child : Children) Child->WaitForSignal();
+  }
+  for (auto& Child : Children) EXPECT_EQ(Child->Wait(), 0);
+
+  std::set<std::string> Expected;
+  for (int W = 0; W < Writers; ++W) {
+    for (int I = 0; I < Objects - 1; ++I) {
+      Expected.insert("w" + std::to_string(W) + "-o" + std::to_string(I) + "-r" +
+                      std::to_string(Rounds - 1));
+    }
+  }
+  for (char Slot : {'0', 'B'}) {
+    SCOPED_TRACE(Slot);
+    const TEntries Found = OnDisk(Slot);
+    std::set<std::string> Keys;
+    std::set<std::int32_t> Numbers;
+    for (const auto& [Key, No] : Found) {
+      Keys.insert(Key);
+      Numbers.insert(No);
+    }
+    EXPECT_EQ(Keys, Expected);
+    EXPECT_EQ(Found.size(), Expected.size());
+    EXPECT_EQ(Numbers.size(), Expected.size());
+  }
+  EXPECT_EQ(Log().find("UpdateIndex::"), std::string::npos);
+}
+
+TEST_F(SupIndexProcesses, AReaderWaitsForAWriterAndSharesWithOtherReaders) {
+  auto Db = OpenKeyed(DbCreate);
+  WriteFileBytes(IndexFile(), IndexImage({{"a", 1}}));
+  int Pauses = 0;
+
+  // Another reader: both read at once, nobody waits.
+  {
+    TChildProcess Reader = HoldIndexFile('0', Platform::fmOpenRead | Platform::fmShareDenyWrite);
+    Reader.WaitForSignal();
+    Platform::SetDelay([&](std::int64_t) { ++Pauses; });
+    EXPECT_EQ(Entries(*Db->SecondaryIndexStringList(idx0, true)), (TEntries{{"a", 1}}));
+    EXPECT_EQ(Pauses, 0);
+    Reader.Release();
+    Reader.WaitForSignal();
+    EXPECT_EQ(Reader.Wait(), 0);
+  }
+
+  // A writer holds the file: the reader pauses, and reads once the writer let go.
+  WriteFileBytes(IndexFile(), IndexImage({{"a", 1}, {"b", 2}}));
+  {
+    TChildProcess Writer =
+        HoldIndexFile('0', Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+    Writer.WaitForSignal();
+    Platform::SetDelay([&](std::int64_t Ms) {
+      EXPECT_EQ(Ms, 500);
+      if (++Pauses == 2) {
+        Writer.Release();
+        Writer.WaitForSignal();
+      }
+    });
+    Pauses = 0;
+    EXPECT_EQ(Entries(*Db->SecondaryIndexStringList(idx0, true)), (TEntries{{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(Pauses, 2);
+    EXPECT_EQ(Writer.Wait(), 0);
+  }
+
+  // A writer that keeps the file past the fifth try: the read fails, and says so in the log.
+  WriteFileBytes(IndexFile(), IndexImage({{"c", 3}}));
+  {
+    TChildProcess Writer =
+        HoldIndexFile('0', Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+    Writer.WaitForSignal();
+    Pauses = 0;
+    Platform::SetDelay([&](std::int64_t) { ++Pauses; });
+    EXPECT_EQ(MessageOf([&] { Db->SecondaryIndexStringList(idx0, true); }),
+              "Cannot Lock Index File " + IndexFile());
+    EXPECT_EQ(Pauses, 5);
+    EXPECT_NE(Log().find("Cannot Lock Index File " + IndexFile() + "   ::"), std::string::npos);
+    // An update in the meantime files nothing, and says why.
+    TKeyedObj* Obj = NewKeyed(*Db, "d");
+    EXPECT_FALSE(Db->SupIndex(idx0)->UpdateIndex(Obj));
+    EXPECT_NE(Log().find("UpdateIndex::.VX0::Cannot Lock Index File " + IndexFile()),
+              std::string::npos);
+    Writer.Release();
+    Writer.WaitForSignal();
+    EXPECT_EQ(Writer.Wait(), 0);
+    EXPECT_EQ(OnDisk(), (TEntries{{"c", 3}}));
+    // Once the file is free, the same update goes through on the file's list.
+    EXPECT_TRUE(Db->SupIndex(idx0)->UpdateIndex(Obj));
+    EXPECT_EQ(OnDisk(), (TEntries{{"c", 3}, {"d", No(Obj)}}));
+  }
+  Platform::SetDelay([](std::int64_t) {});
+}
+
+TEST_F(SupIndexProcesses, ClearingIsRefusedWhileAnotherProcessHasTheDatabaseOpen) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->UpdateIndexFiles(NewKeyed(*Db, "key"));
+  const std::vector<std::string> Files = {Base() + ".VIX", IndexFile('0'), IndexFile('B')};
+
+  TChildProcess Other([this](TChildProcess& Self) {
+    auto Open = OpenKeyed(DbOpenReadWrite);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  EXPECT_EQ(MessageOf([&] { Db->ClearAllIndexFiles(); }),
+            "The Index File " + Base() + ".VIX" +
+                " which implies the database is in use. Cannot clear indexs");
+  for (const std::string& Name : Files) {
+    EXPECT_TRUE(Platform::FileExists(Platform::Utf8ToUnicode(Name))) << Name;
+  }
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+
+  // An index file someone still reads stays, and is named in the log; the others go.
+  TChildProcess Reader = HoldIndexFile('0', Platform::fmOpenRead | Platform::fmShareDenyWrite);
+  Reader.WaitForSignal();
+  Db->ClearAllIndexFiles();
+  EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(Base() + ".VIX")));
+  EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(IndexFile('B'))));
+  EXPECT_TRUE(Platform::FileExists(Platform::Utf8ToUnicode(IndexFile('0'))));
+  EXPECT_NE(Log().find("Unable to delete Index " + IndexFile('0')), std::string::npos);
+  Reader.Release();
+  Reader.WaitForSignal();
+  EXPECT_EQ(Reader.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace Sharevault

@@ -1,0 +1,168 @@
+// Keeping one supplementary index current: an object's new key after a save, and the removal
+// of a deleted object's entry. Outside a bulk update each change is made on the list just
+// read from the file while the file is held open exclusively, and is written back through
+// that same open before it is released, so that the read-change-write of one process never
+// interleaves with another's.
+
+#include <string>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Clock.h"
+#include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
+#include "Platform/TMemoryStream.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Sharevault/TKVSupIndexRef.h"
+
+namespace Sharevault {
+
+namespace {
+
+// The key an object is filed under when its key function raises.
+const char* const BigIndexErrorKey = "BIG INDEX ERROR";
+// The image of an empty index.
+constexpr char EmptySupIndexImage[] = {0x69, 0x2B, 0x00, 0x00, 0x6A, 0x2B};
+
+std::int32_t ObjectNumberOf(TKVMultiUserDbBaseObj* Obj) {
+  return Obj != nullptr && Obj->IndexObj() != nullptr ? Obj->IndexObj()->index() : 0;
+}
+
+}  // namespace
+
+bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
+  if (!FIndexFunction) return false;
+  const bool Bulk = FDb != nullptr && FDb->BulkUpdateInProgress();
+  const std::int32_t ObjectNo = ObjectNumberOf(Obj);
+
+  AnsiString Key;
+  int Position = -1;
+  if (Obj != nullptr) {
+    // A list that cannot be read now is read again below, under the exclusive open; it is no
+    // reason to file the object under the error key.
+    try {
+      if (!ListUsable()) LoadFromFile(nullptr);
+    } catch (...) {
+    }
+    if (ListUsable()) Position = FCurrentList->IndexOfInteger(ObjectNo);
+    try {
+      Key = FIndexFunction(Obj);
+      if (Key.Length() > MaxSupIndexKeyLength) {
+        Key = AnsiString(Key.View().substr(0, MaxSupIndexKeyLength));
+      }
+    } catch (...) {
+      Key = BigIndexErrorKey;
+    }
+  }
+
+  std::unique_ptr<Platform::TFileStream> Held;
+  bool Changed = false;
+  try {
+    const bool Remote = FDb != nullptr && FDb->RemoteFile();
+    if (Remote && !Bulk) {
+      const bool Same = Position >= 0 && FCurrentList->Key(Position).View() == Key.View();
+      if (Key.IsEmpty() || Same) return false;
+      LogMessage(
+          "Index not Inserted::" + Key + " <> " +
+          (Position >= 0 ? FCurrentList->Key(Position) : "Index not in List \"" + Key + "\""));
+    }
+
+    const bool Reload =
+        Obj == nullptr || !ListUsable() || (!Bulk && (!Key.IsEmpty() || Position >= 0));
+    if (Reload) {
+      if (IsRemote()) {
+        LogMessage("Reloading Index List");
+        Platform::TMemoryStream Fetch;
+        LoadFromFile(&Fetch);
+      } else {
+        if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
+          Held = OpenExclusive();
+        }
+        LoadFromFile(Held.get());
+      }
+      Position = Obj != nullptr ? CurrentList()->IndexOfInteger(ObjectNo) : -1;
+    }
+
+    TKVSupIndexKeyList* List = CurrentList();
+    if (!Key.IsEmpty()) {
+      if (Position < 0) {
+        List->AddKey(Key, ObjectNo);
+        Changed = true;
+      } else if (List->Key(Position).View() != Key.View()) {
+        // Compared with case: a change of case alone is a new key.
+        List->Delete(Position);
+        List->AddKey(Key, ObjectNo);
+        Changed = true;
+      }
+    } else if (Position >= 0) {
+      List->Delete(Position);
+      Changed = true;
+    }
+    if (Remote) Changed = Reload;
+
+    if (!Bulk && Changed) SaveToFile(Held.get());
+    Held.reset();
+  } catch (const std::exception& E) {
+    Held.reset();
+    FIndexLastChanged = Platform::Now();
+    LogMessage("UpdateIndex::" + IndexExtention() + "::" + AnsiString(E.what()));
+    return false;
+  }
+  if (Changed) FIndexLastChanged = Platform::Now();
+  return Changed;
+}
+
+void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
+  std::unique_ptr<Platform::TFileStream> Held;
+  try {
+    if (HasFileName()) {
+      const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
+      if (Platform::FileExists(Name)) {
+        Held = OpenExclusive();
+      } else {
+        // A new file gets the image of an empty index: an empty file would be no index file
+        // to every other process that reads it.
+        Held = std::make_unique<Platform::TFileStream>(
+            Name, Platform::fmCreate | Platform::fmShareExclusive);
+        Held->WriteBuffer(EmptySupIndexImage, sizeof EmptySupIndexImage);
+        LogMessage("Recreating Index from delete" + FSupFileName);
+      }
+    }
+    if (Held) Held->Seek(0, Platform::soBeginning);
+    LoadFromFile(Held.get());
+  } catch (...) {
+    // Opening or reading failed: the list is what the load left, and a list whose load
+    // failed is never written.
+    Held.reset();
+  }
+
+  try {
+    TKVSupIndexKeyList* List = CurrentList();
+    const int Position = List->IndexOfInteger(ObjectNo);
+    if (Position >= 0) {
+      List->Delete(Position);
+      if (FLastLocalIndx >= Position) --FLastLocalIndx;
+      FIndexLastChanged = Platform::Now();
+      if (Held) Held->Seek(0, Platform::soBeginning);
+      SaveToFile(Held.get());
+    }
+  } catch (const std::exception& E) {
+    Held.reset();
+    FLastFileStamp.reset();
+    FLastFileDate = 0;
+    throw Keepsake::EInvalidPersistentFileAction(std::string("Index File Delete Failure ::") +
+                                                 E.what());
+  }
+  // The stamp is taken while the file is still held: taken after the close, it could be that
+  // of another process's later write, and that write would then pass for read.
+  if (Held && ListUsable()) {
+    Remember(FileAgeOf(Platform::FileStampOf(*Held)));
+  } else if (!HasFileName()) {
+    FLastFileDate = -1;
+  }
+  Held.reset();
+}
+
+}  // namespace Sharevault
