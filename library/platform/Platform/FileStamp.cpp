@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "Platform/SystemCallCounter.h"
 #include "Platform/TFileStream.h"
 
 namespace Platform {
@@ -28,12 +29,14 @@ bool IsLater(const TFileStamp& A, const TFileStamp& B) {
 
 TFileStamp FileStampOf(const UnicodeString& FileName) {
   struct stat Info {};
+  CountSystemCall(TSystemCall::Stat);
   if (::stat(UnicodeToUtf8(FileName).c_str(), &Info) != 0) return {};
   return StampOf(Info);
 }
 
 TFileStamp FileStampOf(const TFileStream& File) {
   struct stat Info {};
+  CountSystemCall(TSystemCall::Fstat);
   if (::fstat(static_cast<int>(File.Handle()), &Info) != 0) return {};
   return StampOf(Info);
 }
