@@ -246,5 +246,30 @@ TEST_F(SupIndexFile, AListIsCurrentExactlyWhileItsFilesStampIsUnchanged) {
   EXPECT_EQ(SharevaultTesting::S(Other->SecondaryIndexStringList(idx0, true)->Key(0)), "Smuth");
 }
 
+TEST_F(SupIndexFile, OnAnEncryptedDatabaseOnlyKeysOfIndexesThatAreNotRawAreScrambled) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SetEncryptionKey("index key text");
+  Db->SetEncrypted(true);
+  SharevaultTesting::TKeyedObj* Obj = NewKeyed(*Db, "Plain Key");
+  Db->UpdateIndexFiles(Obj);
+  // The raw index keeps the key's bytes; the other stores them scrambled, the same length.
+  EXPECT_EQ(ReadFileBytes(IndexFile('B')), IndexImage({{"Plain Key", No(Obj)}}));
+  const std::string Stored = IndexBytes();
+  ASSERT_EQ(Stored.size(), IndexImage({{"Plain Key", No(Obj)}}).size());
+  const std::string StoredKey = Stored.substr(5, 9);
+  EXPECT_NE(StoredKey, "Plain Key");
+  Db->ForceSecondaryIndexReload();
+  EXPECT_EQ(Entries(*Db->SecondaryIndexStringList(idx0, true)),
+            (std::vector<std::pair<std::string, std::int32_t>>{{"Plain Key", No(Obj)}}));
+
+  // A database object without the key passes keys on in their stored form, and writes them
+  // back so.
+  auto Keyless = OpenKeyed(DbOpenReadWrite);
+  EXPECT_EQ(Entries(*Keyless->SecondaryIndexStringList(idx0, true)),
+            (std::vector<std::pair<std::string, std::int32_t>>{{StoredKey, No(Obj)}}));
+  ASSERT_TRUE(Keyless->SupIndex(idx0)->SaveToFile(nullptr));
+  EXPECT_EQ(IndexBytes(), Stored);
+}
+
 }  // namespace
 }  // namespace Sharevault
