@@ -244,11 +244,14 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   // update: it must hold every record other processes appended before the lock was taken.
   ReadInAnIndexFile();
   FBulkFirstNewIndex = static_cast<std::int32_t>(GetListofIndexObjects().size());
+  // Every index reads its file once now; until the end its list changes in memory only.
+  UpdateIndexFiles(nullptr);
   return true;
 }
 
 bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   if (!BulkUpdateInProgress()) return true;
+  WriteSupplementaryIndexs();
   WriteIndexFile();
   BuildNewLockFile(FBulkLockStream);
   BulkUpdateInProgress();

@@ -198,8 +198,11 @@ TEST_F(SupIndexUpkeep, DuringABulkUpdateOnlyTheListsInMemoryChangeUntilTheyAreWr
   const std::string Image0 = IndexBytes('0');
   const std::string ImageB = IndexBytes('B');
 
+  // The start reads every file again: what only memory held is gone.
+  Db->SupIndex(idx0)->CurrentList()->AddKey("only in memory", 99);
   ASSERT_TRUE(Db->StartBulkUpDate());
-  Db->UpdateIndexFiles(nullptr);
+  EXPECT_EQ(Entries(*Db->SupIndex(idx0)->CurrentList()),
+            (TEntries{{"gone", No(Gone)}, {"kept", No(Kept)}}));
   Kept->Key = "changed";
   Db->UpdateIndexFiles(Kept);
   TKeyedObj* Added = NewKeyed(*Db, "added");
@@ -210,10 +213,9 @@ TEST_F(SupIndexUpkeep, DuringABulkUpdateOnlyTheListsInMemoryChangeUntilTheyAreWr
   const TEntries Final{{"added", No(Added)}, {"changed", No(Kept)}};
   EXPECT_EQ(Entries(*Db->SecondaryIndexStringList(idx0, true)), Final);
 
-  Db->WriteSupplementaryIndexs();
+  ASSERT_TRUE(Db->EndBulkUpDate());
   EXPECT_EQ(OnDisk('0'), Final);
   EXPECT_EQ(OnDisk('B'), Final);
-  ASSERT_TRUE(Db->EndBulkUpDate());
 
   // Outside a bulk update the lists are written only by the updates themselves.
   Db->SupIndex(idx0)->CurrentList()->AddKey("stray", 9);
