@@ -51,9 +51,9 @@ class SupIndexProcesses : public SharevaultTesting::SupIndexTest {
   std::string Log() const { return ReadFileBytes(Base() + ".log"); }
 };
 
-// Four processes change keys of their own objects round after round, each round at the same
-// moment (far inside one second, and one tick of the file clock); the index ends with exactly
-// one entry per live object, under its last key.
+// Four processes save their own objects under new keys round after round, each round at the
+// same moment (far inside one second, and one tick of the file clock), and delete one each at
+// the end; every index ends with exactly one entry per live object, under its last key.
 TEST_F(SupIndexProcesses, FourWritersLeaveOneEntryPerLiveObjectUnderItsLastKey) {
   OpenKeyed(DbCreate);
   constexpr int Writers = 4;
@@ -66,7 +66,7 @@ TEST_F(SupIndexProcesses, FourWritersLeaveOneEntryPerLiveObjectUnderItsLastKey) 
     Children.push_back(std::make_unique<TChildProcess>([this, W](TChildProcess& Self) {
       auto Db = OpenKeyed(DbOpenReadWrite);
       std::vector<TKeyedObj*> Mine;
-      for (int I = 0; I < Objects; ++I) Mine.push_back(NewKeyed(*Db, ""));
+      for (int I = 0; I < Objects; ++I) Mine.push_back(SaveKeyed(*Db, ""));
       Self.Signal();
       for (int Round = 0; Round < Rounds; ++Round) {
         Self.WaitForParent();
@@ -74,13 +74,13 @@ TEST_F(SupIndexProcesses, FourWritersLeaveOneEntryPerLiveObjectUnderItsLastKey) 
           TKeyedObj* Obj = Mine[static_cast<std::size_t>(I)];
           // The last object of each writer is deleted in the last round.
           if (I == Objects - 1 && Round == Rounds - 1) {
-            Db->DropAnyOccuranceInSecondaryIndexes(No(Obj));
+            if (!Db->DeleteObject(No(Obj))) return 2;
             continue;
           }
           Obj->Key = AnsiString(
               ("w" + std::to_string(W) + "-o" + std::to_string(I) + "-r" + std::to_string(Round))
                   .c_str());
-          Db->UpdateIndexFiles(Obj);
+          if (!Obj->SaveToDb()) return 3;
         }
         Self.Signal();
       }

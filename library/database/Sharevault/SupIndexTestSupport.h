@@ -31,6 +31,8 @@ class TKeyedObj : public Sharevault::TKVMultiUserDbBaseObj {
   void Load(Platform::TStream& S) override {
     TKVMultiUserDbBaseObj::Load(S);
     Key = ReadStrmString(S);
+    // An object stored under such a key cannot be read back.
+    if (Key.View().starts_with("unreadable")) throw Platform::Exception("unreadable object");
   }
   AnsiString Key;
   bool Raise = false;
@@ -110,6 +112,13 @@ class SupIndexTest : public SharevaultTest {
     Obj->Key = AnsiString(Key.c_str());
     Db.AllocateNewIndex(Obj);
     Obj->IndexObj()->SetObject(std::move(Owned));
+    return Obj;
+  }
+  // Stores a new keyed object (the database takes it over) and answers it.
+  static TKeyedObj* SaveKeyed(TKVMultiUserDBObjectFile& Db, const std::string& Key) {
+    auto* Obj = new TKeyedObj(nullptr, nullptr);
+    Obj->Key = AnsiString(Key.c_str());
+    EXPECT_TRUE(Db.WriteIndexedObject(Obj));
     return Obj;
   }
   static std::int32_t No(TKeyedObj* Obj) { return Obj->IndexObj()->index(); }

@@ -433,6 +433,30 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Scrambles or unscrambles the first Length bytes of Key in place, on an encrypted
   // database for a slot that is not raw.
   void DoIndexStrgEncryptionIfRequired(AnsiString& Key, int Length, TIndexRef ARef, bool Decrypt);
+  // The stored object found by key in a declared index (FindFirstExact when ExactMatch, else
+  // BestFit), the list loaded as SecondaryIndexStringList does; nullptr when nothing fits, for
+  // an undeclared slot, and when AForceClass is given and the object is not of it or derived
+  // from it. An entry whose record is empty (its object was deleted) is removed from the index
+  // and the search repeated; an object that only cannot be read now keeps its entry.
+  TKVMultiUserDbBaseObj* ReadFileObjectBySecondaryIndex(const AnsiString& SecIdx,
+                                                        TIndexRef IndexRef, bool ExactMatch,
+                                                        bool UpdateFirst,
+                                                        Keepsake::TPFClass AForceClass = nullptr);
+  // The next (or previous) stored object in key order from the index's cursor; nullptr at the
+  // end and for an undeclared slot. Entries of deleted objects are removed on the way, and
+  // entries of objects that cannot be read now are passed over.
+  TKVMultiUserDbBaseObj* NextPrevObjectBySecondaryIndex(TIndexRef IndexRef, bool GetPrev);
+  // The stored object at a position of a declared index's list (below 0 or past the end: the
+  // last entry), the list read first when absent or, with UpdateFirst outside a bulk update,
+  // brought up to date. An entry of a deleted object is removed and the object now at that
+  // position given instead.
+  TKVMultiUserDbBaseObj* SetCurrentIndexLocation(std::int32_t NewIndex, TIndexRef IndexRef,
+                                                 bool UpdateFirst);
+  // Puts every stored object's keys into every declared index (called inside a bulk update,
+  // so that the lists are written once at its end). Logs the first object that cannot be read
+  // and the number of failures; gives up reading after 50 failures. Never raises for an
+  // object.
+  void RefreshSecondaryIndexes();
   // When the index of a slot last changed (or the date of its file when last read); 0 for an
   // undeclared slot.
   Platform::TDateTime IndexLastChange(TIndexRef AIndex) const;

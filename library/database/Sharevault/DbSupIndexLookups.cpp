@@ -1,0 +1,128 @@
+// Stored objects found through a supplementary index: by key, by stepping the index's cursor,
+// and at a position of its list; and the rebuild of every index from the stored objects.
+
+#include <string>
+
+#include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Sharevault/TKVSupIndexRef.h"
+
+namespace Sharevault {
+
+namespace {
+
+// Failures after which a rebuild stops reading objects: a badly damaged database must not log
+// one line per object.
+constexpr int RefreshFailureLimit = 50;
+
+AnsiString Decimal(std::int64_t Value) { return AnsiString(std::to_string(Value).c_str()); }
+
+// Only a record that says the object is gone makes an index entry stale. An object that merely
+// could not be read now (a lock, a damaged block, a class this program does not know) keeps
+// its entry, or a passing failure would lose it from the index for good.
+bool SupIndexEntryIsStale(TKVMultiUserDBObjectFile& Db, std::int32_t ObjectNo) {
+  TKVIndexObject* Index = Db.RecoverIndexObject(ObjectNo);
+  if (Index == nullptr || Index->GetObject() != nullptr) return false;
+  Db.UpdateIndexRecord(Index);
+  const RObjRef& Record = Index->CurrentIndexRecord();
+  return Record.FileOffset == 0 || Record.Status == 0xFFFF;
+}
+
+// Removes a stale entry; False when the index still holds it afterwards (its file could not be
+// read), so that no caller goes round for ever.
+bool DropStaleSupIndexEntry(TKVSupIndexRef& Index, std::int32_t ObjectNo) {
+  Index.DeleteReferenceFromIndex(ObjectNo);
+  return Index.CurrentList()->IndexOfInteger(ObjectNo) < 0;
+}
+
+}  // namespace
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
+    const AnsiString& SecIdx, TIndexRef IndexRef, bool ExactMatch, bool UpdateFirst,
+    Keepsake::TPFClass AForceClass) {
+  TKVSupIndexRef* Index = SupIndex(IndexRef);
+  if (Index == nullptr) return nullptr;
+  SecondaryIndexStringList(IndexRef, UpdateFirst);
+  TKVMultiUserDbBaseObj* Found = nullptr;
+  for (;;) {
+    const std::int32_t ObjectNo =
+        ExactMatch ? Index->FindFirstExact(SecIdx) : Index->BestFit(SecIdx);
+    if (ObjectNo < 1) break;
+    Found = ReadFileObjectByIndex(ObjectNo);
+    if (Found != nullptr || !SupIndexEntryIsStale(*this, ObjectNo)) break;
+    if (!DropStaleSupIndexEntry(*Index, ObjectNo)) break;
+  }
+  if (Found != nullptr && AForceClass != nullptr && !Found->InheritsFrom(*AForceClass)) {
+    return nullptr;
+  }
+  return Found;
+}
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::NextPrevObjectBySecondaryIndex(TIndexRef IndexRef,
+                                                                                bool GetPrev) {
+  TKVSupIndexRef* Index = SupIndex(IndexRef);
+  if (Index == nullptr) return nullptr;
+  for (;;) {
+    const std::int32_t ObjectNo = GetPrev ? Index->GetPreviousIndex() : Index->GetNextIndex();
+    if (ObjectNo <= 0) return nullptr;
+    if (TKVMultiUserDbBaseObj* Found = ReadFileObjectByIndex(ObjectNo)) return Found;
+    if (!SupIndexEntryIsStale(*this, ObjectNo)) continue;
+    if (DropStaleSupIndexEntry(*Index, ObjectNo) && GetPrev) {
+      // The removal moved the cursor back onto the entry before the stale one; stepping back
+      // from there would pass over that entry.
+      ++Index->FLastLocalIndx;
+    }
+  }
+}
+
+TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::SetCurrentIndexLocation(std::int32_t NewIndex,
+                                                                         TIndexRef IndexRef,
+                                                                         bool UpdateFirst) {
+  for (;;) {
+    TKVSupIndexRef* Index = SupIndex(IndexRef);
+    if (Index == nullptr) return nullptr;
+    if (!Index->ListUsable() || (UpdateFirst && !BulkUpdateInProgress())) {
+      Index->LoadFromFile(nullptr);
+    }
+    const std::int32_t ObjectNo = Index->SetCurrenTIndex(NewIndex);
+    if (ObjectNo < 1) return nullptr;
+    if (TKVMultiUserDbBaseObj* Found = ReadFileObjectByIndex(ObjectNo)) return Found;
+    if (!SupIndexEntryIsStale(*this, ObjectNo) || !DropStaleSupIndexEntry(*Index, ObjectNo)) {
+      return nullptr;
+    }
+    UpdateFirst = false;
+  }
+}
+
+void TKVMultiUserDBObjectFile::RefreshSecondaryIndexes() {
+  FFailedtoBuildIndexes = false;
+  int Failures = 0;
+  TIndexObjectList& List = GetListofIndexObjects();
+  for (std::int32_t ObjectNo = 1; ObjectNo < static_cast<std::int32_t>(List.size()); ++ObjectNo) {
+    if (Failures >= RefreshFailureLimit) continue;
+    TKVIndexObject* Index = List[static_cast<std::size_t>(ObjectNo)].get();
+    if (Index == nullptr) continue;
+    const RObjRef& Record = Index->CurrentIndexRecord();
+    if (Record.FileOffset == 0 || Record.Status == 0xFFFF) continue;
+    try {
+      auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(Index->GetObject());
+      if (Obj == nullptr) Obj = ReadFileObjectByIndex(ObjectNo);
+      if (Obj != nullptr) UpdateIndexFiles(Obj);
+    } catch (const std::exception& E) {
+      if (!FFailedtoBuildIndexes) {
+        LogAMessage("First failed to Build Index for Object " + Decimal(ObjectNo) + " of " +
+                    Decimal(TotalObjectsInDb()) + " :: " + AnsiString(E.what()));
+      }
+      ++Failures;
+      if (Failures >= RefreshFailureLimit) Failures = static_cast<int>(List.size()) - 1;
+      if (Index->GetObject() == nullptr) FFailedtoBuildIndexes = true;
+    }
+  }
+  if (Failures > 0) {
+    LogAMessage("Failed to Build Index for total of " + Decimal(Failures) + " of " +
+                Decimal(TotalObjectsInDb()) + " in database");
+  }
+}
+
+}  // namespace Sharevault
