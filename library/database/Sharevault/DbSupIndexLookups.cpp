@@ -16,7 +16,9 @@ namespace {
 // one line per object.
 constexpr int RefreshFailureLimit = 50;
 
-AnsiString Decimal(std::int64_t Value) { return AnsiString(std::to_string(Value).c_str()); }
+AnsiString RefreshCountText(std::int64_t Value) {
+  return AnsiString(std::to_string(Value).c_str());
+}
 
 // Only a record that says the object is gone makes an index entry stale. An object that merely
 // could not be read now (a lock, a damaged block, a class this program does not know) keeps
@@ -111,8 +113,8 @@ void TKVMultiUserDBObjectFile::RefreshSecondaryIndexes() {
       if (Obj != nullptr) UpdateIndexFiles(Obj);
     } catch (const std::exception& E) {
       if (!FFailedtoBuildIndexes) {
-        LogAMessage("First failed to Build Index for Object " + Decimal(ObjectNo) + " of " +
-                    Decimal(TotalObjectsInDb()) + " :: " + AnsiString(E.what()));
+        LogAMessage("First failed to Build Index for Object " + RefreshCountText(ObjectNo) +
+                    " of " + RefreshCountText(TotalObjectsInDb()) + " :: " + AnsiString(E.what()));
       }
       ++Failures;
       if (Failures >= RefreshFailureLimit) Failures = static_cast<int>(List.size()) - 1;
@@ -120,8 +122,8 @@ void TKVMultiUserDBObjectFile::RefreshSecondaryIndexes() {
     }
   }
   if (Failures > 0) {
-    LogAMessage("Failed to Build Index for total of " + Decimal(Failures) + " of " +
-                Decimal(TotalObjectsInDb()) + " in database");
+    LogAMessage("Failed to Build Index for total of " + RefreshCountText(Failures) + " of " +
+                RefreshCountText(TotalObjectsInDb()) + " in database");
   }
 }
 
