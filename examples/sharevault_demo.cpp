@@ -8,6 +8,10 @@
 // The first process holds on to a contact it read before the second changed it. Its save of
 // that stale copy is refused ("Record changed", False and a log line, not an exception); it
 // refreshes the contact, sees the second process's change, and saves again.
+//
+// The database declares a supplementary index on the contacts' names (its file is DB.VX0):
+// each process finds a contact the other saved by its name, in any letter case, and the first
+// lists the contacts in name order.
 
 #include <fstream>
 #include <iostream>
@@ -62,6 +66,29 @@ class TContact : public Sharevault::TKVMultiUserDbBaseObj {
   AnsiString SavedBy;
 };
 
+// The database of the demo: its one supplementary index keeps the contacts by name. Every
+// process that opens the database declares the same indexes.
+class TContactDb : public TKVMultiUserDBObjectFile {
+ public:
+  void LoadIndexs() override {
+    AddIndex(
+        [](Sharevault::TKVMultiUserDbBaseObj* Obj) {
+          auto* Contact = dynamic_cast<TContact*>(Obj);
+          return Contact != nullptr ? Contact->Name : AnsiString();
+        },
+        Sharevault::idx0, false);
+  }
+};
+
+// The contact of a name, found through the index (UpdateFirst: the other process's saves
+// since this one last looked are read first).
+TContact* ContactByName(TKVMultiUserDBObjectFile& Db, const char* Name) {
+  auto* Contact = static_cast<TContact*>(
+      Db.ReadFileObjectBySecondaryIndex(Name, Sharevault::idx0, true, true, TContact::ClassRef()));
+  if (Contact == nullptr) throw Platform::Exception(std::string("no contact ") + Name);
+  return Contact;
+}
+
 std::string Me;  // "first" or "second", with the process id
 
 void Say(const std::string& Text) { std::cout << Me << ": " << Text << std::endl; }
@@ -94,13 +121,6 @@ std::vector<TContact*> AllContacts(TKVMultiUserDBObjectFile& Db) {
   return Found;
 }
 
-TContact* FindContact(TKVMultiUserDBObjectFile& Db, const char* Name) {
-  for (TContact* Contact : AllContacts(Db)) {
-    if (Contact->Name.ToStdString() == Name) return Contact;
-  }
-  throw Platform::Exception(std::string("no contact ") + Name);
-}
-
 std::string LastLogLineWith(const std::string& DbName, const std::string& Text) {
   std::ifstream Log(DbName + ".log", std::ios::binary);
   std::string Line, Found;
@@ -113,13 +133,14 @@ std::string LastLogLineWith(const std::string& DbName, const std::string& Text) 
 }
 
 int RunSecond(const std::string& DbName) {
-  TKVMultiUserDBObjectFile Db;
+  TContactDb Db;
   Db.Open(AnsiString(DbName.c_str()), Sharevault::DbOpenReadWrite);
   Say("opened " + DbName + " (process lock id " + std::to_string(Db.ProcessLockID()) + ")");
   AddContact(Db, "Dan Okafor", "+44 20 7946 0444");
   Say("reads what is stored:");
   for (TContact* Contact : AllContacts(Db)) Say("  " + Describe(*Contact));
-  TContact* Ann = FindContact(Db, "Ann Lee");
+  TContact* Ann = ContactByName(Db, "ANN LEE");
+  Say("finds by name \"ANN LEE\": " + Describe(*Ann));
   Ann->Phone = "+44 20 7946 0999";
   Ann->SavedBy = AnsiString(Me.c_str());
   Say(std::string("changes Ann's phone: ") + (Ann->SaveToDb() ? "saved" : "refused"));
@@ -127,7 +148,7 @@ int RunSecond(const std::string& DbName) {
 }
 
 int RunFirst(const std::string& DbName) {
-  TKVMultiUserDBObjectFile Db;
+  TContactDb Db;
   Db.Open(AnsiString(DbName.c_str()), Sharevault::DbCreate);
   Say("created " + DbName + " (process lock id " + std::to_string(Db.ProcessLockID()) + ")");
   TContact* Ann = AddContact(Db, "Ann Lee", "+44 20 7946 0111");
@@ -158,6 +179,14 @@ int RunFirst(const std::string& DbName) {
   Say(std::string("saves again: ") + (Ann->SaveToDb() ? "saved" : "refused"));
   Say("what is stored now:");
   for (TContact* Contact : AllContacts(Db)) Say("  " + Describe(*Contact));
+  Say("finds by name \"dan okafor\", whom the second process saved: " +
+      Describe(*ContactByName(Db, "dan okafor")));
+  Say("the contacts in name order, from the index:");
+  for (Sharevault::TKVMultiUserDbBaseObj* Obj =
+           Db.SetCurrentIndexLocation(0, Sharevault::idx0, true);
+       Obj != nullptr; Obj = Db.NextPrevObjectBySecondaryIndex(Sharevault::idx0, false)) {
+    Say("  " + Describe(*static_cast<TContact*>(Obj)));
+  }
   return 0;
 }
 
