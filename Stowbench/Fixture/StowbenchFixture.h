@@ -36,6 +36,22 @@ std::vector<TFixtureObject> MakeDatabase(const std::string& Base,
                                          const std::vector<std::size_t>& Sizes,
                                          const std::vector<std::size_t>& Deleted);
 
+// The object numbers of a database made by MakeIndexedDatabase.
+struct TIndexedDatabase {
+  std::vector<std::int32_t> Items;
+  std::vector<std::int32_t> Suppliers;
+  std::vector<std::int32_t> Notes;
+  std::int32_t DeletedItem = 0;  // the last item, deleted after the others were saved
+};
+
+// Makes a new database at Base as an application would: stored business objects saved
+// through the engine (in one bulk update), and two supplementary indexes the engine keeps.
+// .VX0 holds each stock item's code ("STK-" and 6 digits from 100000); .VX1 each supplier's
+// name ("Supplier:North", "Supplier:South:Depot", "Plain Supplier") and each note's key, which
+// holds zero bytes ("W\0i\0d\0e\0", "N\0o\0t\0e\0"). Items' streams fall in three block
+// sizes; the last item is deleted at the end, which takes it out of its index.
+TIndexedDatabase MakeIndexedDatabase(const std::string& Base, int ItemCount);
+
 // Keys of a supplementary index and the object numbers they lead to.
 using TIndexKeys = std::vector<std::pair<std::string, std::int32_t>>;
 

@@ -1,8 +1,9 @@
 // stowbench_fixture FOLDER: makes a database for the maintenance program to open, with the
-// engine: FOLDER/Stock.VDB and its files (objects of three classes in three block sizes, some
-// deleted; a supplementary index of 40000 keys and one whose keys hold ":" and zero bytes),
-// and beside it FOLDER/StockDamaged.VDB, a copy whose data file has a damaged zero flag and a
-// damaged block length. An existing Stock database in FOLDER is left as it is.
+// engine: FOLDER/Stock.VDB and its files (stored objects of three classes in three block
+// sizes, one deleted; the engine's supplementary indexes, one of 40000 keys and one whose keys
+// hold ":" and zero bytes), and beside it FOLDER/StockDamaged.VDB, a copy whose data file has
+// a damaged zero flag and a damaged block length. An existing Stock database in FOLDER is left as
+// it is.
 
 #include <cstdint>
 #include <cstdio>
@@ -30,22 +31,10 @@ void WriteAll(const std::string& File, const std::string& Bytes) {
 
 void MakeStock(const std::string& Folder) {
   const std::string Base = Folder + "/Stock";
-  // Streams of 30-, 100- and 300-byte blocks, in turn; every seventh object deleted.
-  std::vector<std::size_t> Sizes;
-  std::vector<std::size_t> Deleted;
-  for (std::size_t I = 0; I < 60; ++I) {
-    Sizes.push_back(std::vector<std::size_t>{20, 90, 260}[I % 3] - I % 7);
-    if (I % 7 == 3) Deleted.push_back(I);
-  }
-  const auto Objects = StowbenchFixture::MakeDatabase(Base, Sizes, Deleted);
-  StowbenchFixture::TIndexKeys Codes;
-  for (int I = 0; I < 40000; ++I)
-    Codes.emplace_back("STK-" + std::to_string(100000 + I), Objects[I % Objects.size()].ObjectNo);
-  StowbenchFixture::WriteIndexFile(Base, ".VX0", Codes);
-  StowbenchFixture::WriteIndexFile(Base, ".VX1",
-                                   {{"Supplier:North", Objects[1].ObjectNo},
-                                    {"Supplier:South:Depot", Objects[4].ObjectNo},
-                                    {std::string("W\0i\0d\0e\0", 8), Objects[7].ObjectNo}});
+  // Saved by the engine as stored objects, its indexes kept by the engine: 40000 stock codes
+  // in .VX0, supplier names holding ":" and note keys holding zero bytes in .VX1.
+  const StowbenchFixture::TIndexedDatabase Made =
+      StowbenchFixture::MakeIndexedDatabase(Base, 40001);
 
   // The damaged copy: the data file patched, the other files as they are.
   std::string Data = ReadAll(Base + ".VDB");
@@ -58,9 +47,9 @@ void MakeStock(const std::string& Folder) {
       Offset = Offset << 8 | static_cast<std::uint8_t>(Index[24 * ObjectNo + I]);
     return static_cast<std::size_t>(Offset - 12);
   };
-  Data[ZeroFlagOf(Objects[2].ObjectNo)] = 7;
+  Data[ZeroFlagOf(Made.Items[2])] = 7;
   // A length word of 0 and a zero flag before it: the scan searches on for the next block.
-  Data.replace(ZeroFlagOf(Objects[11].ObjectNo), 8, std::string(8, '\0'));
+  Data.replace(ZeroFlagOf(Made.Items[11]), 8, std::string(8, '\0'));
   WriteAll(Folder + "/StockDamaged.VDB", Data);
   for (const char* Extension : {".VIX", ".VIL", ".VX0", ".VX1"})
     WriteAll(Folder + "/StockDamaged" + Extension, ReadAll(Base + Extension));
