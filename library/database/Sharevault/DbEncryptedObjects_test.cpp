@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/DataBlocks.h"
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 
@@ -62,22 +63,25 @@ TEST_F(EncryptedObjectsTest, AProcessWithoutTheKeyReadsTheControlObjectAndIsRefu
     Number = AddRecord(*Db, "kept from the keyless", 3);
     ASSERT_TRUE(Db->ForceEncrypt());
   }
-  const std::string Data = FileBytes(".VDB");
-  TChildProcess Keyless([this, Number](TChildProcess&) {
+  // The stored objects from the record's block on (the control object before it changes
+  // with every register lock).
+  const auto From = static_cast<std::size_t>(OnDisk(Number).FileOffset - BlockHeaderSize);
+  const std::string Data = FileBytes(".VDB").substr(From);
+  TChildProcess Keyless([this](TChildProcess&) {
     auto Db = OpenWithKey("");
     if (!Db->Encrypted()) return 1;
     TRemDbControlObj* Control = Db->DBRemControlObj();
     if (Control == nullptr || !Control->FCameFromDb) return 2;
     if (S(Control->FDbFilename) != S(Db->FileName())) return 3;
-    TTestRecord* Record = ReadRecord(*Db, Number);
-    if (Record == nullptr) return 4;
-    Record->Value = 99;
+    // Its stored objects are scrambled, and a new one would go in clear: refused.
+    auto* Record = new TTestRecord(nullptr, nullptr);
+    Record->Name = "written without the key";
     Db->SetSuppressDbErrors(false);
-    const std::string Refused = MessageOf([&] { Record->SaveToDb(); });
+    const std::string Refused = MessageOf([&] { Db->WriteIndexedObject(Record); });
     return Refused.find("Encrypted Database requires a Key") != std::string::npos ? 0 : 5;
   });
   EXPECT_EQ(Keyless.Wait(), 0);
-  EXPECT_EQ(FileBytes(".VDB"), Data);
+  EXPECT_EQ(FileBytes(".VDB").substr(From), Data);
 }
 
 TEST_F(EncryptedObjectsTest, AProcessOpenBeforeASwitchIsRefusedDuringItAndFollowsItAfterwards) {
