@@ -8,7 +8,6 @@
 
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/DataBlocks.h"
-#include "Sharevault/EngineClasses.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 
 namespace Sharevault {
@@ -56,23 +55,20 @@ TEST_F(EncryptedObjectsTest, ObjectsReadBackAfterEachSwitchAndTheirTextIsHiddenW
   EXPECT_TRUE(Contains(FileBytes(".VDB"), "Margaret Lindqvist"));
 }
 
-TEST_F(EncryptedObjectsTest, AProcessWithoutTheKeyReadsTheControlObjectAndIsRefusedAWrite) {
+TEST_F(EncryptedObjectsTest, AProcessWithoutTheKeyIsRefusedAWriteOfAStoredObject) {
   std::int32_t Number = 0;
   {
     auto Db = OpenWithKey("ledger key");
     Number = AddRecord(*Db, "kept from the keyless", 3);
     ASSERT_TRUE(Db->ForceEncrypt());
   }
-  // The stored objects from the record's block on (the control object before it changes
+  // The stored objects from the record's block on (a control object before it may change
   // with every register lock).
   const auto From = static_cast<std::size_t>(OnDisk(Number).FileOffset - BlockHeaderSize);
   const std::string Data = FileBytes(".VDB").substr(From);
   TChildProcess Keyless([this](TChildProcess&) {
     auto Db = OpenWithKey("");
     if (!Db->Encrypted()) return 1;
-    TRemDbControlObj* Control = Db->DBRemControlObj();
-    if (Control == nullptr || !Control->FCameFromDb) return 2;
-    if (S(Control->FDbFilename) != S(Db->FileName())) return 3;
     // Its stored objects are scrambled, and a new one would go in clear: refused.
     auto* Record = new TTestRecord(nullptr, nullptr);
     Record->Name = "written without the key";

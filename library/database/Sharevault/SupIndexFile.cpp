@@ -227,6 +227,9 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
 }
 
 void TKVSupIndexRef::ReadEntries(Platform::TStream& S) {
+  // Keys are read under the state the data file names now, which another process may have
+  // switched since this database last looked.
+  if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
   const std::string Image = ReadRest(S);
   TImageCursor Cursor(Image);
   const auto Start = static_cast<std::uint16_t>(Cursor.Take(2));
@@ -253,6 +256,7 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S) {
 }
 
 void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
+  if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
   const TKVSupIndexKeyList& List = *FCurrentList;
   std::string Image;
   PutLE(Image, SupIndexStartMarker, 2);

@@ -389,6 +389,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool SwapEncryption();
   // Scrambles (Encrypt) or unscrambles Length bytes at Buffer in place with the key.
   void BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt);
+  // Reads the data file's magic again and sets the flag from it (not while this database's
+  // own swap runs, nor for a remote database); the flag. Every object read and write, and
+  // every read or write of a supplementary index file, calls it first.
+  bool RefreshEncryptedFromMagic();
   // Whether streams of the class at register index RegIndex stay in clear.
   bool IsBarredFromEncryption(std::int32_t RegIndex) const;
   // Test seam of the swap: called with the stage and the object number (0 when none) at
@@ -517,9 +521,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // would scramble: "Encrypted Database requires a Key".
   virtual void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
                                                 std::int32_t ObjectNo, bool Encrypt);
-  // Reads the data file's magic again and sets the flag from it (not while this database's
-  // own swap runs, nor for a remote database); the flag.
-  bool RefreshEncryptedFromMagic();
 
   TShowMessageProc FShowMessageProc;
   AnsiString FIndexFileName;
