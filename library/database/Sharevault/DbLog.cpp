@@ -192,6 +192,31 @@ void TKVMultiUserDBObjectFile::LogDbError(const AnsiString& ErrorStrg) {
   }
 }
 
+bool TKVMultiUserDBObjectFile::RollLogIfLarge() {
+  if (FLogFileName.IsEmpty()) return false;
+  bool Rolled = false;
+  try {
+    const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+    if (Platform::FileExists(Name)) {
+      std::int64_t Size = 0;
+      {
+        Platform::TFileStream Log(Name, Platform::fmOpenRead | Platform::fmShareDenyNone);
+        Size = Log.Size();
+      }
+      if (Size > LogRollSize) {
+        RollLogFile();
+        Rolled = true;
+        // The next line starts the new log with its header.
+        FLogFileInitialized = false;
+      }
+    }
+  } catch (const Platform::Exception&) {
+    // A log that cannot be rolled now is rolled another day.
+  }
+  CloseLogFile();
+  return Rolled;
+}
+
 void TKVMultiUserDBObjectFile::LogServerDetails() {
   // A local database has no server to ask.
   if (!FRemoteFile) return;

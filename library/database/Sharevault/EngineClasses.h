@@ -11,6 +11,7 @@
 #include "Bytewell/AnsiString.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TPFClass.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
@@ -33,13 +34,14 @@ class TDbEmailCoreObj : public Keepsake::TKVPersistFileObject {
       : TKVPersistFileObject(IntOwnerList, IntOwner) {}
 };
 
-// A server's record of one client session (no fields: its object number names the session).
-class TKVSessionObj : public Keepsake::TKVPersistFileObject {
-  KV_PERSISTENT_CLASS(TKVSessionObj, Keepsake::TKVPersistFileObject)
+// A server's record of one client session (no fields: its object number names the session in
+// the whole-database lock, so it is a stored object of the database like any other).
+class TKVSessionObj : public TKVMultiUserDbBaseObj {
+  KV_PERSISTENT_CLASS(TKVSessionObj, TKVMultiUserDbBaseObj)
 
  public:
   TKVSessionObj(Platform::TObject* IntOwnerList, Platform::TObject* IntOwner)
-      : TKVPersistFileObject(IntOwnerList, IntOwner) {}
+      : TKVMultiUserDbBaseObj(IntOwnerList, IntOwner) {}
 };
 
 }  // namespace Sharevault

@@ -493,6 +493,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   const AnsiString& LastDbError() const { return FLastDbError; }
   void LogServerDetails();
   void CloseLogFile();
+  // Rolls the log (as the first opening does) when it has grown past 200000 bytes; True when
+  // it was rolled. A server that keeps a database open for days calls it once a day, since
+  // the log is otherwise rolled only when a database object first opens it. Never raises.
+  bool RollLogIfLarge();
 
  protected:
   // Makes this object a remote database before any use: no file is opened, RemoteFile and

@@ -41,18 +41,18 @@ std::uint64_t LittleEndian64(const Bytewell::Byte* P) {
   return Value;
 }
 
+}  // namespace
+
 // A client names its database by its data file, perhaps with a folder (of either separator)
 // and an extension; the access rights know it by the bare name in capitals.
-AnsiString BareDatabaseName(const AnsiString& FileName) {
-  std::string_view Name = FileName.View();
+AnsiString TRemoteDb::BareDatabaseName(const AnsiString& AFileName) {
+  std::string_view Name = AFileName.View();
   const std::size_t Slash = Name.find_last_of("/\\");
   if (Slash != std::string_view::npos) Name.remove_prefix(Slash + 1);
   const std::size_t Dot = Name.rfind('.');
   if (Dot != std::string_view::npos) Name = Name.substr(0, Dot);
   return AnsiString(Name).UpperCase();
 }
-
-}  // namespace
 
 AnsiString TRemoteDb::PersonalityAsTransactionData(const AnsiString& APersonality) {
   if (APersonality.GetLength() < 8) return AnsiString("Pr^~}NO PERSONALITYe~}^");
@@ -92,11 +92,18 @@ Platform::TDateTime TRemoteDb::TestConnectionData(const AnsiString& ALocalKeyRec
 bool TRemoteDb::RecoverStartupKey(AnsiString& AData, const AnsiString& ADefaultPersonality,
                                   Platform::TDateTime& AKey, AnsiString& ADbFileName,
                                   AnsiString& ACurrentPersonality) {
+  return RecoverStartupKey(AData, ADefaultPersonality, AuthoriseFileName(), AKey, ADbFileName,
+                           ACurrentPersonality);
+}
+
+bool TRemoteDb::RecoverStartupKey(AnsiString& AData, const AnsiString& ADefaultPersonality,
+                                  const Platform::UnicodeString& RightsFileName,
+                                  Platform::TDateTime& AKey, AnsiString& ADbFileName,
+                                  AnsiString& ACurrentPersonality) {
   ADbFileName = AnsiString("No Db Found");
   ACurrentPersonality = AnsiString();
   AKey = Sharevault::NonAuthStartupKey;
 
-  const Platform::UnicodeString RightsFileName = AuthoriseFileName();
   if (RightsFileName.empty() || !Platform::FileExists(RightsFileName)) {
     ADbFileName = AnsiString("No Authorise File::" + Platform::UnicodeToUtf8(RightsFileName));
     return false;

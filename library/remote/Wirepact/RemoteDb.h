@@ -1,7 +1,8 @@
 #pragma once
-// TRemoteDb: the database object with which a server performs its clients' transactions.
-// Declared here with its class functions only: the markers of the connection handshake and the
-// server's side of it, usable without an instance.
+// TRemoteDb: the database object with which a server performs its clients' transactions. It is
+// an ordinary multi-user database (opened by the host with the inherited two-phase Open, mode
+// 16) with a table of handlers by transaction kind, the register lock a remote session may
+// hold between its requests, and the class functions of the connection handshake.
 //
 // The handshake ("Sct"), as the server sees it. The client sends
 //   scramble(PersonalityAsTransactionData(personality) + FileNameAsTransactionData(file), key)
@@ -21,18 +22,90 @@
 // capitals: a personality with lower-case letters must be spelled in [AUTHORIZE] as the client
 // spells it.
 //
-// The class functions keep no state: thread-safe. They raise as stated per function.
+// Threads: the class functions keep no state and are thread-safe; they raise as stated per
+// function. An instance has no lock of its own: like every database object it is used by one
+// thread at a time, and its host runs no two handlers, nor a handler and the lock watch, on it
+// at once. Sessions are named by the host's session objects, which the instance never owns.
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/DateTime.h"
 #include "Platform/PlatformText.h"
+#include "Platform/TStream.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Wirepact/TransactionData.h"
+#include "Wirepact/TransactionTypes.h"
 
 namespace Wirepact {
 
 using Bytewell::AnsiString;
 
-class TRemoteDb {
+class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
+  KV_CLASS(TRemoteDb, Sharevault::TKVMultiUserDBObjectFile)
+
  public:
+  // The handler of one transaction kind: performs ATxnObj on ADb, writes its reply (or calls
+  // SetError) and signals. It answers False only for a refusal it leaves unsignalled, which the
+  // host turns into the error reply "Lock Failed"; whatever it raises the host answers with the
+  // exception's text.
+  using THandler = std::function<bool(TRemoteDb& ADb, TTransactionData& ATxnObj)>;
+  using THandlerTable = std::array<THandler, TransactionTypeCount>;
+
+  TRemoteDb();
+  // Frees FRemoteLockRegStream first (closing the lock file gives up a register lock still held
+  // for a session), then closes the database.
+  ~TRemoteDb() override;
+
+  // ---- Executor ------------------------------------------------------------------------
+  // The handlers the executor has, by kind; an empty entry is a kind it does not perform (the
+  // host answers "Err"). Every new instance starts with this table.
+  static THandlerTable ExecutorHandlers();
+  // The handler in force for AKind (empty when none).
+  const THandler& HandlerFor(TTransactionTypes AKind) const;
+  // Puts AHandler in force for AKind on this instance (an empty one removes it).
+  void SetHandler(TTransactionTypes AKind, THandler AHandler);
+
+  // "F" when building the indexes failed while the prime index was rebuilt, else "S": the
+  // second character of the handshake reply.
+  char IndexStateChar() const { return FFailedtoBuildIndexes ? 'F' : 'S'; }
+
+  // ---- Sessions ------------------------------------------------------------------------
+  // A session starts without locks: a whole-database lock recorded for the session object
+  // AControlObj is cleared (once the control object keeps them), and AControlObj becomes the
+  // lock-id object.
+  void NewSessionNoLocks(Platform::TObject* AControlObj);
+  // A session has ended: the register lock it holds is given up, the record locks carrying a
+  // lock id bound to it are released, its ids are unbound, and it is no longer the lock-id
+  // object. Never raises: failures are logged.
+  void EndSession(Platform::TObject* ASession);
+  // Gives up whatever the session objects stored in the database still hold from an earlier
+  // run of a server (each as NewSessionNoLocks does), and leaves no lock-id object. The host
+  // calls it when it opens the database. Answers how many it found.
+  int ClearStaleSessions();
+  // Binds a client's process lock id to the session that uses it. False when another session
+  // holds it already; 0 is never bound (True).
+  bool BindSessionLockId(Platform::TObject* ASession, std::uint32_t ALockId);
+  // The session that holds the register lock for a remote client (nullptr when none).
+  Platform::TObject* RemoteLockOwner() const { return FRemoteLockOwner; }
+  bool HoldsRemoteLock() const { return FRemoteLockRegStream != nullptr; }
+  // Hands the open, exclusively held lock file to ASession as its register lock.
+  void TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream, Platform::TObject* ASession);
+
+  // ---- Lock watch ----------------------------------------------------------------------
+  // Sets the deadline of the session's register lock: now + 20 minutes for a bulk update,
+  // else now + 10 seconds. A later call replaces it.
+  void StartWatchTimerEvent(bool ABulk);
+  // Releases the session's locks when forced or once the deadline has passed: logs
+  // "TimerEventCheckReleaseLocks Locks Released", frees the lock stream, clears the lock-id
+  // object and the deadline. Nothing happens while nothing is held. Never raises.
+  void TimerEventCheckReleaseLocks(bool AForceRelease);
+  Platform::TDateTime LockTimeOut() const { return FLockTimeOut; }
+
+  // ---- Handshake (class functions) -----------------------------------------------------
   // "Pr^~}" + APersonality + "e~}^" when APersonality has at least 8 characters, else the fixed
   // "Pr^~}NO PERSONALITYe~}^".
   static AnsiString PersonalityAsTransactionData(const AnsiString& APersonality);
@@ -62,11 +135,37 @@ class TRemoteDb {
   static bool RecoverStartupKey(AnsiString& AData, const AnsiString& ADefaultPersonality,
                                 Platform::TDateTime& AKey, AnsiString& ADbFileName,
                                 AnsiString& ACurrentPersonality);
+  // The same with the access-rights file named by the caller (a host's own setting) in place
+  // of AuthoriseFileName.
+  static bool RecoverStartupKey(AnsiString& AData, const AnsiString& ADefaultPersonality,
+                                const Platform::UnicodeString& ARightsFileName,
+                                Platform::TDateTime& AKey, AnsiString& ADbFileName,
+                                AnsiString& ACurrentPersonality);
 
   // The start key that the first 16 bytes ALocalKeyRecord of a request would carry if the
   // client's personality were APersonality; NonAuthStartupKey when they do not fit it.
   static Platform::TDateTime TestConnectionData(const AnsiString& ALocalKeyRecord,
                                                 const AnsiString& APersonality);
+
+  // A data file name as the access rights know it: without folder (of either separator) and
+  // extension, ASCII letters in capitals.
+  static AnsiString BareDatabaseName(const AnsiString& AFileName);
+
+ protected:
+  // The lock file held open exclusively while a remote session holds the register lock; owned.
+  std::unique_ptr<Platform::TStream> FRemoteLockRegStream;
+  // When the lock watch releases the session's locks; 0 when none is pending.
+  Platform::TDateTime FLockTimeOut = 0;
+  // The session that took FRemoteLockRegStream; identity only.
+  Platform::TObject* FRemoteLockOwner = nullptr;
+
+ private:
+  // Where a session's holdings in the control object are given up.
+  void ReleaseControlObjectHoldings(Platform::TObject* ASession);
+
+  THandlerTable FHandlers;
+  // Client process lock ids and the session each is bound to.
+  std::map<std::uint32_t, Platform::TObject*> FBoundLockIds;
 };
 
 }  // namespace Wirepact

@@ -47,6 +47,10 @@ bool TTransactionData::ResponseDone() {
   throw Platform::Exception("Wait Failed " + Details().ToStdString());
 }
 
+bool TTransactionData::Answered() {
+  return FDbWait.WaitFor(0) == Platform::TWaitResult::wrSignaled;
+}
+
 AnsiString TTransactionData::Details() const {
   const std::int64_t TimeOut = std::int64_t{FWaitTimeMs} * FActionCount;
   return AnsiString(" - Key=") + fKey +

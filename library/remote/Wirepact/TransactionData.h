@@ -52,6 +52,9 @@ class TTransactionData : public Platform::TObject {
   // Waits one period for the reply: True once signalled, False when the period ran out. A
   // waiter calls it up to ActionCount times; it never loops itself.
   bool ResponseDone();
+  // True once signalled, without waiting: how an owner tells a handler that answered from one
+  // that returned without a signal.
+  bool Answered();
   // " - Key=<key> TimeOut=<periods x ms> msec  Trn Size:<length of TrnData>".
   AnsiString Details() const;
   // Sets the number of periods and the milliseconds per period.

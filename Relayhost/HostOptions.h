@@ -1,0 +1,55 @@
+#pragma once
+// The server's settings and its command line:
+//
+//   relayhost --serve DIR[,DIR...] [--tcp-port N] [--http-port M] [--http-path PATH]
+//             [--default-personality-file FILE] [--vsa FILE] [--timer-ms N] [--test-fixed-key]
+//             [--refuse-anonymous] [--bind ADDR] [--log FILE]
+//             [--max-handshakes-per-minute N] [--frame-idle-ms N]
+//
+// A value follows its option as the next argument or after "=". Ports: 0 asks the system for
+// a free one (printed once listening). The default personality is a secret shared with the
+// applications: it comes from a file or from the environment variable
+// RELAYHOST_DEFAULT_PERSONALITY, never from the command line, which every user of the machine
+// can read.
+//
+// A value object; parsing is thread-safe. ParseHostCommandLine raises EHostUsage with one line
+// saying what is wrong.
+
+#include <string>
+#include <vector>
+
+#include "Platform/Exception.h"
+
+namespace Relayhost {
+
+class EHostUsage : public Platform::Exception {
+ public:
+  using Platform::Exception::Exception;
+};
+
+struct THostOptions {
+  std::vector<std::string> ServedFolders;
+  int TcpPort = -1;  // -1: no TCP front
+  int HttpPort = -1;
+  std::string HttpPath = "/cgi-bin/Relaygate.exe";
+  std::string DefaultPersonalityFile;
+  std::string VsaFile;  // empty: beside the program, under its name with ".vsa"
+  int TimerMs = 1000;
+  bool TestFixedKey = false;
+  bool RefuseAnonymous = false;
+  std::string Bind = "127.0.0.1";
+  std::string LogFile;  // empty: standard error
+  int MaxHandshakesPerMinute = 120;
+  // How long a frame may stall half-read before its connection is closed.
+  int FrameIdleMs = 30000;
+
+  // Set only by the tests in process, never from the command line.
+  // The length of one wait period for a reply, and the longest wait for one reply.
+  int WaitPeriodMs = 500;
+  int MaxWaitMs = 300000;
+};
+
+// Args are the arguments without the program name.
+THostOptions ParseHostCommandLine(const std::vector<std::string>& Args);
+
+}  // namespace Relayhost

@@ -1,0 +1,127 @@
+// The host's side of the connection handshake, and the end of a session.
+
+#include "Platform/Exception.h"
+#include "Relayhost/Host.h"
+#include "Sharevault/TransactionCodes.h"
+#include "Wirepact/Handshake.h"
+#include "Wirepact/TransactionFrame.h"
+
+namespace Relayhost {
+
+namespace {
+
+const AnsiString NoPersonality("NO PERSONALITY");
+
+// The handshake reply frame: Body scrambled with the start key found, or with the key every
+// client knows when none was found, and packed with no session key.
+AnsiString HandshakeReply(AnsiString Body, double StartKey) {
+  Wirepact::ScrambleWithStartKey(Body, StartKey > 4.0 ? StartKey : Sharevault::NonAuthStartupKey);
+  return Wirepact::PackTransaction(Sharevault::cStartConnection() + Body, AnsiString());
+}
+
+}  // namespace
+
+THost::THandshakeResult THost::Refuse(const TPeer& Peer, const std::string& Reason, double Key) {
+  // Logged before the client hears: whoever sees the "U" finds its reason already here.
+  FLog.Line("refused " + Peer.Text() + ": " + Reason);
+  return THandshakeResult{HandshakeReply(AnsiString("U"), Key), nullptr};
+}
+
+THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer) {
+  if (!FRate.Allow(Peer.Address))
+    return Refuse(Peer,
+                  "more than " + std::to_string(FSetup.Options.MaxHandshakesPerMinute) +
+                      " handshakes in a minute",
+                  Sharevault::NonAuthStartupKey);
+
+  double Key = Sharevault::NonAuthStartupKey;
+  AnsiString DbFileName;
+  AnsiString Personality;
+  bool Admitted = false;
+  try {
+    Admitted = Wirepact::TRemoteDb::RecoverStartupKey(Body, AnsiString(FSetup.DefaultPersonality),
+                                                      Platform::Utf8ToUnicode(FSetup.VsaFile), Key,
+                                                      DbFileName, Personality);
+  } catch (const Platform::Exception& E) {
+    // Past the key recovery the only failure is a database the access rights do not list;
+    // its name came from the client, so it is logged only through Safe.
+    if (Key > 4.0 && E.Message().rfind("RecoverStartupKey::[DATABASES]", 0) == 0)
+      return Refuse(Peer,
+                    "database not known: " +
+                        THostLog::Safe(Wirepact::TRemoteDb::BareDatabaseName(DbFileName).View()),
+                    Key);
+    return Refuse(Peer, "access rights unreadable", Key);
+  }
+  if (!(Key > 4.0))
+    return Refuse(Peer,
+                  DbFileName.View().starts_with("No Authorise File")
+                      ? "no access rights file"
+                      : "no start key found: personality unknown or data damaged",
+                  Key);
+
+  const std::string Name = Wirepact::TRemoteDb::BareDatabaseName(DbFileName).ToStdString();
+  const std::string SafeName = THostLog::Safe(Name);
+  if (!Admitted) return Refuse(Peer, "personality not admitted to " + SafeName, Key);
+  if (FSetup.Options.RefuseAnonymous && Personality == NoPersonality)
+    return Refuse(Peer, "anonymous client for " + SafeName + " (--refuse-anonymous)", Key);
+  if (IsDottedIPv4(Personality.View()) && Personality.ToStdString() != Peer.Address)
+    return Refuse(Peer, "address personality is not the peer's address", Key);
+  if (!FReplay.AcceptOnce(Key)) return Refuse(Peer, "start key already used", Key);
+
+  std::string Path;
+  switch (FindServedDatabase(FSetup.ServedFolders, Name, Path)) {
+    case TLookup::Found:
+      break;
+    case TLookup::Missing:
+      return Refuse(Peer, "no " + SafeName + ".VDB in the served folders", Key);
+    case TLookup::Ambiguous:
+      return Refuse(Peer, "more than one " + SafeName + ".VDB in the served folders", Key);
+  }
+
+  auto Session = std::make_unique<TSession>();
+  try {
+    Session->Database = FRegistry.Acquire(Name, Path);
+  } catch (const std::exception& E) {
+    return Refuse(Peer, "database " + SafeName + " cannot be opened: " + THostLog::Safe(E.what()),
+                  Key);
+  }
+  char Granted = 'D';
+  char IndexState = 'S';
+  {
+    TServedDatabase& Database = *Session->Database;
+    const std::lock_guard<std::mutex> Hold(Database.Mutex);
+    Session->Object = Database.Pool.Take();
+    if (Session->Object != nullptr) {
+      Database.Db.NewSessionNoLocks(Session->Object);
+      Granted = Database.Db.Encrypted() ? 'E' : 'D';
+      IndexState = Database.Db.IndexStateChar();
+    }
+  }
+  if (Session->Object == nullptr) {
+    if (FRegistry.Release(Session->Database)) FLog.Line("closed database " + Name);
+    return Refuse(Peer, SafeName + " has " + std::to_string(MaxSessions) + " sessions already",
+                  Key);
+  }
+  Session->Key = AnsiString(NewSessionKey(FSetup.Options.TestFixedKey));
+  FLog.Line("session start " + Peer.Text() + " database " + Name);
+  AnsiString Reply = AnsiString(std::string_view(&Granted, 1)) +
+                     AnsiString(std::string_view(&IndexState, 1)) + Session->Key;
+  return THandshakeResult{HandshakeReply(std::move(Reply), Key), std::move(Session)};
+}
+
+void THost::EndSession(std::unique_ptr<TSession>& Session, const TPeer& Peer) {
+  if (!Session) return;
+  const std::string Name = Session->Database->Name();
+  {
+    TServedDatabase& Database = *Session->Database;
+    const std::lock_guard<std::mutex> Hold(Database.Mutex);
+    Database.Db.EndSession(Session->Object);
+    Database.Pool.Give(Session->Object);
+  }
+  const bool Closed = FRegistry.Release(Session->Database);
+  Session.reset();
+  FLog.Line("session end " + Peer.Text() + " database " + Name);
+  if (Closed) FLog.Line("closed database " + Name);
+}
+
+}  // namespace Relayhost

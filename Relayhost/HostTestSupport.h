@@ -1,0 +1,127 @@
+#pragma once
+// The tests' server setting: a scratch folder with a served folder holding two databases made
+// by the engine, access rights beside it (outside the served folder) and a default personality
+// file; a host in process on it, or the relayhost program started on it.
+//
+//   [AUTHORIZE]  TESTCLIENT01  OTHERCLIENT1  10.1.2.3  127.0.0.1
+//   [DATABASES]  CLIENTS  OPENDB  GHOST (listed, but no file)
+//   [CLIENTS]    TESTCLIENT01  10.1.2.3  127.0.0.1  APPLICATION DEFAULT
+//   [OPENDB]     ALLOW ALL
+//
+// The default personality is HOSTDEFAULT9. CLIENTS is stored as "Clients.VDB", so it is found
+// only by a match without regard to case.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "PlatformTesting/ProgramUnderTest.h"
+#include "PlatformTesting/TempDir.h"
+#include "Relayhost/Host.h"
+#include "Relayhost/RelayhostTesting.h"
+#include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+#ifndef RELAYHOST_PROGRAM
+#error "RELAYHOST_PROGRAM must name the relayhost program"
+#endif
+
+namespace RelayhostTesting {
+
+inline const char* const ClientPersonality = "TESTCLIENT01";
+inline const char* const DefaultPersonality = "HOSTDEFAULT9";
+
+inline void MakeDatabase(const std::string& Base) {
+  Sharevault::TKVMultiUserDBObjectFile Db;
+  Db.Open(Bytewell::AnsiString(Base.c_str()), Sharevault::DbCreate);
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Keepsake::KeepsakeStartUp();
+    Sharevault::SharevaultStartUp();
+    if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(21900, 18000);
+    std::filesystem::create_directory(Served());
+    MakeDatabase(Served() + "/Clients");
+    MakeDatabase(Served() + "/OPENDB");
+    PlatformTesting::WriteFileBytes(Vsa(),
+                                    "[AUTHORIZE]\nTESTCLIENT01=\nOTHERCLIENT1=\n10.1.2.3=\n"
+                                    "127.0.0.1=\n"
+                                    "[DATABASES]\nCLIENTS=\nOPENDB=\nGHOST=\n"
+                                    "[CLIENTS]\nTESTCLIENT01=\n10.1.2.3=\n127.0.0.1=\n"
+                                    "APPLICATION DEFAULT=\n"
+                                    "[OPENDB]\nALLOW ALL=\n");
+    PlatformTesting::WriteFileBytes(Dir.File("personality"),
+                                    std::string(DefaultPersonality) + "\n");
+  }
+  void TearDown() override { Keepsake::KeepsakeShutDown(); }
+
+  std::string Served() const { return Dir.File("served"); }
+  std::string Vsa() const { return Dir.File("rights.vsa"); }
+  std::string LogFile() const { return Dir.File("host.log"); }
+  std::string LogText() const { return PlatformTesting::ReadFileBytes(LogFile()); }
+
+  // The program's arguments for this setting, Extra after them.
+  std::vector<std::string> Arguments(const std::vector<std::string>& Extra = {}) const {
+    std::vector<std::string> Args = {RELAYHOST_PROGRAM,
+                                     "--serve",
+                                     Served(),
+                                     "--tcp-port",
+                                     "0",
+                                     "--vsa",
+                                     Vsa(),
+                                     "--log",
+                                     LogFile(),
+                                     "--default-personality-file",
+                                     Dir.File("personality"),
+                                     "--frame-idle-ms",
+                                     "300"};
+    Args.insert(Args.end(), Extra.begin(), Extra.end());
+    return Args;
+  }
+
+  // The program started on this setting; Port is set from its "tcp-port N" line.
+  std::unique_ptr<PlatformTesting::TProgramUnderTest> StartProgram(
+      const std::vector<std::string>& Extra = {}) {
+    auto Program = std::make_unique<PlatformTesting::TProgramUnderTest>(Arguments(Extra));
+    const std::string Line = Program->ReadLine(60000);
+    EXPECT_EQ(Line.rfind("tcp-port ", 0), 0u) << Line;
+    Port = std::stoi(Line.substr(9));
+    return Program;
+  }
+
+  // A host in this process on this setting, started.
+  std::unique_ptr<Relayhost::THost> StartHost(
+      const std::function<void(Relayhost::THostOptions&)>& Adjust = {},
+      const std::function<void(Relayhost::THost&)>& BeforeStart = {}) {
+    std::vector<std::string> Args = Arguments();
+    Args.erase(Args.begin());
+    Relayhost::THostOptions Options = Relayhost::ParseHostCommandLine(Args);
+    if (Adjust) Adjust(Options);
+    auto Host = std::make_unique<Relayhost::THost>(Relayhost::ResolveHostSetup(Options, ""));
+    if (BeforeStart) BeforeStart(*Host);
+    Host->Start();
+    Port = Host->TcpPort();
+    return Host;
+  }
+
+  // A client admitted to CLIENTS.
+  std::unique_ptr<TWireClient> Admitted() {
+    auto Client = std::make_unique<TWireClient>(Port);
+    const std::string Reply = Client->Handshake(ClientPersonality, "clients.vdb", FreshStartKey());
+    EXPECT_EQ(Reply.substr(0, 2), "DS");
+    return Client;
+  }
+
+  PlatformTesting::TTempDir Dir;
+  int Port = 0;
+};
+
+}  // namespace RelayhostTesting

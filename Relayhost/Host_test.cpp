@@ -1,0 +1,180 @@
+// The host in this process, with handlers of the tests' own making: how replies are packed,
+// cut into chunks and turned into error replies.
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "Platform/Clock.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Relayhost/HostTestSupport.h"
+#include "Sharevault/EngineClasses.h"
+
+namespace {
+
+using Relayhost::THost;
+using RelayhostTesting::HostTest;
+using Wirepact::TRemoteDb;
+using Wirepact::TTransactionData;
+using Wirepact::TTransactionTypes;
+
+using HostInProcess = HostTest;
+
+TEST_F(HostInProcess, LongRepliesComeInChunksOfAtMost100000Bytes) {
+  auto Host = StartHost({}, [](THost& H) {
+    H.SetTestHandler(TTransactionTypes::PopObj, [](TRemoteDb&, TTransactionData& Txn) {
+      std::string Body(std::stoul(Txn.TrnData.ToStdString()), '\0');
+      for (std::size_t I = 0; I < Body.size(); ++I) Body[I] = static_cast<char>(I * 13 + I / 7);
+      Txn.ResponseData = Bytewell::AnsiString(std::string_view(Body));
+      Txn.SetEvent();
+      return true;
+    });
+  });
+  auto Client = Admitted();
+  const struct {
+    int TextLength;  // the reply text, code included
+    std::vector<std::uint32_t> Chunks;
+  } Cases[] = {
+      {250000, {100005, 100000, 50001}},
+      {100000, {100006}},  // exactly one chunk's worth: first and last at once
+      {99999, {}},         // under the limit: one whole frame
+  };
+  for (const auto& Case : Cases) {
+    std::vector<std::uint32_t> Chunks;
+    const RelayhostTesting::TFrame Reply =
+        Client->Request("Pot", std::to_string(Case.TextLength - 3), &Chunks);
+    EXPECT_EQ(Reply.Code, "Pot");
+    ASSERT_EQ(Reply.Body.size(), static_cast<std::size_t>(Case.TextLength - 3));
+    for (std::size_t I = 0; I < Reply.Body.size(); I += 9973)
+      ASSERT_EQ(Reply.Body[I], static_cast<char>(I * 13 + I / 7)) << I;
+    EXPECT_EQ(Chunks, Case.Chunks) << Case.TextLength;
+  }
+}
+
+TEST_F(HostInProcess, HandlerSeesThePlainBodyAndTheSessionObject) {
+  std::string Seen;
+  bool CallerIsSession = false;
+  auto Host = StartHost({}, [&](THost& H) {
+    H.SetTestHandler(TTransactionTypes::PutObj, [&](TRemoteDb&, TTransactionData& Txn) {
+      Seen = Txn.TrnData.ToStdString();
+      CallerIsSession = dynamic_cast<Sharevault::TKVSessionObj*>(Txn.Caller()) != nullptr;
+      Txn.ResponseData = Bytewell::AnsiString("ok");
+      Txn.SetEvent();
+      return true;
+    });
+  });
+  auto Client = Admitted();
+  const RelayhostTesting::TFrame Reply = Client->Request("Put", std::string("body\0bytes", 10));
+  EXPECT_EQ(Reply.Code, "Put");
+  EXPECT_EQ(Reply.Body, "ok");
+  EXPECT_EQ(Seen, std::string("body\0bytes", 10));
+  EXPECT_TRUE(CallerIsSession);
+}
+
+TEST_F(HostInProcess, FailuresOfAHandlerComeBackAsErrorReplies) {
+  auto Host = StartHost(
+      [](Relayhost::THostOptions& O) {
+        // A handler that never signals is waited for 5 periods of 10 ms, not 25 of 500.
+        O.WaitPeriodMs = 10;
+        O.MaxWaitMs = 50;
+      },
+      [](THost& H) {
+        H.SetTestHandler(TTransactionTypes::PopObj, [](TRemoteDb&, TTransactionData&) -> bool {
+          throw Platform::Exception("ProcessPopStmTxn::Index out of range");
+        });
+        H.SetTestHandler(TTransactionTypes::GetRegObj,
+                         [](TRemoteDb&, TTransactionData&) { return false; });
+        H.SetTestHandler(TTransactionTypes::DelObj,
+                         [](TRemoteDb&, TTransactionData&) { return true; });
+        // Answered with an error reply of its own: passed on as it is.
+        H.SetTestHandler(TTransactionTypes::LkUkInxRc, [](TRemoteDb&, TTransactionData& Txn) {
+          Txn.SetError(Bytewell::AnsiString(" Txn=Lut::O::Locked"));
+          return true;
+        });
+      });
+  auto Client = Admitted();
+  const struct {
+    const char* Code;
+    std::string Body;
+    const char* Error;
+  } Cases[] = {
+      {"Pot", "7", "Error: Txn=Pot::ProcessPopStmTxn::Index out of range"},
+      {"Lrt", "L", "Error: Txn=Lrt::Lock Failed"},
+      {"Dot", "123", "Error: Txn=Dot::Wait Failed - Key=Dot TimeOut=50 msec  Trn Size:3"},
+      {"Lut", "x", "Error: Txn=Lut::O::Locked"},
+  };
+  for (const auto& Case : Cases) {
+    const RelayhostTesting::TFrame Reply = Client->Request(Case.Code, Case.Body);
+    EXPECT_EQ(Reply.Code, "Err") << Case.Code;
+    EXPECT_EQ(Reply.Body, Case.Error);
+  }
+  // The session goes on after each of them.
+  EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+}
+
+// The timer stays out of the way of the tests that call it themselves.
+void NoTimer(Relayhost::THostOptions& O) { O.TimerMs = 3600000; }
+
+TEST_F(HostInProcess, SessionEndGivesUpTheRegisterLockItTook) {
+  std::atomic<int> Held{-1};
+  // The engine's retries for a held lock file pass at once.
+  Platform::SetDelay([](std::int64_t) {});
+  auto Host = StartHost(NoTimer, [&](THost& H) {
+    H.SetTestHandler(TTransactionTypes::GetRegObj, [](TRemoteDb& Db, TTransactionData& Txn) {
+      std::unique_ptr<Platform::TStream> Lock;
+      if (!Db.LoadRegisterList(Lock, true)) return false;
+      Db.TakeRemoteLock(std::move(Lock), Txn.Caller());
+      Txn.SetEvent();
+      return true;
+    });
+    H.SetTestHandler(TTransactionTypes::GetTotalObj, [&](TRemoteDb& Db, TTransactionData& Txn) {
+      Held = Db.HoldsRemoteLock() ? 1 : 0;
+      Txn.SetEvent();
+      return true;
+    });
+  });
+  auto Watcher = Admitted();  // keeps the database open
+  {
+    auto Locker = Admitted();
+    EXPECT_EQ(Locker->Request("Lrt", "L").Code, "Lrt");
+    // A second session cannot take what the first holds.
+    EXPECT_EQ(Watcher->Request("Lrt", "L").Body, "Error: Txn=Lrt::Lock Failed");
+    Watcher->Request("Got", "");
+    EXPECT_EQ(Held, 1);
+    Locker->Send(RelayhostTesting::Frame("Sct", ""));  // a new handshake ends the session
+    EXPECT_EQ(Locker->ReadFrame().Code, "Sct");
+  }
+  Watcher->Request("Got", "");
+  EXPECT_EQ(Held, 0);
+  EXPECT_EQ(Watcher->Request("Lrt", "L").Code, "Lrt");
+}
+
+TEST_F(HostInProcess, TimerRollsALargeLogOnceADay) {
+  auto Host = StartHost(NoTimer);
+  auto Client = Admitted();
+  const auto Rolled = [this] {
+    int Count = 0;
+    for (const auto& Entry : std::filesystem::directory_iterator(Served())) {
+      const std::string Name = Entry.path().filename().string();
+      if (Name.size() == std::string("Clients123456789.log").size() &&
+          Name.rfind("Clients", 0) == 0)
+        ++Count;
+    }
+    return Count;
+  };
+  const std::string Log = Served() + "/Clients.log";
+  PlatformTesting::WriteFileBytes(Log, std::string(200001, 'x'));
+  Host->TimerTick();  // the day the database was opened: its opening looked already
+  EXPECT_EQ(Rolled(), 0);
+
+  const double Tomorrow = std::floor(Platform::Now()) + 1.5;
+  Platform::SetClock([Tomorrow] { return Tomorrow; });
+  Host->TimerTick();
+  Platform::SetClock(nullptr);
+  EXPECT_LT(std::filesystem::file_size(Log), 1000u);
+  EXPECT_EQ(Rolled(), 1);
+  EXPECT_NE(LogText().find("rolled the log of CLIENTS"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#pragma once
+// The tests' own client of the server, written from the wire format alone and sharing no code
+// with the protocol library, so that it cross-checks the bytes the server sends: frames, the
+// handshake's start-key XOR, the session-key XOR and the reassembly of "Ptd" chunks.
+//
+//   frame:  "<"  N (u32 LE)  code (3 bytes)  body (N bytes, XOR session key unless Sct/Err)  ">"
+//   chunk body:  number (u32 LE, last + 0xF0000000)  D (u32 LE)  D data bytes; the data of all
+//                chunks together is the plain frame of the reply.
+//
+// Every wait is bounded; a client that gets nothing in time reports it instead of hanging.
+
+#include <bit>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
+
+namespace RelayhostTesting {
+
+inline std::string Le32(std::uint32_t V) {
+  std::string S(4, '\0');
+  for (int I = 0; I < 4; ++I) S[static_cast<std::size_t>(I)] = static_cast<char>(V >> (8 * I));
+  return S;
+}
+
+inline std::uint32_t Le32At(const std::string& S, std::size_t At) {
+  std::uint32_t V = 0;
+  for (int I = 3; I >= 0; --I)
+    V = V << 8 | static_cast<unsigned char>(S[At + static_cast<std::size_t>(I)]);
+  return V;
+}
+
+inline std::string Xor(std::string Data, const std::string& Key) {
+  if (Key.empty()) return Data;
+  for (std::size_t I = 0; I < Data.size(); ++I)
+    Data[I] = static_cast<char>(Data[I] ^ Key[I % Key.size()]);
+  return Data;
+}
+
+inline std::string StartKeyBytes(double Key) {
+  const std::uint64_t Bits = std::bit_cast<std::uint64_t>(Key);
+  std::string S(8, '\0');
+  for (int I = 0; I < 8; ++I) S[static_cast<std::size_t>(I)] = static_cast<char>(Bits >> (8 * I));
+  return S;
+}
+
+// The key every client knows, for replies to handshakes whose start key was not found.
+inline const double NonAuthKey = 1.6180339887498949;
+
+// A start key no other test process uses: a date of this century plus a random fraction.
+inline double FreshStartKey() {
+  std::random_device Source;
+  return 46000.0 + std::uniform_real_distribution<double>(0.0, 1000.0)(Source);
+}
+
+inline std::string Frame(const std::string& Code, const std::string& Body,
+                         const std::string& SessionKey = "") {
+  const bool Plain = Code == "Sct" || Code == "Err";
+  return "<" + Le32(static_cast<std::uint32_t>(Body.size())) + Code +
+         (Plain ? Body : Xor(Body, SessionKey)) + ">";
+}
+
+inline std::string HandshakeData(const std::string& Personality, const std::string& DbFile) {
+  const std::string Marker =
+      Personality.size() >= 8 ? "Pr^~}" + Personality + "e~}^" : "Pr^~}NO PERSONALITYe~}^";
+  return Marker + "fn^~}" + DbFile + "e~}^";
+}
+
+struct TFrame {
+  std::string Code;
+  std::string Body;  // as it came on the wire
+};
+
+class TWireClient {
+ public:
+  static constexpr int Wait = 10000;
+
+  explicit TWireClient(int Port) {
+    asio::error_code Error;
+    FSocket.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
+                                            static_cast<unsigned short>(Port)),
+                    Error);
+    if (Error) throw std::runtime_error("connect: " + Error.message());
+  }
+
+  void Send(const std::string& Bytes) {
+    asio::error_code Error;
+    asio::write(FSocket, asio::buffer(Bytes), Error);
+    if (Error) throw std::runtime_error("send: " + Error.message());
+  }
+
+  // Exactly Count bytes; false when the connection ends or nothing comes within TimeoutMs.
+  bool ReadExact(std::string& Into, std::size_t Count, int TimeoutMs = Wait) {
+    Into.assign(Count, '\0');
+    bool Done = false;
+    asio::error_code Error;
+    asio::async_read(FSocket, asio::buffer(Into), [&](const asio::error_code& E, std::size_t) {
+      Error = E;
+      Done = true;
+    });
+    FIo.restart();
+    FIo.run_for(std::chrono::milliseconds(TimeoutMs));
+    if (!Done) {
+      FSocket.cancel();
+      FIo.restart();
+      FIo.run();
+      return false;
+    }
+    return !Error;
+  }
+
+  // True when the server closes the connection (within TimeoutMs) without sending anything.
+  bool ClosedByServer(int TimeoutMs = Wait) {
+    std::string Byte;
+    bool Done = false;
+    asio::error_code Error;
+    std::size_t Got = 0;
+    Byte.resize(1);
+    FSocket.async_read_some(asio::buffer(Byte), [&](const asio::error_code& E, std::size_t N) {
+      Error = E;
+      Got = N;
+      Done = true;
+    });
+    FIo.restart();
+    FIo.run_for(std::chrono::milliseconds(TimeoutMs));
+    if (!Done) {
+      FSocket.cancel();
+      FIo.restart();
+      FIo.run();
+      return false;
+    }
+    return Got == 0 && (Error == asio::error::eof || Error == asio::error::connection_reset);
+  }
+
+  TFrame ReadFrame() {
+    std::string Head;
+    if (!ReadExact(Head, 8)) throw std::runtime_error("no frame head");
+    if (Head[0] != '<') throw std::runtime_error("frame without '<'");
+    const std::uint32_t N = Le32At(Head, 1);
+    std::string Rest;
+    if (!ReadExact(Rest, std::size_t{N} + 1)) throw std::runtime_error("frame cut short");
+    if (Rest.back() != '>') throw std::runtime_error("frame without '>'");
+    Rest.pop_back();
+    return TFrame{Head.substr(5, 3), Rest};
+  }
+
+  // The handshake: sends the request for a start key, answers the reply body unscrambled with
+  // that key (or, when that does not read as an answer, with the key every client knows), and
+  // keeps the session key it carries.
+  std::string Handshake(const std::string& Personality, const std::string& DbFile,
+                        double StartKey) {
+    Send(HandshakeRequest(Personality, DbFile, StartKey));
+    const TFrame Reply = ReadFrame();
+    if (Reply.Code != "Sct") throw std::runtime_error("handshake answered " + Reply.Code);
+    std::string Body = Xor(Reply.Body, StartKeyBytes(StartKey));
+    if (Body.empty() || (Body[0] != 'D' && Body[0] != 'E' && Body[0] != 'U'))
+      Body = Xor(Reply.Body, StartKeyBytes(NonAuthKey));
+    SessionKey = Body.size() > 2 && Body[0] != 'U' ? Body.substr(2) : "";
+    return Body;
+  }
+
+  static std::string HandshakeRequest(const std::string& Personality, const std::string& DbFile,
+                                      double StartKey) {
+    return Frame("Sct", Xor(HandshakeData(Personality, DbFile), StartKeyBytes(StartKey)));
+  }
+
+  // Sends one request and reads its reply, unscrambled, "Ptd" chunks put together: the reply's
+  // code and body. ChunkSizes gets the D of every chunk frame that came (none for a whole
+  // reply).
+  TFrame Request(const std::string& Code, const std::string& Body,
+                 std::vector<std::uint32_t>* ChunkSizes = nullptr) {
+    Send(Frame(Code, Body, SessionKey));
+    TFrame Reply = ReadFrame();
+    if (ChunkSizes) ChunkSizes->clear();
+    if (Reply.Code == "Ptd") {
+      std::string Whole;
+      for (std::uint32_t Expected = 0;; ++Expected) {
+        const std::string Chunk = Xor(Reply.Body, SessionKey);
+        const std::uint32_t Number = Le32At(Chunk, 0);
+        const std::uint32_t D = Le32At(Chunk, 4);
+        if (Chunk.size() != D + 8) throw std::runtime_error("chunk size");
+        if (ChunkSizes) ChunkSizes->push_back(D);
+        if ((Number & 0x0FFFFFFF) != Expected) throw std::runtime_error("chunk order");
+        Whole += Chunk.substr(8);
+        if (Number >= 0xF0000000) break;
+        Reply = ReadFrame();
+        if (Reply.Code != "Ptd") throw std::runtime_error("chunk run broken by " + Reply.Code);
+      }
+      if (Whole.size() < 9 || Whole[0] != '<' || Whole.back() != '>')
+        throw std::runtime_error("chunks are no frame");
+      if (Le32At(Whole, 1) != Whole.size() - 9) throw std::runtime_error("chunked frame length");
+      return TFrame{Whole.substr(5, 3), Whole.substr(8, Whole.size() - 9)};  // plain already
+    }
+    if (Reply.Code != "Err") Reply.Body = Xor(Reply.Body, SessionKey);
+    return Reply;
+  }
+
+  std::string SessionKey;
+
+ private:
+  asio::io_context FIo;
+  asio::ip::tcp::socket FSocket{FIo};
+};
+
+}  // namespace RelayhostTesting

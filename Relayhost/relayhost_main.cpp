@@ -1,0 +1,71 @@
+// relayhost: the server for remote databases. See HostOptions.h for its command line and
+// Host.h for what it does. Once listening it prints "tcp-port N" on a line of its own; it
+// stops on SIGTERM or SIGINT and then exits 0. Bad options or settings: one line on standard
+// error, exit 2. A port that cannot be had: exit 1.
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
+
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "Platform/ProgramPath.h"
+#include "Relayhost/Host.h"
+#include "Sharevault/SharevaultUnit.h"
+
+namespace {
+
+// The data versions the server's own stored objects are written with and read back from.
+constexpr int CurrentDataVersion = 21900;
+constexpr int LowestDataVersion = 18000;
+
+int Fail(int Code, const std::string& Text) {
+  std::fprintf(stderr, "relayhost: %s\n", Text.c_str());
+  return Code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The signals are waited for from the start, so one that comes while the host starts is
+  // not lost.
+  asio::io_context Io;
+  asio::signal_set Signals(Io, SIGTERM, SIGINT);
+  int Caught = 0;
+  Signals.async_wait([&Caught](const asio::error_code& Error, int Signal) {
+    if (!Error) Caught = Signal;
+  });
+
+  Relayhost::THostSetup Setup;
+  try {
+    const std::vector<std::string> Args(argv + 1, argv + argc);
+    Setup = Relayhost::ResolveHostSetup(Relayhost::ParseHostCommandLine(Args),
+                                        Platform::UnicodeToUtf8(Platform::ProgramPath()));
+  } catch (const Relayhost::EHostUsage& E) {
+    return Fail(2, E.Message());
+  }
+
+  Keepsake::KeepsakeStartUp();
+  Sharevault::SharevaultStartUp();
+  Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
+
+  {
+    std::unique_ptr<Relayhost::THost> Host;
+    try {
+      Host = std::make_unique<Relayhost::THost>(Setup);
+      Host->Start();
+    } catch (const Platform::Exception& E) {
+      return Fail(1, E.Message());
+    }
+    std::printf("tcp-port %d\n", Host->TcpPort());
+    std::fflush(stdout);
+    Io.run();
+    Host->Log().Line(std::string("stopping on ") + (Caught == SIGINT ? "SIGINT" : "SIGTERM"));
+    Host->Stop();
+  }
+  Keepsake::KeepsakeShutDown();
+  return 0;
+}

@@ -1,0 +1,149 @@
+#include "PlatformTesting/ProgramUnderTest.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace PlatformTesting {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point Deadline) {
+  const auto Left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
+  return Left > 0 ? static_cast<int>(Left) : 0;
+}
+
+// Reads what is there on Fd, waiting until Deadline for something: false at the end of the
+// output or when nothing came in time.
+bool ReadSome(int Fd, std::string& Into, Clock::time_point Deadline, bool& Ended) {
+  for (;;) {
+    pollfd Poll{Fd, POLLIN, 0};
+    const int Ready = ::poll(&Poll, 1, MillisecondsLeft(Deadline));
+    if (Ready < 0 && errno == EINTR) continue;
+    if (Ready <= 0) return false;
+    char Buffer[4096];
+    const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) {
+      Ended = true;
+      return false;
+    }
+    Into.append(Buffer, static_cast<std::size_t>(Got));
+    return true;
+  }
+}
+
+}  // namespace
+
+TProgramUnderTest::TProgramUnderTest(
+    const std::vector<std::string>& Argv,
+    const std::vector<std::pair<std::string, std::string>>& Environment) {
+  if (Argv.empty()) throw std::runtime_error("no program");
+  // Everything the child needs is made before the fork: after it, a threaded parent's child
+  // may only call async-signal-safe functions.
+  std::vector<std::string> EnvText;
+  for (char** E = environ; *E != nullptr; ++E) EnvText.emplace_back(*E);
+  for (const auto& [Name, Value] : Environment) EnvText.push_back(Name + "=" + Value);
+  std::vector<char*> Envp;
+  for (std::string& E : EnvText) Envp.push_back(E.data());
+  Envp.push_back(nullptr);
+  std::vector<std::string> ArgText(Argv);
+  std::vector<char*> Args;
+  for (std::string& A : ArgText) Args.push_back(A.data());
+  Args.push_back(nullptr);
+
+  int Out[2];
+  int Err[2];
+  if (::pipe2(Out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (::pipe2(Err, O_CLOEXEC) != 0) {
+    ::close(Out[0]);
+    ::close(Out[1]);
+    throw std::runtime_error("pipe failed");
+  }
+  FPid = ::fork();
+  if (FPid == 0) {
+    ::dup2(Out[1], 1);
+    ::dup2(Err[1], 2);
+    ::execve(Args[0], Args.data(), Envp.data());
+    ::_exit(127);
+  }
+  ::close(Out[1]);
+  ::close(Err[1]);
+  FOut = Out[0];
+  FErr = Err[0];
+  if (FPid < 0) {
+    ::close(FOut);
+    ::close(FErr);
+    throw std::runtime_error("fork failed");
+  }
+}
+
+TProgramUnderTest::~TProgramUnderTest() {
+  if (!FReaped && FPid > 0) {
+    ::kill(FPid, SIGKILL);
+    int Status = 0;
+    ::waitpid(FPid, &Status, 0);
+  }
+  if (FOut >= 0) ::close(FOut);
+  if (FErr >= 0) ::close(FErr);
+}
+
+std::string TProgramUnderTest::ReadLine(int TimeoutMs) {
+  const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    const std::size_t End = FPending.find('\n');
+    if (End != std::string::npos) {
+      std::string Line = FPending.substr(0, End);
+      FPending.erase(0, End + 1);
+      return Line;
+    }
+    bool Ended = false;
+    if (!ReadSome(FOut, FPending, Deadline, Ended))
+      throw std::runtime_error(Ended ? "the program's output ended" : "no line in time");
+  }
+}
+
+std::string TProgramUnderTest::ReadAllErrors(int TimeoutMs) {
+  const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+  std::string Text;
+  bool Ended = false;
+  while (!Ended && ReadSome(FErr, Text, Deadline, Ended)) {
+  }
+  return Text;
+}
+
+void TProgramUnderTest::Terminate() { ::kill(FPid, SIGTERM); }
+
+void TProgramUnderTest::Interrupt() { ::kill(FPid, SIGINT); }
+
+int TProgramUnderTest::Wait(int TimeoutMs) {
+  if (FReaped) return FCode;
+  const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+  for (;;) {
+    int Status = 0;
+    const pid_t Done = ::waitpid(FPid, &Status, WNOHANG);
+    if (Done == FPid) {
+      FReaped = true;
+      FCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+      return FCode;
+    }
+    if (MillisecondsLeft(Deadline) == 0) return -1;
+    // No signal to wait on for a child's end here: a short pause between looks, bounded by
+    // the deadline, decides nothing but how soon the end is seen.
+    ::usleep(2000);
+  }
+}
+
+}  // namespace PlatformTesting

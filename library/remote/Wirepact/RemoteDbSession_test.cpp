@@ -1,0 +1,134 @@
+// The server's database object around its sessions: the handler table, the session start and
+// end, and the register lock a session holds between requests.
+
+#include <gtest/gtest.h>
+
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "Platform/Clock.h"
+#include "Platform/Delay.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/EngineClasses.h"
+#include "Sharevault/SharevaultUnit.h"
+#include "Wirepact/RemoteDb.h"
+
+namespace {
+
+using Wirepact::AnsiString;
+using Wirepact::TRemoteDb;
+using Wirepact::TTransactionData;
+using Wirepact::TTransactionTypes;
+
+class RemoteDbSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Keepsake::KeepsakeStartUp();
+    Sharevault::SharevaultStartUp();
+    if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(21900, 18000);
+    Platform::SetDelay([](std::int64_t) {});
+    Sharevault::TKVMultiUserDBObjectFile Maker;
+    Maker.Open(AnsiString(Base().c_str()), Sharevault::DbCreate);
+  }
+  void TearDown() override {
+    Platform::SetClock(nullptr);
+    Platform::SetDelay(nullptr);
+    Keepsake::KeepsakeShutDown();
+  }
+  std::string Base() const { return Dir.File("served"); }
+  void OpenDb() { Db.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite); }
+  // The register lock, taken by another process: true when it could have it.
+  bool OtherProcessGetsTheRegisterLock() {
+    PlatformTesting::TChildProcess Child([this](PlatformTesting::TChildProcess&) {
+      Sharevault::TKVMultiUserDBObjectFile Other;
+      Other.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
+      std::unique_ptr<Platform::TStream> Lock;
+      return Other.LoadRegisterList(Lock, true) ? 0 : 1;
+    });
+    return Child.Wait() == 0;
+  }
+  std::string LogText() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
+
+  PlatformTesting::TTempDir Dir;
+  TRemoteDb Db;
+};
+
+TEST_F(RemoteDbSession, StartsWithTheExecutorsHandlersAndTakesTestOnes) {
+  OpenDb();
+  EXPECT_TRUE(static_cast<bool>(Db.HandlerFor(TTransactionTypes::GetTotalObj)));
+  // Kinds the executor does not perform yet, and those that are never requests, have none.
+  for (TTransactionTypes Kind : {TTransactionTypes::NewCon, TTransactionTypes::PartTrnData,
+                                 TTransactionTypes::FlgError, TTransactionTypes::LogServerData})
+    EXPECT_FALSE(static_cast<bool>(Db.HandlerFor(Kind)));
+
+  const auto Txn = TTransactionData::Create(0, TTransactionTypes::GetTotalObj, "Got", nullptr);
+  ASSERT_TRUE(Db.HandlerFor(TTransactionTypes::GetTotalObj)(Db, *Txn));
+  EXPECT_TRUE(Txn->Answered());
+  EXPECT_EQ(Txn->ResponseData, AnsiString(std::to_string(Db.TotalObjectsInDb())));
+
+  Db.SetHandler(TTransactionTypes::GetTotalObj, {});
+  EXPECT_FALSE(static_cast<bool>(Db.HandlerFor(TTransactionTypes::GetTotalObj)));
+  EXPECT_EQ(Db.IndexStateChar(), 'S');
+}
+
+TEST_F(RemoteDbSession, TheRegisterLockOfASessionEndsWithThatSessionOnly) {
+  OpenDb();
+  Sharevault::TKVSessionObj A(nullptr, nullptr);
+  Sharevault::TKVSessionObj B(nullptr, nullptr);
+  Db.NewSessionNoLocks(&A);
+  Db.NewSessionNoLocks(&B);
+  std::unique_ptr<Platform::TStream> Lock;
+  ASSERT_TRUE(Db.LoadRegisterList(Lock, true));
+  Db.TakeRemoteLock(std::move(Lock), &A);
+  EXPECT_EQ(Db.RemoteLockOwner(), &A);
+  EXPECT_FALSE(OtherProcessGetsTheRegisterLock());
+
+  Db.EndSession(&B);
+  EXPECT_TRUE(Db.HoldsRemoteLock());
+  EXPECT_FALSE(OtherProcessGetsTheRegisterLock());
+  Db.EndSession(&A);
+  EXPECT_FALSE(Db.HoldsRemoteLock());
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+}
+
+TEST_F(RemoteDbSession, TheLockWatchReleasesAHoldAtItsDeadline) {
+  OpenDb();
+  Sharevault::TKVSessionObj Session(nullptr, nullptr);
+  Db.NewSessionNoLocks(&Session);
+  double Now = 46000.5;
+  Platform::SetClock([&Now] { return Now; });
+  for (const bool Bulk : {false, true}) {
+    std::unique_ptr<Platform::TStream> Lock;
+    ASSERT_TRUE(Db.LoadRegisterList(Lock, true));
+    Db.TakeRemoteLock(std::move(Lock), &Session);
+    Db.StartWatchTimerEvent(Bulk);
+    EXPECT_NEAR(Db.LockTimeOut() - Now, Bulk ? 20.0 / 1440 : 10.0 / 86400, 1e-9);
+    Now = Db.LockTimeOut() - 1.0 / 86400;  // a second before the deadline
+    Db.TimerEventCheckReleaseLocks(false);
+    EXPECT_TRUE(Db.HoldsRemoteLock()) << Bulk;
+    Now = Db.LockTimeOut();
+    Db.TimerEventCheckReleaseLocks(false);
+    EXPECT_FALSE(Db.HoldsRemoteLock()) << Bulk;
+    EXPECT_EQ(Db.LockTimeOut(), 0.0);
+    EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+  }
+  EXPECT_NE(LogText().find("TimerEventCheckReleaseLocks Locks Released"), std::string::npos);
+  // With nothing held a forced check changes nothing and logs nothing more.
+  const std::string Before = LogText();
+  Db.TimerEventCheckReleaseLocks(true);
+  EXPECT_EQ(LogText(), Before);
+}
+
+TEST_F(RemoteDbSession, ALockIdBelongsToTheFirstSessionThatUsesIt) {
+  OpenDb();
+  Sharevault::TKVSessionObj A(nullptr, nullptr);
+  Sharevault::TKVSessionObj B(nullptr, nullptr);
+  EXPECT_TRUE(Db.BindSessionLockId(&A, 77));
+  EXPECT_TRUE(Db.BindSessionLockId(&A, 77));
+  EXPECT_FALSE(Db.BindSessionLockId(&B, 77));
+  EXPECT_TRUE(Db.BindSessionLockId(&B, 0));  // no id at all is nobody's
+  Db.EndSession(&A);
+  EXPECT_TRUE(Db.BindSessionLockId(&B, 77));  // freed with its session
+}
+
+}  // namespace

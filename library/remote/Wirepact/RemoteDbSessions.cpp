@@ -1,0 +1,141 @@
+// The server database object's life around its clients' sessions: the handler table, the start
+// and end of a session, the register lock a session holds between requests and its watch.
+
+#include <string>
+#include <vector>
+
+#include "Platform/Clock.h"
+#include "Platform/Exception.h"
+#include "Sharevault/EngineClasses.h"
+#include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Wirepact/RemoteDb.h"
+
+namespace Wirepact {
+
+namespace {
+
+// How long the lock watch lets a session keep the register lock: 10 seconds, or 20 minutes
+// for a bulk update, counted from the request that took it.
+constexpr double LockHoldDays = 10.0 / 86400.0;
+constexpr double BulkLockHoldDays = 20.0 / 1440.0;
+
+}  // namespace
+
+TRemoteDb::TRemoteDb() : FHandlers(ExecutorHandlers()) {}
+
+TRemoteDb::~TRemoteDb() {
+  // The lock file goes before the database closes: the base's closing steps must not find the
+  // register lock held for a session that no longer exists.
+  FRemoteLockRegStream.reset();
+  FRemoteLockOwner = nullptr;
+}
+
+const TRemoteDb::THandler& TRemoteDb::HandlerFor(TTransactionTypes AKind) const {
+  return FHandlers[static_cast<std::size_t>(AKind)];
+}
+
+void TRemoteDb::SetHandler(TTransactionTypes AKind, THandler AHandler) {
+  FHandlers[static_cast<std::size_t>(AKind)] = std::move(AHandler);
+}
+
+void TRemoteDb::NewSessionNoLocks(Platform::TObject* AControlObj) {
+  if (dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(AControlObj) != nullptr &&
+      DBRemControlObj() != nullptr)
+    ReleaseControlObjectHoldings(AControlObj);
+  FLockIDObj = AControlObj;
+}
+
+void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* /*ASession*/) {
+  // The control object does not record sessions yet: once it does, its NewSession clears a
+  // whole-database lock recorded for ASession here.
+}
+
+int TRemoteDb::ClearStaleSessions() {
+  // A bound on the walk: a damaged class index must not keep the host from starting.
+  constexpr int MostSessionObjects = 100000;
+  int Found = 0;
+  for (bool First = true; Found < MostSessionObjects; First = false) {
+    Keepsake::TKVPersistFileObject* Session =
+        NextPrevObjectByClass(Sharevault::TKVSessionObj::ClassRef(), false, false, First);
+    if (Session == nullptr) break;
+    NewSessionNoLocks(Session);
+    ++Found;
+  }
+  FLockIDObj = nullptr;
+  return Found;
+}
+
+bool TRemoteDb::BindSessionLockId(Platform::TObject* ASession, std::uint32_t ALockId) {
+  if (ALockId == 0) return true;
+  const auto [Entry, Added] = FBoundLockIds.try_emplace(ALockId, ASession);
+  return Added || Entry->second == ASession;
+}
+
+void TRemoteDb::TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream,
+                               Platform::TObject* ASession) {
+  FRemoteLockRegStream = std::move(ALockStream);
+  FRemoteLockOwner = FRemoteLockRegStream ? ASession : nullptr;
+}
+
+void TRemoteDb::EndSession(Platform::TObject* ASession) {
+  if (ASession == nullptr) return;
+  try {
+    if (FRemoteLockRegStream && FRemoteLockOwner == ASession) {
+      FRemoteLockRegStream.reset();
+      FRemoteLockOwner = nullptr;
+      FLockTimeOut = 0;
+    }
+    ReleaseControlObjectHoldings(ASession);
+  } catch (const Platform::Exception& E) {
+    LogAMessage(AnsiString("EndSession::") + AnsiString(E.Message()));
+  }
+
+  std::vector<std::uint32_t> Ids;
+  for (auto It = FBoundLockIds.begin(); It != FBoundLockIds.end();) {
+    if (It->second == ASession) {
+      Ids.push_back(It->first);
+      It = FBoundLockIds.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  // A client that went away leaves its records locked with its id: nobody else could unlock
+  // them but a forced release, so they are given up here.
+  if (!Ids.empty()) {
+    try {
+      Sharevault::TIndexObjectList& List = GetListofIndexObjects();
+      for (std::size_t I = 1; I < List.size(); ++I) {
+        Sharevault::TKVIndexObject* Index = List[I].get();
+        if (Index == nullptr) continue;
+        UpdateIndexRecord(Index);
+        for (std::uint32_t Id : Ids)
+          if (Index->LockID() == Id) LockUnlockIndex(Index, false, Id);
+      }
+    } catch (const Platform::Exception& E) {
+      LogAMessage(AnsiString("EndSession::") + AnsiString(E.Message()));
+    }
+  }
+  if (FLockIDObj == ASession) FLockIDObj = nullptr;
+}
+
+void TRemoteDb::StartWatchTimerEvent(bool ABulk) {
+  FLockTimeOut = Platform::Now() + (ABulk ? BulkLockHoldDays : LockHoldDays);
+}
+
+void TRemoteDb::TimerEventCheckReleaseLocks(bool AForceRelease) {
+  if (!AForceRelease && Platform::Now() < FLockTimeOut) return;
+  if (!FRemoteLockRegStream && FLockIDObj == nullptr && !BulkUpdateInProgress()) return;
+  LogAMessage("TimerEventCheckReleaseLocks Locks Released");
+  try {
+    ReleaseControlObjectHoldings(FLockIDObj);
+  } catch (const Platform::Exception& E) {
+    LogAMessage(AnsiString("TimerEventCheckReleaseLocks Exception:") + AnsiString(E.Message()));
+  }
+  FRemoteLockRegStream.reset();
+  FRemoteLockOwner = nullptr;
+  FLockIDObj = nullptr;
+  FLockTimeOut = 0;
+}
+
+}  // namespace Wirepact
