@@ -43,7 +43,7 @@ void TRemoteDb::NewSessionNoLocks(Platform::TObject* AControlObj) {
   if (dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(AControlObj) != nullptr &&
       DBRemControlObj() != nullptr)
     ReleaseControlObjectHoldings(AControlObj);
-  FLockIDObj = AControlObj;
+  SetLockIdObject(AControlObj);
 }
 
 void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* /*ASession*/) {
