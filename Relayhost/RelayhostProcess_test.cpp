@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "Keepsake/TKVObjectFile.h"
 #include "Relayhost/HostTestSupport.h"
 
 namespace {
@@ -119,6 +120,19 @@ TEST_F(RelayhostProcess, GivesTheFixedKeyOnlyWhenATestAsks) {
   TWireClient Client(Port);
   EXPECT_EQ(Client.Handshake("TESTCLIENT01", "clients.vdb", FreshStartKey()), "DSDEBUGKEYZ");
   EXPECT_EQ(Client.Request("Got", "").Code, "Got");
+}
+
+TEST_F(RelayhostProcess, TellsAClientThatItsDatabaseIsEncrypted) {
+  // An encrypted data file starts with the magic number XOR-ed with the build's mask.
+  std::string Data = PlatformTesting::ReadFileBytes(Served() + "/OPENDB.VDB");
+  const std::uint32_t Encrypted =
+      static_cast<std::uint32_t>(Keepsake::MagicNumber ^ Keepsake::EncryptMagicNumberWith);
+  Data.replace(0, 4, RelayhostTesting::Le32(Encrypted));
+  PlatformTesting::WriteFileBytes(Served() + "/OPENDB.VDB", Data);
+  auto Program = StartProgram();
+  TWireClient Client(Port);
+  const std::string Reply = Client.Handshake("TESTCLIENT01", "opendb.vdb", FreshStartKey());
+  EXPECT_TRUE(std::regex_match(Reply, std::regex("ES[A-Z]{20}"))) << Reply;
 }
 
 TEST_F(RelayhostProcess, FindsTheDatabaseByItsBareNameOnly) {

@@ -10,6 +10,7 @@
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/EngineClasses.h"
+#include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/SharevaultUnit.h"
 #include "Wirepact/RemoteDb.h"
 
@@ -117,6 +118,30 @@ TEST_F(RemoteDbSession, TheLockWatchReleasesAHoldAtItsDeadline) {
   const std::string Before = LogText();
   Db.TimerEventCheckReleaseLocks(true);
   EXPECT_EQ(LogText(), Before);
+}
+
+TEST_F(RemoteDbSession, ASessionsRecordLocksAreGivenUpWhenItEnds) {
+  OpenDb();
+  Sharevault::TKVIndexObject* Mine = SharevaultTesting::NewIndex(Db);
+  Sharevault::TKVIndexObject* Other = SharevaultTesting::NewIndex(Db);
+  Sharevault::TKVSessionObj A(nullptr, nullptr);
+  Sharevault::TKVSessionObj B(nullptr, nullptr);
+  ASSERT_TRUE(Db.BindSessionLockId(&A, 77));
+  ASSERT_TRUE(Db.BindSessionLockId(&B, 88));
+  ASSERT_TRUE(Db.LockUnlockIndex(Mine, true, 77));
+  ASSERT_TRUE(Db.LockUnlockIndex(Other, true, 88));
+  // What another database object reads from the prime index file.
+  const auto LockOnDisk = [this](Sharevault::TKVIndexObject* Index) {
+    Sharevault::TKVMultiUserDBObjectFile Reader;
+    Reader.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
+    Sharevault::TKVIndexObject* Seen = Reader.RecoverIndexObject(Index->index());
+    Reader.UpdateIndexRecord(Seen);
+    return Seen->LockID();
+  };
+  EXPECT_EQ(LockOnDisk(Mine), 77u);
+  Db.EndSession(&A);
+  EXPECT_EQ(LockOnDisk(Mine), 0u);
+  EXPECT_EQ(LockOnDisk(Other), 88u);  // another session's lock stays
 }
 
 TEST_F(RemoteDbSession, ALockIdBelongsToTheFirstSessionThatUsesIt) {
