@@ -1,6 +1,7 @@
 // The relayhost program as its users run it, on 127.0.0.1 and an ephemeral port, talked to by
 // the tests' own wire client.
 
+#include <chrono>
 #include <regex>
 
 #include "Keepsake/TKVObjectFile.h"
@@ -179,6 +180,31 @@ TEST_F(RelayhostProcess, ClosesConnectionsThatBreakTheFrame) {
       EXPECT_TRUE(Client->ClosedByServer()) << Case.What << " " << AfterHandshake;
     }
   }
+}
+
+TEST_F(RelayhostProcess, ServesAtMost64ConnectionsAtOnce) {
+  auto Program = StartProgram();
+  std::vector<std::unique_ptr<TWireClient>> Clients;
+  for (int I = 0; I < 64; ++I) Clients.push_back(Admitted());
+  TWireClient OneTooMany(Port);
+  EXPECT_TRUE(OneTooMany.ClosedByServer());
+  EXPECT_TRUE(Contains(LogText(), "closed a connection: 64 connections served already"))
+      << LogText();
+  // A place set free is taken again.
+  Clients.pop_back();
+  bool Admitted65th = false;
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Admitted65th && std::chrono::steady_clock::now() < Deadline) {
+    // The server sees the end of the freed connection on its own time; until then a new one
+    // is closed at once, and the next try follows.
+    TWireClient Next(Port);
+    try {
+      Admitted65th =
+          Next.Handshake("TESTCLIENT01", "clients.vdb", FreshStartKey()).substr(0, 2) == "DS";
+    } catch (const std::runtime_error&) {
+    }
+  }
+  EXPECT_TRUE(Admitted65th);
 }
 
 TEST_F(RelayhostProcess, StopsOnSigtermOrSigintWithAClientConnected) {
