@@ -174,7 +174,6 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
   if (!FTheFile) return;
   // The state to unscramble under is the one the file says before the block is read.
   if (DecryptAfter) RefreshEncryptedFromMagic();
-  bool Recovered = false;
   for (int Try = 0;; ++Try) {
     const std::int64_t P = ThisIndex->CurrentOffset();
     if (P <= 0) return;
@@ -214,14 +213,12 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
       UpdateIndexRecord(ThisIndex);
       continue;
     }
-    if (RecoverIndexRecordAndObjStream(Strm, ThisIndex)) {
-      Recovered = true;
-      break;
-    }
+    if (RecoverIndexRecordAndObjStream(Strm, ThisIndex)) break;
     throw EInvalidPersistentFileAction("Invalid Index Record " + std::to_string(Owner) + "<>" +
                                        std::to_string(ThisIndex->index()));
   }
-  if (DecryptAfter && !Recovered) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), false);
+  // A stream the recovery found is read raw like any other: unscrambled here, exactly once.
+  if (DecryptAfter) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), false);
 }
 
 bool TKVMultiUserDBObjectFile::StartBulkUpDate() {

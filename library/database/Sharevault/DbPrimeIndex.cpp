@@ -220,6 +220,7 @@ bool TKVMultiUserDBObjectFile::HoldsRegisterLock() {
 }
 
 void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
+  CheckNotClosedForIndexRebuild();
   if (Obj == nullptr || Obj->IndexObj() != nullptr) return;
   TIndexObjectList& List = GetListofIndexObjects();
   if (BulkUpdateInProgress()) {
@@ -269,6 +270,7 @@ std::int32_t TKVMultiUserDBObjectFile::NewIndexRefNo() {
 }
 
 TKVIndexObject* TKVMultiUserDBObjectFile::RecoverIndexObject(std::int32_t ObjectNo) {
+  CheckNotClosedForIndexRebuild();
   TIndexObjectList& List = GetListofIndexObjects();
   if (ObjectNo < 0) return nullptr;
   if (static_cast<std::size_t>(ObjectNo) >= List.size()) {

@@ -41,6 +41,7 @@ bool TKVMultiUserDBObjectFile::CachedObjectStillValid(const Platform::TObject* O
 }
 
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(std::int32_t Idx) {
+  CheckNotClosedForIndexRebuild();
   try {
     TKVIndexObject* Entry = RecoverIndexObject(Idx);
     if (!FRegisterList) ReLoadRegisterList();
@@ -87,6 +88,7 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFOByIndexASClass(
 }
 
 bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr) {
+  CheckNotClosedForIndexRebuild();
   if (ObjOutPtr == nullptr) return false;
   auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(ObjOutPtr);
   if (Obj == nullptr) {
@@ -121,6 +123,7 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
 }
 
 bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
+  CheckNotClosedForIndexRebuild();
   try {
     if (IndexNo < 0)
       throw Platform::EListError("List index out of bounds (" + std::to_string(IndexNo) + ")");

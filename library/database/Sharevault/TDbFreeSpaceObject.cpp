@@ -132,7 +132,7 @@ void TDbFreeSpaceObject::BuildList(std::uint32_t PayloadSize) {
       // A length no block can have: stepping by it would walk into the middle of other
       // blocks (or nowhere, for 0). The free blocks past it stay unknown; new blocks append.
       FDb->LogAMessage("Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack");
-      FDb->LogErrorBlkData(Position - 4);
+      FDb->LogErrorBlkData(Position - 4, Position + BlockHeaderSize);
       return;
     }
     if (Owner == 0 && (PayloadSize == 0 || L == PayloadSize + BlockHeaderSize)) {

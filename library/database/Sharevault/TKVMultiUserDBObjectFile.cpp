@@ -250,10 +250,6 @@ Keepsake::TKVPersistFileObject* TKVMultiUserDBObjectFile::NextPrevObjectByClass(
   return nullptr;
 }
 
-void TKVMultiUserDBObjectFile::RecoverIndexs() {
-  throw EInvalidPersistentFileAction("RecoverIndexs not yet implemented");
-}
-
 bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() { return false; }
 
 }  // namespace Sharevault

@@ -262,8 +262,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Fills Strm with the object's whole payload (stream and filler).
   void PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool DecryptAfter,
                  const AnsiString& Reply = AnsiString());
-  // Dumps the bytes around a damaged block to the log (nothing yet).
-  void LogErrorBlkData(std::int64_t /*Position*/) {}
+  // Logs a hex and text dump of the data file from AFrom: 40 bytes at a time, the last line
+  // the first that starts at or beyond ATo. Never raises.
+  void LogErrorBlkData(std::int64_t AFrom, std::int64_t ATo);
   // The free-space cache, nullptr until first needed.
   TDbFreeSpaceObject* FreeSpaceObj() const { return FFreeSpaceObj.get(); }
 
@@ -513,12 +514,53 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
                                                                 bool GoBackwards,
                                                                 bool IncludeDecendants,
                                                                 bool ForceInitialReset);
-  virtual void RecoverIndexs();
   virtual bool RecoverRegisterListFromMainFile();
-  virtual bool RecoverIndexRecordAndObjStream(Platform::TMemoryStream& /*Strm*/,
-                                              TKVIndexObject* /*ThisIndex*/) {
-    return false;
-  }
+
+ public:
+  // ---- Prime-index rebuild and repair (DbIndexRecovery.cpp, DbBlockRepair.cpp) ----------
+  // Rebuilds the prime index (which must not exist) and the index list from the blocks of
+  // the data file, inside a bulk update; the dates of a saved prime index (.vip) are kept.
+  // Two blocks with one number keep the one the saved prime index (.vbx, else .vip) names,
+  // else the larger. Raises "There were errors in recovered indexs::" + what went wrong,
+  // also when the rebuilt index is already in place (duplicates dropped); a rebuild without
+  // the register lock leaves no prime index. Also reopens a database closed by
+  // ForceIndexRebuild.
+  virtual void RecoverIndexs();
+  // Local: saves the prime index as .vbx (dated now), deletes every index file and closes
+  // this object: every later call raises "Database closed for index rebuild", and the next
+  // open (or RecoverIndexs) rebuilds. Refused, nothing deleted, while another open of the
+  // database exists. Remote: asks the server to rebuild.
+  void ForceIndexRebuild();
+  // Rebuilds the indexes, then deletes each object whose reading raises and whose error text
+  // Confirm accepts; the indexes are rebuilt again when any read failed.
+  using TTextConfirmation = std::function<bool(const AnsiString& Text)>;
+  void RemoveObjectRaisingExceptions(const TTextConfirmation& ASeekConfirmation);
+  // Raises "Database closed for index rebuild" after a local ForceIndexRebuild.
+  void CheckNotClosedForIndexRebuild() const;
+
+ protected:
+  void RecoverOldIndexRefIfExists();
+  void RecoverOldDateInfoIfAvailable();
+  // Of two blocks that carry object number AIndex (the list's and ANewIndex's) keeps one and
+  // frees the other; takes ANewIndex over.
+  void RepairBadIndex(std::int32_t AIndex, std::unique_ptr<TKVIndexObject> ANewIndex);
+  // Called with the data file's stream just past a zero flag that is not 0 (APos: that
+  // flag): finds the next sound block, lets APrevIndex's block absorb the damaged bytes and
+  // leaves APos at the zero flag found and the stream just past it. False when the scan
+  // cannot go on.
+  bool RecoverFromBadZeroFlag(std::int64_t& APos, TKVIndexObject* APrevIndex);
+  // ThisIndex's record points at a block of another object: finds its block by scanning the
+  // data file, corrects the record and reads the object's stream (unscrambled) into Strm.
+  virtual bool RecoverIndexRecordAndObjStream(Platform::TMemoryStream& Strm,
+                                              TKVIndexObject* ThisIndex);
+  // The calls the supplementary indexes answer: delete every index file (refused while the
+  // database is in use) and put every object's keys into them again.
+  void ClearIndexFilesForRebuild();
+  void RefreshSupIndexesForRebuild();
+  // The rebuild's walk over the data file's blocks into the index list, and its one write of
+  // the whole list into the new prime index.
+  void ScanBlocksIntoIndexList();
+  void WriteRebuiltIndexList();
   // Scrambles (Encrypt) or unscrambles an object stream of an encrypted database from its
   // byte 4 on: not a stream shorter than 6 bytes nor one of a barred class. Scrambling reads
   // the magic again first; an encrypted database without a key refuses to write a stream it
@@ -570,6 +612,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::uint64_t FCacheGeneration = 0;
   // The supplementary indexes, by slot; empty slots hold nothing.
   std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
+  // The data offsets a saved prime index names, by object number, while a rebuild runs.
+  std::vector<std::int64_t> FSavedIndexOffsets;
+  bool FClosedForIndexRebuild = false;
 
  private:
   // The control object takes and gives back the register lock and marks its own stores; the

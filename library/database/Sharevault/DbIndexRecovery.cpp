@@ -1,0 +1,435 @@
+// Rebuilding the prime index (.VIX) from the data file, and setting it aside for a rebuild.
+//
+// Every data block carries the number of the object it holds, so the prime index can always
+// be made again by walking the blocks (DataBlocks.h):
+//
+//   block at B:  B+0 AA AA AA AA | B+4 zero flag (0) | B+8 length L | B+12 object number |
+//                B+16 payload (the object's data offset) ... | next block at B+L
+//
+// The walk runs inside a bulk update, so no other process hands out numbers or appends
+// blocks meanwhile, and the new prime index is opened exclusively, so no other process
+// opens the half-built file. Side files of the prime index:
+//   .vbx  the prime index as it was before a forced rebuild (ForceIndexRebuild writes it);
+//   .vip  an old copy of the prime index (a snapshot's, found in either letter case) whose
+//         last-write dates the rebuilt records keep.
+// When two blocks carry one number, the one these saved copies name for it stays.
+
+#include <vector>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Clock.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+#include "Platform/PositionedIO.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/EngineUtils.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+AnsiString RecoveryNumber(std::int64_t Value) { return AnsiString(std::to_string(Value)); }
+
+// The smallest block there is: a number above the data file's size divided by it cannot have
+// been handed out, so a block carrying one is damaged.
+constexpr std::int64_t SmallestBlock = 46;
+
+AnsiString SideFileName(const AnsiString& IndexFileName, const char16_t* Ext) {
+  return ResolveDbFile(
+      FromPlatformName(Platform::ChangeFileExt(ToPlatformName(IndexFileName), Ext)));
+}
+
+// The records of a saved prime index, entry i for object number i; empty when the file is
+// missing or cannot be read.
+std::vector<RObjRef> ReadSavedIndexRecords(const AnsiString& Name) {
+  std::vector<RObjRef> Records;
+  if (!DbFileExists(Name)) return Records;
+  try {
+    Platform::TFileStream File(ToPlatformName(Name),
+                               Platform::fmOpenRead | Platform::fmShareDenyNone);
+    const std::int64_t Size = File.Size();
+    std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(Size));
+    if (Platform::ReadAt(File, 0, Bytes.data(), Size) != Size) return {};
+    for (std::int64_t At = 0; At + RObjRefSize <= Size; At += RObjRefSize) {
+      Records.push_back(DecodeRObjRef(&Bytes[static_cast<std::size_t>(At)]));
+    }
+  } catch (const Platform::Exception&) {
+    return {};
+  }
+  return Records;
+}
+
+std::uint32_t RecoveryWord(const std::uint8_t* Bytes) {
+  return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
+         static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24;
+}
+
+}  // namespace
+
+void TKVMultiUserDBObjectFile::CheckNotClosedForIndexRebuild() const {
+  if (FClosedForIndexRebuild)
+    throw EInvalidPersistentFileAction("Database closed for index rebuild");
+}
+
+void TKVMultiUserDBObjectFile::RecoverIndexs() {
+  if (FInRecoverIndexs) throw Platform::Exception("Re entrant RecoverIndexs");
+  FInRecoverIndexs = true;
+  struct TClearOnExit {
+    bool& Flag;
+    std::vector<std::int64_t>& Saved;
+    ~TClearOnExit() {
+      Flag = false;
+      Saved.clear();
+    }
+  } ClearOnExit{FInRecoverIndexs, FSavedIndexOffsets};
+
+  LogAMessage("Entry RecoverIndexs");
+  FRecoveryErrorString = AnsiString();
+  FListOfIndexObjects.reset();
+  if (DbFileExists(FIndexFileName)) {
+    throw EInvalidPersistentFileAction("Cannot Recover Index if Primary Index File Exists");
+  }
+  if (FIndexFile) {
+    throw EInvalidPersistentFileAction("Cannot Recover Index if Primary Index File is open");
+  }
+  // A database closed by its own ForceIndexRebuild is reopened by the rebuild.
+  FClosedForIndexRebuild = false;
+  FFailedtoBuildIndexes = false;
+
+  bool Unlocked = false;
+  bool Escaped = false;
+  try {
+    RecoverOldIndexRefIfExists();
+    ClearIndexFilesForRebuild();
+    GetListofIndexObjects();
+    try {
+      FIndexFile = std::make_unique<Platform::TFileStream>(
+          ToPlatformName(FIndexFileName), Platform::fmCreate | Platform::fmShareExclusive);
+      FIndexFileHandle = FIndexFile->Handle();
+      // Record 0, the placeholder: the bulk update below reads the file as one record long.
+      const RObjRef Placeholder{};
+      WriteRecordAt(0, Placeholder);
+    } catch (const Platform::Exception&) {
+      FIndexFile.reset();
+      throw EInvalidPersistentFileAction("Failed to Create new Index File :: " +
+                                         FIndexFileName.ToStdString());
+    }
+
+    const bool SavedSuppress = FSuppressDbErrors;
+    FSuppressDbErrors = true;
+    try {
+      if (StartBulkUpDate()) {
+        try {
+          ScanBlocksIntoIndexList();
+          TIndexObjectList& List = GetListofIndexObjects();
+          for (std::size_t N = 1; N < List.size(); ++N) {
+            if (!List[N])
+              List[N] = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
+          }
+          if ((!RegisterList() || RegisterList()->Count() == 0) &&
+              !RecoverRegisterListFromMainFile()) {
+            FFailedtoBuildIndexes = true;
+          }
+          if (!FFailedtoBuildIndexes) RefreshSupIndexesForRebuild();
+          RecoverOldDateInfoIfAvailable();
+          WriteRebuiltIndexList();
+        } catch (...) {
+          try {
+            EndBulkUpDate();
+          } catch (...) {
+          }
+          throw;
+        }
+        EndBulkUpDate();
+      } else {
+        Unlocked = true;
+      }
+    } catch (...) {
+      FSuppressDbErrors = SavedSuppress;
+      throw;
+    }
+    FSuppressDbErrors = SavedSuppress;
+  } catch (const std::exception& E) {
+    Escaped = true;
+    FIndexFile.reset();
+    FIndexFileHandle = 0;
+    FIsLocked = false;
+    // The half-built prime index goes; the saved copy (.vbx) stays, the only one there may be.
+    Platform::DeleteFile(ToPlatformName(FIndexFileName));
+    LogAMessage("Index Files Trashed");
+    FRecoveryErrorString = "UnResolved Exception in RecoverIndexs::" + AnsiString(E.what()) +
+                           CRLF() + FRecoveryErrorString;
+  }
+  FIndexFile.reset();
+  FIndexFileHandle = 0;
+  FIsLocked = false;
+  if (Unlocked) {
+    // Without the register lock the blocks were not walked: an empty prime index kept here
+    // would make every later open hand out numbers the data file already holds.
+    Platform::DeleteFile(ToPlatformName(FIndexFileName));
+    const AnsiString Text = "There were errors in recovered indexs::Unable to Lock file";
+    LogAMessage(Text);
+    throw Platform::Exception(Text.ToStdString());
+  }
+  if (!Escaped) {
+    try {
+      FIndexFileName = ResolveDbFile(FIndexFileName);
+      FIndexFile = std::make_unique<Platform::TFileStream>(
+          ToPlatformName(FIndexFileName), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+      FIndexFileHandle = FIndexFile->Handle();
+    } catch (const Platform::Exception&) {
+      FIndexFile.reset();
+      FIndexFileHandle = 0;
+    }
+  }
+  if (FFailedtoBuildIndexes) FRecoveryErrorString += "  Had Exception in Building Indexs Check Log";
+  if (!FRecoveryErrorString.IsEmpty()) {
+    LogAMessage("There were errors in recovered indexs::" + CRLF() + FRecoveryErrorString);
+    if (!FFailedtoBuildIndexes) {
+      throw Platform::Exception(
+          ("There were errors in recovered indexs::" + FRecoveryErrorString).ToStdString());
+    }
+  }
+}
+
+void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
+  TIndexObjectList& List = GetListofIndexObjects();
+  const std::int64_t FileSize = FTheFile->Size();
+  const std::int64_t End = FileSize > BlockHeaderSize ? FileSize - BlockHeaderSize : FileSize;
+  const std::int64_t HighestNumber = FileSize / SmallestBlock;
+  std::int64_t Position = 12;
+  TKVIndexObject* Previous = nullptr;
+  while (Position <= End) {
+    std::uint8_t Head[12] = {};
+    Platform::ReadAt(*FTheFile, Position, Head, 12);
+    std::uint32_t Allocation = RecoveryWord(Head + 4);
+    // A length below 16 would not move the walk on: it is damage like a bad zero flag.
+    if (RecoveryWord(Head) != 0 || Allocation < BlockHeaderSize) {
+      if (!RecoverFromBadZeroFlag(Position, Previous)) break;
+      Platform::ReadAt(*FTheFile, Position, Head, 12);
+      Allocation = RecoveryWord(Head + 4);
+      if (Allocation < BlockHeaderSize) break;
+    }
+    const auto ObjectNo = static_cast<std::int32_t>(RecoveryWord(Head + 8));
+    if (ObjectNo < 0 || ObjectNo > HighestNumber) {
+      FRecoveryErrorString += CRLF() + "Bad Index " + RecoveryNumber(ObjectNo) +
+                              " Ignored Object at " + RecoveryNumber(Position + 12);
+    } else if (ObjectNo != 0) {
+      auto Found = std::make_unique<TKVIndexObject>(ObjectNo, this);
+      Found->SetCurrentOffset(Position + 12);
+      Found->FCurAllocSize = Allocation - BlockHeaderSize;
+      if (List.size() <= static_cast<std::size_t>(ObjectNo)) {
+        List.resize(static_cast<std::size_t>(ObjectNo) + 1);
+      }
+      if (List[static_cast<std::size_t>(ObjectNo)]) {
+        RepairBadIndex(ObjectNo, std::move(Found));
+      } else {
+        List[static_cast<std::size_t>(ObjectNo)] = std::move(Found);
+      }
+      Previous = List[static_cast<std::size_t>(ObjectNo)].get();
+    }
+    Position += Allocation;
+  }
+}
+
+void TKVMultiUserDBObjectFile::WriteRebuiltIndexList() {
+  // The new file is this rebuild's alone (opened exclusively): one write of every record.
+  // The bulk update's end then finds nothing left to write.
+  TIndexObjectList& List = GetListofIndexObjects();
+  std::vector<std::uint8_t> Bytes;
+  Bytes.reserve(List.size() * RObjRefSize);
+  for (const auto& Index : List) {
+    const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
+    Bytes.insert(Bytes.end(), Record.begin(), Record.end());
+  }
+  if (Platform::WriteAt(*FIndexFile, 0, Bytes.data(), static_cast<std::int64_t>(Bytes.size())) !=
+      static_cast<std::int64_t>(Bytes.size())) {
+    throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+  }
+  for (const auto& Index : List) Index->SetDiskRecord(Index->CurrentIndexRecord());
+  FBulkFirstNewIndex = static_cast<std::int32_t>(List.size());
+  RefreshEndOfIndexFile();
+}
+
+void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
+  if (FIndexFile || FRecoverDateIndexs || FListOfIndexObjects) return;
+  LogAMessage("");
+  LogAMessage("Recovering Index >>" + FIndexFileName);
+  const AnsiString SavedName = SideFileName(FIndexFileName, u".vip");
+  if (DbFileExists(SavedName)) {
+    LogAMessage("Save Index Exists >> " + SavedName);
+    const std::vector<RObjRef> Records = ReadSavedIndexRecords(SavedName);
+    if (!Records.empty()) {
+      FRecoverDateIndexs = std::make_unique<TIndexObjectList>();
+      for (std::size_t N = 0; N < Records.size(); ++N) {
+        auto Old = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
+        Old->SetCurrentIndexRecord(Records[N]);
+        FRecoverDateIndexs->push_back(std::move(Old));
+      }
+    }
+  }
+  // Where two blocks carry one number, the block the last saved prime index names wins.
+  std::vector<RObjRef> Saved = ReadSavedIndexRecords(SideFileName(FIndexFileName, u".vbx"));
+  if (Saved.empty()) Saved = ReadSavedIndexRecords(SavedName);
+  FSavedIndexOffsets.clear();
+  for (const RObjRef& Record : Saved) FSavedIndexOffsets.push_back(Record.FileOffset);
+  FEndOfIndexFile = -1;
+}
+
+void TKVMultiUserDBObjectFile::RecoverOldDateInfoIfAvailable() {
+  try {
+    if (FRecoverDateIndexs && FListOfIndexObjects) {
+      const TIndexObjectList& Old = *FRecoverDateIndexs;
+      TIndexObjectList& List = *FListOfIndexObjects;
+      for (std::size_t N = 1; N < Old.size(); ++N) {
+        if (N >= List.size() || !Old[N] || !List[N]) continue;
+        List[N]->SetLastWrite(Old[N]->CurrentIndexRecord().LastWrite);
+      }
+    }
+  } catch (const std::exception& E) {
+    LogAMessage("RecoverOldDateInfoIfAvailable::" + AnsiString(E.what()));
+  }
+  FRecoverDateIndexs.reset();
+}
+
+void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
+                                              std::unique_ptr<TKVIndexObject> ANewIndex) {
+  TIndexObjectList& List = GetListofIndexObjects();
+  TKVIndexObject* Existing = AIndex >= 0 && static_cast<std::size_t>(AIndex) < List.size()
+                                 ? List[static_cast<std::size_t>(AIndex)].get()
+                                 : nullptr;
+  if (Existing == nullptr || !ANewIndex) {
+    throw Platform::Exception("Bad Call to RepairBadIndex :: Index " + std::to_string(AIndex));
+  }
+  const std::int64_t Saved = static_cast<std::size_t>(AIndex) < FSavedIndexOffsets.size()
+                                 ? FSavedIndexOffsets[static_cast<std::size_t>(AIndex)]
+                                 : 0;
+  bool KeepNew;
+  if (Saved > 0 && Saved == Existing->CurrentOffset()) {
+    KeepNew = false;
+  } else if (Saved > 0 && Saved == ANewIndex->CurrentOffset()) {
+    KeepNew = true;
+  } else {
+    KeepNew = ANewIndex->CurrentAllocSize() >= Existing->CurrentAllocSize();
+  }
+  TKVIndexObject* Dropped = KeepNew ? Existing : ANewIndex.get();
+  const TKVIndexObject* Kept = KeepNew ? ANewIndex.get() : Existing;
+  FRecoveryErrorString += CRLF() + "Bad Index " + RecoveryNumber(AIndex) + " Dropped Object at " +
+                          RecoveryNumber(Dropped->CurrentOffset()) + " Remaining Object at " +
+                          RecoveryNumber(Kept->CurrentOffset());
+  try {
+    ReleaseBlockAt(Dropped->CurrentOffset(), 0);
+  } catch (const Platform::Exception& E) {
+    FRecoveryErrorString += CRLF() + AnsiString(E.Message());
+  }
+  if (KeepNew) {
+    // The list's index object stays the one its holders know: it takes the kept record.
+    const std::uint32_t AllocSize = ANewIndex->CurrentAllocSize();
+    Existing->SetCurrentIndexRecord(ANewIndex->CurrentIndexRecord());
+    Existing->FCurAllocSize = AllocSize;
+  }
+}
+
+void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
+  CheckNotClosedForIndexRebuild();
+  if (FRemoteFile) {
+    const AnsiString Reply = SimpleRemoteAction("ForceIndexRebuild");
+    if (!Reply.IsEmpty())
+      throw Platform::Exception("Unable to Rebuild Index::" + Reply.ToStdString());
+    Platform::Delay(5000);
+    ReadFileObjectByIndex(1);
+    return;
+  }
+  const AnsiString Saved =
+      FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FIndexFileName), u".vbx"));
+  const AnsiString SavedExisting = ExistingDbFile(Saved);
+  const AnsiString Target = SavedExisting.IsEmpty() ? Saved : SavedExisting;
+  if (!Platform::CopyFile(ToPlatformName(ResolveDbFile(FIndexFileName)), ToPlatformName(Target),
+                          false)) {
+    throw EInvalidPersistentFileAction("Unable to save the prime index as " + Target.ToStdString());
+  }
+  ChangeFileDate(Target, Platform::Now());
+  try {
+    ClearIndexFilesForRebuild();
+  } catch (...) {
+    // Refused (another process has the database open): this object goes on as it was.
+    try {
+      FIndexFileName = ResolveDbFile(FIndexFileName);
+      FIndexFile = std::make_unique<Platform::TFileStream>(
+          ToPlatformName(FIndexFileName), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+      FIndexFileHandle = FIndexFile->Handle();
+      BuildIndexRefList();
+    } catch (...) {
+    }
+    throw;
+  }
+  // Numbers handed out from here on would be handed out again by the rebuild.
+  FClosedForIndexRebuild = true;
+}
+
+void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
+    const TTextConfirmation& ASeekConfirmation) {
+  CheckNotClosedForIndexRebuild();
+  if (FSuppressDbErrors) {
+    throw EInvalidPersistentFileAction("Cannot repair while DB errors are suppressed");
+  }
+  const auto Rebuild = [this] {
+    ClearIndexFilesForRebuild();
+    RecoverIndexs();
+    BuildIndexRefList();
+  };
+  Rebuild();
+  if (!FListOfIndexObjects) return;
+  if (!ASeekConfirmation) {
+    throw EInvalidPersistentFileAction("You must provide a confirmation Function");
+  }
+  if (!StartBulkUpDate()) {
+    throw EInvalidPersistentFileAction("Failed to Lock DB File ::" + FIndexFileName.ToStdString());
+  }
+  bool AnyFailed = false;
+  try {
+    const auto Count = static_cast<std::int32_t>(GetListofIndexObjects().size());
+    for (std::int32_t N = 1; N < Count; ++N) {
+      TIndexObjectList& List = GetListofIndexObjects();
+      if (static_cast<std::size_t>(N) >= List.size() || !List[static_cast<std::size_t>(N)])
+        continue;
+      TKVIndexObject* Index = List[static_cast<std::size_t>(N)].get();
+      try {
+        ReadFileObjectByIndex(N);
+      } catch (const std::exception& E) {
+        AnyFailed = true;
+        const AnsiString Text = "No Object Returned for index::" + RecoveryNumber(N) + "@" +
+                                RecoveryNumber(Index->CurrentOffset()) + " Alloc" +
+                                RecoveryNumber(Index->CurrentAllocSize()) + CRLF() +
+                                " Error::" + AnsiString(E.what());
+        if (ASeekConfirmation(Text)) DeleteObject(N);
+      }
+    }
+    if (AnyFailed) {
+      // The rebuild runs its own bulk update: this one ends first.
+      EndBulkUpDate();
+      Rebuild();
+      if (!StartBulkUpDate()) {
+        throw EInvalidPersistentFileAction("Failed to Lock DB File ::" +
+                                           FIndexFileName.ToStdString());
+      }
+    }
+  } catch (...) {
+    try {
+      EndBulkUpDate();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!EndBulkUpDate()) {
+    throw EInvalidPersistentFileAction("Failed to Release Bulk Update ::" +
+                                       FIndexFileName.ToStdString());
+  }
+}
+
+}  // namespace Sharevault

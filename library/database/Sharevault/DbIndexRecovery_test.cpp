@@ -1,0 +1,255 @@
+// Rebuilding the prime index from engine-made databases whose files were damaged byte by
+// byte, and reopening them through the engine.
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/FileServices.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/StoredObjectTestSupport.h"
+
+namespace SharevaultTesting {
+namespace {
+
+using Sharevault::DbOpenReadWrite;
+using Sharevault::RObjRef;
+
+Platform::UnicodeString PathU(const std::string& Name) {
+  return Sharevault::ToPlatformName(AnsiString(Name.c_str()));
+}
+
+class IndexRecoveryTest : public StoredObjectTest {
+ protected:
+  // Stores Count records named "r<i>" in a new database and closes it; their numbers.
+  std::vector<std::int32_t> MakeRecords(int Count) {
+    std::vector<std::int32_t> Numbers;
+    auto Db = OpenDb(DbOpenReadWrite);
+    for (int I = 0; I < Count; ++I) {
+      Numbers.push_back(AddRecord(*Db, ("r" + std::to_string(I)).c_str(), I));
+    }
+    return Numbers;
+  }
+  std::string Path(const char* Ext) const { return Base() + Ext; }
+  bool Exists(const char* Ext) const { return Platform::FileExists(PathU(Path(Ext))); }
+  void Remove(const char* Ext) const { std::remove(Path(Ext).c_str()); }
+  void PatchWord(const char* Ext, std::int64_t Offset, std::uint32_t Value) const {
+    std::string Bytes = FileBytes(Ext);
+    for (int I = 0; I < 4; ++I) {
+      Bytes[static_cast<std::size_t>(Offset) + I] = static_cast<char>(Value >> (8 * I));
+    }
+    PlatformTesting::WriteFileBytes(Path(Ext), Bytes);
+  }
+  std::uint32_t DataWord(std::int64_t Offset) const { return WordIn(FileBytes(".VDB"), Offset); }
+  std::string ReadName(TKVMultiUserDBObjectFile& Db, std::int32_t N) {
+    TTestRecord* Record = ReadRecord(Db, N);
+    return Record == nullptr ? std::string("(none)") : S(Record->Name);
+  }
+  std::string OpenMessage() {
+    return MessageOf([this] { OpenDb(DbOpenReadWrite).reset(); });
+  }
+};
+
+// The prime index lost (deleted, or set aside by the maintenance program's reset): one
+// record per number at the data offset it had, an empty record for a deleted object's number,
+// and every object reads.
+TEST_F(IndexRecoveryTest, LostPrimeIndexIsRebuiltFromTheBlocks) {
+  for (const char* Road : {"deleted", "renamed to .VIB"}) {
+    SCOPED_TRACE(Road);
+    Remove(".VDB");
+    Remove(".VIL");
+    Remove(".VIX");
+    Remove(".VIB");
+    Remove(".log");
+    OpenDb(Sharevault::DbCreate).reset();
+    const std::vector<std::int32_t> N = MakeRecords(4);
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      ASSERT_TRUE(Db->DeleteObject(N[1]));
+    }
+    const std::string Before = FileBytes(".VIX");
+    if (std::string(Road) == "deleted") {
+      Remove(".VIX");
+    } else {
+      ASSERT_TRUE(Platform::RenameFile(PathU(Path(".VIX")), PathU(Path(".VIB"))));
+    }
+    Tick();
+    auto Db = OpenDb(DbOpenReadWrite);
+    const std::string After = FileBytes(".VIX");
+    ASSERT_EQ(After.size(), Before.size());
+    for (std::int32_t Number : {N[0], N[2], N[3]}) {
+      EXPECT_EQ(OnDisk(Number).FileOffset,
+                Sharevault::DecodeRObjRef(reinterpret_cast<const std::uint8_t*>(Before.data()) +
+                                          24 * Number)
+                    .FileOffset);
+      EXPECT_EQ(OnDisk(Number).LastWrite, FNow);
+    }
+    EXPECT_EQ(OnDisk(N[1]).FileOffset, 0);
+    EXPECT_EQ(ReadName(*Db, N[0]), "r0");
+    EXPECT_EQ(ReadName(*Db, N[1]), "(none)");
+    EXPECT_EQ(ReadName(*Db, N[3]), "r3");
+    EXPECT_NE(LogText().find("Entry RecoverIndexs"), std::string::npos);
+    // New numbers follow the highest rebuilt one.
+    EXPECT_EQ(AddRecord(*Db, "new", 9), N[3] + 1);
+  }
+}
+
+// A saved prime index (a snapshot's, its extension in capitals) beside the data file: the
+// rebuilt records keep its last-write dates; without it they are dated now.
+TEST_F(IndexRecoveryTest, RebuiltRecordsKeepTheDatesOfASavedPrimeIndex) {
+  const std::vector<std::int32_t> N = MakeRecords(3);
+  const Platform::TDateTime Written = FNow;
+  for (bool WithSaved : {true, false}) {
+    SCOPED_TRACE(WithSaved);
+    Remove(".VIP");
+    if (WithSaved) PlatformTesting::WriteFileBytes(Path(".VIP"), FileBytes(".VIX"));
+    Remove(".VIX");
+    FNow += 1;
+    OpenDb(DbOpenReadWrite).reset();
+    for (std::int32_t Number : N) {
+      EXPECT_EQ(OnDisk(Number).LastWrite, WithSaved ? Written : FNow);
+    }
+  }
+}
+
+// Two blocks carrying one number: the one the saved prime index names stays (the larger one
+// when no saved index names either), the other becomes a free block; the first open reports
+// it, the second opens quietly.
+TEST_F(IndexRecoveryTest, DuplicateBlocksKeepTheOneTheSavedIndexNames) {
+  struct TCase {
+    const char* Name;
+    bool SaveOldIndexAsVbx;
+    bool OldStays;
+  };
+  for (const TCase& Case : {TCase{"no saved index: the larger stays", false, false},
+                            TCase{".vbx names the smaller: it stays", true, true}}) {
+    SCOPED_TRACE(Case.Name);
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".vbx", ".log"}) Remove(Ext);
+    OpenDb(Sharevault::DbCreate).reset();
+    const std::vector<std::int32_t> N = MakeRecords(2);
+    const std::int64_t OldOffset = OnDisk(N[0]).FileOffset;
+    if (Case.SaveOldIndexAsVbx) PlatformTesting::WriteFileBytes(Path(".vbx"), FileBytes(".VIX"));
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      TTestRecord* Record = ReadRecord(*Db, N[0]);
+      Record->Name = AnsiString(std::string(200, 'x').c_str());
+      ASSERT_TRUE(Db->WriteIndexedObject(Record));
+    }
+    const std::int64_t NewOffset = OnDisk(N[0]).FileOffset;
+    ASSERT_NE(NewOffset, OldOffset);
+    ASSERT_EQ(DataWord(OldOffset - 4), 0u);  // the old block was freed by the save
+    PatchWord(".VDB", OldOffset - 4, static_cast<std::uint32_t>(N[0]));
+    Remove(".VIX");
+
+    const std::string First = OpenMessage();
+    EXPECT_EQ(First.rfind("There were errors in recovered indexs::", 0), 0u) << First;
+    const std::int64_t Kept = Case.OldStays ? OldOffset : NewOffset;
+    const std::int64_t Dropped = Case.OldStays ? NewOffset : OldOffset;
+    EXPECT_NE(First.find("Bad Index " + std::to_string(N[0]) + " Dropped Object at " +
+                         std::to_string(Dropped) + " Remaining Object at " + std::to_string(Kept)),
+              std::string::npos)
+        << First;
+    EXPECT_EQ(DataWord(Dropped - 4), 0u);
+    EXPECT_EQ(DataWord(Kept - 4), static_cast<std::uint32_t>(N[0]));
+
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_EQ(OnDisk(N[0]).FileOffset, Kept);
+    EXPECT_EQ(ReadName(*Db, N[0]), Case.OldStays ? "r0" : std::string(200, 'x'));
+    EXPECT_EQ(ReadName(*Db, N[1]), "r1");
+  }
+}
+
+// Garbage over a block's head: the block before it is made to reach the next sound block, the
+// log shows where and dumps the bytes; the objects on both sides read.
+TEST_F(IndexRecoveryTest, GarbageBetweenBlocksIsAbsorbedByThePreviousBlock) {
+  const std::vector<std::int32_t> N = MakeRecords(3);
+  const std::int64_t A = OnDisk(N[0]).FileOffset;
+  const std::int64_t B = OnDisk(N[1]).FileOffset;
+  const std::int64_t C = OnDisk(N[2]).FileOffset;
+  for (std::int64_t At = B - 16; At < B; At += 4) PatchWord(".VDB", At, 0x55555555);
+  Remove(".VIX");
+
+  auto Db = OpenDb(DbOpenReadWrite);
+  // The block of the first record now reaches from its marker to the third's.
+  EXPECT_EQ(DataWord(A - 8), static_cast<std::uint32_t>(C - A));
+  EXPECT_EQ(ReadName(*Db, N[0]), "r0");
+  EXPECT_EQ(ReadName(*Db, N[2]), "r2");
+  EXPECT_EQ(OnDisk(N[1]).FileOffset, 0);
+  const std::string Log = LogText();
+  EXPECT_NE(Log.find("Recovering Zero Flag at " + std::to_string(B - 12)), std::string::npos);
+  EXPECT_NE(Log.find("Logging Error Block Data :: " + std::to_string(A - 8)), std::string::npos);
+  EXPECT_NE(Log.find("Previous object is TTestRecordat Index::" + std::to_string(N[0])),
+            std::string::npos);
+  // The dump of the damaged bytes from the length word on: position, its 8 hex digits, the
+  // words in hex.
+  char Line[64];
+  std::snprintf(Line, sizeof Line, "%lld:%08llX::", static_cast<long long>(B - 8),
+                static_cast<unsigned long long>(B - 8));
+  const std::size_t At = Log.find(Line);
+  ASSERT_NE(At, std::string::npos) << Log;
+  EXPECT_EQ(Log.substr(At + std::strlen(Line), 18), "55555555,55555555,");
+}
+
+// Damage the walk cannot get past, or must not believe.
+TEST_F(IndexRecoveryTest, DamageThatEndsOrSkipsTheWalk) {
+  {
+    SCOPED_TRACE("a bad zero flag at the first block: nothing before it to absorb it");
+    MakeRecords(2);
+    PatchWord(".VDB", 12, 0x12345678);
+    Remove(".VIX");
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_NE(LogText().find("No Previous object provided"), std::string::npos);
+    EXPECT_EQ(Db->TotalObjectsInDb(), 0);
+  }
+  for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) Remove(Ext);
+  OpenDb(Sharevault::DbCreate).reset();
+  {
+    SCOPED_TRACE("an object number no block can have: reported, not indexed");
+    const std::vector<std::int32_t> N = MakeRecords(3);
+    PatchWord(".VDB", OnDisk(N[1]).FileOffset - 4, 0x7FFFFFF0);
+    Remove(".VIX");
+    const std::string First = OpenMessage();
+    EXPECT_NE(First.find("Bad Index 2147483632"), std::string::npos) << First;
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_EQ(Db->TotalObjectsInDb(), N[2]);
+    EXPECT_EQ(ReadName(*Db, N[2]), "r2");
+  }
+  for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) Remove(Ext);
+  OpenDb(Sharevault::DbCreate).reset();
+  {
+    SCOPED_TRACE("a length word below 16: taken as damage, the walk goes on");
+    const std::vector<std::int32_t> N = MakeRecords(3);
+    PatchWord(".VDB", OnDisk(N[1]).FileOffset - 8, 8);
+    Remove(".VIX");
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_EQ(ReadName(*Db, N[0]), "r0");
+    EXPECT_EQ(ReadName(*Db, N[2]), "r2");
+    EXPECT_NE(LogText().find("Recovering Zero Flag at"), std::string::npos);
+  }
+}
+
+// A database object that asks for a second rebuild while its own runs.
+class TReentrantDb : public TKVMultiUserDBObjectFile {
+ public:
+  void LogAMessage(const AnsiString& Strg) override {
+    TKVMultiUserDBObjectFile::LogAMessage(Strg);
+    if (Strg == AnsiString("Entry RecoverIndexs") && Inner.empty()) {
+      Inner = MessageOf([this] { RecoverIndexs(); });
+    }
+  }
+  std::string Inner;
+};
+
+TEST_F(IndexRecoveryTest, ASecondRebuildWhileOneRunsIsRefused) {
+  MakeRecords(1);
+  Remove(".VIX");
+  TReentrantDb Db;
+  Db.Open(AnsiString(Base().c_str()), DbOpenReadWrite);
+  EXPECT_EQ(Db.Inner, "Re entrant RecoverIndexs");
+  EXPECT_TRUE(Exists(".VIX"));
+}
+
+}  // namespace
+}  // namespace SharevaultTesting
