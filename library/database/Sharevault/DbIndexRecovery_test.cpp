@@ -242,6 +242,19 @@ class TReentrantDb : public TKVMultiUserDBObjectFile {
   std::string Inner;
 };
 
+// A database object whose log fails once, at the line that starts with FailAt.
+class TFailingDb : public TKVMultiUserDBObjectFile {
+ public:
+  void LogAMessage(const AnsiString& Strg) override {
+    TKVMultiUserDBObjectFile::LogAMessage(Strg);
+    if (!FailAt.empty() && S(Strg).rfind(FailAt, 0) == 0) {
+      FailAt.clear();
+      throw Platform::Exception("disk gone");
+    }
+  }
+  std::string FailAt;
+};
+
 TEST_F(IndexRecoveryTest, ASecondRebuildWhileOneRunsIsRefused) {
   MakeRecords(1);
   Remove(".VIX");
@@ -249,6 +262,93 @@ TEST_F(IndexRecoveryTest, ASecondRebuildWhileOneRunsIsRefused) {
   Db.Open(AnsiString(Base().c_str()), DbOpenReadWrite);
   EXPECT_EQ(Db.Inner, "Re entrant RecoverIndexs");
   EXPECT_TRUE(Exists(".VIX"));
+}
+
+// A copy of only the data file and the lock file (a backup without its indexes) opens under
+// its own name with its prime index rebuilt.
+TEST_F(IndexRecoveryTest, ABackupOfDataAndLockFileOpensWithItsIndexRebuilt) {
+  const std::vector<std::int32_t> N = MakeRecords(3);
+  PlatformTesting::WriteFileBytes(Base("copy") + ".VDB", FileBytes(".VDB"));
+  PlatformTesting::WriteFileBytes(Base("copy") + ".VIL", FileBytes(".VIL"));
+  auto Db = OpenDb(DbOpenReadWrite, "copy");
+  for (int I = 0; I < 3; ++I)
+    EXPECT_EQ(ReadName(*Db, N[static_cast<std::size_t>(I)]), "r" + std::to_string(I));
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(Base("copy") + ".VIX"), FileBytes(".VIX"));
+}
+
+// The rebuild's refusals and failures, each with its text.
+TEST_F(IndexRecoveryTest, RebuildRefusalsAndFailures) {
+  const std::vector<std::int32_t> N = MakeRecords(2);
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_EQ(MessageOf([&] { Db->RecoverIndexs(); }),
+              "Cannot Recover Index if Primary Index File Exists");
+    Remove(".VIX");  // gone from the folder, still open here
+    EXPECT_EQ(MessageOf([&] { Db->RecoverIndexs(); }),
+              "Cannot Recover Index if Primary Index File is open");
+  }
+  {
+    SCOPED_TRACE("a failure inside the rebuild: the new prime index goes, .vbx stays");
+    PlatformTesting::WriteFileBytes(Path(".vbx"), "saved");
+    TFailingDb Db;
+    Db.FailAt = "Recovering Index >>";
+    EXPECT_EQ(MessageOf([&] { Db.Open(AnsiString(Base().c_str()), DbOpenReadWrite); }),
+              "There were errors in recovered indexs::UnResolved Exception in "
+              "RecoverIndexs::disk gone\r\n");
+    EXPECT_FALSE(Exists(".VIX"));
+    EXPECT_EQ(FileBytes(".vbx"), "saved");
+    EXPECT_NE(LogText().find("Index Files Trashed"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("no register list to read the objects with: logged, the open goes on");
+    const std::string Lock = FileBytes(".VIL");
+    PlatformTesting::WriteFileBytes(Path(".VIL"), LockFileImage({}));
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_NE(LogText().find("There were errors in recovered indexs::\r\n  Had Exception in "
+                             "Building Indexs Check Log"),
+              std::string::npos);
+    EXPECT_EQ(Db->TotalObjectsInDb(), N[1]);
+  }
+}
+
+// A record that points at another object's block where the blocks need repair themselves.
+TEST_F(IndexRecoveryTest, AMisplacedRecordAmongDamagedBlocks) {
+  {
+    SCOPED_TRACE("a second block of the object: the larger is kept in the reader's index object");
+    const std::vector<std::int32_t> N = MakeRecords(3);
+    const std::int64_t Old = OnDisk(N[0]).FileOffset;
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      TTestRecord* Record = ReadRecord(*Db, N[0]);
+      Record->Name = AnsiString(std::string(200, 'x').c_str());
+      ASSERT_TRUE(Db->WriteIndexedObject(Record));
+    }
+    const std::int64_t New = OnDisk(N[0]).FileOffset;
+    PatchWord(".VDB", Old - 4, static_cast<std::uint32_t>(N[0]));
+    PatchWord(".VIX", 24 * N[0], static_cast<std::uint32_t>(OnDisk(N[2]).FileOffset));
+    PatchWord(".VIX", 24 * N[0] + 4, 0);
+    auto Db = OpenDb(DbOpenReadWrite);
+    Sharevault::TKVIndexObject* Index = Db->IndexObjByRefNo(N[0]);
+    EXPECT_EQ(ReadName(*Db, N[0]), std::string(200, 'x'));
+    EXPECT_EQ(Db->IndexObjByRefNo(N[0]), Index);
+    EXPECT_EQ(OnDisk(N[0]).FileOffset, New);
+    EXPECT_EQ(DataWord(Old - 4), 0u);
+    EXPECT_NE(LogText().find("Extra Objects Found::" + std::to_string(N[0])), std::string::npos);
+  }
+  for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) Remove(Ext);
+  OpenDb(Sharevault::DbCreate).reset();
+  {
+    SCOPED_TRACE("the first block damaged: nothing before it to repair it with");
+    const std::vector<std::int32_t> N = MakeRecords(3);
+    PatchWord(".VIX", 24 * N[1], static_cast<std::uint32_t>(OnDisk(N[2]).FileOffset));
+    PatchWord(".VDB", 12, 0x12345678);
+    auto Db = OpenDb(DbOpenReadWrite);
+    const std::string Message = MessageOf([&] { Db->ReadFileObjectByIndex(N[1]); });
+    EXPECT_NE(Message.find("RecoverIndexRecordAndObjStream Find ::need to RecoverFromBadZeroFlag "
+                           "at first Index"),
+              std::string::npos)
+        << Message;
+  }
 }
 
 }  // namespace
