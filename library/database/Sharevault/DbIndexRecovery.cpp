@@ -105,7 +105,7 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
   bool Escaped = false;
   try {
     RecoverOldIndexRefIfExists();
-    ClearIndexFilesForRebuild();
+    ClearAllIndexFiles();
     GetListofIndexObjects();
     try {
       FIndexFile = std::make_unique<Platform::TFileStream>(
@@ -135,7 +135,7 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
               !RecoverRegisterListFromMainFile()) {
             FFailedtoBuildIndexes = true;
           }
-          if (!FFailedtoBuildIndexes) RefreshSupIndexesForRebuild();
+          if (!FFailedtoBuildIndexes) RefreshSecondaryIndexes();
           RecoverOldDateInfoIfAvailable();
           WriteRebuiltIndexList();
         } catch (...) {
@@ -355,7 +355,7 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   }
   ChangeFileDate(Target, Platform::Now());
   try {
-    ClearIndexFilesForRebuild();
+    ClearAllIndexFiles();
   } catch (...) {
     // Refused (another process has the database open): this object goes on as it was.
     try {
@@ -379,7 +379,7 @@ void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
     throw EInvalidPersistentFileAction("Cannot repair while DB errors are suppressed");
   }
   const auto Rebuild = [this] {
-    ClearIndexFilesForRebuild();
+    ClearAllIndexFiles();
     RecoverIndexs();
     BuildIndexRefList();
   };

@@ -553,10 +553,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // data file, corrects the record and reads the object's stream (unscrambled) into Strm.
   virtual bool RecoverIndexRecordAndObjStream(Platform::TMemoryStream& Strm,
                                               TKVIndexObject* ThisIndex);
-  // The calls the supplementary indexes answer: delete every index file (refused while the
-  // database is in use) and put every object's keys into them again.
-  void ClearIndexFilesForRebuild();
-  void RefreshSupIndexesForRebuild();
   // The rebuild's walk over the data file's blocks into the index list, and its one write of
   // the whole list into the new prime index.
   void ScanBlocksIntoIndexList();
