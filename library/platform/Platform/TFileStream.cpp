@@ -123,11 +123,15 @@ std::intptr_t TFileStream::Handle() const {
 
 std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
-  SyncOffset();
+  // After a seek the bytes are read where the stream stands with one positioned read; the
+  // descriptor's offset stays where it was, still to be moved should anyone need it.
+  const bool Positioned = FSeekPending && FPositionKnown;
+  if (!Positioned) SyncOffset();
   ssize_t N;
   do {
-    CountSystemCall(TSystemCall::Read);
-    N = ::read(FHandle, Buffer, static_cast<std::size_t>(Count));
+    CountSystemCall(Positioned ? TSystemCall::Pread : TSystemCall::Read);
+    N = Positioned ? ::pread(FHandle, Buffer, static_cast<std::size_t>(Count), FPosition)
+                   : ::read(FHandle, Buffer, static_cast<std::size_t>(Count));
   } while (N < 0 && errno == EINTR);
   if (N <= 0) return 0;
   FPosition += N;
@@ -136,14 +140,19 @@ std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
 
 std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
-  SyncOffset();
+  // As Read: after a seek, positioned writes, and the descriptor's offset left to move later.
+  const bool Positioned = FSeekPending && FPositionKnown;
+  if (!Positioned) SyncOffset();
   // write() may move fewer bytes than asked (a signal, a full pipe); carry on until the whole
   // count is written or the system reports a real failure.
   const char* Bytes = static_cast<const char*>(Buffer);
   std::int64_t Done = 0;
   while (Done < Count) {
-    CountSystemCall(TSystemCall::Write);
-    const ssize_t N = ::write(FHandle, Bytes + Done, static_cast<std::size_t>(Count - Done));
+    CountSystemCall(Positioned ? TSystemCall::Pwrite : TSystemCall::Write);
+    const ssize_t N = Positioned
+                          ? ::pwrite(FHandle, Bytes + Done, static_cast<std::size_t>(Count - Done),
+                                     FPosition + Done)
+                          : ::write(FHandle, Bytes + Done, static_cast<std::size_t>(Count - Done));
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) break;
     Done += N;

@@ -16,11 +16,12 @@
 // An existing file is emptied only after its lock has been granted, so a refused create never
 // damages a file someone else holds.
 //
-// The stream remembers its position, so asking for it costs no system call, and moves the
-// descriptor's offset only when it next reads or writes, or lends the descriptor (Handle): a
-// reader that seeks back and forth between reads of bytes it holds pays nothing for it. Once
-// the descriptor is lent, its offset is asked again, since a child process writing to it
-// moves it.
+// The stream remembers its position, so asking for it costs no system call; a seek moves
+// nothing, and the read or write after it is a positioned one (pread, pwrite) at the
+// remembered position: a reader that seeks back and forth between reads of bytes it holds
+// pays nothing for it, and a seek costs no call of its own. The descriptor's offset is moved
+// there only when the descriptor is lent (Handle); once lent, its offset is asked again,
+// since a child process writing to it moves it.
 //
 // Raises EFOpenError "Cannot open file \"<name>\". <reason>" or EFCreateError
 // "Cannot create file \"<name>\". <reason>" (name expanded to a full path). A file held
