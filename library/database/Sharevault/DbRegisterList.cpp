@@ -126,14 +126,24 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
   // locker out while it reads.
   const std::uint16_t Mode = LockWish ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
                                       : Platform::fmOpenRead | Platform::fmShareDenyWrite;
-  for (int Try = 0; Try < LockFileOpenTries; ++Try) {
-    const AnsiString Name = ExistingDbFile(FFileObjectLockName);
-    if (Name.IsEmpty()) return nullptr;
+  // The name as spelt is opened without first asking whether the file exists; only a refused
+  // open asks, to tell a file that another open holds (wait, try again) from one that is not
+  // there (give up at once) or that exists in another letter case (open that one).
+  const auto TryOpen = [Mode](const AnsiString& Name) -> std::unique_ptr<Platform::TStream> {
     try {
       return std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode);
     } catch (const Platform::EStreamError&) {
-      Platform::Delay(LockFileOpenPauseMs);
+      return nullptr;
     }
+  };
+  for (int Try = 0; Try < LockFileOpenTries; ++Try) {
+    if (auto Opened = TryOpen(FFileObjectLockName)) return Opened;
+    const AnsiString Name = ExistingDbFile(FFileObjectLockName);
+    if (Name.IsEmpty()) return nullptr;
+    if (Name != FFileObjectLockName) {
+      if (auto Opened = TryOpen(Name)) return Opened;
+    }
+    Platform::Delay(LockFileOpenPauseMs);
   }
   return nullptr;
 }
