@@ -8,6 +8,7 @@
 // step leaves the object readable where its record points, and a lock forced away during
 // the save fails the save instead of losing it quietly.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,38 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   if (EncryptFirst) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), true);
   if (FRemoteFile) return PutStreamRemote(Strm, ThisIndex);
   if (ThisIndex->BlankIndx()) throw EInvalidPersistentFileAction("FBlankIndx in Put");
-  if (!LockUnlockIndex(ThisIndex, true, FProcessLockID)) {
-    throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
-  }
+  // Outside a bulk update the save holds its record's 24-byte range from the lock to the
+  // unlock: the lock id goes in, the payload is written and the record goes back under one
+  // hold. So a reader holding the record's shared range reads a record and the payload it
+  // points at, whole; and as a forced release takes that range too, the id cannot be taken
+  // away meanwhile, and the unlock need not read the record again. Only a save that needs a
+  // block lets the range go while it gets one (which may wait for the register lock), and
+  // takes it again, checking the id is still its own, before it writes.
+  const bool Bulk = BulkUpdateInProgress();
+  std::optional<Platform::TPolledRangeLock> Held;
+  const auto RecordStep = [](const auto& Step) {
+    try {
+      return Step();
+    } catch (const Platform::Exception& E) {
+      throw Platform::Exception("LockUnlockIndex::" + E.Message());
+    }
+  };
+  const bool Locked = Bulk ? LockUnlockIndex(ThisIndex, true, FProcessLockID) : RecordStep([&] {
+    HoldRecordRange(ThisIndex, Held);
+    return LockUnlockHeld(ThisIndex, true, FProcessLockID);
+  });
+  if (!Locked) throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
+  // Writes the record back unlocked; False when the lock was taken away meanwhile.
+  const auto Unlock = [&] {
+    if (!Held) return UnlockOwnRecord(ThisIndex);
+    const bool Done = RecordStep([&] { return UnlockOwnHeld(ThisIndex, false); });
+    Held.reset();
+    return Done;
+  };
   if (EncryptFirst && RefreshEncryptedFromMagic() != FScrambledUnder) {
     // Another process switched the encryption between this stream's scrambling and the
     // lock: written now, it would be read back under the wrong state.
-    UnlockOwnRecord(ThisIndex);
+    Unlock();
     LogAMessage("Encryption changed during save::" +
                 AnsiString(std::to_string(ThisIndex->index())));
     return false;
@@ -60,11 +86,12 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     // Written by another process after the caller's check and before this lock: the caller's
     // copy is stale. The record goes back as found, unstamped, so that the writer's change
     // stands and the next save of a refreshed copy is not refused again.
-    UnlockOwnRecord(ThisIndex);
+    Unlock();
     return false;
   }
   std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
   std::uint32_t LeftSize = 0;
+  bool Lost = false;  // the lock was forced away while the range was let go
   std::string Failure;
   try {
     if (ThisIndex->CurrentOffset() > 0) {
@@ -84,6 +111,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     const std::int64_t Alloc = ThisIndex->CurrentAllocSize();
     const char* MovePrefix = nullptr;
     if (ThisIndex->CurrentOffset() <= 0) {
+      Held.reset();
       AllocateFileSpace(ThisIndex, Size);
     } else if (Size > Alloc) {
       MovePrefix = "PutStream Alloc::";
@@ -93,6 +121,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (MovePrefix != nullptr) {
       LeftOffset = ThisIndex->CurrentOffset();
       LeftSize = static_cast<std::uint32_t>(Alloc);
+      Held.reset();
       try {
         AllocateFileSpace(ThisIndex, Size);
         if (ThisIndex->CurrentOffset() <= 0) {
@@ -109,7 +138,15 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (Size > 0 && ThisIndex->CurrentOffset() <= 0) {
       throw EInvalidPersistentFileAction("No File Space Allocated");
     }
-    if (Size > 0) {
+    if (!Bulk && !Held) {
+      RecordStep([&] {
+        HoldRecordRange(ThisIndex, Held);
+        Lost = ReadRecordAt(ThisIndex->index()).LockID != FProcessLockID;
+        return true;
+      });
+      if (Lost) Held.reset();
+    }
+    if (Size > 0 && !Lost) {
       const std::int64_t At = ThisIndex->CurrentOffset();
       Platform::TPolledRangeLock Range(
           FTheFile->Handle(), static_cast<std::uint64_t>(At), static_cast<std::uint64_t>(Size),
@@ -136,7 +173,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     }
   }
   ThisIndex->SetLastWrite(Platform::Now());
-  if (!UnlockOwnRecord(ThisIndex)) {
+  if (Lost || !Unlock()) {
     // Another process forced the lock away meanwhile: what it did to the record stands, and
     // this save is reported as lost, never as done.
     if (LeftOffset > 0) {

@@ -47,47 +47,63 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
   }
   const std::uint32_t Id = AProcessLockId != 0 ? AProcessLockId : FProcessLockID;
   if (FRemoteFile) return LockUnlockIndexRemote(ThisIndex, Lock, Id);
-  const std::int32_t N = ThisIndex->index();
-  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
   try {
     std::optional<Platform::TPolledRangeLock> Range;
-    TakeRecordRange(FIndexFile.get(), P, Range);
-    if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
-    const bool Exists = P < FEndOfIndexFile;
-    RObjRef OnDisk;
-    if (Exists) {
-      OnDisk = ReadRecordAt(N);
-      if (OnDisk.LockID != 0 && OnDisk.LockID != Id) return false;
-    }
-    if (!Lock && (!Exists || OnDisk.LockID == 0)) return true;  // nothing of ours to write
-    if (Lock && !Exists) {
-      // Records past the end belong to numbers not handed out yet: only the holder of the
-      // register lock, which hands them out, may extend the file.
-      if (!HoldsRegisterLock()) return false;
-      for (std::int32_t Fill = static_cast<std::int32_t>((FEndOfIndexFile + 1) / RObjRefSize);
-           Fill < N; ++Fill) {
-        if (!WriteRecordAt(Fill, RObjRef{})) {
-          throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
-                                    WindowsErrorString(0).ToStdString());
-        }
-      }
-    }
-    // A lock continues from the disk; an unlock writes back what the holder changed.
-    if (Lock) ThisIndex->SetCurrentIndexRecord(OnDisk);
-    RObjRef Record = ThisIndex->CurrentIndexRecord();
-    Record.LockID = Lock ? Id : 0;
-    ThisIndex->SetLockId(Record.LockID);
-    if (!WriteRecordAt(N, Record)) {
-      throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
-                                WindowsErrorString(0).ToStdString());
-    }
-    ThisIndex->SetDiskRecord(Record);
-    // Only a lock past the end has made the file longer.
-    if (!Exists) RefreshEndOfIndexFile();
-    return true;
+    TakeRecordRange(FIndexFile.get(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
+                    Range);
+    return LockUnlockHeld(ThisIndex, Lock, Id);
   } catch (const Platform::Exception& E) {
     throw Platform::Exception("LockUnlockIndex::" + E.Message());
   }
+}
+
+void TKVMultiUserDBObjectFile::HoldRecordRange(TKVIndexObject* ThisIndex,
+                                               std::optional<Platform::TPolledRangeLock>& Range) {
+  try {
+    TakeRecordRange(FIndexFile.get(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
+                    Range);
+  } catch (const Platform::Exception& E) {
+    throw Platform::Exception("LockUnlockIndex::" + E.Message());
+  }
+}
+
+bool TKVMultiUserDBObjectFile::LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lock,
+                                              std::uint32_t Id) {
+  const std::int32_t N = ThisIndex->index();
+  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
+  if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
+  const bool Exists = P < FEndOfIndexFile;
+  RObjRef OnDisk;
+  if (Exists) {
+    OnDisk = ReadRecordAt(N);
+    if (OnDisk.LockID != 0 && OnDisk.LockID != Id) return false;
+  }
+  if (!Lock && (!Exists || OnDisk.LockID == 0)) return true;  // nothing of ours to write
+  if (Lock && !Exists) {
+    // Records past the end belong to numbers not handed out yet: only the holder of the
+    // register lock, which hands them out, may extend the file.
+    if (!HoldsRegisterLock()) return false;
+    for (std::int32_t Fill = static_cast<std::int32_t>((FEndOfIndexFile + 1) / RObjRefSize);
+         Fill < N; ++Fill) {
+      if (!WriteRecordAt(Fill, RObjRef{})) {
+        throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
+                                  WindowsErrorString(0).ToStdString());
+      }
+    }
+  }
+  // A lock continues from the disk; an unlock writes back what the holder changed.
+  if (Lock) ThisIndex->SetCurrentIndexRecord(OnDisk);
+  RObjRef Record = ThisIndex->CurrentIndexRecord();
+  Record.LockID = Lock ? Id : 0;
+  ThisIndex->SetLockId(Record.LockID);
+  if (!WriteRecordAt(N, Record)) {
+    throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
+                              WindowsErrorString(0).ToStdString());
+  }
+  ThisIndex->SetDiskRecord(Record);
+  // Only a lock past the end has made the file longer.
+  if (!Exists) RefreshEndOfIndexFile();
+  return true;
 }
 
 void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
@@ -136,24 +152,28 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
     ThisIndex->KillLock();
     return true;
   }
-  const std::int32_t N = ThisIndex->index();
-  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
   try {
     std::optional<Platform::TPolledRangeLock> Range;
-    TakeRecordRange(FIndexFile.get(), P, Range);
-    if (ReadRecordAt(N).LockID != FProcessLockID) return false;
-    RObjRef Record = ThisIndex->CurrentIndexRecord();
-    Record.LockID = 0;
-    ThisIndex->SetLockId(0);
-    if (!WriteRecordAt(N, Record)) {
-      throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
-                                WindowsErrorString(0).ToStdString());
-    }
-    ThisIndex->SetDiskRecord(Record);
-    return true;
+    TakeRecordRange(FIndexFile.get(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
+                    Range);
+    return UnlockOwnHeld(ThisIndex, true);
   } catch (const Platform::Exception& E) {
     throw Platform::Exception("LockUnlockIndex::" + E.Message());
   }
+}
+
+bool TKVMultiUserDBObjectFile::UnlockOwnHeld(TKVIndexObject* ThisIndex, bool CheckId) {
+  const std::int32_t N = ThisIndex->index();
+  if (CheckId && ReadRecordAt(N).LockID != FProcessLockID) return false;
+  RObjRef Record = ThisIndex->CurrentIndexRecord();
+  Record.LockID = 0;
+  ThisIndex->SetLockId(0);
+  if (!WriteRecordAt(N, Record)) {
+    throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
+                              WindowsErrorString(0).ToStdString());
+  }
+  ThisIndex->SetDiskRecord(Record);
+  return true;
 }
 
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {

@@ -167,54 +167,95 @@ TEST_F(ObjectDataTest, AnObjectMovedElsewhereIsSavedFromWhereItIsNow) {
   EXPECT_EQ(LengthOf(Neighbour->CurrentOffset()), 116u);
 }
 
-TEST_F(ObjectDataTest, ALockForcedAwayDuringASaveFailsTheSaveAndKeepsTheOldBlock) {
+TEST_F(ObjectDataTest, ALockForcedAwayWhileASaveGetsItsNewBlockFailsTheSaveAndKeepsTheOldBlock) {
   auto Db = OpenDb(DbCreate);
   TKVIndexObject* Index = NewIndex(*Db);
   Save(*Db, Index, std::string(80, 'o'));
   const std::int64_t Old = Index->CurrentOffset();
   const int Number = Index->index();
-  for (bool Grow : {false, true}) {
-    const std::int64_t End = static_cast<std::int64_t>(DataFile().size());
-    // The child keeps the bytes the save will write locked for reading, and when the save
-    // waits for them, forces the record lock away and lets go.
-    const std::uint64_t From =
-        Grow ? static_cast<std::uint64_t>(End) : static_cast<std::uint64_t>(Old);
-    TChildProcess Intruder([this, From, Number](TChildProcess& Self) {
-      Platform::TFileStream File(Platform::Utf8ToUnicode(Base() + ".VDB"),
-                                 Platform::fmOpenRead | Platform::fmShareDenyNone);
-      if (!Platform::TryLockRangeShared(File.Handle(), From, 1 << 20)) return 1;
-      Self.Signal();
-      Self.WaitForParent();
-      auto Own = OpenDb(DbOpenReadWrite);
-      Own->ForceLockReleaseIn(Own->IndexObjByRefNo(Number), 0);
-      Platform::UnlockRange(File.Handle(), From, 1 << 20);
-      Self.Signal();
-      Self.WaitForParent();
-      return 0;
-    });
-    Intruder.WaitForSignal();
-    bool Forced = false;
-    Platform::SetDelay([&](std::int64_t) {
-      if (!Forced) {
-        Forced = true;
-        Intruder.Release();
-        Intruder.WaitForSignal();
-      }
-    });
-    EXPECT_EQ(MessageOf([&] { Save(*Db, Index, std::string(Grow ? 150 : 60, 'n')); }),
-              "Attempt to Write Object Locked by other User")
-        << Grow;
-    Platform::SetDelay([](std::int64_t) {});
-    EXPECT_TRUE(Forced);
-    Intruder.Release();
-    ASSERT_EQ(Intruder.Wait(), 0);
-    EXPECT_EQ(Index->CurrentOffset(), Old);
-    EXPECT_EQ(Index->LockID(), 0u);
-    if (Grow) {
-      EXPECT_EQ(OwnerOf(End + 16), 0u);                                 // the new block went back
-      EXPECT_EQ(Load(*Db, Index).substr(0, 60), std::string(60, 'n'));  // the old data stands
+  const std::int64_t End = static_cast<std::int64_t>(DataFile().size());
+  // The child keeps the bytes of the block the save will append locked, and when the save
+  // waits for them, forces the record lock away and lets go.
+  TChildProcess Intruder([this, End, Number](TChildProcess& Self) {
+    Platform::TFileStream File(Platform::Utf8ToUnicode(Base() + ".VDB"),
+                               Platform::fmOpenRead | Platform::fmShareDenyNone);
+    if (!Platform::TryLockRangeShared(File.Handle(), static_cast<std::uint64_t>(End), 1 << 20))
+      return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    auto Own = OpenDb(DbOpenReadWrite);
+    Own->ForceLockReleaseIn(Own->IndexObjByRefNo(Number), 0);
+    Platform::UnlockRange(File.Handle(), static_cast<std::uint64_t>(End), 1 << 20);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Intruder.WaitForSignal();
+  bool Forced = false;
+  Platform::SetDelay([&](std::int64_t) {
+    if (!Forced) {
+      Forced = true;
+      Intruder.Release();
+      Intruder.WaitForSignal();
     }
-  }
+  });
+  EXPECT_EQ(MessageOf([&] { Save(*Db, Index, std::string(150, 'n')); }),
+            "Attempt to Write Object Locked by other User");
+  Platform::SetDelay([](std::int64_t) {});
+  EXPECT_TRUE(Forced);
+  Intruder.Release();
+  ASSERT_EQ(Intruder.Wait(), 0);
+  EXPECT_EQ(Index->CurrentOffset(), Old);
+  EXPECT_EQ(Index->LockID(), 0u);
+  EXPECT_EQ(OwnerOf(End + 16), 0u);                                 // the new block went back
+  EXPECT_EQ(Load(*Db, Index).substr(0, 80), std::string(80, 'o'));  // the old data stands
+}
+
+TEST_F(ObjectDataTest, AForcedReleaseCannotCutIntoASaveInPlace) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, std::string(80, 'o'));
+  const std::int64_t Old = Index->CurrentOffset();
+  const int Number = Index->index();
+  // The child keeps the bytes the save will write locked for reading and, when the save waits
+  // for them, tries to force the record lock away: the save holds the record's range from its
+  // lock to its unlock, so the force is refused and the save goes through whole.
+  TChildProcess Intruder([this, Old, Number](TChildProcess& Self) {
+    Platform::TFileStream File(Platform::Utf8ToUnicode(Base() + ".VDB"),
+                               Platform::fmOpenRead | Platform::fmShareDenyNone);
+    if (!Platform::TryLockRangeShared(File.Handle(), static_cast<std::uint64_t>(Old), 1 << 20))
+      return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    auto Own = OpenDb(DbOpenReadWrite);
+    const std::string Refusal =
+        MessageOf([&] { Own->ForceLockReleaseIn(Own->IndexObjByRefNo(Number), 0); });
+    Platform::UnlockRange(File.Handle(), static_cast<std::uint64_t>(Old), 1 << 20);
+    Self.Signal();
+    Self.WaitForParent();
+    // The record cannot even be read while the save holds it, let alone forced.
+    return Refusal == "Failed to Read Index " + std::to_string(Number) ? 0 : 2;
+  });
+  Intruder.WaitForSignal();
+  bool Tried = false;
+  Platform::SetDelay([&](std::int64_t) {
+    if (!Tried) {
+      Tried = true;
+      Intruder.Release();
+      Intruder.WaitForSignal();
+    }
+  });
+  Save(*Db, Index, std::string(60, 'n'));
+  Platform::SetDelay([](std::int64_t) {});
+  EXPECT_TRUE(Tried);
+  Intruder.Release();
+  ASSERT_EQ(Intruder.Wait(), 0);
+  EXPECT_EQ(Index->CurrentOffset(), Old);
+  EXPECT_EQ(Index->LockID(), 0u);
+  auto Other = OpenDb(DbOpenReadWrite);
+  TKVIndexObject* Seen = Other->IndexObjByRefNo(Number);
+  EXPECT_EQ(Seen->LockID(), 0u);
+  EXPECT_EQ(Load(*Other, Seen).substr(0, 80), std::string(60, 'n') + std::string(20, 'o'));
 }
 
 TEST_F(ObjectDataTest, ProcessesClaimingFreeBlocksAtOnceNeverShareOne) {

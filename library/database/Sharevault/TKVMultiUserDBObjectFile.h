@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "Keepsake/TKVObjectFile.h"
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
+#include "Platform/RangeLockPoll.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
@@ -636,6 +638,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Writes ThisIndex's record back unlocked, only while the file still carries this
   // database's id in it; False (nothing written) when the lock was taken away meanwhile.
   bool UnlockOwnRecord(TKVIndexObject* ThisIndex);
+  // The steps of LockUnlockIndex and UnlockOwnRecord for a caller that holds the record's
+  // 24-byte range itself (HoldRecordRange), as a save holds it across its write. Raise
+  // without the "LockUnlockIndex::" prefix, which the caller adds. UnlockOwnHeld with CheckId
+  // False writes without reading the record again: only for a range held since the lock.
+  void HoldRecordRange(TKVIndexObject* ThisIndex, std::optional<Platform::TPolledRangeLock>& Range);
+  bool LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t Id);
+  bool UnlockOwnHeld(TKVIndexObject* ThisIndex, bool CheckId);
   // Refreshes FEndOfIndexFile from the file.
   void RefreshEndOfIndexFile();
   // One record from the file (zeros beyond its end), read while the caller holds a lock on it.
