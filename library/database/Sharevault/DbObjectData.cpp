@@ -196,6 +196,70 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   return true;
 }
 
+bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
+                                                   Platform::TMemoryStream& Strm,
+                                                   bool DecryptAfter) {
+  const auto Apart = [&] {
+    UpdateIndexRecord(ThisIndex);
+    if (ThisIndex->CurrentIndexRecord().Status == EmptyRecordStatus &&
+        ThisIndex->ConfirmDeleteStatus()) {
+      return false;
+    }
+    PopStream(Strm, ThisIndex, DecryptAfter);
+    return true;
+  };
+  if (ThisIndex == nullptr) return false;
+  if (FRemoteFile || !FTheFile || !FIndexFile || BulkUpdateInProgress()) return Apart();
+  const std::int32_t N = ThisIndex->index();
+  const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
+  if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
+  if (P >= FEndOfIndexFile) return Apart();  // not in the file: the index object stays as it is
+  std::vector<std::uint8_t> Block;
+  {
+    Platform::TPolledRangeLock Read(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
+                                    RObjRefSize, Platform::TRangeLockKind::Shared,
+                                    EngineConfig().LockPoll);
+    if (!Read.Locked()) throw Platform::Exception("Failed to Read Index " + std::to_string(N));
+    const RObjRef Record = ReadRecordAt(N);
+    ThisIndex->SetCurrentIndexRecord(Record);
+    ThisIndex->SetDiskRecord(Record);
+    if (Record.Status == EmptyRecordStatus && ThisIndex->ConfirmDeleteStatus()) return false;
+    const std::int64_t At = Record.FileOffset;
+    if (At <= 0) return true;  // no data: the stream stays as it is
+    // The state to unscramble under is the one the file says before the block is read.
+    if (DecryptAfter) RefreshEncryptedFromMagic();
+    // Header and payload in one read: of the block size last seen, else of up to 1000 bytes,
+    // the sizes most objects have; a larger block is read on with a second call.
+    const std::int64_t Known = ThisIndex->CurrentAllocSize();
+    const std::int64_t Guess = BlockHeaderSize + (Known > 0 ? Known : 1000);
+    Block.resize(static_cast<std::size_t>(Guess));
+    std::int64_t Got = At < 8 + BlockHeaderSize
+                           ? 0
+                           : Platform::ReadAt(*FTheFile, At - BlockHeaderSize, Block.data(), Guess);
+    const std::uint32_t L = Got >= BlockHeaderSize ? BlockWord(&Block[8]) : 0;
+    if (!IsAValidAllocationBlk(L) || BlockWord(&Block[12]) != static_cast<std::uint32_t>(N)) {
+      Block.clear();  // damaged or not this object's block: the long way, with its texts
+    } else if (L > Got) {
+      Block.resize(L);
+      Got += Platform::ReadAt(*FTheFile, At - BlockHeaderSize + Got, Block.data() + Got, L - Got);
+      if (Got < L) Block.clear();
+    } else {
+      Block.resize(L);
+    }
+  }
+  if (Block.empty()) {
+    PopStream(Strm, ThisIndex, DecryptAfter);
+    return true;
+  }
+  ThisIndex->FCurAllocSize = static_cast<std::uint32_t>(Block.size()) - BlockHeaderSize;
+  Strm.Clear();
+  Strm.WriteBuffer(Block.data() + BlockHeaderSize,
+                   static_cast<std::int64_t>(Block.size()) - BlockHeaderSize);
+  Strm.SetPosition(0);
+  if (DecryptAfter) DoObjectStrmEncryptionIfRequired(Strm, N, false);
+  return true;
+}
+
 void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
                                          bool DecryptAfter, const AnsiString& Reply) {
   if (ThisIndex == nullptr) return;

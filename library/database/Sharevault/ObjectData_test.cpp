@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/RangeLock.h"
+#include "Platform/SystemCallCounter.h"
 #include "Platform/TFileStream.h"
+#include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/DataBlocks.h"
@@ -318,6 +320,73 @@ TEST_F(ObjectDataTest, AReaderInAnotherProcessNeverSeesHalfAStream) {
   Writer.WaitForSignal();
   for (int R = 0; R < Rounds; ++R) {
     const std::string Text = Load(*Db, Db->IndexObjByRefNo(Number)).substr(0, Size);
+    EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
+  }
+  EXPECT_EQ(Writer.Wait(), 0);
+}
+
+// The record and its payload under one shared hold of the record, header and payload in one
+// read: four calls for a block of the size last seen or of up to 1000 bytes, one more for a
+// larger block seen for the first time; a deleted record is one hold and one read.
+TEST_F(ObjectDataTest, ARecordAndItsStreamAreReadUnderOneHold) {
+  using Platform::TSystemCall;
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Small = NewIndex(*Db);
+  Save(*Db, Small, std::string(250, 's'));
+  TKVIndexObject* Large = NewIndex(*Db);
+  Save(*Db, Large, std::string(2000, 'l'));
+  TKVIndexObject* Gone = NewIndex(*Db);
+  Save(*Db, Gone, "x");
+  Free(*Db, Gone);
+  auto Other = OpenDb(DbOpenReadWrite);  // knows no block sizes yet
+  struct TCase {
+    TKVIndexObject* Index;
+    std::string Payload;  // empty: a deleted record
+    std::uint64_t Preads;
+  };
+  for (const TCase& Case : {TCase{Other->RecoverIndexObject(Small->index()),
+                                  std::string(250, 's') + std::string(50, '\0'), 2},
+                            TCase{Other->RecoverIndexObject(Large->index()),
+                                  std::string(2000, 'l') + std::string(1000, '\0'), 3},
+                            TCase{Other->RecoverIndexObject(Large->index()),
+                                  std::string(2000, 'l') + std::string(1000, '\0'), 2},
+                            TCase{Other->RecoverIndexObject(Gone->index()), std::string(), 1}}) {
+    Platform::TMemoryStream S;
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    const bool Read = Other->ReadRecordAndStream(Case.Index, S, false);
+    const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+    EXPECT_EQ(Read, !Case.Payload.empty());
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<std::size_t>(S.Size())),
+        Case.Payload)
+        << Case.Index->index();
+    EXPECT_EQ(Calls[TSystemCall::Lock], 1u);
+    EXPECT_EQ(Calls[TSystemCall::Unlock], 1u);
+    EXPECT_EQ(Calls[TSystemCall::Pread], Case.Preads) << Case.Index->index();
+    EXPECT_EQ(Calls.Total(), Case.Preads + 2) << Case.Index->index();
+  }
+}
+
+TEST_F(ObjectDataTest, AReaderOfRecordAndStreamInAnotherProcessNeverSeesHalfASave) {
+  constexpr int Rounds = 20;
+  constexpr std::size_t Size = 1000000;
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, std::string(Size, 'a'));
+  const int Number = Index->index();
+  Platform::SetDelay(nullptr);
+  TChildProcess Writer([this, Number](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
+    Self.Signal();
+    for (int R = 0; R < Rounds; ++R) Save(*Own, Mine, std::string(Size, R % 2 ? 'a' : 'b'));
+    return 0;
+  });
+  Writer.WaitForSignal();
+  for (int R = 0; R < Rounds; ++R) {
+    Platform::TMemoryStream S;
+    ASSERT_TRUE(Db->ReadRecordAndStream(Db->RecoverIndexObject(Number), S, true));
+    const std::string Text(reinterpret_cast<const char*>(S.Memory()), Size);
     EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
   }
   EXPECT_EQ(Writer.Wait(), 0);

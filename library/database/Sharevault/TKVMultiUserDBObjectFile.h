@@ -261,6 +261,14 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // was written since the caller read it) is unlocked unchanged and False answered.
   bool PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool EncryptFirst,
                  const Platform::TDateTime* ExpectLastWrite = nullptr);
+  // Reads the object's record and its whole payload under one shared hold of the record's
+  // 24 bytes, header and payload with one read where it can: as saves write payload and
+  // record only while they hold that range, what is read is whole. The record becomes the
+  // index object's current one; False, with the data file not read, for an empty (deleted)
+  // record. Otherwise as UpdateIndexRecord and PopStream, which it uses where this form does
+  // not apply (bulk update, remote, a record past the end of the file, a damaged block).
+  bool ReadRecordAndStream(TKVIndexObject* ThisIndex, Platform::TMemoryStream& Strm,
+                           bool DecryptAfter);
   // Fills Strm with the object's whole payload (stream and filler).
   void PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool DecryptAfter,
                  const AnsiString& Reply = AnsiString());
