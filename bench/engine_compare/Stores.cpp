@@ -4,7 +4,9 @@
 
 namespace EngineCompare {
 
-std::vector<std::string> StoreNames() { return {"sqlite-off", "sqlite-normal", "lmdb", "floor"}; }
+std::vector<std::string> StoreNames() {
+  return {"engine", "sqlite-off", "sqlite-normal", "lmdb", "floor"};
+}
 
 std::unique_ptr<TBenchStore> MakeStore(const std::string& Name) {
   if (Name == "engine") return MakeEngineStore();
