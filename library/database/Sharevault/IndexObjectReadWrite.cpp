@@ -76,12 +76,14 @@ Keepsake::TKVPersistFileObject* TKVIndexObject::DbObject() {
 void TKVIndexObject::ReadObjectFromDb() {
   if (FDbFileRef == nullptr) throw Platform::Exception("No Db to Read 896");
   TKVMultiUserDBObjectFile& Db = *FDbFileRef;
-  Db.UpdateIndexRecord(this);
-  if (FCurDbObject) throw EInvalidPersistentFileAction("Attempt to ReCreate Object 897");
-  // A deleted object's record says so itself: its data file is not read at all.
-  if (FCurrentIndexRecord.Status == EmptyRecordStatus && ConfirmDeleteStatus()) return;
+  if (FCurDbObject) {
+    Db.UpdateIndexRecord(this);
+    throw EInvalidPersistentFileAction("Attempt to ReCreate Object 897");
+  }
+  // The record and the stream under one hold of the record. A deleted object's record says
+  // so itself: its data file is not read at all.
   Platform::TMemoryStream S;
-  PopStream(S, AnsiString(), true);
+  if (!Db.ReadRecordAndStream(this, S, true)) return;
   UnZipObjectStream(S);
   const std::uint16_t Reg = ReadRegIndex(S, 3);
   if (Reg == NoClass) return;
