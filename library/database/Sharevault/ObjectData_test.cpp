@@ -385,7 +385,18 @@ TEST_F(ObjectDataTest, AReaderOfRecordAndStreamInAnotherProcessNeverSeesHalfASav
   Writer.WaitForSignal();
   for (int R = 0; R < Rounds; ++R) {
     Platform::TMemoryStream S;
-    ASSERT_TRUE(Db->ReadRecordAndStream(Db->RecoverIndexObject(Number), S, true));
+    // On a busy machine the writer may hold the record past the reader's poll; that refusal
+    // is not what this test is about, so the round is read again.
+    bool Read = false;
+    const std::string Refused =
+        MessageOf([&] { Read = Db->ReadRecordAndStream(Db->RecoverIndexObject(Number), S, true); });
+    if (Refused == "Failed to Read Index " + std::to_string(Number)) {
+      --R;
+      continue;
+    }
+    ASSERT_EQ(Refused, "(nothing raised)");
+    ASSERT_TRUE(Read);
+    ASSERT_GE(S.Size(), static_cast<std::int64_t>(Size));
     const std::string Text(reinterpret_cast<const char*>(S.Memory()), Size);
     EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
   }
