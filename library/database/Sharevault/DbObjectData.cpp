@@ -322,39 +322,4 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
   if (DecryptAfter) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), false);
 }
 
-bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
-  if (FListOfIndexObjects) {
-    try {
-      PreResetDb();
-    } catch (...) {
-    }
-  }
-  if (BulkUpdateInProgress()) return true;
-  // Set before the lock is asked for: a remote database's request says it starts a bulk.
-  FBulkUpdate = true;
-  LoadRegisterList(FBulkLockStream, true, 1800);
-  if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
-    FBulkLockStream = std::make_unique<Platform::TMemoryStream>();
-    FIsLocked = true;
-  }
-  if (!BulkUpdateInProgress()) return false;
-  // Numbers are handed out from the list without looking at the file during the bulk
-  // update: it must hold every record other processes appended before the lock was taken.
-  ReadInAnIndexFile();
-  FBulkFirstNewIndex = static_cast<std::int32_t>(GetListofIndexObjects().size());
-  // Every index reads its file once now; until the end its list changes in memory only.
-  UpdateIndexFiles(nullptr);
-  return true;
-}
-
-bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
-  if (!BulkUpdateInProgress()) return true;
-  WriteSupplementaryIndexs();
-  WriteIndexFile();
-  BuildNewLockFile(FBulkLockStream);
-  BulkUpdateInProgress();
-  ResetDb();
-  return true;
-}
-
 }  // namespace Sharevault

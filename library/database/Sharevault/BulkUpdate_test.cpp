@@ -1,0 +1,135 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Exception.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/TKVIndexObject.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::NewIndex;
+using SharevaultTesting::Save;
+using SharevaultTesting::WordIn;
+
+class BulkUpdate : public SharevaultTesting::SharevaultTest {
+ protected:
+  std::string File(const char* Ext) const { return Base() + Ext; }
+
+  // Whether another process can take the register lock (the exclusive open of the lock file)
+  // right now.
+  bool AnotherProcessCanLock() const {
+    TChildProcess Other([this](TChildProcess&) {
+      try {
+        Platform::TFileStream Lock(Platform::Utf8ToUnicode(File(".VIL")),
+                                   Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+        return 0;
+      } catch (const Platform::EStreamError&) {
+        return 1;
+      }
+    });
+    return Other.Wait() == 0;
+  }
+};
+
+TEST_F(BulkUpdate, AStartTakesTheLockOnceAndOnlyAnEndWithABulkUpdateGivesItBack) {
+  auto Db = OpenDb(DbCreate);
+  const std::string LockFile = ReadFileBytes(File(".VIL"));
+  EXPECT_TRUE(Db->EndBulkUpDate());  // none in progress: nothing happens
+  EXPECT_FALSE(Db->IsLocked());
+  EXPECT_EQ(ReadFileBytes(File(".VIL")), LockFile);
+  EXPECT_TRUE(AnotherProcessCanLock());
+
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  EXPECT_TRUE(Db->BulkUpdateInProgress());
+  EXPECT_TRUE(Db->IsLocked());
+  EXPECT_FALSE(AnotherProcessCanLock());
+  int Pauses = 0;
+  Platform::SetDelay([&](std::int64_t) { ++Pauses; });
+  EXPECT_TRUE(Db->StartBulkUpDate());  // no second open, so no wait on its own lock
+  EXPECT_EQ(Pauses, 0);
+  EXPECT_TRUE(Db->BulkUpdateInProgress());
+
+  EXPECT_TRUE(Db->EndBulkUpDate());
+  EXPECT_FALSE(Db->BulkUpdateInProgress());
+  EXPECT_FALSE(Db->IsLocked());
+  EXPECT_TRUE(AnotherProcessCanLock());
+  EXPECT_TRUE(Db->EndBulkUpDate());
+}
+
+TEST_F(BulkUpdate, NewRecordsReachThePrimeIndexOnlyAtTheEnd) {
+  auto Db = OpenDb(DbCreate);
+  Save(*Db, NewIndex(*Db), "before");
+  const std::string IndexBefore = ReadFileBytes(File(".VIX"));
+  const std::int64_t DataBefore = static_cast<std::int64_t>(ReadFileBytes(File(".VDB")).size());
+
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  TKVIndexObject* First = NewIndex(*Db);
+  TKVIndexObject* Second = NewIndex(*Db);
+  Save(*Db, First, "first");
+  Save(*Db, Second, "second");
+  const int FirstNo = First->index();
+  const int SecondNo = Second->index();
+  EXPECT_EQ(FirstNo, 2);
+  EXPECT_EQ(SecondNo, 3);
+  EXPECT_EQ(ReadFileBytes(File(".VIX")), IndexBefore);
+  // Both blocks were appended, one after the other.
+  EXPECT_EQ(First->CurrentOffset(), DataBefore + 16);
+  EXPECT_EQ(Second->CurrentOffset(), DataBefore + 46 + 16);
+  ASSERT_TRUE(Db->EndBulkUpDate());
+
+  const std::string IndexAfter = ReadFileBytes(File(".VIX"));
+  ASSERT_EQ(IndexAfter.size(), 4u * 24);
+  EXPECT_EQ(IndexAfter.substr(0, 48), IndexBefore);
+  EXPECT_EQ(WordIn(IndexAfter, 2 * 24), DataBefore + 16);
+  EXPECT_EQ(WordIn(IndexAfter, 3 * 24), DataBefore + 46 + 16);
+  EXPECT_EQ(WordIn(IndexAfter, 2 * 24 + 20), 0u);  // unlocked
+  auto Reopened = OpenDb(DbOpenReadOnly);
+  EXPECT_EQ(SharevaultTesting::Load(*Reopened, Reopened->IndexObjByRefNo(SecondNo)).substr(0, 6),
+            "second");
+}
+
+TEST_F(BulkUpdate, RecordLocksAndRereadsStayInMemoryDuringABulkUpdate) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Index = NewIndex(*Db);
+  Save(*Db, Index, "mine");
+  const int Number = Index->index();
+  TChildProcess Other([this, Number](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    if (!Own->LockUnlockIndex(Own->IndexObjByRefNo(Number), true, 0)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  const std::string Locked = ReadFileBytes(File(".VIX"));
+  const std::uint32_t TheirId = WordIn(Locked, Number * 24 + 20);
+  ASSERT_NE(TheirId, 0u);
+
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  const RObjRef InMemory = Index->CurrentIndexRecord();
+  Db->UpdateIndexRecord(Index);
+  EXPECT_EQ(Index->CurrentIndexRecord(), InMemory);  // the file's lock is not read
+  EXPECT_EQ(Index->OldIndexRecord(), InMemory);
+
+  Index->SetLockId(TheirId);
+  EXPECT_TRUE(Db->LockUnlockIndex(Index, true, 0));
+  EXPECT_EQ(Index->LockID(), 0u);
+  EXPECT_TRUE(Db->LockUnlockIndex(Index, false, 0));
+  EXPECT_EQ(ReadFileBytes(File(".VIX")), Locked);  // the file was not touched
+
+  // The end writes nothing over a record another process holds.
+  ASSERT_TRUE(Db->EndBulkUpDate());
+  EXPECT_EQ(WordIn(ReadFileBytes(File(".VIX")), Number * 24 + 20), TheirId);
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace Sharevault

@@ -1,0 +1,74 @@
+// The bulk update: one holding of the register lock for a whole run of changes.
+//
+// Between StartBulkUpDate and EndBulkUpDate this database object keeps the lock file open
+// exclusively (FBulkLockStream), and the control object records it as holder for 1800 seconds.
+// Meanwhile:
+//  - new object numbers are handed out from the index list alone; their records reach the
+//    prime index only at the end;
+//  - every block is appended (free blocks are not reused) and new classes are added to the
+//    register list without taking the lock again;
+//  - record locks are not taken: LockUnlockIndex answers True without touching the file and
+//    drops any lock id from the record in memory, and prime-index records are not read again;
+//  - supplementary indexes are not rewritten at each save; they are written once at the end.
+// Other processes are expected to stay away, but they may still save in place and lock records
+// they had read before. The end therefore writes back only the records this object appended or
+// changed, each under its range lock and only while the file still holds what this object last
+// read of it, so another process's later lock or save stays (WriteIndexFile).
+//
+// The end also resets the database (ResetDb): the index list, and with it every cached object,
+// is freed and built again. Pointers to objects read before EndBulkUpDate dangle afterwards.
+
+#include "Platform/TMemoryStream.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+namespace {
+
+// A bulk update holds the whole database for up to half an hour.
+constexpr std::int32_t BulkLockSeconds = 1800;
+
+}  // namespace
+
+bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
+  if (FListOfIndexObjects) {
+    try {
+      PreResetDb();
+    } catch (...) {
+      // A descendant's preparation must not stop the bulk update.
+    }
+  }
+  if (BulkUpdateInProgress()) return true;
+  // Set before the lock is asked for: a remote database's request says it starts a bulk.
+  FBulkUpdate = true;
+  LoadRegisterList(FBulkLockStream, true, BulkLockSeconds);
+  if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
+    // No lock file to hold: a memory stream stands for it, so that holding a stream keeps
+    // meaning holding the lock.
+    FBulkLockStream = std::make_unique<Platform::TMemoryStream>();
+    FIsLocked = true;
+  }
+  if (!BulkUpdateInProgress()) return false;
+  // Numbers are handed out from the list without looking at the file during the bulk
+  // update: it must hold every record other processes appended before the lock was taken.
+  ReadInAnIndexFile();
+  FBulkFirstNewIndex = static_cast<std::int32_t>(GetListofIndexObjects().size());
+  // Every index reads its file once now; until the end its list changes in memory only.
+  UpdateIndexFiles(nullptr);
+  return true;
+}
+
+bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
+  if (!BulkUpdateInProgress()) return true;
+  // Supplementary indexes held back during the bulk update are written here, before the
+  // prime index, while the lock is still held.
+  WriteSupplementaryIndexs();
+  WriteIndexFile();
+  BuildNewLockFile(FBulkLockStream);
+  BulkUpdateInProgress();
+  ResetDb();
+  return true;
+}
+
+}  // namespace Sharevault
