@@ -164,6 +164,7 @@ TEST_F(HostInProcess, TimerRollsALargeLogOnceADay) {
     return Count;
   };
   const std::string Log = Served() + "/Clients.log";
+  Host->TimerTick();  // releases what the admission left held, and logs that
   PlatformTesting::WriteFileBytes(Log, std::string(200001, 'x'));
   Host->TimerTick();  // the day the database was opened: its opening looked already
   EXPECT_EQ(Rolled(), 0);

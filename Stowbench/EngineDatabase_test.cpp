@@ -62,10 +62,12 @@ TEST_F(EngineDatabaseTest, EveryObjectIsListedAtItsRecordsOffsetAndCountedBySize
     if (Object.Deleted) continue;
     EXPECT_EQ(Listed[Object.ObjectNo], Object.ClassName + " :: Version =21900");
   }
-  EXPECT_EQ(Listed.size(), 4u);
+  // Object 1 is the control object every database stores, in a block of 300.
+  EXPECT_EQ(Listed[1], "TRemDbControlObj :: Version =21900");
+  EXPECT_EQ(Listed.size(), 5u);
   using Row = Stowbench::TSizeGroupRow;
   EXPECT_EQ(R.AllocationTable(),
-            (std::vector<Row>{{46, 2, 2, 0}, {116, 2, 0, 2}, {316, 2, 2, 0}, {0, 6, 4, 2}}));
+            (std::vector<Row>{{316, 3, 3, 0}, {46, 2, 2, 0}, {116, 2, 0, 2}, {0, 7, 5, 2}}));
   EXPECT_EQ(U8(R.DataLines().back()).rfind("All Done Last Loc=", 0), 0u);
   EXPECT_FALSE(R.ErrorLines());
 
@@ -83,9 +85,9 @@ TEST_F(EngineDatabaseTest, EveryObjectIsListedAtItsRecordsOffsetAndCountedBySize
   const auto View = R.ShowObjectText(Pick->Key, Pick->ObjectNo);
   ASSERT_TRUE(View);
   EXPECT_EQ(U8(View->Labels[2]), "Location " + std::to_string(OffsetOf(1)));
-  const auto ById = R.ShowObjectById(3);
+  const auto ById = R.ShowObjectById(4);
   ASSERT_TRUE(ById);
-  EXPECT_EQ(ById->Location, OffsetOf(3));
+  EXPECT_EQ(ById->Location, OffsetOf(4));
   EXPECT_EQ(ById->Allocation, 316u);
 }
 
@@ -105,12 +107,12 @@ TEST_F(EngineDatabaseTest, DamagedCopiesAreListedPastTheDamage) {
        Third - 12,
        LE(7, 4),
        " Non Zero Error at Loc=" + std::to_string(Third - 12) + " ZeroFlg=7",
-       {1, 2, 3, 4, 5, 6}},
+       {1, 2, 3, 4, 5, 6, 7}},
       {"zero flag and length of the fourth block",
        Fourth - 12,
        LE(0, 8),
        " Bad Allocation Error at Loc=" + std::to_string(Fourth - 12) + " ZeroFlg=0",
-       {1, 2, 3, 5, 6}},
+       {1, 2, 3, 5, 6, 7}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);

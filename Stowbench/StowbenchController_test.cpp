@@ -31,7 +31,7 @@ TEST_F(StowbenchControllerTest, OpeningADatabaseFillsTheViewsBehindAHiddenPanel)
   EXPECT_EQ(U8(Ui.Files->Requests()[0].Filter), "DbaseFiles *.vbd|*.vdb;*.VDB");
   EXPECT_EQ(View.Steps, (std::vector<std::string>{"panel hidden", "reader shown", "panel shown"}));
   EXPECT_EQ(std::string(Controller.Reader().BaseName().View()), Base());
-  EXPECT_EQ(View.Label, "PrimeIndex (7) Used (4) Released (3)");
+  EXPECT_EQ(View.Label, "PrimeIndex (8) Used (5) Released (3)");
   EXPECT_EQ(View.DataLines.back().rfind("All Done Last Loc=", 0), 0u);
   EXPECT_EQ(U8(Controller.Config().DbaseDir), Dir.Path() + "/");
   // The scan and the prime-index listing each showed their progress, and it was closed.
@@ -56,7 +56,7 @@ TEST_F(StowbenchControllerTest, OpensADatabaseThatAnotherProcessHasOpenAndShowsI
   EXPECT_TRUE(Messages().empty());
   int Listed = 0;
   for (const std::string& Line : View.DataLines) Listed += Line.find(" Idx ") != std::string::npos;
-  EXPECT_EQ(Listed, 4);
+  EXPECT_EQ(Listed, 5);  // the control object and four of the six
   const auto& Locks = Controller.Reader().LockTabs();
   ASSERT_EQ(Locks.size(), 1u);
   EXPECT_EQ(U8(Locks[0].Caption), "Lock " + ReadFileBytes(Base() + ".holder"));
@@ -142,7 +142,7 @@ TEST_F(StowbenchControllerTest, ResetIsRefusedWhileAnotherProcessHasTheDatabaseO
   EXPECT_FALSE(Exists(Base() + ".VIB"));
   // Rescanned all the same.
   EXPECT_EQ(View.Steps, (std::vector<std::string>{"data hidden", "reader shown", "data shown"}));
-  EXPECT_EQ(View.Label, "PrimeIndex (7) Used (4) Released (3)");
+  EXPECT_EQ(View.Label, "PrimeIndex (8) Used (5) Released (3)");
 
   Other.Release();
   ASSERT_EQ(Other.Wait(), 0);
@@ -339,7 +339,8 @@ TEST_F(StowbenchControllerTest, TheAllocationTableGetsItsTotalsRowOncePerScan) {
   Controller.BtnViewAllocTableClick();
   Controller.BtnViewAllocTableClick();
   using Row = Stowbench::TSizeGroupRow;
-  const std::vector<Row> Expected = {{46, 2, 2, 0}, {116, 2, 0, 2}, {316, 2, 2, 0}, {0, 6, 4, 2}};
+  // The control object fills a third block of 300 at the start of the file.
+  const std::vector<Row> Expected = {{316, 3, 3, 0}, {46, 2, 2, 0}, {116, 2, 0, 2}, {0, 7, 5, 2}};
   ASSERT_EQ(View.Tables.size(), 2u);
   for (const Stowbench::TAllocTableView& Table : View.Tables) {
     EXPECT_EQ(Table.Rows, Expected);
@@ -371,15 +372,15 @@ TEST_F(StowbenchControllerTest, ViewLogStartsTheEditorOnTheLogAlone) {
 TEST_F(StowbenchControllerTest, ObjectByIdShowsTheTextViewAndTheRecord) {
   const std::vector<StowbenchFixture::TFixtureObject> Objects = MakeDatabase();
   OpenThroughDialog();
-  View.Numbers = {std::nullopt, std::string("0"), std::string("-3"), std::string("3")};
+  View.Numbers = {std::nullopt, std::string("0"), std::string("-3"), std::string("4")};
   for (int I = 0; I < 4; ++I) Controller.ObjectbyId1Click();
   EXPECT_EQ(View.Prompts,
             std::vector<std::string>(4, "Retrieve By PCID / PCID of Required Object"));
   ASSERT_EQ(View.TextViews.size(), 1u);
-  EXPECT_EQ(U8(View.TextViews[0].Title), "Object Data Object From PCID::3");
-  EXPECT_EQ(U8(View.TextViews[0].Labels[4]), "Index::3");
+  EXPECT_EQ(U8(View.TextViews[0].Title), "Object Data Object From PCID::4");
+  EXPECT_EQ(U8(View.TextViews[0].Labels[4]), "Index::4");
   ASSERT_EQ(View.Objects.size(), 1u);
-  EXPECT_EQ(View.Objects[0].ObjectIndex, 3);
+  EXPECT_EQ(View.Objects[0].ObjectIndex, 4);
   EXPECT_EQ(View.Objects[0].Allocation, 316u);
   EXPECT_TRUE(View.Objects[0].Record);
 
@@ -409,10 +410,10 @@ TEST_F(StowbenchControllerTest, ObjectByLocationShowsTheRecordAtThatOffset) {
 
 TEST_F(StowbenchControllerTest, ADoubleClickedIndexLineShowsItsObjectWhereverTheClickFell) {
   MakeDatabase();
-  WriteFileBytes(Base() + ".VX2", SecIndex({{"a:b", 1}, {"plain", 3}, {"c", -1}}));
+  WriteFileBytes(Base() + ".VX2", SecIndex({{"a:b", 1}, {"plain", 4}, {"c", -1}}));
   OpenThroughDialog();
   ASSERT_EQ(Controller.Reader().SecIndexTabs().size(), 1u);
-  // The lines in key order: "a:b" (1), "c" (-1), "plain" (3).
+  // The lines in key order: "a:b" (1), "c" (-1), "plain" (4).
   Controller.MemoSecIndexDblClick(0, 2);
   Controller.MemoSecIndexDblClick(0, 0);
   Controller.MemoSecIndexDblClick(0, 1);  // object number not above 0: nothing
@@ -420,7 +421,7 @@ TEST_F(StowbenchControllerTest, ADoubleClickedIndexLineShowsItsObjectWhereverThe
   Controller.MemoSecIndexDblClick(4, 0);  // no such tab
   ASSERT_EQ(View.TextViews.size(), 2u);
   EXPECT_EQ(U8(View.TextViews[0].Title), "Object Data plain");
-  EXPECT_EQ(U8(View.TextViews[0].Labels[4]), "Index::3");
+  EXPECT_EQ(U8(View.TextViews[0].Labels[4]), "Index::4");
   EXPECT_EQ(U8(View.TextViews[1].Title), "Object Data a:b");
   EXPECT_EQ(U8(View.TextViews[1].Labels[4]), "Index::1");
 }

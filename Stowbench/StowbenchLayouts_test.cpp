@@ -64,7 +64,11 @@ TEST_F(StowbenchEngineLayouts, RegisterListAndPrimeIndexAsTheEngineWritesThem) {
   std::vector<std::string> Read;
   for (const Bytewell::AnsiString& Name : *R.RegisterList()) Read.push_back(Name.ToStdString());
   EXPECT_EQ(Read, Names);
-  EXPECT_EQ(PlatformTesting::ReadFileBytes(Base() + ".VIX"), PrimeIndex({{}, {}, {}, {}}));
+  // Record 1 is the control object's, which every new database stores; the three new
+  // records follow it.
+  const std::string Index = PlatformTesting::ReadFileBytes(Base() + ".VIX");
+  ASSERT_EQ(Index.size(), 5u * 24);
+  EXPECT_EQ(Index.substr(0, 24) + Index.substr(48), PrimeIndex({{}, {}, {}, {}}));
 }
 
 }  // namespace

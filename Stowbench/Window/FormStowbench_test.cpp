@@ -60,7 +60,7 @@ TEST_F(FormStowbenchTest, OpeningADatabaseShowsWhatTheControllerRead) {
   const Stowbench::TStowbenchReader& Reader = Form->Controller().Reader();
   EXPECT_EQ(Form->MmoIndex->toPlainText(), Joined(Reader.IndexLines()));
   EXPECT_EQ(Form->mmoDBase->toPlainText(), Joined(Reader.DataLines()));
-  EXPECT_EQ(Form->LblPrimeIndex->text(), "PrimeIndex (7) Used (4) Released (3)");
+  EXPECT_EQ(Form->LblPrimeIndex->text(), "PrimeIndex (8) Used (5) Released (3)");
   EXPECT_TRUE(Form->Panel1->isVisible());
   const QString LockTab = "Lock " + QString::number(Holder->ProcessLockID());
   EXPECT_EQ(TabCaptions(), (std::vector<QString>{".VX0", ".VX1", LockTab}));
@@ -78,8 +78,8 @@ TEST_F(FormStowbenchTest, TheErrorsTabComesOnlyWithErrors) {
   EXPECT_FALSE(TabCaptions().empty());
   EXPECT_NE(TabCaptions()[0], "Errors");
 
-  // A damaged zero flag before the third record.
-  DamageZeroFlag(3);
+  // A damaged zero flag before the third record (object 4: 1 is the control object, 3 deleted).
+  DamageZeroFlag(4);
   OpenThroughDialog();
   ASSERT_FALSE(TabCaptions().empty());
   EXPECT_EQ(TabCaptions()[0], "Errors");
@@ -107,8 +107,8 @@ TEST_F(FormStowbenchTest, TheAllocationTableEndsWithItsTotalsRow) {
   ASSERT_EQ(Grid.RowCount(), 5);
   EXPECT_EQ(Grid.Cell(0, 0), u"Allocation");
   EXPECT_EQ(Grid.Cell(0, 4), u"Totals");
-  EXPECT_EQ(Grid.Cell(1, 4), u"6");
-  EXPECT_EQ(Grid.Cell(2, 4), u"4");
+  EXPECT_EQ(Grid.Cell(1, 4), u"7");  // with the control object's block
+  EXPECT_EQ(Grid.Cell(2, 4), u"5");
   EXPECT_EQ(Grid.Cell(3, 4), u"2");
   EXPECT_EQ(Form->LastAllocTable->windowTitle(), QString::fromStdString(Base()));
 }
@@ -122,7 +122,7 @@ TEST_F(FormStowbenchTest, ObjectByIdAsksThroughTheEntryDialogAndShowsTheTextView
     ASSERT_NE(Dialog, nullptr);
     Caption = Dialog->windowTitle();
     Label = Dialog->LblDataEntryField->text();
-    Dialog->EdtData->setText("3");
+    Dialog->EdtData->setText("4");
     Dialog->BtnOK->click();
   });
   Form->ObjectbyId1->trigger();
@@ -131,8 +131,8 @@ TEST_F(FormStowbenchTest, ObjectByIdAsksThroughTheEntryDialogAndShowsTheTextView
   ASSERT_FALSE(Form->LastTextView.isNull());
   // The text view of the index line came first, then the record's own view.
   EXPECT_EQ(Form->LastTextView->windowTitle(),
-            "Object at Location " + QString::number(OffsetOf(3)));
-  EXPECT_EQ(Form->LastTextView->Labels[3]->text(), "Index::3");
+            "Object at Location " + QString::number(OffsetOf(4)));
+  EXPECT_EQ(Form->LastTextView->Labels[3]->text(), "Index::4");
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -144,13 +144,13 @@ TEST_F(FormStowbenchTest, DoubleClickingAnIndexLineShowsItsObject) {
   auto* Memo = qobject_cast<QPlainTextEdit*>(Form->PgCntOtherIndexs->widget(1));
   ASSERT_NE(Memo, nullptr);
   QApplication::processEvents();
-  // The second line: "a:b" (object 1) sorts before "ZY" (object 3).
+  // The second line: "a:b" (object 1) sorts before "ZY" (object 4).
   const QTextBlock Line = Memo->document()->findBlockByNumber(1);
   const QRect At = Memo->cursorRect(QTextCursor(Line));
   QTest::mouseDClick(Memo->viewport(), Qt::LeftButton, Qt::NoModifier, At.center() + QPoint(40, 0));
   ASSERT_FALSE(Form->LastTextView.isNull());
   EXPECT_EQ(Form->LastTextView->windowTitle(), "Object Data ZY");
-  EXPECT_EQ(Form->LastTextView->Labels[4]->text(), "Index::3");
+  EXPECT_EQ(Form->LastTextView->Labels[4]->text(), "Index::4");
 }
 
 TEST_F(FormStowbenchTest, ThePrimeIndexResetRescansAndShowsTheDataAgain) {

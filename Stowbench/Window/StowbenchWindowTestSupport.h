@@ -45,7 +45,7 @@ class FormStowbenchTest : public SharevaultTesting::SharevaultTest {
     StowbenchFixture::TIndexKeys Keys;
     for (int I = 0; I < 40000; ++I) Keys.emplace_back("k" + std::to_string(100000 + I), 1 + I % 6);
     StowbenchFixture::WriteIndexFile(Base(), ".VX0", Keys);
-    StowbenchFixture::WriteIndexFile(Base(), ".VX1", {{"a:b", 1}, {std::string("Z\0Y\0", 4), 3}});
+    StowbenchFixture::WriteIndexFile(Base(), ".VX1", {{"a:b", 1}, {std::string("Z\0Y\0", 4), 4}});
   }
   // Another database object holding object N's record lock while it lives.
   std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> HoldRecordLock(std::int32_t N) {

@@ -7,6 +7,7 @@
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/StoredObjectTestSupport.h"
 #include "Sharevault/TKVIndexObject.h"
 
 namespace Sharevault {
@@ -76,8 +77,8 @@ TEST_F(BulkUpdate, NewRecordsReachThePrimeIndexOnlyAtTheEnd) {
   Save(*Db, Second, "second");
   const int FirstNo = First->index();
   const int SecondNo = Second->index();
-  EXPECT_EQ(FirstNo, 2);
-  EXPECT_EQ(SecondNo, 3);
+  EXPECT_EQ(FirstNo, 3);
+  EXPECT_EQ(SecondNo, 4);
   EXPECT_EQ(ReadFileBytes(File(".VIX")), IndexBefore);
   // Both blocks were appended, one after the other.
   EXPECT_EQ(First->CurrentOffset(), DataBefore + 16);
@@ -85,11 +86,11 @@ TEST_F(BulkUpdate, NewRecordsReachThePrimeIndexOnlyAtTheEnd) {
   ASSERT_TRUE(Db->EndBulkUpDate());
 
   const std::string IndexAfter = ReadFileBytes(File(".VIX"));
-  ASSERT_EQ(IndexAfter.size(), 4u * 24);
-  EXPECT_EQ(IndexAfter.substr(0, 48), IndexBefore);
-  EXPECT_EQ(WordIn(IndexAfter, 2 * 24), DataBefore + 16);
-  EXPECT_EQ(WordIn(IndexAfter, 3 * 24), DataBefore + 46 + 16);
-  EXPECT_EQ(WordIn(IndexAfter, 2 * 24 + 20), 0u);  // unlocked
+  ASSERT_EQ(IndexAfter.size(), 5u * 24);
+  EXPECT_EQ(IndexAfter.substr(48, 24), IndexBefore.substr(48, 24));  // object 2 as it was
+  EXPECT_EQ(WordIn(IndexAfter, 3 * 24), DataBefore + 16);
+  EXPECT_EQ(WordIn(IndexAfter, 4 * 24), DataBefore + 46 + 16);
+  EXPECT_EQ(WordIn(IndexAfter, 3 * 24 + 20), 0u);  // unlocked
   auto Reopened = OpenDb(DbOpenReadOnly);
   EXPECT_EQ(SharevaultTesting::Load(*Reopened, Reopened->IndexObjByRefNo(SecondNo)).substr(0, 6),
             "second");
@@ -127,6 +128,34 @@ TEST_F(BulkUpdate, RecordLocksAndRereadsStayInMemoryDuringABulkUpdate) {
   // The end writes nothing over a record another process holds.
   ASSERT_TRUE(Db->EndBulkUpDate());
   EXPECT_EQ(WordIn(ReadFileBytes(File(".VIX")), Number * 24 + 20), TheirId);
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+}
+
+TEST_F(BulkUpdate, ASaveOfARecordAnotherProcessLockedGoesOnDuringABulkUpdate) {
+  Keepsake::RegPersistentClasses({SharevaultTesting::TTestRecord::ClassRef()});
+  auto Db = OpenDb(DbCreate);
+  auto* Record = new SharevaultTesting::TTestRecord(nullptr, nullptr);
+  Record->Name = "before";
+  ASSERT_TRUE(Db->WriteIndexedObject(Record));
+  const int Number = Record->index();
+  TChildProcess Other([this, Number](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    if (!Own->LockUnlockIndex(Own->IndexObjByRefNo(Number), true, 0)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  Record->Name = "locked";
+  EXPECT_FALSE(Record->SaveToDb());  // outside a bulk update the other's lock refuses it
+
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  Db->IndexObjByRefNo(Number)->SetLockId(WordIn(ReadFileBytes(File(".VIX")), Number * 24 + 20));
+  Record->Name = "during the bulk";
+  EXPECT_TRUE(Record->SaveToDb());
+  EXPECT_EQ(Record->IndexObj()->LockID(), 0u);  // dropped in memory only
+  ASSERT_TRUE(Db->EndBulkUpDate());
   Other.Release();
   EXPECT_EQ(Other.Wait(), 0);
 }

@@ -19,6 +19,7 @@ namespace {
 using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TChildProcess;
 using SharevaultTesting::B;
+using SharevaultTesting::FirstBlockAt;
 using SharevaultTesting::Load;
 using SharevaultTesting::MessageOf;
 using SharevaultTesting::NewIndex;
@@ -65,24 +66,25 @@ TEST(DataBlockSizes, StreamsGetTheSmallestPayloadThatHoldsThem) {
 TEST_F(DataBlockTest, ANewBlockIsAppendedWithItsHeaderAndFillerAndAReleaseClearsOnlyItsOwner) {
   auto Db = OpenDb(DbCreate);
   TKVIndexObject* Index = NewIndex(*Db);
-  ASSERT_EQ(Index->index(), 1);
+  ASSERT_EQ(Index->index(), 2);
   ASSERT_TRUE(Db->LockUnlockIndex(Index, true, 0));
   Db->AllocateFileSpace(Index, 60);
-  EXPECT_EQ(Index->CurrentOffset(), 8 + 16);
+  EXPECT_EQ(Index->CurrentOffset(), FirstBlockAt + 16);
   EXPECT_EQ(Index->CurrentAllocSize(), 100u);
   const std::string Image = DataFile();
-  ASSERT_EQ(Image.size(), 8u + 116);
-  EXPECT_EQ(Image.substr(8, 16), B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 116, 0, 0, 0, 1, 0, 0, 0}));
-  EXPECT_EQ(Image.substr(24), std::string(67, 'A') + std::string(33, '\0'));
+  ASSERT_EQ(Image.size(), static_cast<std::size_t>(FirstBlockAt) + 116);
+  EXPECT_EQ(Image.substr(FirstBlockAt, 16),
+            B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 116, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(Image.substr(FirstBlockAt + 16), std::string(67, 'A') + std::string(33, '\0'));
 
   Db->ReleaseFileSpace(Index);
   std::string Freed = Image;
-  Freed.replace(20, 4, std::string(4, '\0'));
+  Freed.replace(FirstBlockAt + 12, 4, std::string(4, '\0'));
   EXPECT_EQ(DataFile(), Freed);
 
   // A record whose size does not match its block is not freed.
   Db->AllocateFileSpace(Index, 60);  // takes the freed block back
-  EXPECT_EQ(Index->CurrentOffset(), 24);
+  EXPECT_EQ(Index->CurrentOffset(), FirstBlockAt + 16);
   Index->SetCurAllocSize(300);
   EXPECT_EQ(MessageOf([&] { Db->ReleaseFileSpace(Index); }),
             "ReleaseFileSpace::Attempting to Release Invalid Space On File");
@@ -119,12 +121,12 @@ TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterA
   EXPECT_EQ(B->CurrentOffset(), FirstBlock);
   EXPECT_EQ(WordIn(DataFile(), SecondBlock - 4), static_cast<std::uint32_t>(A->index()));
   Save(*Db, C, std::string(50, 'c'));
-  EXPECT_EQ(C->CurrentOffset(), static_cast<std::int64_t>(8 + 2 * 116 + 16));  // appended
+  EXPECT_EQ(C->CurrentOffset(), FirstBlockAt + 2 * 116 + 16);  // appended
 
   // A block freed in another process is not known here until the size is scanned again.
   TChildProcess Other([this](TChildProcess&) {
     auto Own = OpenDb(DbOpenReadWrite);
-    TKVIndexObject* Index = Own->IndexObjByRefNo(3);  // A
+    TKVIndexObject* Index = Own->IndexObjByRefNo(4);  // A
     if (!Own->LockUnlockIndex(Index, true, 0)) return 1;
     Own->ReleaseFileSpace(Index);
     Index->SetCurrentOffset(0);
@@ -155,13 +157,13 @@ TEST_F(DataBlockTest, ABulkUpdateAlwaysAppends) {
   EXPECT_TRUE(Db->StartBulkUpDate());
   TKVIndexObject* New = NewIndex(*Db);
   Save(*Db, New, "new");
-  EXPECT_EQ(New->CurrentOffset(), 8 + 46 + 16);  // ...but not used
+  EXPECT_EQ(New->CurrentOffset(), FirstBlockAt + 46 + 16);  // ...but not used
   const std::int32_t Number = New->index();
   EXPECT_TRUE(Db->EndBulkUpDate());
   EXPECT_FALSE(Db->IsLocked());
   TKVIndexObject* After = NewIndex(*Db);
   Save(*Db, After, "after");
-  EXPECT_EQ(After->CurrentOffset(), 24);
+  EXPECT_EQ(After->CurrentOffset(), FirstBlockAt + 16);
   auto Reopened = OpenDb(DbOpenReadOnly);
   EXPECT_EQ(Load(*Reopened, Reopened->IndexObjByRefNo(Number)).substr(0, 3), "new");
 }

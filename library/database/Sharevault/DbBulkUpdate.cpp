@@ -51,8 +51,13 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   }
   if (!BulkUpdateInProgress()) return false;
   // Numbers are handed out from the list without looking at the file during the bulk
-  // update: it must hold every record other processes appended before the lock was taken.
-  ReadInAnIndexFile();
+  // update: it must hold every record other processes appended before the lock was taken
+  // (a remote database asks its server for them).
+  if (FRemoteFile) {
+    BuildIndexRefList();
+  } else {
+    ReadInAnIndexFile();
+  }
   FBulkFirstNewIndex = static_cast<std::int32_t>(GetListofIndexObjects().size());
   // Every index reads its file once now; until the end its list changes in memory only.
   UpdateIndexFiles(nullptr);

@@ -15,10 +15,9 @@ std::int32_t TKVMultiUserDBObjectFile::CurrentLockIndex() {
 }
 
 void TKVMultiUserDBObjectFile::ForgetControlObject(TRemDbControlObj* Obj) {
-  // Held by its index object, the control object dies with the index list; the database's
-  // own reference then must not free it a second time.
-  if (Obj != nullptr && FDBRemControlObj.get() == Obj)
-    static_cast<void>(FDBRemControlObj.release());
+  // Held by its index object, the control object dies with the index list (a reset, the
+  // close) or when the application frees it.
+  if (Obj != nullptr && FDBRemControlObj == Obj) FDBRemControlObj = nullptr;
 }
 
 }  // namespace Sharevault

@@ -13,6 +13,7 @@
 #include "Sharevault/EngineConfig.h"
 #include "Sharevault/TDbFreeSpaceObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
 
@@ -74,6 +75,15 @@ void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
       const bool TookLock = !HoldsRegisterLock() && LoadRegisterList(LockStream, true, 0);
       auto GiveBack = [&] {
         if (!TookLock) return;
+        // The holding recorded in the control object ends first, while the lock is still
+        // held; a failure there only leaves the record to lapse with its time-out.
+        if (FDBRemControlObj != nullptr && !FSavingDbControl) {
+          try {
+            FDBRemControlObj->ReleaseRegisterLock();
+          } catch (const Platform::Exception& E) {
+            LogAMessage("AllocateFileSpace::" + AnsiString(E.Message().c_str()));
+          }
+        }
         LockStream.reset();  // closes the lock file; the register list is not rewritten
         FIsLocked = BulkUpdateInProgress() || FSessionBasedLock;
       };

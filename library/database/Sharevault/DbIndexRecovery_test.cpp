@@ -201,7 +201,8 @@ TEST_F(IndexRecoveryTest, DamageThatEndsOrSkipsTheWalk) {
     Remove(".VIX");
     auto Db = OpenDb(DbOpenReadWrite);
     EXPECT_NE(LogText().find("No Previous object provided"), std::string::npos);
-    EXPECT_EQ(Db->TotalObjectsInDb(), 0);
+    // Nothing was recovered; the opening stored a new control object as object 1.
+    EXPECT_EQ(Db->TotalObjectsInDb(), 1);
   }
   for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) Remove(Ext);
   OpenDb(Sharevault::DbCreate).reset();

@@ -23,6 +23,7 @@
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
 
@@ -149,7 +150,7 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
 }
 
 bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream,
-                                                bool LockWish, std::int32_t /*TimeOut*/) {
+                                                bool LockWish, std::int32_t TimeOut) {
   if (FRemoteFile) return LoadRegisterListRemote(LockStream, LockWish);
   bool Result = false;
   auto Finish = [&] {
@@ -157,7 +158,13 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
     FIsLocked = LockStream != nullptr;
   };
   try {
-    if (!LockStream) LockStream = OpenLockFileStream(LockWish);
+    // The control object adds its holder and time-out to the lock file's open; while it is
+    // being written itself, the lock file is opened directly (it would wait on itself).
+    if (FDBRemControlObj != nullptr && FDBRemControlObj->ControlDb() == this && !FSavingDbControl) {
+      FDBRemControlObj->AquireRegisterLock(LockStream, LockWish, TimeOut);
+    } else if (!LockStream) {
+      LockStream = OpenLockFileStream(LockWish);
+    }
     if (LockStream) {
       if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
       StmToNonObjStgList(*FRegisterList, *LockStream);
@@ -204,9 +211,29 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     FIsLocked = false;
     throw;
   }
+  // The saved copy of the register list follows every write of the list, and the holding
+  // recorded in the control object ends with the lock. That store runs while the lock file is
+  // still held: so every store of the control object made under the register lock is one at
+  // a time, and none is refused for another's store made in the same instant. The stream is
+  // taken out of the caller's variable first: when that variable is the bulk update's, the
+  // bulk update is over from here, while the lock is still held for the store.
+  std::unique_ptr<Platform::TStream> Held = std::move(LockStream);
+  auto RefreshControl = [this] {
+    if (FDBRemControlObj == nullptr || !FRegisterList) return;
+    try {
+      FDBRemControlObj->RefreshLockFile(*FRegisterList);
+    } catch (const Platform::Exception&) {
+      // The lock itself is given back; the record of it lapses with its time-out.
+    }
+  };
+  if (Held) {
+    FIsLocked = true;  // a block the store appends goes under this hold
+    RefreshControl();
+  }
   // Closing the lock file is what ends the register lock.
-  LockStream.reset();
+  Held.reset();
   FIsLocked = false;
+  if (!Result) RefreshControl();
   return Result;
 }
 

@@ -110,12 +110,11 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
       if (Index->BlankIndx()) Index->RemoveReference(Obj);
     }
   } Unhold{Index, Obj};
-  FSavingDbControl = FDBRemControlObj
-                         ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj.get()
-                         : Obj->InheritsFrom(TRemDbControlObj::StaticClass());
+  FSavingDbControl = FDBRemControlObj ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj
+                                      : Obj->InheritsFrom(TRemDbControlObj::StaticClass());
   const bool Result = Obj->SaveToDb();
-  if (auto* Control = dynamic_cast<TKVMultiUserDbBaseObj*>(
-          static_cast<Platform::TObject*>(FDBRemControlObj.get()));
+  if (auto* Control =
+          dynamic_cast<TKVMultiUserDbBaseObj*>(static_cast<Platform::TObject*>(FDBRemControlObj));
       Control != nullptr && Control != Obj && Control->IndexObj() == nullptr) {
     WriteIndexedObject(Control);
   }

@@ -92,10 +92,10 @@ TEST_F(ObjectDataTest, ReadingChecksTheBlockAgainstTheRecord) {
     std::string Header;  // length word and owner word
     std::string Message;
   } Damaged[] = {
-      {SharevaultTesting::B({16, 0, 0, 0, 1, 0, 0, 0}),
+      {SharevaultTesting::B({16, 0, 0, 0, 2, 0, 0, 0}),
        "Invalid Index Record Allocation=0 less than zero"},
-      {SharevaultTesting::B({15, 0, 0, 0, 1, 0, 0, 0}), "Range check error"},
-      {SharevaultTesting::B({46, 0, 0, 0, 2, 0, 0, 0}), "Invalid Index Record 2<>1"},
+      {SharevaultTesting::B({15, 0, 0, 0, 2, 0, 0, 0}), "Range check error"},
+      {SharevaultTesting::B({46, 0, 0, 0, 3, 0, 0, 0}), "Invalid Index Record 3<>2"},
   };
   const std::string Good = DataFile();
   for (const auto& Case : Damaged) {
@@ -291,7 +291,8 @@ TEST_F(ObjectDataTest, ProcessesClaimingFreeBlocksAtOnceNeverShareOne) {
   auto Check = OpenDb(DbOpenReadOnly);
   std::set<std::int64_t> Blocks;
   std::set<std::string> Texts;
-  for (int N = Processes * Each + 1; N <= Check->TotalObjectsInDb(); ++N) {
+  // Object 1 is the control object, 2 to Processes * Each + 1 the freed scratch objects.
+  for (int N = Processes * Each + 2; N <= Check->TotalObjectsInDb(); ++N) {
     TKVIndexObject* Index = Check->IndexObjByRefNo(N);
     EXPECT_TRUE(Blocks.insert(Index->CurrentOffset()).second) << "block given twice";
     EXPECT_EQ(OwnerOf(Index->CurrentOffset()), static_cast<std::uint32_t>(N));

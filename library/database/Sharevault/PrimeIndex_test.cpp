@@ -30,6 +30,12 @@ std::int32_t Allocate(TKVMultiUserDBObjectFile& Db) {
   return Object.IndexObj()->index();
 }
 
+// An image of the prime index without record 1: the control object's record, which every
+// take of the register lock stamps anew.
+std::string WithoutControlRecord(const std::string& Image) {
+  return Image.substr(0, 24) + Image.substr(48);
+}
+
 class PrimeIndexTest : public SharevaultTesting::SharevaultTest {
  protected:
   std::string IndexFile() const { return Base() + ".VIX"; }
@@ -42,18 +48,21 @@ class PrimeIndexTest : public SharevaultTesting::SharevaultTest {
 
 TEST_F(PrimeIndexTest, AnAllocationAppendsOnlyItsOwnZeroRecord) {
   auto A = OpenDb(DbCreate);
-  EXPECT_EQ(ReadFileBytes(IndexFile()), std::string(24, '\0'));
-  EXPECT_EQ(Allocate(*A), 1);
+  const std::string Created = ReadFileBytes(IndexFile());
+  ASSERT_EQ(Created.size(), 48u);  // the placeholder and the control object's record
+  EXPECT_EQ(Created.substr(0, 24), std::string(24, '\0'));
   EXPECT_EQ(Allocate(*A), 2);
-  auto Stale = OpenDb(DbOpenReadWrite);  // reads records 0 to 2 now
-  ASSERT_TRUE(A->LockUnlockIndex(A->RecoverIndexObject(2), true, 0));
   EXPECT_EQ(Allocate(*A), 3);
+  auto Stale = OpenDb(DbOpenReadWrite);  // reads records 0 to 3 now
+  ASSERT_TRUE(A->LockUnlockIndex(A->RecoverIndexObject(3), true, 0));
+  EXPECT_EQ(Allocate(*A), 4);
   const std::string Before = ReadFileBytes(IndexFile());
-  ASSERT_EQ(Before.size(), 4u * 24);
-  // Stale still holds record 2 unlocked; its allocation must not write it back.
-  EXPECT_EQ(Allocate(*Stale), 4);
-  EXPECT_EQ(ReadFileBytes(IndexFile()), Before + std::string(24, '\0'));
-  EXPECT_EQ(Stale->TotalObjectsInDb(), 4);
+  ASSERT_EQ(Before.size(), 5u * 24);
+  // Stale still holds record 3 unlocked; its allocation must not write it back.
+  EXPECT_EQ(Allocate(*Stale), 5);
+  EXPECT_EQ(WithoutControlRecord(ReadFileBytes(IndexFile())),
+            WithoutControlRecord(Before) + std::string(24, '\0'));
+  EXPECT_EQ(Stale->TotalObjectsInDb(), 5);
   EXPECT_FALSE(A->IsLocked());
   EXPECT_FALSE(Stale->IsLocked());
 }
@@ -63,20 +72,20 @@ TEST_F(PrimeIndexTest, NumbersGivenOutByAnotherProcessAreSeenAndNoFurther) {
   auto A = OpenDb(DbOpenReadWrite);
   TChildProcess B([this](TChildProcess&) {
     auto Db = OpenDb(DbOpenReadWrite);
-    for (int Expected = 1; Expected <= 3; ++Expected) {
+    for (int Expected = 2; Expected <= 4; ++Expected) {
       if (Allocate(*Db) != Expected) return Expected;
     }
     return 0;
   });
   ASSERT_EQ(B.Wait(), 0);
-  EXPECT_EQ(A->TotalObjectsInDb(), 0);
-  ASSERT_NE(A->RecoverIndexObject(3), nullptr);
-  EXPECT_EQ(A->RecoverIndexObject(3)->index(), 3);
-  EXPECT_EQ(A->TotalObjectsInDb(), 3);
-  EXPECT_EQ(A->RecoverIndexObject(4), nullptr);
-  EXPECT_EQ(MessageOf([&] { A->IndexObjByRefNo(4); }), "Bad Index");
-  EXPECT_EQ(A->IndexObjByRefNo(2)->index(), 2);
-  EXPECT_EQ(A->NewIndexRefNo(), 4);
+  EXPECT_EQ(A->TotalObjectsInDb(), 1);  // the control object
+  ASSERT_NE(A->RecoverIndexObject(4), nullptr);
+  EXPECT_EQ(A->RecoverIndexObject(4)->index(), 4);
+  EXPECT_EQ(A->TotalObjectsInDb(), 4);
+  EXPECT_EQ(A->RecoverIndexObject(5), nullptr);
+  EXPECT_EQ(MessageOf([&] { A->IndexObjByRefNo(5); }), "Bad Index");
+  EXPECT_EQ(A->IndexObjByRefNo(3)->index(), 3);
+  EXPECT_EQ(A->NewIndexRefNo(), 5);
 }
 
 TEST_F(PrimeIndexTest, EightProcessesAllocatingAtOnceGetUniqueContiguousNumbers) {
@@ -112,9 +121,10 @@ TEST_F(PrimeIndexTest, EightProcessesAllocatingAtOnceGetUniqueContiguousNumbers)
     EXPECT_EQ(Count, Each);
   }
   ASSERT_EQ(Numbers.size(), static_cast<std::size_t>(Processes * Each));
-  EXPECT_EQ(*Numbers.begin(), 1);
-  EXPECT_EQ(*Numbers.rbegin(), Processes * Each);
-  EXPECT_EQ(ReadFileBytes(IndexFile()), std::string(24 * (Processes * Each + 1), '\0'));
+  EXPECT_EQ(*Numbers.begin(), 2);
+  EXPECT_EQ(*Numbers.rbegin(), Processes * Each + 1);
+  EXPECT_EQ(WithoutControlRecord(ReadFileBytes(IndexFile())),
+            std::string(24 * (Processes * Each + 1), '\0'));
 }
 
 TEST_F(PrimeIndexTest, APartialLastRecordReadsAsZeros) {

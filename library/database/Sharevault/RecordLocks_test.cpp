@@ -110,7 +110,7 @@ TEST_F(RecordLockTest, OnlyTheHolderOfTheRegisterLockMayLockPastTheEnd) {
   Db->BuildNewLockFile(Lock);
   ASSERT_EQ(IndexBytes().size(), 8u * 24);
   EXPECT_EQ(IndexBytes().substr(0, Before.size()), Before);
-  EXPECT_EQ(IndexBytes().substr(Before.size(), 2 * 24), std::string(48, '\0'));
+  EXPECT_EQ(IndexBytes().substr(Before.size(), 24), std::string(24, '\0'));  // record 6
   EXPECT_EQ(OnDisk(7).LockID, Db->ProcessLockID());
 }
 

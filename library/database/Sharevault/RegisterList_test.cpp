@@ -193,7 +193,9 @@ TEST_F(RegisterListTest, AHeldRegisterLockMakesOthersFailAfterTheirScheduleAndKe
     if (MessageOf([&] { Db->RegisterObject(X.get()); }) != "RegisterObject Failed::TTestClass7") {
       return 2;
     }
-    if (Pauses != 100 || !OnlyFifty) return 3;
+    // The control object's schedule: the holder is of this same lock index (any local
+    // process), so no wait for it, then opens until the shared count reaches 102.
+    if (Pauses != 102 || !OnlyFifty) return 3;
     // A child object of a class that cannot be added stops its parent's write: it is never
     // written as the nil object.
     Parent.Child = Instance(TestClasses()[8]);

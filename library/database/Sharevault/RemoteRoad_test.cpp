@@ -87,13 +87,15 @@ TEST_F(RemoteRoad, ARegisteredClassReachesTheServersLockFile) {
 }
 
 TEST_F(RemoteRoad, ANewObjectTakesTheServersNumberAfterAnotherProcessMadeThree) {
+  // The records the server has before the other process makes three: the placeholder and
+  // the control object.
+  const std::size_t Before = Server->GetListofIndexObjects().size();
   TChildProcess Other([this](TChildProcess&) {
     auto Db = OpenDb(Sharevault::DbOpenReadWrite);
     for (int I = 0; I < 3; ++I) SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), "o");
     return 0;
   });
   ASSERT_EQ(Other.Wait(), 0);
-  const std::size_t Before = Client->GetListofIndexObjects().size();
 
   TKVMultiUserDbBaseObj Object(nullptr, nullptr);
   const std::int32_t N = SaveNew(Object, "first save");
@@ -186,7 +188,11 @@ TEST_F(RemoteRoad, AStaleWriteIsRefusedAndTheDataStays) {
 
 TEST_F(RemoteRoad, ABulkUpdateEndsWithSitAndItsObjectsReachTheFiles) {
   ASSERT_TRUE(Client->StartBulkUpDate());
-  EXPECT_EQ(S(Client->Requests().back()), "LrtLE");
+  // The lock, then the records the server has: the bulk update numbers new objects from them.
+  const auto& Started = Client->Requests();
+  ASSERT_GE(Started.size(), 2u);
+  EXPECT_EQ(S(Started[Started.size() - 2]), "LrtLE");
+  EXPECT_EQ(S(Started.back()), "Bit0");
   EXPECT_TRUE(Server->BulkUpdateInProgress());
 
   std::int32_t NA = 0;

@@ -138,6 +138,12 @@ class SharevaultTest : public ::testing::Test {
   PlatformTesting::TTempDir Dir;
 };
 
+// Every new database stores its control object as object 1, in a block of 300 bytes at 8 (its
+// stream holds the data-file name and the saved register list): the first object a test
+// stores is number 2 and its block starts at 8 + 316.
+inline constexpr int FirstFreeObjectNo = 2;
+inline constexpr std::int64_t FirstBlockAt = 8 + 316;
+
 // A new object number of Db, with its index object (owned by Db's index list).
 inline Sharevault::TKVIndexObject* NewIndex(TKVMultiUserDBObjectFile& Db) {
   Sharevault::TKVMultiUserDbBaseObj Object(nullptr, nullptr);

@@ -81,7 +81,9 @@ TEST_F(SupIndexLookup, AMissingKeyLeavesTheCursorWhereTheKeyWouldGo) {
 }
 
 TEST_F(SupIndexLookup, WithoutAListOrEntriesNothingIsFoundAndTheCursorStays) {
-  auto Db = OpenKeyed(DbCreate);
+  // Opened again: a create stores the control object, and that save brings the lists in.
+  OpenKeyed(DbCreate).reset();
+  auto Db = OpenKeyed(DbOpenReadWrite);
   TKVSupIndexRef* Index = Db->SupIndex(idx0);
   ASSERT_FALSE(Index->ListLoaded());
   EXPECT_EQ(Index->FindFirstExact("a"), -1);
@@ -98,7 +100,8 @@ TEST_F(SupIndexLookup, WithoutAListOrEntriesNothingIsFoundAndTheCursorStays) {
 }
 
 TEST_F(SupIndexLookup, TheCursorStepsAndStopsAtBothEnds) {
-  auto Db = OpenKeyed(DbCreate);
+  OpenKeyed(DbCreate).reset();  // see above: no list is loaded at a plain open
+  auto Db = OpenKeyed(DbOpenReadWrite);
   WriteFileBytes(IndexFile(), IndexImage({{"a", 1}, {"b", 2}, {"c", 3}}));
   TKVSupIndexRef* Index = Db->SupIndex(idx0);
   // The steps load a list that is not there yet; from the start the first step gives the

@@ -106,6 +106,9 @@ TEST_F(SupIndexUpkeep, EveryDeclaredIndexIsUpdatedButNeverFromInsideAKeyFunction
   auto Db = OpenKeyed(DbCreate);
   TKeyedObj* Inner = NewKeyed(*Db, "inner");
   TKeyedObj* Outer = NewKeyed(*Db, "outer");
+  // Each new number took the register lock, whose holding the control object stored: its
+  // saves asked the key function too.
+  Db->KeyCalls = 0;
   Db->Hook = [&](TKVMultiUserDbBaseObj* Obj) {
     if (Obj == Outer) Db->UpdateIndexFiles(Inner);
   };

@@ -132,4 +132,29 @@ void TClassIndexRef::DoNext() {
   FLastIndex = 0;
 }
 
+TKVMultiUserDbBaseObj* TClassIndexRef::NextInLine(bool ABackwards, bool AIncludeDecendants) {
+  if (FOwnerDB == nullptr) return nullptr;
+  Tallyrack::TKVStringPtrList* Register = FOwnerDB->RegisterList();
+  const int Count = Register != nullptr ? Register->Count() : 0;
+  if (AIncludeDecendants != FIncludeDecendants || (FIncludeDecendants && Count != FArrayMax + 1)) {
+    // A new class may be one of the walked ones: the walk starts again with a fresh table.
+    FLastIndex = 0;
+    FInclude.clear();
+    // A descendant that stood for an unregistered class matches no more without descendants.
+    FClassRef = -1;
+    FIncludeDecendants = AIncludeDecendants;
+    SetArrays();
+  }
+  if (ABackwards != FGoingBackwards) {
+    FLastIndex = 0;
+    FGoingBackwards = ABackwards;
+  }
+  if (FGoingBackwards && FLastIndex == 0) {
+    FLastIndex = static_cast<std::int32_t>(FOwnerDB->GetListofIndexObjects().size());
+  }
+  DoNext();
+  if (FLastIndex <= 0) return nullptr;
+  return FOwnerDB->ReadFileObjectByIndex(FLastIndex);
+}
+
 }  // namespace Sharevault

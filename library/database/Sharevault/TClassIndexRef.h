@@ -31,6 +31,7 @@
 namespace Sharevault {
 
 class TKVMultiUserDBObjectFile;
+class TKVMultiUserDbBaseObj;
 
 class TClassIndexRef : public Platform::TObject {
   KV_CLASS(TClassIndexRef, Platform::TObject)
@@ -47,9 +48,10 @@ class TClassIndexRef : public Platform::TObject {
   // Moves the position to the next matching object number, or to 0 at the end of the walk.
   void DoNext();
   // Adjusts the walker to the requested direction and descendant mode (either change starts
-  // the walk again), steps it and gives the object found, nullptr at the end. The object is
-  // the database's cached instance.
-  Keepsake::TKVPersistFileObject* NextInLine(bool ABackwards, bool AIncludeDecendants);
+  // the walk again, and so does a class registered meanwhile during a walk with
+  // descendants), steps it and gives the object found, nullptr at the end. The object is the
+  // database's cached instance.
+  TKVMultiUserDbBaseObj* NextInLine(bool ABackwards, bool AIncludeDecendants);
 
   std::int32_t LastIndex() const { return FLastIndex; }
   void SetLastIndex(std::int32_t Value) { FLastIndex = Value; }

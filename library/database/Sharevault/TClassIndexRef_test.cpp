@@ -8,6 +8,7 @@
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
 namespace {
@@ -79,9 +80,10 @@ class ClassWalk : public SharevaultTesting::SharevaultTest {
 
 TEST_F(ClassWalk, StepsThroughTheMatchingNumbersAndStartsAgainAfterTheEnd) {
   auto Db = OpenDb(DbCreate);
+  // Objects 1 to 5: the control object, then 2 and 4 of the walked class.
   const int Other = RegIndex(*Db, TWalkOther::ClassRef());
   const int Base = RegIndex(*Db, TWalkBase::ClassRef());
-  for (int Reg : {Other, Base, Other, Base, Other}) Stored(*Db, Reg);
+  for (int Reg : {Base, Other, Base, Other}) Stored(*Db, Reg);
 
   TClassIndexRef Forwards(TWalkBase::ClassRef(), Db.get(), false, false);
   EXPECT_EQ(Walk(Forwards, 4), (std::vector<int>{2, 4, 0, 2}));
@@ -113,7 +115,7 @@ TEST_F(ClassWalk, DescendantsMatchByTheirParentLinksWithoutAnyConstruction) {
   WalkConstructions = 0;
   TClassIndexRef With(TWalkBase::ClassRef(), Db.get(), false, true);
   EXPECT_EQ(With.ClassRef(), Child);
-  EXPECT_EQ(Walk(With, 3), (std::vector<int>{2, 3, 0}));
+  EXPECT_EQ(Walk(With, 3), (std::vector<int>{3, 4, 0}));
   EXPECT_EQ(WalkConstructions, 0);
   std::vector<bool> Expected(static_cast<std::size_t>(Db->RegisterList()->Count()), false);
   Expected[static_cast<std::size_t>(Child)] = true;
@@ -126,7 +128,7 @@ TEST_F(ClassWalk, DescendantsMatchByTheirParentLinksWithoutAnyConstruction) {
   // Registered after the walker was made: found at the next match.
   const int Base = RegIndex(*Db, TWalkBase::ClassRef());
   Stored(*Db, Base);
-  EXPECT_EQ(Walk(Without, 2), (std::vector<int>{4, 0}));
+  EXPECT_EQ(Walk(Without, 2), (std::vector<int>{5, 0}));
 }
 
 TEST_F(ClassWalk, ObjectsWithoutTheirOwnBlockNeverMatch) {
@@ -156,20 +158,20 @@ TEST_F(ClassWalk, ObjectsWithoutTheirOwnBlockNeverMatch) {
   EXPECT_FALSE(Walker.DoesItMatch(Moved->index()));
   EXPECT_TRUE(Walker.DoesItMatch(Stale->index()));
   EXPECT_EQ(Stale->CurrentOffset(), OnDisk.FileOffset);
-  EXPECT_EQ(Walk(Walker, 3), (std::vector<int>{3, 4, 0}));
+  EXPECT_EQ(Walk(Walker, 3), (std::vector<int>{4, 5, 0}));
 }
 
 TEST_F(ClassWalk, ADamagedObjectIsLoggedOrEndsTheWalk) {
   auto Db = OpenDb(DbCreate);
   RegIndex(*Db, TWalkBase::ClassRef());
   const int High = Db->RegisterList()->Count() - 1;
-  Stored(*Db, 40);  // a register index no class has
+  Stored(*Db, 40);  // object 2, of a register index no class has
   TClassIndexRef Walker(TWalkBase::ClassRef(), Db.get(), false, true);
-  EXPECT_FALSE(Walker.DoesItMatch(1));
+  EXPECT_FALSE(Walker.DoesItMatch(2));
   EXPECT_NE(PlatformTesting::ReadFileBytes(Base() + ".log")
                 .find("::Error::TClassIndexRef.DoesItMatch :: Reference number outside SetArrays "
                       "Ref::40:: Array High:: " +
-                      std::to_string(High) + ":: Object Index::1"),
+                      std::to_string(High) + ":: Object Index::2"),
             std::string::npos);
 
   // A record that points past the end of the data file cannot be read: the walk stops there.
@@ -178,6 +180,54 @@ TEST_F(ClassWalk, ADamagedObjectIsLoggedOrEndsTheWalk) {
   Lost->SetCurrentOffset(1000000);
   ASSERT_TRUE(Db->LockUnlockIndex(Lost, false, 0));
   EXPECT_EQ(MessageOf([&] { Walker.DoNext(); }), "DoesItMatch::Stream read error");
+}
+
+TEST_F(ClassWalk, TheDatabaseWalksBothWaysAndStartsAgainWhenTheDirectionChanges) {
+  auto Db = OpenDb(DbCreate);
+  const int Other = RegIndex(*Db, TWalkOther::ClassRef());
+  const int Base = RegIndex(*Db, TWalkBase::ClassRef());
+  for (int Reg : {Base, Other, Base, Other}) Stored(*Db, Reg);
+  auto Step = [&](bool Backwards, bool Reset = false) {
+    TKVMultiUserDbBaseObj* Found =
+        Db->NextPrevObjectByClass(TWalkBase::ClassRef(), Backwards, false, Reset);
+    return Found != nullptr ? Found->index() : 0;
+  };
+  std::vector<int> Seen;
+  for (int I = 0; I < 4; ++I) Seen.push_back(Step(false));
+  EXPECT_EQ(Seen, (std::vector<int>{2, 4, 0, 2}));
+  Seen.clear();
+  for (int I = 0; I < 4; ++I) Seen.push_back(Step(true));  // from the top again
+  EXPECT_EQ(Seen, (std::vector<int>{4, 2, 0, 4}));
+  EXPECT_EQ(Step(false), 2);
+  EXPECT_EQ(Step(false), 4);
+  EXPECT_EQ(Step(false, true), 2);  // started again on demand
+
+  // The object found is the database's cached instance of its class; one walker per class.
+  TKVMultiUserDbBaseObj* Found =
+      Db->NextPrevObjectByClass(TWalkBase::ClassRef(), false, false, true);
+  EXPECT_NE(dynamic_cast<TWalkBase*>(Found), nullptr);
+  EXPECT_EQ(Found, Db->ReadFileObjectByIndex(2));
+  EXPECT_EQ(Db->ClassIndexs().size(), 2u);  // this class's and the control object's
+}
+
+TEST_F(ClassWalk, TheDatabaseWalksAnUnregisteredClassOnlyThroughItsDescendants) {
+  auto Db = OpenDb(DbCreate);
+  for (bool Backwards : {false, true}) {
+    EXPECT_EQ(Db->NextPrevObjectByClass(TWalkBase::ClassRef(), Backwards, true, true), nullptr);
+  }
+  const int Child = RegIndex(*Db, TWalkChild::ClassRef());
+  Stored(*Db, Child);
+  TKVMultiUserDbBaseObj* Found =
+      Db->NextPrevObjectByClass(TWalkBase::ClassRef(), false, true, true);
+  ASSERT_NE(Found, nullptr);
+  EXPECT_EQ(Found->index(), 2);
+  EXPECT_NE(dynamic_cast<TWalkChild*>(Found), nullptr);
+  EXPECT_EQ(Db->NextPrevObjectByClass(TWalkBase::ClassRef(), false, false, false), nullptr);
+  // The control object itself is found the same way, as object 1.
+  Found = Db->NextPrevObjectByClass(TRemDbControlObj::ClassRef(), false, true, true);
+  ASSERT_NE(Found, nullptr);
+  EXPECT_EQ(Found->index(), 1);
+  EXPECT_EQ(Found, Db->DBRemControlObj());
 }
 
 }  // namespace

@@ -151,22 +151,30 @@ void TKVMultiUserDBObjectFile::FindControlObject() {
       LogAMessage("TRemDbControlObj missed BarClassFromEncryption");
     }
     AnsiString Note = "Corrupt Object";
-    auto* Found = dynamic_cast<TRemDbControlObj*>(
+    FDBRemControlObj = dynamic_cast<TRemDbControlObj*>(
         NextPrevObjectByClass(TRemDbControlObj::ClassRef(), false, true, true));
-    if (Found != nullptr) {
-      FDBRemControlObj.reset(Found);
-    } else {
-      FDBRemControlObj = CreateBlankDBRemControlObj();
+    std::unique_ptr<TRemDbControlObj> Blank;
+    if (FDBRemControlObj == nullptr) {
+      Blank = CreateBlankDBRemControlObj();
+      FDBRemControlObj = Blank.get();
       Note = "New File";
     }
-    if (FDBRemControlObj && !FDBRemControlObj->FCameFromDb) {
-      // Stored only once NextPrevObjectByClass can find it again at the next opening: until
-      // then every opening would store one more, and the database goes without one.
-      throw EInvalidPersistentFileAction("Control object not stored before the class walk::" +
-                                         Note.ToStdString());
+    if (FDBRemControlObj != nullptr && !FDBRemControlObj->FCameFromDb) {
+      FDBRemControlObj->FDbFilename = FileName();
+      try {
+        WriteIndexedObject(FDBRemControlObj);
+      } catch (...) {
+        // Handed to its index object before the save, a new control object belongs to it
+        // from then on; one that never got that far is freed here.
+        if (Blank && Blank->IndexObj() != nullptr && Blank->IndexObj()->GetObject() == Blank.get())
+          static_cast<void>(Blank.release());
+        throw;
+      }
+      static_cast<void>(Blank.release());  // its index object holds it now
+      LogAMessage(Note + "::New FDBRemControlObj for " + FileName());
     }
   } catch (const std::exception& E) {
-    FDBRemControlObj.reset();
+    FDBRemControlObj = nullptr;
     LogAMessage(AnsiString("FDBRemControlObj := nil ") + AnsiString(E.what()));
   }
 }
@@ -194,7 +202,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FListOfBackupCopies.clear();
   FLogFileStm.reset();
   FRejectEncrytptionList.clear();
-  FDBRemControlObj.reset();
+  FDBRemControlObj = nullptr;  // freed with the index list, which held it
   FFreeSpaceObj.reset();
   for (std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) Index.reset();
   CloseLogFile();
@@ -224,16 +232,24 @@ std::unique_ptr<TRemDbControlObj> TKVMultiUserDBObjectFile::CreateBlankDBRemCont
 
 void TKVMultiUserDBObjectFile::ResetDb() {
   FInRecoverIndexs = false;
+  // Every cached object goes with the index list, the control object among them.
   FListOfIndexObjects.reset();
   GetListofIndexObjects();
-  BuildIndexRefList();
+  // Reading a number brings the new list up to date with the prime index; the object read is
+  // not kept. That is all the read is for: an object 5 that cannot be read is already in the
+  // log, and must not fail the reset (nor the end of a bulk update, whose work is done).
+  try {
+    if (TKVMultiUserDbBaseObj* Fifth = ReadFileObjectByIndex(5)) {
+      if (TKVIndexObject* Index = Fifth->IndexObj()) Index->SetObject(nullptr);
+    }
+  } catch (const Platform::Exception&) {
+  }
   if (BarClassFromEncryption(TRemDbControlObj::ClassRef())) {
     LogAMessage("Reset Db before Baring Encryption");
   }
-  auto* Found = dynamic_cast<TRemDbControlObj*>(
+  FDBRemControlObj = dynamic_cast<TRemDbControlObj*>(
       NextPrevObjectByClass(TRemDbControlObj::ClassRef(), false, true, true));
-  FDBRemControlObj.reset(Found);
-  if (Found == nullptr) LogAMessage("ResetDb no FDBRemControlObj");
+  if (FDBRemControlObj == nullptr) LogAMessage("ResetDb no FDBRemControlObj");
 }
 
 AnsiString TKVMultiUserDBObjectFile::DispatchTransaction(const AnsiString&) { return {}; }
@@ -243,11 +259,6 @@ AnsiString TKVMultiUserDBObjectFile::ServerDbName() { return FileName(); }
 bool TKVMultiUserDBObjectFile::BulkUpdateInProgress() {
   FBulkUpdate = FBulkLockStream != nullptr;
   return FBulkUpdate;
-}
-
-Keepsake::TKVPersistFileObject* TKVMultiUserDBObjectFile::NextPrevObjectByClass(Keepsake::TPFClass,
-                                                                                bool, bool, bool) {
-  return nullptr;
 }
 
 bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() { return false; }

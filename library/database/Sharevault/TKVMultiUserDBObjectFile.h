@@ -142,7 +142,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool IsLocked() const { return FIsLocked; }
   const AnsiString& IndexFileName() const { return FIndexFileName; }
   const AnsiString& FileObjectLockName() const { return FFileObjectLockName; }
-  TRemDbControlObj* DBRemControlObj() const { return FDBRemControlObj.get(); }
+  TRemDbControlObj* DBRemControlObj() const { return FDBRemControlObj; }
   const TShowMessageProc& ShowMessageProc() const { return FShowMessageProc; }
   void SetShowMessageProc(TShowMessageProc Proc) { FShowMessageProc = std::move(Proc); }
 
@@ -302,6 +302,14 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // ---- Class index ------------------------------------------------------------------------
   // The class walkers, created when absent.
   TClassIndexList& ClassIndexs();
+  // The next stored object of ClassType (and of its descendants with IncludeDecendants) in
+  // object-number order, nullptr at the end of the walk, after which the next call starts
+  // again; ForceInitialReset starts again at once. One walker per class name serves every
+  // caller, so a walk of a class inside a walk of the same class moves the outer walk too.
+  // The object is the database's cached instance. Raises Platform::Exception
+  // "DoesItMatch::" + message for a block head that cannot be read.
+  TKVMultiUserDbBaseObj* NextPrevObjectByClass(Keepsake::TPFClass ClassType, bool GoBackwards,
+                                               bool IncludeDecendants, bool ForceInitialReset);
 
   // ---- Record locks ---------------------------------------------------------------------
   // Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's
@@ -523,10 +531,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Steps that later parts of the engine complete. Until then they answer what a database
   // without those parts answers: no stored object found, no index rebuild, no lock-file
   // recovery.
-  virtual Keepsake::TKVPersistFileObject* NextPrevObjectByClass(Keepsake::TPFClass ClassType,
-                                                                bool GoBackwards,
-                                                                bool IncludeDecendants,
-                                                                bool ForceInitialReset);
   virtual bool RecoverRegisterListFromMainFile();
 
  public:
@@ -612,7 +616,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FRemoteFile = false;
   bool FRemoteLog = false;
   bool FFailedtoBuildIndexes = false;
-  std::unique_ptr<TRemDbControlObj> FDBRemControlObj;
+  // The control object, held (owned) by its index object like every stored object; nullptr
+  // for a remote database and while none was found or stored.
+  TRemDbControlObj* FDBRemControlObj = nullptr;
   std::unique_ptr<TDbFreeSpaceObject> FFreeSpaceObj;
   bool FSessionBasedLock = false;
   // The number of records when the bulk update began: those above were appended by it.

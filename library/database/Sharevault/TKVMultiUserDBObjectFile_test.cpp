@@ -44,23 +44,63 @@ TEST_F(DatabaseFileSet, ACreatedDatabaseHasItsFilesAndReopensInEveryMode) {
     EXPECT_EQ(S(Db->FileObjectLockName()), File(".VIL"));
     EXPECT_EQ(S(Db->LogFileName()), File(".log"));
     EXPECT_NE(Db->ProcessLockID(), 0u);
-    EXPECT_EQ(Db->TotalObjectsInDb(), 0);
+    EXPECT_EQ(Db->TotalObjectsInDb(), 1);  // the control object
     EXPECT_FALSE(Db->IsLocked());
   }
-  EXPECT_EQ(ReadFileBytes(File(".VDB")), EmptyDataFile);
-  EXPECT_EQ(ReadFileBytes(File(".VIX")), std::string(24, '\0'));
+  const std::string Data = ReadFileBytes(File(".VDB"));
+  EXPECT_EQ(Data.substr(0, 8), EmptyDataFile);  // no register list in the data file
+  // The control object, object 1, in a block of 300 at 8; its stream at 24 begins with its
+  // class register index 0 and the data version, then the control flag and its form.
+  ASSERT_EQ(Data.size(), 8u + 316);
+  EXPECT_EQ(Data.substr(8, 16), B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0x3C, 1, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(Data.substr(24, 12), B({0, 0, 0x8C, 0x55, 0x45, 0x13, 0xCD, 0xAB, 1, 0, 0, 0}));
+  EXPECT_NE(Data.find(File(".VDB")), std::string::npos);  // the data-file name it was made for
+  const std::string Index = ReadFileBytes(File(".VIX"));
+  ASSERT_EQ(Index.size(), 48u);
+  EXPECT_EQ(Index.substr(0, 24), std::string(24, '\0'));
+  EXPECT_EQ(SharevaultTesting::WordIn(Index, 24), 24u);      // record 1 points at the stream
+  EXPECT_EQ(SharevaultTesting::WordIn(Index, 24 + 20), 0u);  // and is not locked
   // The empty register list, extended by the two classes that are never encrypted.
   EXPECT_EQ(ReadFileBytes(File(".VIL")), LockFileImage({"TRemDbControlObj", "TDbEmailCoreObj"}));
+  EXPECT_NE(
+      ReadFileBytes(File(".log")).find("::New File::New FDBRemControlObj for " + File(".VDB")),
+      std::string::npos);
 
   for (std::uint16_t Mode : {DbOpenReadWrite, DbOpenReadOnly}) {
     auto Db = OpenDb(Mode);
     ASSERT_NE(Db->RegisterList(), nullptr);
     EXPECT_EQ(Db->RegisterList()->Count(), 2) << Mode;
-    EXPECT_EQ(Db->TotalObjectsInDb(), 0);
+    EXPECT_EQ(Db->TotalObjectsInDb(), 1);
+    // Found again, and not stored anew.
+    ASSERT_NE(Db->DBRemControlObj(), nullptr);
+    EXPECT_EQ(Db->DBRemControlObj()->index(), 1);
+    EXPECT_TRUE(Db->DBRemControlObj()->FCameFromDb);
+    EXPECT_EQ(S(Db->DBRemControlObj()->FDbFilename), File(".VDB"));
   }
-  EXPECT_EQ(ReadFileBytes(File(".VDB")), EmptyDataFile);  // no register list in the data file
+  EXPECT_EQ(ReadFileBytes(File(".VDB")), Data);
+  EXPECT_EQ(ReadFileBytes(File(".VIX")), Index);
   OpenDb(DbCreateAlt, "other");
   EXPECT_TRUE(Exists(Base("other") + ".VIL"));
+}
+
+TEST_F(DatabaseFileSet, AControlObjectWithAWrongFlagIsStoredAfreshInItsPlace) {
+  OpenDb(DbCreate);
+  const std::string Good = ReadFileBytes(File(".VDB"));
+  std::string Damaged = Good;
+  Damaged[28] = 0x46;  // stream byte 4: the control flag
+  WriteFileBytes(File(".VDB"), Damaged);
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    ASSERT_NE(Db->DBRemControlObj(), nullptr);
+    EXPECT_EQ(Db->DBRemControlObj()->index(), 1);
+    EXPECT_EQ(Db->TotalObjectsInDb(), 1);
+  }
+  EXPECT_NE(ReadFileBytes(File(".log"))
+                .find("::Corrupt Object::New FDBRemControlObj for " + File(".VDB")),
+            std::string::npos);
+  const std::string Mended = ReadFileBytes(File(".VDB"));
+  ASSERT_EQ(Mended.size(), Good.size());  // written again in its own block
+  EXPECT_EQ(Mended.substr(24, 12), Good.substr(24, 12));
 }
 
 TEST_F(DatabaseFileSet, RecreatingRefusesOnTheFirstExistingFileAndWritesNothing) {

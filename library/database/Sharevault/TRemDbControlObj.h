@@ -32,6 +32,7 @@
 // Throws Keepsake::EInvalidPersistentFileAction with the texts given at each operation.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "Bytewell/AnsiString.h"
@@ -70,6 +71,44 @@ class TRemDbControlObj : public TKVMultiUserDbBaseObj {
   // The database the object belongs to (through its index object), nullptr when none.
   TKVMultiUserDBObjectFile* ControlDb() const;
 
+  // ---- The whole-database lock ----------------------------------------------------------
+  // Every change of the holder below is stored at once. A store that another process's store
+  // of the control object refused ("Record changed") is applied again to a fresh copy, up to
+  // three times; then the operation raises with its prefix and "Control Object not Stored".
+
+  // Opens the lock file into Strm for LoadRegisterList: exclusively with LockWish, else
+  // shared for reading; records the caller (its CurrentLockIndex) as holder until TimeOut
+  // seconds from now (0: 5 seconds), or no holder for a reader. First waits, in up to 100
+  // rounds of 50 ms, while another holder's unexpired lock stands (not while a session's
+  // lock is recovered). Raises "AquireRegisterLock::" + "Hard Lock on Remote File" on a
+  // remote database, + "Unable to Lock File" when every round was used (the lock file is then
+  // never opened). When no open succeeds, Strm stays empty and nothing is recorded or stored.
+  // A failure after the open closes the stream again: a failed take never holds the lock.
+  void AquireRegisterLock(std::unique_ptr<Platform::TStream>& Strm, bool LockWish,
+                          std::int32_t TimeOut);
+  // Whether another caller's unexpired lock stands for a caller of lock index
+  // ACallerLockIndex; the stored object is read again first. True when re-entered.
+  // Raises "LockApplys::" + message.
+  bool LockApplys(std::int32_t ACallerLockIndex);
+  // Frees the database's bulk lock stream and clears the caller's own holding; stores.
+  // Raises "ReleaseRegisterLock 4::ReleaseRegisterLock 3::" + message.
+  void ReleaseRegisterLock();
+  // Copies ARegisterList into the saved register list, then as ReleaseRegisterLock.
+  void RefreshLockFile(const Tallyrack::TKVStringPtrList& ARegisterList);
+  // Server side: takes the register lock into AObjLckStrm again, without waiting, for the
+  // session of the database's lock-id object when it is the recorded holder (the time-out
+  // stays as stored). Nothing without a lock-id object that is a stored business object.
+  // Raises "RecoverRegisterLocks 1::" + "Illegal Lock Id" or "Unable to Lock File from
+  // previous Session".
+  void RecoverRegisterLocks(std::unique_ptr<Platform::TStream>& AObjLckStrm);
+  // Server side: clears the holding of session AControl (nullptr: none) and stores.
+  // Raises "NewSession::" + message.
+  void NewSession(TKVMultiUserDbBaseObj* AControl);
+  // Reads a control object straight from the block of AIndex, an index object of an open
+  // local database that holds no object yet: nullptr when the stream there does not carry the
+  // control flag; otherwise the new control object, held (owned) by AIndex.
+  static TRemDbControlObj* LoadFromRawIndex(Platform::TObject* AIndex);
+
   bool FInLockApplies = false;
   Bytewell::AnsiString FDbFilename;
   Keepsake::TStrmArrayOfIntegers FIndexLockArray;
@@ -81,6 +120,14 @@ class TRemDbControlObj : public TKVMultiUserDbBaseObj {
   bool FCameFromDb = false;
   // Set while a server session's lock is taken again (no waiting, the time-out kept).
   bool FRecoveringData = false;
+
+ private:
+  // Applies Change and stores the object, applying it again to a fresh copy when the store
+  // is refused; False when every try was refused. Marks the database as writing its control
+  // object meanwhile, so that nothing in the store takes the register lock through it.
+  bool StoreChange(const std::function<void()>& Change);
+  void StoreOrRaise(const std::function<void()>& Change, const char* Prefix);
+  void ReleaseWith(const Tallyrack::TKVStringPtrList* ARegisterList);
 };
 
 }  // namespace Sharevault

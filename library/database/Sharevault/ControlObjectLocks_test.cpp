@@ -1,0 +1,366 @@
+// The whole-database lock through the control object, with real processes: a holder's
+// unexpired lock makes others wait, an expired one or one's own does not, a bulk update
+// records its holding for half an hour, server sessions are cleared and taken again, and the
+// control object's own stores are applied again to a fresh copy when another store came first.
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Delay.h"
+#include "Platform/SystemCallCounter.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/RegisterLockFile.h"
+#include "Sharevault/StoredObjectTestSupport.h"
+#include "Sharevault/TRemDbControlObj.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
+using SharevaultTesting::TTestRecord;
+
+// Seconds as a part of a day, reckoned as the engine reckons its time-outs.
+Platform::TDateTime Secs(int Seconds) { return Seconds / 86400.0; }
+
+// The holder and time-out that object 1 carries in the files.
+struct THolding {
+  std::int32_t Holder = 0;
+  Platform::TDateTime TimeOut = 0;
+};
+
+class ControlObjectLocks : public SharevaultTesting::StoredObjectTest {
+ protected:
+  void TearDown() override {
+    Platform::SetDelay(nullptr);
+    StoredObjectTest::TearDown();
+  }
+
+  THolding Holding() const {
+    const std::string Data = FileBytes(".VDB");
+    const auto At = static_cast<std::size_t>(OnDisk(1).FileOffset);
+    THolding Result;
+    std::uint64_t Bits = 0;
+    std::memcpy(&Bits, Data.data() + At + 12, 8);
+    Result.TimeOut = std::bit_cast<Platform::TDateTime>(Bits);
+    std::memcpy(&Result.Holder, Data.data() + At + 20, 4);
+    return Result;
+  }
+
+  // Counts the 50 ms rounds of the lock's waiting from here on; other pauses pass at once.
+  int& CountRounds() {
+    Rounds = 0;
+    Platform::SetDelay([this](std::int64_t Ms) {
+      if (Ms == 50) ++Rounds;
+    });
+    return Rounds;
+  }
+
+  // Another process, whose lock-id object is record Session, takes the register lock for
+  // Seconds and closes the lock file without giving the holding back, as a process that dies
+  // holding it would.
+  void HoldingLeftByAnotherProcess(std::int32_t Session, std::int32_t Seconds) {
+    TChildProcess Other([this, Session, Seconds](TChildProcess&) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      Db->SetLockIdObject(ReadRecord(*Db, Session));
+      std::unique_ptr<Platform::TStream> Lock;
+      if (!Db->LoadRegisterList(Lock, true, Seconds)) return 1;
+      return 0;
+    });
+    ASSERT_EQ(Other.Wait(), 0);
+    const THolding Left = Holding();
+    ASSERT_EQ(Left.Holder, Session);
+    ASSERT_EQ(Left.TimeOut, FNow + Secs(Seconds));
+  }
+
+  // Whether another process can take the register lock right now.
+  bool AnotherProcessCanLock() const {
+    TChildProcess Other([this](TChildProcess&) {
+      try {
+        TakeRegisterLock(AnsiString((Base() + ".VIL").c_str()));
+        return 0;
+      } catch (const Platform::Exception&) {
+        return 1;
+      }
+    });
+    return Other.Wait() == 0;
+  }
+
+  int Rounds = 0;
+};
+
+TEST_F(ControlObjectLocks, AnotherHoldersUnexpiredLockMakesATakeWaitEveryRoundThenFailUnopened) {
+  std::int32_t Session = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Session = AddRecord(*Db, "session", 0);
+  }
+  HoldingLeftByAnotherProcess(Session, 60);
+
+  auto Db = OpenDb(DbOpenReadWrite);
+  int& Waited = CountRounds();
+  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+  std::unique_ptr<Platform::TStream> Lock;
+  EXPECT_EQ(MessageOf([&] { Db->LoadRegisterList(Lock, true); }),
+            "LoadRegisterList::AquireRegisterLock::Unable to Lock File");
+  EXPECT_EQ(Waited, 100);
+  // The lock file was never opened: a failed take never holds the lock, not even briefly.
+  EXPECT_EQ((Platform::SystemCallCounts() - Before)[Platform::TSystemCall::Open], 0u);
+  EXPECT_EQ(Lock, nullptr);
+  EXPECT_FALSE(Db->IsLocked());
+  EXPECT_EQ(Holding().Holder, Session);
+  EXPECT_TRUE(AnotherProcessCanLock());
+}
+
+TEST_F(ControlObjectLocks, AnExpiredHoldingOrOnesOwnDoesNotMakeATakeWait) {
+  std::int32_t Session = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Session = AddRecord(*Db, "session", 0);
+  }
+  for (const bool Own : {true, false}) {
+    SCOPED_TRACE(Own ? "own holding" : "expired holding");
+    HoldingLeftByAnotherProcess(Session, 60);
+    auto Db = OpenDb(DbOpenReadWrite);
+    if (Own) {
+      Db->SetLockIdObject(ReadRecord(*Db, Session));
+    } else {
+      FNow += Secs(61);
+    }
+    int& Waited = CountRounds();
+    std::unique_ptr<Platform::TStream> Lock;
+    ASSERT_TRUE(Db->LoadRegisterList(Lock, true));
+    EXPECT_EQ(Waited, 0);
+    EXPECT_TRUE(Db->IsLocked());
+    EXPECT_EQ(Holding().Holder, Own ? Session : NoLockIdObjectIndex);
+    EXPECT_EQ(Holding().TimeOut, FNow + Secs(5));  // the default time-out
+    EXPECT_TRUE(Db->BuildNewLockFile(Lock));
+    // The release clears the caller's own holding: the same lock index the take recorded.
+    EXPECT_EQ(Holding().Holder, 0);
+    Platform::SetDelay([](std::int64_t) {});
+  }
+}
+
+TEST_F(ControlObjectLocks, ABulkUpdateHoldsTheLockForHalfAnHourUntilItsEnd) {
+  std::int32_t Session = 0;
+  auto Db = OpenDb(DbOpenReadWrite);
+  Session = AddRecord(*Db, "session", 0);
+  // A server session in another process, open before the bulk update starts.
+  TChildProcess Server([this, Session](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    Own->SetLockIdObject(ReadRecord(*Own, Session));
+    Self.Signal();
+    Self.WaitForParent();
+    int Waited = 0;
+    Platform::SetDelay([&](std::int64_t Ms) {
+      if (Ms == 50) ++Waited;
+    });
+    std::unique_ptr<Platform::TStream> Lock;
+    const std::string Message = MessageOf([&] { Own->LoadRegisterList(Lock, true); });
+    if (Message != "LoadRegisterList::AquireRegisterLock::Unable to Lock File") return 1;
+    if (Waited != 100 || Lock != nullptr) return 2;
+    Self.Signal();
+    Self.WaitForParent();
+    // After the end nothing is left to wait for.
+    Waited = 0;
+    if (!Own->LoadRegisterList(Lock, true) || Waited != 0) return 3;
+    return Own->BuildNewLockFile(Lock) ? 0 : 4;
+  });
+  Server.WaitForSignal();
+
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  EXPECT_EQ(Holding().Holder, NoLockIdObjectIndex);
+  EXPECT_EQ(Holding().TimeOut, FNow + Secs(1800));
+  Server.Release();
+  Server.WaitForSignal();
+
+  ASSERT_TRUE(Db->EndBulkUpDate());
+  EXPECT_EQ(Holding().Holder, 0);
+  // The reset found the control object again.
+  ASSERT_NE(Db->DBRemControlObj(), nullptr);
+  EXPECT_EQ(Db->DBRemControlObj()->index(), 1);
+  Server.Release();
+  EXPECT_EQ(Server.Wait(), 0);
+}
+
+TEST_F(ControlObjectLocks, NewSessionClearsOnlyItsOwnHoldingAndStoresEveryTime) {
+  std::int32_t Session = 0;
+  std::int32_t Other = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Session = AddRecord(*Db, "session", 0);
+    Other = AddRecord(*Db, "other", 0);
+  }
+  HoldingLeftByAnotherProcess(Session, 60);
+  auto Db = OpenDb(DbOpenReadWrite);
+  TRemDbControlObj* Control = Db->DBRemControlObj();
+  ASSERT_NE(Control, nullptr);
+  const struct {
+    const char* Name;
+    TKVMultiUserDbBaseObj* Ending;
+    std::int32_t HolderAfter;
+  } Cases[] = {
+      {"another session", ReadRecord(*Db, Other), Session},
+      {"no session", nullptr, Session},
+      {"the holding session", ReadRecord(*Db, Session), 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Tick();
+    Control->NewSession(Case.Ending);
+    EXPECT_EQ(Holding().Holder, Case.HolderAfter);
+    EXPECT_EQ(OnDisk(1).LastWrite, FNow);  // stored all the same
+  }
+}
+
+TEST_F(ControlObjectLocks, ARecoveredSessionTakesItsLockAgainWithoutWaiting) {
+  std::int32_t Session = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Session = AddRecord(*Db, "session", 0);
+  }
+  HoldingLeftByAnotherProcess(Session, 60);
+  const THolding Left = Holding();
+  auto Db = OpenDb(DbOpenReadWrite);
+  TRemDbControlObj* Control = Db->DBRemControlObj();
+  ASSERT_NE(Control, nullptr);
+
+  std::unique_ptr<Platform::TStream> Lock;
+  Control->RecoverRegisterLocks(Lock);  // no lock-id object: nothing to recover
+  EXPECT_EQ(Lock, nullptr);
+  TTestRecord Unnumbered(nullptr, nullptr);
+  Db->SetLockIdObject(&Unnumbered);
+  EXPECT_EQ(MessageOf([&] { Control->RecoverRegisterLocks(Lock); }),
+            "RecoverRegisterLocks 1::Illegal Lock Id");
+
+  Db->SetLockIdObject(ReadRecord(*Db, Session));
+  {
+    // While another process holds the lock file, the session's lock cannot be had.
+    TChildProcess Holder([this](TChildProcess& Self) {
+      auto Held = TakeRegisterLock(AnsiString((Base() + ".VIL").c_str()));
+      Self.Signal();
+      Self.WaitForParent();
+      return 0;
+    });
+    Holder.WaitForSignal();
+    EXPECT_EQ(MessageOf([&] { Control->RecoverRegisterLocks(Lock); }),
+              "RecoverRegisterLocks 1::Unable to Lock File from previous Session");
+    EXPECT_FALSE(Db->SessionBasedLock());
+    EXPECT_EQ(Lock, nullptr);
+    Holder.Release();
+    EXPECT_EQ(Holder.Wait(), 0);
+  }
+
+  FNow += Secs(10);
+  int& Waited = CountRounds();
+  Control->RecoverRegisterLocks(Lock);
+  ASSERT_NE(Lock, nullptr);
+  EXPECT_EQ(Waited, 0);
+  EXPECT_TRUE(Db->SessionBasedLock());
+  EXPECT_TRUE(Db->IsLocked());
+  EXPECT_FALSE(AnotherProcessCanLock());
+  EXPECT_EQ(Holding().Holder, Session);
+  EXPECT_EQ(Holding().TimeOut, Left.TimeOut);  // kept as stored
+  EXPECT_TRUE(Db->BuildNewLockFile(Lock));
+  EXPECT_FALSE(Db->SessionBasedLock());
+  EXPECT_EQ(Holding().Holder, 0);
+}
+
+TEST_F(ControlObjectLocks, ARefusedStoreIsAppliedAgainToAFreshCopy) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  TRemDbControlObj* Control = Db->DBRemControlObj();
+  ASSERT_NE(Control, nullptr);
+  // Another process stores the control object with a longer saved register list.
+  TChildProcess Other([this](TChildProcess&) {
+    Tick();
+    auto Own = OpenDb(DbOpenReadWrite);
+    Tallyrack::TKVStringPtrList Longer;
+    Longer.Assign(*Own->RegisterList());
+    Longer.Add(u"TAddedElsewhere");
+    Own->DBRemControlObj()->RefreshLockFile(Longer);
+    return 0;
+  });
+  ASSERT_EQ(Other.Wait(), 0);
+  Tick();
+  Tick();
+  // This copy is stale: its first store is refused, the second goes through on a fresh copy
+  // and keeps what the other process stored.
+  Control->ReleaseRegisterLock();
+  EXPECT_NE(LogText().find("::exit>> Record changed::1\n\r"), std::string::npos);
+  EXPECT_EQ(OnDisk(1).LastWrite, FNow);
+  auto Check = OpenDb(DbOpenReadOnly);
+  const Tallyrack::TKVStringPtrList& Saved = *Check->DBRemControlObj()->FRegisterListSaved;
+  ASSERT_EQ(Saved.Count(), 3);
+  EXPECT_EQ(Saved.Get(2), u"TAddedElsewhere");
+}
+
+TEST_F(ControlObjectLocks, AStoreRefusedEveryTimeFailsTheTakeAndLeavesTheLockFree) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  TRemDbControlObj* Control = Db->DBRemControlObj();
+  ASSERT_NE(Control, nullptr);
+  // Another process holds the control object's record lock.
+  TChildProcess Other([this](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    if (!Own->LockUnlockIndex(Own->IndexObjByRefNo(1), true, 0)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  EXPECT_EQ(MessageOf([&] { Control->NewSession(nullptr); }),
+            "NewSession::Control Object not Stored");
+  std::unique_ptr<Platform::TStream> Lock;
+  EXPECT_EQ(
+      MessageOf([&] { Db->LoadRegisterList(Lock, true); }),
+      "LoadRegisterList::AquireRegisterLock::AquireRegisterLock 1::Control Object not Stored");
+  EXPECT_EQ(Lock, nullptr);
+  EXPECT_FALSE(Db->IsLocked());
+  EXPECT_TRUE(AnotherProcessCanLock());
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+}
+
+TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeldLock) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const auto DataSize = static_cast<std::int64_t>(FileBytes(".VDB").size());
+  std::unique_ptr<Platform::TStream> Lock;
+  ASSERT_TRUE(Db->LoadRegisterList(Lock, true));
+  // Twenty classes added under the lock: the saved copy of the register list no longer fits
+  // the control object's block when the lock is given back.
+  for (Keepsake::TPFClass Class : SharevaultTesting::TestClasses()) {
+    auto Instance = Keepsake::TKVPersistFileObject::NewPersistentObject(Class, nullptr, nullptr);
+    Db->RegisterObject(Instance.get());
+  }
+  int& Waited = CountRounds();
+  EXPECT_TRUE(Db->BuildNewLockFile(Lock));
+  EXPECT_EQ(Waited, 0);                            // never waited for the lock file it held itself
+  EXPECT_EQ(OnDisk(1).FileOffset, DataSize + 16);  // moved to a block appended at the end
+  EXPECT_EQ(Db->DBRemControlObj()->FRegisterListSaved->Count(), 22);
+  EXPECT_FALSE(Db->IsLocked());
+}
+
+TEST_F(ControlObjectLocks, AControlObjectIsReadStraightFromItsBlock) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t Record = AddRecord(*Db, "not a control object", 0);
+  TKVIndexObject Bare(1, Db.get());
+  Db->UpdateIndexRecord(&Bare);
+  TRemDbControlObj* Read = TRemDbControlObj::LoadFromRawIndex(&Bare);
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Bare.GetObject(), Read);
+  EXPECT_TRUE(Read->FCameFromDb);
+  EXPECT_EQ(S(Read->FDbFilename), Base() + ".VDB");
+  EXPECT_EQ(TRemDbControlObj::LoadFromRawIndex(&Bare), nullptr);  // it holds one already
+
+  TKVIndexObject Other(Record, Db.get());
+  Db->UpdateIndexRecord(&Other);
+  EXPECT_EQ(TRemDbControlObj::LoadFromRawIndex(&Other), nullptr);
+  EXPECT_EQ(Other.GetObject(), nullptr);
+  EXPECT_EQ(TRemDbControlObj::LoadFromRawIndex(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace Sharevault
