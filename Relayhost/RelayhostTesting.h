@@ -157,11 +157,20 @@ class TWireClient {
     Send(HandshakeRequest(Personality, DbFile, StartKey));
     const TFrame Reply = ReadFrame();
     if (Reply.Code != "Sct") throw std::runtime_error("handshake answered " + Reply.Code);
+    // A refusal may come scrambled with the key every client knows. Unscrambled with the wrong
+    // key the first byte alone is 'D', 'E' or 'U' about once in 85 tries, so the whole reply
+    // must have its form: "U", or D/E, S/F and the session key in capitals.
     std::string Body = Xor(Reply.Body, StartKeyBytes(StartKey));
-    if (Body.empty() || (Body[0] != 'D' && Body[0] != 'E' && Body[0] != 'U'))
-      Body = Xor(Reply.Body, StartKeyBytes(NonAuthKey));
+    if (!IsHandshakeReply(Body)) Body = Xor(Reply.Body, StartKeyBytes(NonAuthKey));
     SessionKey = Body.size() > 2 && Body[0] != 'U' ? Body.substr(2) : "";
     return Body;
+  }
+
+  static bool IsHandshakeReply(const std::string& Body) {
+    if (Body == "U") return true;
+    if (Body.size() < 3 || (Body[0] != 'D' && Body[0] != 'E') || (Body[1] != 'S' && Body[1] != 'F'))
+      return false;
+    return Body.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 2) == std::string::npos;
   }
 
   static std::string HandshakeRequest(const std::string& Personality, const std::string& DbFile,
