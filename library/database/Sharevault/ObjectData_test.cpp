@@ -40,6 +40,28 @@ class ObjectDataTest : public SharevaultTesting::SharevaultTest {
     Index->SetCurrentOffset(0);
     ASSERT_TRUE(Index->ReleaseLock());
   }
+
+  // A torn-read race: one object of LargeSize bytes of 'a', and a writer process (started
+  // and ready) that saves it Rounds times, alternating all 'b' and all 'a'.
+  static constexpr int Rounds = 20;
+  static constexpr std::size_t LargeSize = 1000000;
+  int SaveLargeObject(TKVMultiUserDBObjectFile& Db) {
+    TKVIndexObject* Index = NewIndex(Db);
+    Save(Db, Index, std::string(LargeSize, 'a'));
+    return Index->index();
+  }
+  std::unique_ptr<TChildProcess> StartAlternatingWriter(int Number) {
+    Platform::SetDelay(nullptr);
+    auto Writer = std::make_unique<TChildProcess>([this, Number](TChildProcess& Self) {
+      auto Own = OpenDb(DbOpenReadWrite);
+      TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
+      Self.Signal();
+      for (int R = 0; R < Rounds; ++R) Save(*Own, Mine, std::string(LargeSize, R % 2 ? 'a' : 'b'));
+      return 0;
+    });
+    Writer->WaitForSignal();
+    return Writer;
+  }
 };
 
 TEST_F(ObjectDataTest, AGrownStreamMovesToALargerBlockAndAShrunkOneOnlyWhenAllowed) {
@@ -304,26 +326,14 @@ TEST_F(ObjectDataTest, ProcessesClaimingFreeBlocksAtOnceNeverShareOne) {
 }
 
 TEST_F(ObjectDataTest, AReaderInAnotherProcessNeverSeesHalfAStream) {
-  constexpr int Rounds = 20;
-  constexpr std::size_t Size = 1000000;
   auto Db = OpenDb(DbCreate);
-  TKVIndexObject* Index = NewIndex(*Db);
-  Save(*Db, Index, std::string(Size, 'a'));
-  const int Number = Index->index();
-  Platform::SetDelay(nullptr);
-  TChildProcess Writer([this, Number](TChildProcess& Self) {
-    auto Own = OpenDb(DbOpenReadWrite);
-    TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
-    Self.Signal();
-    for (int R = 0; R < Rounds; ++R) Save(*Own, Mine, std::string(Size, R % 2 ? 'a' : 'b'));
-    return 0;
-  });
-  Writer.WaitForSignal();
+  const int Number = SaveLargeObject(*Db);
+  const auto Writer = StartAlternatingWriter(Number);
   for (int R = 0; R < Rounds; ++R) {
-    const std::string Text = Load(*Db, Db->IndexObjByRefNo(Number)).substr(0, Size);
+    const std::string Text = Load(*Db, Db->IndexObjByRefNo(Number)).substr(0, LargeSize);
     EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
   }
-  EXPECT_EQ(Writer.Wait(), 0);
+  EXPECT_EQ(Writer->Wait(), 0);
 }
 
 // The record and its payload under one shared hold of the record, header and payload in one
@@ -369,21 +379,9 @@ TEST_F(ObjectDataTest, ARecordAndItsStreamAreReadUnderOneHold) {
 }
 
 TEST_F(ObjectDataTest, AReaderOfRecordAndStreamInAnotherProcessNeverSeesHalfASave) {
-  constexpr int Rounds = 20;
-  constexpr std::size_t Size = 1000000;
   auto Db = OpenDb(DbCreate);
-  TKVIndexObject* Index = NewIndex(*Db);
-  Save(*Db, Index, std::string(Size, 'a'));
-  const int Number = Index->index();
-  Platform::SetDelay(nullptr);
-  TChildProcess Writer([this, Number](TChildProcess& Self) {
-    auto Own = OpenDb(DbOpenReadWrite);
-    TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
-    Self.Signal();
-    for (int R = 0; R < Rounds; ++R) Save(*Own, Mine, std::string(Size, R % 2 ? 'a' : 'b'));
-    return 0;
-  });
-  Writer.WaitForSignal();
+  const int Number = SaveLargeObject(*Db);
+  const auto Writer = StartAlternatingWriter(Number);
   for (int R = 0; R < Rounds; ++R) {
     Platform::TMemoryStream S;
     // On a busy machine the writer may hold the record past the reader's poll; that refusal
@@ -397,11 +395,11 @@ TEST_F(ObjectDataTest, AReaderOfRecordAndStreamInAnotherProcessNeverSeesHalfASav
     }
     ASSERT_EQ(Refused, "(nothing raised)");
     ASSERT_TRUE(Read);
-    ASSERT_GE(S.Size(), static_cast<std::int64_t>(Size));
-    const std::string Text(reinterpret_cast<const char*>(S.Memory()), Size);
+    ASSERT_GE(S.Size(), static_cast<std::int64_t>(LargeSize));
+    const std::string Text(reinterpret_cast<const char*>(S.Memory()), LargeSize);
     EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
   }
-  EXPECT_EQ(Writer.Wait(), 0);
+  EXPECT_EQ(Writer->Wait(), 0);
 }
 
 TEST_F(ObjectDataTest, ADataFileNearTwoGigabytesIsFull) {
