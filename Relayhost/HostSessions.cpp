@@ -87,20 +87,28 @@ THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer) {
   }
   char Granted = 'D';
   char IndexState = 'S';
+  std::string Failure;
   {
     TServedDatabase& Database = *Session->Database;
     const std::lock_guard<std::mutex> Hold(Database.Mutex);
-    Session->Object = Database.Pool.Take();
-    if (Session->Object != nullptr) {
-      Database.Db.NewSessionNoLocks(Session->Object);
-      Granted = Database.Db.Encrypted() ? 'E' : 'D';
-      IndexState = Database.Db.IndexStateChar();
+    try {
+      Session->Object = Database.Pool.Take(Database.Db);
+      if (Session->Object != nullptr) {
+        Database.Db.NewSessionNoLocks(Session->Object);
+        Granted = Database.Db.Encrypted() ? 'E' : 'D';
+        IndexState = Database.Db.IndexStateChar();
+      }
+    } catch (const std::exception& E) {
+      if (Session->Object != nullptr) Database.Pool.Give(Session->Object);
+      Session->Object = nullptr;
+      Failure = "session of " + SafeName + " cannot start: " + THostLog::Safe(E.what());
     }
   }
   if (Session->Object == nullptr) {
     if (FRegistry.Release(Session->Database)) FLog.Line("closed database " + Name);
-    return Refuse(Peer, SafeName + " has " + std::to_string(MaxSessions) + " sessions already",
-                  Key);
+    if (Failure.empty())
+      Failure = SafeName + " has " + std::to_string(MaxSessions) + " sessions already";
+    return Refuse(Peer, Failure, Key);
   }
   Session->Key = AnsiString(NewSessionKey(FSetup.Options.TestFixedKey));
   FLog.Line("session start " + Peer.Text() + " database " + Name);

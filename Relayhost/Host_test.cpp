@@ -178,4 +178,68 @@ TEST_F(HostInProcess, TimerRollsALargeLogOnceADay) {
   EXPECT_NE(LogText().find("rolled the log of CLIENTS"), std::string::npos);
 }
 
+// Session objects are stored in the database and taken again by the next run: the database
+// holds one per session that was open at once, however often the server starts. A holding of
+// the whole-database lock left by an earlier run's session is cleared when the database opens.
+TEST_F(HostInProcess, SessionObjectsAreStoredOnceAndAnEarlierRunsHoldingsCleared) {
+  Platform::SetDelay([](std::int64_t) {});
+  const std::string Base = Served() + "/Clients";
+  const auto StoredSessions = [&] {
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(Bytewell::AnsiString(Base.c_str()), Sharevault::DbOpenReadWrite);
+    std::vector<std::int32_t> Numbers;
+    for (bool First = true;; First = false) {
+      auto* Found =
+          Local.NextPrevObjectByClass(Sharevault::TKVSessionObj::ClassRef(), false, false, First);
+      if (Found == nullptr) return Numbers;
+      Numbers.push_back(Found->index());
+    }
+  };
+  // Whether this process, as any local process, can take the register lock now.
+  const auto LocalGetsTheRegisterLock = [&] {
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(Bytewell::AnsiString(Base.c_str()), Sharevault::DbOpenReadWrite);
+    std::unique_ptr<Platform::TStream> Lock;
+    try {
+      return Local.LoadRegisterList(Lock, true);
+    } catch (const Platform::Exception&) {
+      return false;
+    }
+  };
+
+  {
+    auto Host = StartHost(NoTimer);
+    auto A = Admitted();
+    auto B = Admitted();
+    EXPECT_EQ(A->Request("Got", "").Code, "Got");
+    EXPECT_EQ(B->Request("Got", "").Code, "Got");
+  }
+  const std::vector<std::int32_t> Stored = StoredSessions();
+  ASSERT_EQ(Stored.size(), 2u);
+
+  // A local process records a ten-minute holding for the first session, as a server that
+  // died while that session held the lock leaves it.
+  {
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(Bytewell::AnsiString(Base.c_str()), Sharevault::DbOpenReadWrite);
+    Sharevault::TKVMultiUserDbBaseObj* Session =
+        Local.ReadFOByIndexASClass(Stored[0], Sharevault::TKVSessionObj::ClassRef());
+    ASSERT_NE(Session, nullptr);
+    Local.SetLockIdObject(Session);
+    std::unique_ptr<Platform::TStream> Lock;
+    ASSERT_TRUE(Local.LoadRegisterList(Lock, true, 600));
+    Lock.reset();
+    Local.SetLockIdObject(nullptr);
+  }
+  EXPECT_FALSE(LocalGetsTheRegisterLock());
+
+  {
+    auto Host = StartHost(NoTimer);
+    auto A = Admitted();
+    EXPECT_EQ(A->Request("Got", "").Code, "Got");
+    EXPECT_TRUE(LocalGetsTheRegisterLock());
+  }
+  EXPECT_EQ(StoredSessions(), Stored);
+}
+
 }  // namespace

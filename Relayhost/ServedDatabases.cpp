@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "Bytewell/AnsiString.h"
+#include "Platform/Exception.h"
+#include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Relayhost {
@@ -37,29 +39,60 @@ TLookup FindServedDatabase(const std::vector<std::string>& Folders, const std::s
   return Found == 1 ? TLookup::Found : TLookup::Ambiguous;
 }
 
-Sharevault::TKVSessionObj* TSessionPool::Take() {
-  for (std::size_t I = 0; I < FObjects.size(); ++I) {
-    if (!FInUse[I]) {
-      FInUse[I] = true;
-      return FObjects[I].get();
+void TSessionPool::AddSlot(Wirepact::TRemoteDb& Db,
+                           std::unique_ptr<Sharevault::TKVSessionObj> Object, std::int32_t Number) {
+  TSlot Slot;
+  Slot.Handle = std::make_unique<Sharevault::TKVIndexObject>(Number, &Db);
+  Object->SetIndexObj(Slot.Handle.get());
+  Slot.Object = std::move(Object);
+  FSlots.push_back(std::move(Slot));
+}
+
+void TSessionPool::Adopt(Wirepact::TRemoteDb& Db, const std::vector<std::int32_t>& Numbers) {
+  for (const std::int32_t Number : Numbers) {
+    if (Size() >= MaxSessions) break;
+    AddSlot(Db, std::make_unique<Sharevault::TKVSessionObj>(nullptr, nullptr), Number);
+  }
+}
+
+Sharevault::TKVSessionObj* TSessionPool::Take(Wirepact::TRemoteDb& Db) {
+  for (TSlot& Slot : FSlots) {
+    if (!Slot.InUse) {
+      Slot.InUse = true;
+      return Slot.Object.get();
     }
   }
-  if (static_cast<int>(FObjects.size()) >= MaxSessions) return nullptr;
-  // The pool's objects live in memory while the engine cannot store objects yet; once it can,
-  // a new one is saved here so that its object number names the session in the database.
-  FObjects.push_back(std::make_unique<Sharevault::TKVSessionObj>(nullptr, nullptr));
-  FInUse.push_back(true);
-  return FObjects.back().get();
+  if (Size() >= MaxSessions) return nullptr;
+
+  // Stored once, then taken back from its index object: the database's cached instance would
+  // be freed by the next reset of its index list, while the session goes on.
+  auto* Made = new Sharevault::TKVSessionObj(nullptr, nullptr);
+  const auto HeldByDb = [Made] {
+    return Made->IndexObj() != nullptr && Made->IndexObj()->GetObject() == Made;
+  };
+  try {
+    Db.WriteIndexedObject(Made);
+  } catch (...) {
+    if (!HeldByDb()) delete Made;
+    throw;
+  }
+  const std::int32_t Number = Made->index();
+  Made->DisconnectFromDb();
+  std::unique_ptr<Sharevault::TKVSessionObj> Owned(Made);
+  if (Number <= 0) throw Platform::Exception("Session object not stored");
+  AddSlot(Db, std::move(Owned), Number);
+  FSlots.back().InUse = true;
+  return FSlots.back().Object.get();
 }
 
 void TSessionPool::Give(Sharevault::TKVSessionObj* Session) {
-  for (std::size_t I = 0; I < FObjects.size(); ++I)
-    if (FObjects[I].get() == Session) FInUse[I] = false;
+  for (TSlot& Slot : FSlots)
+    if (Slot.Object.get() == Session) Slot.InUse = false;
 }
 
 int TSessionPool::InUse() const {
   int Count = 0;
-  for (const bool Used : FInUse) Count += Used ? 1 : 0;
+  for (const TSlot& Slot : FSlots) Count += Slot.InUse ? 1 : 0;
   return Count;
 }
 
@@ -71,7 +104,7 @@ TServedDatabase::~TServedDatabase() {
 
 void TServedDatabase::Open() {
   Db.Open(Bytewell::AnsiString(FPath.c_str()), Sharevault::DbOpenReadWrite);
-  Db.ClearStaleSessions();
+  Pool.Adopt(Db, Db.ClearStaleSessions());
 }
 
 std::shared_ptr<TServedDatabase> TDatabaseRegistry::Acquire(const std::string& Name,

@@ -39,20 +39,37 @@ TLookup FindServedDatabase(const std::vector<std::string>& Folders, const std::s
 
 inline constexpr int MaxSessions = 64;
 
+// The session objects of one database. Each is a TKVSessionObj stored in the database, so
+// that its object number names the session where the control object records the holder of
+// the whole-database lock. The pool keeps its own instances (not the database's cached ones,
+// which a reset of the index list frees), each with a handle on its number.
 class TSessionPool {
  public:
   TSessionPool() = default;
   TSessionPool(const TSessionPool&) = delete;
   TSessionPool& operator=(const TSessionPool&) = delete;
 
-  // A session object for a new session (nullptr when MaxSessions are in use).
-  Sharevault::TKVSessionObj* Take();
+  // Takes the session objects stored by earlier runs (their numbers) into the pool, up to
+  // MaxSessions of them, so that the database does not grow with every run.
+  void Adopt(Wirepact::TRemoteDb& Db, const std::vector<std::int32_t>& Numbers);
+  // A session object for a new session: a free one, else one newly stored in Db; nullptr when
+  // MaxSessions are in use. Raises the engine's failures to store one.
+  Sharevault::TKVSessionObj* Take(Wirepact::TRemoteDb& Db);
   void Give(Sharevault::TKVSessionObj* Session);
   int InUse() const;
+  int Size() const { return static_cast<int>(FSlots.size()); }
 
  private:
-  std::vector<std::unique_ptr<Sharevault::TKVSessionObj>> FObjects;
-  std::vector<bool> FInUse;
+  struct TSlot {
+    // Declared first, so destroyed last: the object detaches itself from it when it goes.
+    std::unique_ptr<Sharevault::TKVIndexObject> Handle;
+    std::unique_ptr<Sharevault::TKVSessionObj> Object;
+    bool InUse = false;
+  };
+  void AddSlot(Wirepact::TRemoteDb& Db, std::unique_ptr<Sharevault::TKVSessionObj> Object,
+               std::int32_t Number);
+
+  std::vector<TSlot> FSlots;
 };
 
 class TServedDatabase {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/DateTime.h"
@@ -74,9 +75,10 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   char IndexStateChar() const { return FFailedtoBuildIndexes ? 'F' : 'S'; }
 
   // ---- Sessions ------------------------------------------------------------------------
-  // A session starts without locks: a whole-database lock recorded for the session object
-  // AControlObj is cleared (once the control object keeps them), and AControlObj becomes the
-  // lock-id object.
+  // A session starts without locks: a whole-database lock the control object records for the
+  // session object AControlObj (a stored object: its number names the session) is cleared and
+  // stored, and AControlObj becomes the lock-id object. Raises the control object's
+  // "NewSession::" failures.
   void NewSessionNoLocks(Platform::TObject* AControlObj);
   // A session has ended: the register lock it holds is given up, the record locks carrying a
   // lock id bound to it are released, its ids are unbound, and it is no longer the lock-id
@@ -84,8 +86,8 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   void EndSession(Platform::TObject* ASession);
   // Gives up whatever the session objects stored in the database still hold from an earlier
   // run of a server (each as NewSessionNoLocks does), and leaves no lock-id object. The host
-  // calls it when it opens the database. Answers how many it found.
-  int ClearStaleSessions();
+  // calls it when it opens the database. Answers their object numbers, in number order.
+  std::vector<std::int32_t> ClearStaleSessions();
   // Binds a client's process lock id to the session that uses it. False when another session
   // holds it already; 0 is never bound (True).
   bool BindSessionLockId(Platform::TObject* ASession, std::uint32_t ALockId);

@@ -44,7 +44,9 @@ class RemoteDbSession : public ::testing::Test {
       Sharevault::TKVMultiUserDBObjectFile Other;
       Other.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
       std::unique_ptr<Platform::TStream> Lock;
-      return Other.LoadRegisterList(Lock, true) ? 0 : 1;
+      if (!Other.LoadRegisterList(Lock, true)) return 1;
+      Other.BuildNewLockFile(Lock);  // given back, its holding cleared
+      return 0;
     });
     return Child.Wait() == 0;
   }
@@ -154,6 +156,45 @@ TEST_F(RemoteDbSession, ALockIdBelongsToTheFirstSessionThatUsesIt) {
   EXPECT_TRUE(Db.BindSessionLockId(&B, 0));  // no id at all is nobody's
   Db.EndSession(&A);
   EXPECT_TRUE(Db.BindSessionLockId(&B, 77));  // freed with its session
+}
+
+// A whole-database lock the control object records for a stored session object: it stands
+// against other processes until that session starts again, ends, or a restarted server walks
+// the stored session objects at its start.
+TEST_F(RemoteDbSession, AStoredSessionsWholeDatabaseLockIsClearedAtItsStartEndAndAtRestart) {
+  OpenDb();
+  ASSERT_NE(Db.DBRemControlObj(), nullptr);
+  auto* Session = new Sharevault::TKVSessionObj(nullptr, nullptr);
+  ASSERT_TRUE(Db.WriteIndexedObject(Session));  // held by its index object from here
+  const std::int32_t Number = Session->index();
+  ASSERT_GT(Number, 1);
+  const auto HoldForTheSession = [&] {
+    Db.SetLockIdObject(Session);
+    std::unique_ptr<Platform::TStream> Lock;
+    ASSERT_TRUE(Db.LoadRegisterList(Lock, true, 600));  // recorded for 10 minutes
+    EXPECT_EQ(Db.DBRemControlObj()->FWholeDbLockIndex, Number);
+    Lock.reset();  // the file closes, the recorded holding stays
+    Db.SetLockIdObject(nullptr);
+    EXPECT_FALSE(OtherProcessGetsTheRegisterLock());
+  };
+
+  HoldForTheSession();
+  Db.NewSessionNoLocks(Session);
+  EXPECT_EQ(Db.LockIDObj(), Session);
+  EXPECT_EQ(Db.DBRemControlObj()->FWholeDbLockIndex, 0);
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+
+  HoldForTheSession();
+  Db.EndSession(Session);
+  EXPECT_EQ(Db.LockIDObj(), nullptr);
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+
+  HoldForTheSession();
+  TRemoteDb Restarted;
+  Restarted.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
+  EXPECT_EQ(Restarted.ClearStaleSessions(), std::vector<std::int32_t>{Number});
+  EXPECT_EQ(Restarted.LockIDObj(), nullptr);
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
 }
 
 }  // namespace

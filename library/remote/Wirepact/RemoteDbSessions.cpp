@@ -9,6 +9,7 @@
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Sharevault/TRemDbControlObj.h"
 #include "Wirepact/RemoteDb.h"
 
 namespace Wirepact {
@@ -40,27 +41,27 @@ void TRemoteDb::SetHandler(TTransactionTypes AKind, THandler AHandler) {
 }
 
 void TRemoteDb::NewSessionNoLocks(Platform::TObject* AControlObj) {
-  if (dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(AControlObj) != nullptr &&
-      DBRemControlObj() != nullptr)
-    ReleaseControlObjectHoldings(AControlObj);
+  ReleaseControlObjectHoldings(AControlObj);
   SetLockIdObject(AControlObj);
 }
 
-void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* /*ASession*/) {
-  // The control object does not record sessions yet: once it does, its NewSession clears a
-  // whole-database lock recorded for ASession here.
+void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* ASession) {
+  // The control object records the whole-database lock by the session's object number: a
+  // holding of that number is cleared and stored for every process to see.
+  auto* Session = dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(ASession);
+  if (Session != nullptr && DBRemControlObj() != nullptr) DBRemControlObj()->NewSession(Session);
 }
 
-int TRemoteDb::ClearStaleSessions() {
+std::vector<std::int32_t> TRemoteDb::ClearStaleSessions() {
   // A bound on the walk: a damaged class index must not keep the host from starting.
-  constexpr int MostSessionObjects = 100000;
-  int Found = 0;
-  for (bool First = true; Found < MostSessionObjects; First = false) {
-    Keepsake::TKVPersistFileObject* Session =
+  constexpr std::size_t MostSessionObjects = 100000;
+  std::vector<std::int32_t> Found;
+  for (bool First = true; Found.size() < MostSessionObjects; First = false) {
+    Sharevault::TKVMultiUserDbBaseObj* Session =
         NextPrevObjectByClass(Sharevault::TKVSessionObj::ClassRef(), false, false, First);
     if (Session == nullptr) break;
     NewSessionNoLocks(Session);
-    ++Found;
+    Found.push_back(Session->index());
   }
   FLockIDObj = nullptr;
   return Found;
