@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Bytewell/AnsiString.h"
@@ -97,6 +98,43 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // Hands the open, exclusively held lock file to ASession as its register lock.
   void TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream, Platform::TObject* ASession);
 
+  // A restarted server's session AControlObj takes over the register lock the control object
+  // records for it: AControlObj becomes the lock-id object and, when it is the recorded
+  // holder, the lock file is held for it again. Logs "No FDBRemControlObj" without a control
+  // object, "No AControlObj" when AControlObj is not a stored object, and
+  // "RecoverSessionBasedLocks::" + the failure's text; never raises.
+  void RecoverSessionBasedLocks(Platform::TObject* AControlObj);
+  // The session that holds the register lock (its lock file, or a bulk update it started);
+  // nullptr when none does.
+  Platform::TObject* LockHolder();
+
+  // ---- Handlers of the register list and the prime index ---------------------------------
+  // Each performs ATxnObj, whose Caller is the client's session, writes the reply and
+  // signals, or makes the error reply " Txn=" + code + "::" + text. The register lock a
+  // session holds is its own: another session's request that needs it is refused as
+  // contention, and no other session's request releases it.
+  //
+  // "Bit": the highest object number, decimal, the index list first brought up to the
+  // client's highest number when it differs; a number below 0 (or none) reads nothing.
+  void ProcessBuildIndexTxn(TTransactionData& ATxnObj);
+  // "Sit": the end of a client's bulk update (the prime index written, "RemoteWriteIndexFile
+  // not Bulk update" outside one), or of a session-based lock.
+  void ProcessPutIndexFileTxn(TTransactionData& ATxnObj);
+  // "Blt": the client's register list replaces the server's only when it extends it and the
+  // session holds the register lock ("Register Lists Differ", "Register Lock not Held"); then
+  // every lock of the session is released, whatever happened before.
+  void ProcessBuildNewLockFileTxn(TTransactionData& ATxnObj);
+  // "Lrt": the register list, "L" taking the register lock for the session ("LE" a bulk
+  // update) and "N" giving it up. False, unsignalled, when the lock was asked for and not had
+  // (the host answers "Lock Failed"); a failure in making the reply is an error reply.
+  bool ProcessGetRegObjTxnCanLock(TTransactionData& ATxnObj);
+  // "Got": the number of objects, decimal; a failure reaches the host.
+  void ProcessGetTotalObjects(TTransactionData& ATxnObj);
+  // "Rot": registers a class (under the register lock, taken for the request unless the
+  // session holds it) and answers the register list; a class listed already takes no lock.
+  // The list is written and the session's lock file given up in every case.
+  void ProcessRegisterNewObjectTxn(TTransactionData& ATxnObj);
+
   // ---- Lock watch ----------------------------------------------------------------------
   // Sets the deadline of the session's register lock: now + 20 minutes for a bulk update,
   // else now + 10 seconds. A later call replaces it.
@@ -158,12 +196,21 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   std::unique_ptr<Platform::TStream> FRemoteLockRegStream;
   // When the lock watch releases the session's locks; 0 when none is pending.
   Platform::TDateTime FLockTimeOut = 0;
-  // The session that took FRemoteLockRegStream; identity only.
+  // The session that took FRemoteLockRegStream or started the bulk update; identity only.
   Platform::TObject* FRemoteLockOwner = nullptr;
 
  private:
   // Where a session's holdings in the control object are given up.
   void ReleaseControlObjectHoldings(Platform::TObject* ASession);
+  // Writes the register list back through the session's lock file and closes it, which ends
+  // the register lock and the holding the control object records for the session.
+  void GiveUpRemoteLock();
+  // Releases every lock of the session that holds the register lock: its recorded holding
+  // (through the control object, which also ends a bulk update's lock), its lock file, the
+  // lock-id object and the deadline. Never raises.
+  void ReleaseHeldLocks();
+  // The error reply " Txn=" + code + "::" + AText.
+  static void ReplyError(TTransactionData& ATxnObj, const std::string& AText);
 
   THandlerTable FHandlers;
   // Client process lock ids and the session each is bound to.

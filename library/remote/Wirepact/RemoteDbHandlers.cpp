@@ -1,7 +1,5 @@
-// The executor's handlers, one per transaction kind it performs. A kind without an entry is
-// answered "Err" by the host; handlers join the table as the executor grows.
-
-#include <string>
+// The executor's handler table: one handler per transaction kind it performs. A kind without
+// an entry is answered "Err" by the host; handlers join the table as the executor grows.
 
 #include "Wirepact/RemoteDb.h"
 
@@ -9,18 +7,32 @@ namespace Wirepact {
 
 namespace {
 
-// "Got": the number of objects, in decimal. A failure reaches the host.
-bool ProcessGetTotalObjects(TRemoteDb& ADb, TTransactionData& ATxnObj) {
-  ATxnObj.ResponseData = AnsiString(std::to_string(ADb.TotalObjectsInDb()));
-  ATxnObj.SetEvent();
+using TKind = TTransactionTypes;
+
+// A handler without a result of its own: it always answers (or raises to the host).
+template <void (TRemoteDb::*Handler)(TTransactionData&)>
+bool Answering(TRemoteDb& ADb, TTransactionData& ATxnObj) {
+  (ADb.*Handler)(ATxnObj);
   return true;
+}
+
+bool GetRegObj(TRemoteDb& ADb, TTransactionData& ATxnObj) {
+  return ADb.ProcessGetRegObjTxnCanLock(ATxnObj);
 }
 
 }  // namespace
 
 TRemoteDb::THandlerTable TRemoteDb::ExecutorHandlers() {
   THandlerTable Table;
-  Table[static_cast<std::size_t>(TTransactionTypes::GetTotalObj)] = ProcessGetTotalObjects;
+  const auto Set = [&Table](TKind Kind, THandler Handler) {
+    Table[static_cast<std::size_t>(Kind)] = std::move(Handler);
+  };
+  Set(TKind::GetTotalObj, Answering<&TRemoteDb::ProcessGetTotalObjects>);
+  Set(TKind::GetInxFl, Answering<&TRemoteDb::ProcessBuildIndexTxn>);
+  Set(TKind::PutInxFl, Answering<&TRemoteDb::ProcessPutIndexFileTxn>);
+  Set(TKind::GetLkFl, Answering<&TRemoteDb::ProcessBuildNewLockFileTxn>);
+  Set(TKind::GetRegObj, GetRegObj);
+  Set(TKind::RegObj, Answering<&TRemoteDb::ProcessRegisterNewObjectTxn>);
   return Table;
 }
 

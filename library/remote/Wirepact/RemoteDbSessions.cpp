@@ -82,11 +82,7 @@ void TRemoteDb::TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream,
 void TRemoteDb::EndSession(Platform::TObject* ASession) {
   if (ASession == nullptr) return;
   try {
-    if (FRemoteLockRegStream && FRemoteLockOwner == ASession) {
-      FRemoteLockRegStream.reset();
-      FRemoteLockOwner = nullptr;
-      FLockTimeOut = 0;
-    }
+    if (LockHolder() == ASession) ReleaseHeldLocks();
     ReleaseControlObjectHoldings(ASession);
   } catch (const Platform::Exception& E) {
     LogAMessage(AnsiString("EndSession::") + AnsiString(E.Message()));
@@ -124,19 +120,69 @@ void TRemoteDb::StartWatchTimerEvent(bool ABulk) {
   FLockTimeOut = Platform::Now() + (ABulk ? BulkLockHoldDays : LockHoldDays);
 }
 
-void TRemoteDb::TimerEventCheckReleaseLocks(bool AForceRelease) {
-  if (!AForceRelease && Platform::Now() < FLockTimeOut) return;
-  if (!FRemoteLockRegStream && FLockIDObj == nullptr && !BulkUpdateInProgress()) return;
-  LogAMessage("TimerEventCheckReleaseLocks Locks Released");
+Platform::TObject* TRemoteDb::LockHolder() {
+  if (!FRemoteLockRegStream && !BulkUpdateInProgress()) FRemoteLockOwner = nullptr;
+  return FRemoteLockOwner;
+}
+
+void TRemoteDb::GiveUpRemoteLock() {
+  if (!FRemoteLockRegStream) return;
+  // The control object clears the holding of the lock-id object's number: the holder's.
+  Platform::TObject* Saved = FLockIDObj;
+  if (FRemoteLockOwner != nullptr) FLockIDObj = FRemoteLockOwner;
   try {
-    ReleaseControlObjectHoldings(FLockIDObj);
+    BuildNewLockFile(FRemoteLockRegStream);
   } catch (const Platform::Exception& E) {
-    LogAMessage(AnsiString("TimerEventCheckReleaseLocks Exception:") + AnsiString(E.Message()));
+    LogAMessage(AnsiString("GiveUpRemoteLock::") + AnsiString(E.Message()));
+  }
+  // Closed whatever happened: the register lock must not outlive its session's request.
+  FRemoteLockRegStream.reset();
+  FIsLocked = BulkUpdateInProgress();
+  FLockIDObj = Saved;
+  FRemoteLockOwner = nullptr;
+}
+
+void TRemoteDb::ReleaseHeldLocks() {
+  LogAMessage("TimerEventCheckReleaseLocks Locks Released");
+  if (FRemoteLockOwner != nullptr) FLockIDObj = FRemoteLockOwner;
+  if (DBRemControlObj() != nullptr) {
+    try {
+      DBRemControlObj()->ReleaseRegisterLock();
+    } catch (const Platform::Exception& E) {
+      LogAMessage(AnsiString("TimerEventCheckReleaseLocks Exception:") + AnsiString(E.Message()));
+    }
   }
   FRemoteLockRegStream.reset();
+  FBulkLockStream.reset();
+  FIsLocked = false;
+  FSessionBasedLock = false;
   FRemoteLockOwner = nullptr;
   FLockIDObj = nullptr;
   FLockTimeOut = 0;
+}
+
+void TRemoteDb::TimerEventCheckReleaseLocks(bool AForceRelease) {
+  if (!AForceRelease && Platform::Now() < FLockTimeOut) return;
+  if (!FRemoteLockRegStream && FLockIDObj == nullptr && !BulkUpdateInProgress()) return;
+  ReleaseHeldLocks();
+}
+
+void TRemoteDb::RecoverSessionBasedLocks(Platform::TObject* AControlObj) {
+  try {
+    if (DBRemControlObj() == nullptr) {
+      LogAMessage("No FDBRemControlObj");
+      return;
+    }
+    if (dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(AControlObj) == nullptr) {
+      LogAMessage("No AControlObj");
+      return;
+    }
+    SetLockIdObject(AControlObj);
+    DBRemControlObj()->RecoverRegisterLocks(FRemoteLockRegStream);
+    if (FRemoteLockRegStream) FRemoteLockOwner = AControlObj;
+  } catch (const Platform::Exception& E) {
+    LogAMessage(AnsiString("RecoverSessionBasedLocks::") + AnsiString(E.Message()));
+  }
 }
 
 }  // namespace Wirepact

@@ -1,0 +1,352 @@
+// A remote database (Farvault's TKVMultiUserDBRemote) against the relayhost program on
+// loopback: it opens, registers classes, reads the register list and the index counts, and
+// the register lock it takes belongs to its session, while this test process also works on
+// the served database's files as any local process does.
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Platform/TMemoryStream.h"
+#include "Relayhost/HostTestSupport.h"
+#include "Sharevault/EngineUtils.h"
+#include "Sharevault/TransactionTextParts.h"
+
+namespace {
+
+using Bytewell::AnsiString;
+using Farvault::TKVMultiUserDBRemote;
+
+class RemoteDatabase : public RelayhostTesting::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Farvault::FarvaultStartUp();
+    // The remote log goes to the user's data folder: here, inside the test's folder.
+    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
+    // The engine's retries for a held lock pass at once: a refusal shows without waiting.
+    Platform::SetDelay([](std::int64_t) {});
+  }
+  void TearDown() override {
+    Platform::SetDelay(nullptr);
+    Farvault::FarvaultShutDown();
+    HostTest::TearDown();
+  }
+
+  // A remote database on the served CLIENTS, opened with Personality in Mode.
+  std::unique_ptr<TKVMultiUserDBRemote> OpenRemote(const char* Personality = "TESTCLIENT01",
+                                                   std::uint16_t Mode = Sharevault::DbOpenReadWrite,
+                                                   int AtPort = -1) {
+    auto Db = std::make_unique<TKVMultiUserDBRemote>();
+    Db->SetPersonality(AnsiString(Personality));
+    Farvault::TTCPConnectionSettings Settings;
+    Settings.HeadTries = 2;
+    Settings.ReadWaitMs = 10000;
+    Db->Create(AnsiString("C:\\Data\\Clients.VDB"), Mode, AnsiString(), AnsiString("127.0.0.1"),
+               AtPort < 0 ? Port : AtPort, false, Settings);
+    return Db;
+  }
+
+  // The text of the failure of Action; "no failure" when there is none.
+  template <typename F>
+  static std::string FailureOf(F Action) {
+    try {
+      Action();
+    } catch (const std::exception& E) {
+      return E.what();
+    }
+    return "no failure";
+  }
+
+  // Whether a local process can take the register lock of the served database now.
+  bool LocalGetsTheRegisterLock() {
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(AnsiString((Served() + "/Clients").c_str()), Sharevault::DbOpenReadWrite);
+    std::unique_ptr<Platform::TStream> Lock;
+    try {
+      if (!Local.LoadRegisterList(Lock, true)) return false;
+    } catch (const Platform::Exception&) {
+      return false;
+    }
+    Local.BuildNewLockFile(Lock);
+    return true;
+  }
+
+  // The class names in the served database's lock file, as a local process reads them.
+  std::vector<std::string> LocalRegisterList() {
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(AnsiString((Served() + "/Clients").c_str()), Sharevault::DbOpenReadWrite);
+    std::vector<std::string> Names;
+    const Tallyrack::TKVStringPtrList& List = *Local.RegisterList();
+    for (int I = 0; I < List.Count(); ++I) Names.push_back(Platform::UnicodeToUtf8(List.Get(I)));
+    return Names;
+  }
+
+  static bool Has(const std::vector<std::string>& Names, const std::string& Name) {
+    for (const std::string& N : Names)
+      if (N == Name) return true;
+    return false;
+  }
+};
+
+TEST_F(RemoteDatabase, OpensOverTcpAndAnswersCountsAndIndexNumbers) {
+  auto Server = StartProgram();
+  std::vector<std::string> Sent;
+  auto Db = std::make_unique<TKVMultiUserDBRemote>();
+  Db->SetPersonality(AnsiString("TESTCLIENT01"));
+  Db->SetTransactionLogging([&](const AnsiString& Text) { Sent.push_back(Text.ToStdString()); },
+                            {});
+  Db->Create(AnsiString("C:\\Data\\Clients.VDB"), Sharevault::DbOpenReadWrite, AnsiString(),
+             AnsiString("127.0.0.1"), Port, false);
+  ASSERT_TRUE(Db->Opened());
+  EXPECT_TRUE(Db->RemoteFile());
+  ASSERT_FALSE(Sent.empty());
+  EXPECT_EQ(Sent[0].substr(0, 3), "Lrt");  // the register list came from the server
+  EXPECT_EQ(Db->ServerDbName(), AnsiString("C:\\Data\\Clients.VDB"));
+  EXPECT_EQ(Db->ServerName(), AnsiString("127.0.0.1"));
+  EXPECT_EQ(Db->ServerPort(), Port);
+
+  // A new database holds its control object (1) and now the session's object (2).
+  EXPECT_EQ(Db->TotalObjectsInDb(), 2);
+  const struct {
+    const char* Request;
+    const char* Reply;
+  } Cases[] = {{"Bit-1", "2"}, {"Bitabc", "2"}, {"Bit0", "2"}, {"Bit2", "2"}, {"Bit99", "2"}};
+  for (const auto& Case : Cases)
+    EXPECT_EQ(Db->DispatchTransaction(AnsiString(Case.Request)), AnsiString(Case.Reply))
+        << Case.Request;
+
+  // The log: Remote_ + the data file's base name, in a folder only its user may enter.
+  const std::string Folder = Dir.File("data") + "/Velmor Solutions";
+  EXPECT_EQ(Db->LogFileName(), AnsiString(Folder + "/Remote_Clients.log"));
+  struct stat Info {};
+  ASSERT_EQ(::stat(Folder.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 0777, 0700u);
+  Db->LogAMessage("a line of the client's own");
+  EXPECT_NE(PlatformTesting::ReadFileBytes(Folder + "/Remote_Clients.log")
+                .find("a line of the client's own"),
+            std::string::npos);
+}
+
+TEST_F(RemoteDatabase, RegistersAClassThatALocalProcessThenFindsInTheLockFile) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  const AnsiString Reply = Db->DispatchTransaction(AnsiString("RotTRemoteTestClass"));
+  EXPECT_NE(Reply.View().find("TRemoteTestClass"), std::string_view::npos);
+  EXPECT_TRUE(Has(LocalRegisterList(), "TRemoteTestClass"));
+  // The lock taken for it was given back.
+  EXPECT_TRUE(LocalGetsTheRegisterLock());
+
+  // A class already listed is answered without the lock, also while a local process has it.
+  Sharevault::TKVMultiUserDBObjectFile Local;
+  Local.Open(AnsiString((Served() + "/Clients").c_str()), Sharevault::DbOpenReadWrite);
+  std::unique_ptr<Platform::TStream> Lock;
+  ASSERT_TRUE(Local.LoadRegisterList(Lock, true));
+  EXPECT_NE(
+      Db->DispatchTransaction(AnsiString("RotTRemoteTestClass")).View().find("TRemDbControlObj"),
+      std::string_view::npos);
+  EXPECT_EQ(FailureOf([&] {
+              Db->DispatchTransaction(AnsiString("RotTAnotherClass"));
+            }).rfind("DispatchTransaction::Rot<>Err Result=Error: Txn=Rot::", 0),
+            0u);
+  Local.BuildNewLockFile(Lock);
+  EXPECT_FALSE(Has(LocalRegisterList(), "TAnotherClass"));
+}
+
+TEST_F(RemoteDatabase, ARefusedHandshakeLeavesTheDatabaseClosed) {
+  auto Server = StartProgram();
+  // OTHERCLIENT1 is known, but not admitted to CLIENTS: the server finds its key and says "U".
+  auto Db = OpenRemote("OTHERCLIENT1");
+  EXPECT_FALSE(Db->Opened());
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Got")); }),
+            "DispatchTransaction::Db Not Available");
+  // With an admitted personality the same object opens.
+  Db->SetPersonality(AnsiString("TESTCLIENT01"));
+  EXPECT_TRUE(Db->Opened());
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Got")), AnsiString("2"));
+}
+
+TEST_F(RemoteDatabase, WithoutAServerTheOpenFailsWithAReconnectError) {
+  int Closed = 0;
+  {
+    auto Server = StartProgram();
+    Closed = Port;
+    Server->Terminate();
+    ASSERT_EQ(Server->Wait(30000), 0);
+  }
+  EXPECT_EQ(FailureOf([&] {
+              OpenRemote("TESTCLIENT01", Sharevault::DbOpenReadWrite, Closed);
+            }).rfind("Reconnect Error::", 0),
+            0u);
+}
+
+TEST_F(RemoteDatabase, AnErrorReplyRaisesWithBothCodesAndTheDatabaseStaysOpen) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Sit")); }),
+            "DispatchTransaction::Sit<>Err Result=Error: Txn=Sit::RemoteWriteIndexFile not Bulk "
+            "update");
+  EXPECT_TRUE(Db->Opened());
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Got")), AnsiString("2"));
+  // Failures that never reach the server.
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Xy")); }),
+            "DispatchTransaction::Xy");
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Zzz")); }),
+            "DispatchTransaction::DecodeTransactionType::<Zzz>");
+  // The failures were logged locally, and none of them was sent to the server's log.
+  const std::string Log =
+      PlatformTesting::ReadFileBytes(Dir.File("data") + "/Velmor Solutions/Remote_Clients.log");
+  EXPECT_NE(Log.find("DispatchTransaction Exception:Sit>>Err::Sit<>Err"), std::string::npos);
+}
+
+TEST_F(RemoteDatabase, ANewPersonalityReconnectsWithANewSessionKey) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  const AnsiString First = Db->ConnectionObj()->RandomKey();
+  Db->SetPersonality(AnsiString("TESTCLIENT01"));
+  EXPECT_TRUE(Db->Opened());
+  EXPECT_NE(Db->ConnectionObj()->RandomKey(), First);
+  // Whether the server has ended the old session yet decides between 2 and 3 objects.
+  EXPECT_GE(Sharevault::TxnDecimalOr(Db->DispatchTransaction(AnsiString("Got")), 0), 2);
+  Db->SetPersonality(AnsiString("OTHERCLIENT1"));
+  EXPECT_FALSE(Db->Opened());
+}
+
+TEST_F(RemoteDatabase, AReadOnlyOpenRefusesEveryWriteBeforeSendingIt) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote("TESTCLIENT01", Sharevault::DbOpenReadOnly);
+  ASSERT_TRUE(Db->Opened());
+  const std::string Serial(Sharevault::SerialFormSize, '\0');
+  for (const std::string& Write :
+       {std::string("RotTRemoteTestClass"), std::string("LrtL"), std::string("Sit"),
+        std::string("Blt"), "Put" + Serial, "Dot" + Serial, "Lut" + Serial + "L0"})
+    EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString(Write)); }),
+              "DispatchTransaction::Read Only Database")
+        << Write.substr(0, 3);
+  EXPECT_FALSE(Has(LocalRegisterList(), "TRemoteTestClass"));
+  // Reads go on.
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Got")), AnsiString("2"));
+  EXPECT_FALSE(Db->DispatchTransaction(AnsiString("LrtN")).IsEmpty());
+  EXPECT_TRUE(LocalGetsTheRegisterLock());
+}
+
+// The register lock a session takes is its own: another session can neither take it, nor use
+// it to register a class, nor end it; it reads the list meanwhile. A local process waits for
+// the holder's "Blt".
+TEST_F(RemoteDatabase, TheRegisterLockBelongsToTheSessionThatTookIt) {
+  auto Server = StartProgram();
+  auto A = OpenRemote();
+  auto B = OpenRemote();
+  const AnsiString List = A->DispatchTransaction(AnsiString("LrtL"));
+  EXPECT_FALSE(List.IsEmpty());
+  EXPECT_FALSE(LocalGetsTheRegisterLock());
+
+  EXPECT_EQ(FailureOf([&] { B->DispatchTransaction(AnsiString("LrtL")); }),
+            "DispatchTransaction::Lrt<>Err Result=Error: Txn=Lrt::Lock Failed");
+  EXPECT_EQ(FailureOf([&] { B->DispatchTransaction(AnsiString("RotTNewClassOfB")); }),
+            "DispatchTransaction::Rot<>Err Result=Error: Txn=Rot::Register Lock held by another "
+            "session");
+  EXPECT_EQ(B->DispatchTransaction(AnsiString("LrtN")), List);
+  EXPECT_EQ(B->DispatchTransaction(AnsiString("Blt") + List), AnsiString());
+  EXPECT_FALSE(LocalGetsTheRegisterLock());  // B's "Blt" left A's hold in place
+
+  EXPECT_EQ(A->DispatchTransaction(AnsiString("Blt") + List), AnsiString());
+  EXPECT_TRUE(LocalGetsTheRegisterLock());
+  EXPECT_FALSE(Has(LocalRegisterList(), "TNewClassOfB"));
+  // Now B may have it.
+  EXPECT_EQ(B->DispatchTransaction(AnsiString("LrtL")), List);
+  EXPECT_EQ(B->DispatchTransaction(AnsiString("Blt") + List), AnsiString());
+}
+
+// "Blt" writes a client's list only when it extends the server's, under the session's lock.
+TEST_F(RemoteDatabase, TheRegisterListIsReplacedOnlyByOneThatExtendsIt) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  Tallyrack::TKVStringPtrList Mine;
+  {
+    Platform::TMemoryStream S;
+    Sharevault::StringAsStrm(Db->DispatchTransaction(AnsiString("LrtL")), &S);
+    Sharevault::TKVMultiUserDBObjectFile::StmToNonObjStgList(Mine, S);
+  }
+  const auto Text = [](const Tallyrack::TKVStringPtrList& L) {
+    Platform::TMemoryStream S;
+    Sharevault::TKVMultiUserDBObjectFile::NonObjStgListToStm(L, S);
+    return Sharevault::StreamAsString(&S);
+  };
+  Tallyrack::TKVStringPtrList Diverged;
+  Diverged.Add(u"TSomethingElse");
+  for (int I = 0; I < Mine.Count(); ++I) Diverged.Add(Mine.Get(I));
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Blt") + Text(Diverged)); }),
+            "DispatchTransaction::Blt<>Err Result=Error: Txn=Blt::Register Lists Differ");
+  EXPECT_FALSE(Has(LocalRegisterList(), "TSomethingElse"));
+  EXPECT_TRUE(LocalGetsTheRegisterLock());  // the refused "Blt" still ended the hold
+
+  Tallyrack::TKVStringPtrList Extended;
+  for (int I = 0; I < Mine.Count(); ++I) Extended.Add(Mine.Get(I));
+  Extended.Add(u"TAddedByTheClient");
+  // Without the lock the longer list is refused too.
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Blt") + Text(Extended)); }),
+            "DispatchTransaction::Blt<>Err Result=Error: Txn=Blt::Register Lock not Held");
+  Db->DispatchTransaction(AnsiString("LrtL"));
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Blt") + Text(Extended)), AnsiString());
+  const std::vector<std::string> Now = LocalRegisterList();
+  ASSERT_EQ(Now.size(), static_cast<std::size_t>(Extended.Count()));
+  EXPECT_EQ(Now.back(), "TAddedByTheClient");
+  EXPECT_TRUE(LocalGetsTheRegisterLock());
+}
+
+// A client's bulk update: "Lrt LE" holds the register lock until "Sit" ends it; a second
+// "Sit" finds no bulk update.
+TEST_F(RemoteDatabase, ABulkUpdateHoldsTheLockUntilSit) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  EXPECT_FALSE(Db->DispatchTransaction(AnsiString("LrtLE")).IsEmpty());
+  EXPECT_FALSE(LocalGetsTheRegisterLock());
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Sit")), AnsiString());
+  EXPECT_TRUE(LocalGetsTheRegisterLock());
+  EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Sit")); }),
+            "DispatchTransaction::Sit<>Err Result=Error: Txn=Sit::RemoteWriteIndexFile not Bulk "
+            "update");
+}
+
+}  // namespace
+
+namespace {
+
+// The road of a remote database, step by step, over every transport this build has.
+struct TRoadStep {
+  const char* Name;
+  std::function<void(TKVMultiUserDBRemote& Db)> Run;
+};
+
+class RemoteRoad : public RemoteDatabase {};
+
+TEST_F(RemoteRoad, EveryStepOverEveryTransport) {
+  const std::vector<TRoadStep> Steps = {
+      {"handshake", [](TKVMultiUserDBRemote& Db) { ASSERT_TRUE(Db.Opened()); }},
+      {"Lrt",
+       [](TKVMultiUserDBRemote& Db) {
+         std::unique_ptr<Platform::TStream> Lock;
+         ASSERT_TRUE(Db.LoadRegisterList(Lock, true));
+         EXPECT_GT(Db.RegisterList()->Count(), 0);
+         ASSERT_TRUE(Db.BuildNewLockFile(Lock));
+       }},
+  };
+  auto Server = StartProgram();
+  for (const char* Transport : {"tcp"}) {
+    auto Db = OpenRemote();
+    for (const TRoadStep& Step : Steps) {
+      SCOPED_TRACE(std::string(Transport) + " " + Step.Name);
+      Step.Run(*Db);
+    }
+  }
+}
+
+}  // namespace
