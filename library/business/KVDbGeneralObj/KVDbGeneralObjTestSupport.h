@@ -1,0 +1,144 @@
+#pragma once
+// Test support of the person and address unit: byte builders for hand-written stored forms, a
+// city table that answers from a small map, classes that reach the fields a test sets
+// directly, and a fixture with the unit started and a database in a scratch folder.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KVDbGeneralObj/CityTableLookup.h"
+#include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
+#include "KVDbGeneralObj/TKVDbAddressOnly.h"
+#include "KVDbGeneralObj/TKVDbName.h"
+#include "Platform/TMemoryStream.h"
+#include "Sharevault/SharevaultTestSupport.h"
+
+namespace KVDbGeneralObjTesting {
+
+using Bytewell::AnsiString;
+using KVDbGeneralObj::TKVDbAddressOnly;
+using KVDbGeneralObj::TKVDbName;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
+
+// ---- Bytes of stored forms ----------------------------------------------------------------
+inline std::string Word(int Value) {
+  return {static_cast<char>(Value & 0xFF), static_cast<char>((Value >> 8) & 0xFF)};
+}
+inline std::string Int32(std::int32_t Value) {
+  std::string Out;
+  for (int I = 0; I < 4; ++I) Out.push_back(static_cast<char>((Value >> (8 * I)) & 0xFF));
+  return Out;
+}
+inline std::string Byte(int Value) { return std::string(1, static_cast<char>(Value)); }
+// The 8-bit string record: Word 11120, Int32 length, the bytes.
+inline std::string Str(const std::string& Text) {
+  return Word(11120) + Int32(static_cast<std::int32_t>(Text.size())) + Text;
+}
+// A list record of Int32 values: Word 11111, Word count, the values, Word 11112.
+inline std::string IntList(const std::vector<std::int32_t>& Values) {
+  std::string Out = Word(11111) + Word(static_cast<int>(Values.size()));
+  for (std::int32_t V : Values) Out += Int32(V);
+  return Out + Word(11112);
+}
+
+// The lines of a text array, for comparing.
+inline std::vector<std::string> Lines(const Rowmill::TArrayOfAnsiStrings& Array) {
+  std::vector<std::string> Out;
+  for (const AnsiString& Line : Array) Out.push_back(Line.ToStdString());
+  return Out;
+}
+
+// What Object's Store writes.
+inline std::string Stored(Keepsake::TKVPersistFileObject& Object) {
+  Platform::TMemoryStream S;
+  Object.Store(S);
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<std::size_t>(S.Size()));
+}
+
+// Loads Bytes into Object; the bytes left unread.
+inline std::int64_t LoadFrom(Keepsake::TKVPersistFileObject& Object, const std::string& Bytes) {
+  Platform::TMemoryStream S;
+  S.WriteBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  S.SetPosition(0);
+  Object.Load(S);
+  return S.Size() - S.Position();
+}
+
+// ---- Classes reaching the fields ----------------------------------------------------------
+class TTestAddress : public TKVDbAddressOnly {
+ public:
+  using TKVDbAddressOnly::FAddStoring;
+  using TKVDbAddressOnly::FStrAve;
+  using TKVDbAddressOnly::TKVDbAddressOnly;
+};
+
+// A city table answering from a map of codes to city-and-postcode texts; records the streets
+// it is asked to add.
+class TFakeCityTable : public KVDbGeneralObj::TCityTableLookup {
+ public:
+  AnsiString CityAddress(std::uint32_t ACode) override {
+    auto It = Cities.find(ACode);
+    return It == Cities.end() ? AnsiString() : AnsiString(It->second.c_str());
+  }
+  std::uint32_t CityIndex(const AnsiString& AText) override {
+    for (const auto& [Code, Text] : Cities) {
+      if (Text == AText.ToStdString()) return Code;
+    }
+    return 0;
+  }
+  void AddStreet(TKVDbAddressOnly* AAddress) override {
+    Streets.push_back(AAddress->StrName().ToStdString());
+  }
+
+  std::map<std::uint32_t, std::string> Cities;
+  std::vector<std::string> Streets;
+};
+
+// The unit started as an application starts it, a database open in a scratch folder.
+class BusinessRecordsTest : public SharevaultTesting::SharevaultTest {
+ protected:
+  void SetUp() override {
+    SharevaultTest::SetUp();
+    KVDbGeneralObj::KVDbGeneralObjStartUp();
+    Db = OpenDb(Sharevault::DbCreate);
+  }
+  void TearDown() override {
+    Db.reset();
+    KVDbGeneralObj::SetCityTableFinder(nullptr);
+    KVDbGeneralObj::KVDbGeneralObjShutDown();
+    SharevaultTest::TearDown();
+  }
+
+  // Installs a fake city table for every database.
+  TFakeCityTable& UseCityTable() {
+    KVDbGeneralObj::SetCityTableFinder(
+        [this](Sharevault::TKVMultiUserDBObjectFile*) { return &Cities; });
+    return Cities;
+  }
+
+  // A new person with names set, stored (owned by the database from then on).
+  TKVDbName* StorePerson(const char* Family, const char* Given) {
+    auto* Person = new TKVDbName(nullptr, nullptr);
+    Person->SetFamilyName(Family);
+    Person->SetGivenNames(Given);
+    EXPECT_TRUE(Db->WriteIndexedObject(Person));
+    return Person;
+  }
+  TKVDbName* Person(std::int32_t Number) {
+    return dynamic_cast<TKVDbName*>(Db->ReadFileObjectByIndex(Number));
+  }
+  TKVDbAddressOnly* Address(std::int32_t Number) {
+    return dynamic_cast<TKVDbAddressOnly*>(Db->ReadFileObjectByIndex(Number));
+  }
+
+  TFakeCityTable Cities;
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Db;
+};
+
+}  // namespace KVDbGeneralObjTesting
