@@ -15,6 +15,7 @@
 #include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
+#include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsTestSupport.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/SharevaultTestSupport.h"
 
@@ -100,11 +101,12 @@ class TFakeCityTable : public KVDbGeneralObj::TCityTableLookup {
   std::vector<std::string> Streets;
 };
 
-// The unit started as an application starts it, a database open in a scratch folder.
-class BusinessRecordsTest : public SharevaultTesting::SharevaultTest {
+// The unit started as an application starts it (after the business object base, with its
+// fake dialog class registered), a database open in a scratch folder.
+class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest {
  protected:
   void SetUp() override {
-    SharevaultTest::SetUp();
+    BusinessBaseTest::SetUp();
     KVDbGeneralObj::KVDbGeneralObjStartUp();
     Db = OpenDb(Sharevault::DbCreate);
   }
@@ -112,7 +114,7 @@ class BusinessRecordsTest : public SharevaultTesting::SharevaultTest {
     Db.reset();
     KVDbGeneralObj::SetCityTableFinder(nullptr);
     KVDbGeneralObj::KVDbGeneralObjShutDown();
-    SharevaultTest::TearDown();
+    BusinessBaseTest::TearDown();
   }
 
   // Installs a fake city table for every database.

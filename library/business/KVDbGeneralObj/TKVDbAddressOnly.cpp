@@ -127,6 +127,10 @@ void TKVDbAddressOnly::ResetBeforeReload() {
   TKvDbNmAddBase::ResetBeforeReload();
 }
 
+KvDbGeneralBaseObjs::TEditDialogClassRef TKVDbAddressOnly::EditDialogClass() {
+  return KvDbGeneralBaseObjs::FindEditDialogClass("TDlgEditAddress");
+}
+
 std::vector<std::int32_t>& TKVDbAddressOnly::NameLinks() {
   if (!FNameLinks) FNameLinks.emplace();
   return *FNameLinks;

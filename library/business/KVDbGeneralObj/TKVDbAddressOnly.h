@@ -81,6 +81,9 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   void Store(Platform::TStream& S) override;
   // Frees the resident list.
   void ResetBeforeReload() override;
+  // The address dialog's class ("TDlgEditAddress"), nullptr while its windows are not
+  // registered.
+  KvDbGeneralBaseObjs::TEditDialogClassRef EditDialogClass() override;
 
   // ---- Validation -------------------------------------------------------------------------
   // "Need to provide Street name and number" while a placeholder stands; ":: Illegal Street
