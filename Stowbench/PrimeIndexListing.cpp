@@ -7,17 +7,12 @@
 #include "Platform/Exception.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/RegisterLockFile.h"
+#include "Stowbench/RegisterListFile.h"
 #include "Stowbench/StowbenchReading.h"
 #include "Stowbench/StowbenchTexts.h"
 #include "Stowbench/TStowbenchReader.h"
 
 namespace Stowbench {
-namespace {
-
-constexpr std::uint16_t ListStartMarker = 11113;
-constexpr std::uint16_t ListEndMarker = 11114;
-
-}  // namespace
 
 void TStowbenchReader::LoadRegisterList() {
   // The exclusive open is the engine's register lock: while a database process holds that
@@ -27,31 +22,7 @@ void TStowbenchReader::LoadRegisterList() {
   Sharevault::TFileStreamReader Reader(*File);
   if (!FRegisterList) FRegisterList.emplace();
   FRegisterList->clear();
-  TZeroPaddedCursor Cursor(Reader, 0);
-  const std::uint16_t Start = Cursor.U16();
-  if (Start != ListStartMarker) {
-    throw Keepsake::EInvalidPersistentFileAction("Mis Constructed Ansistring Start Reg No= " +
-                                                 std::to_string(Start));
-  }
-  const std::int32_t Count = Cursor.I32();
-  const std::int64_t Size = Reader.Size();
-  for (std::int32_t I = 0; I < Count && Cursor.Position() < Size; ++I) {
-    const std::int32_t Length = Cursor.I32();
-    // A length from the file reads no further than the file holds.
-    const std::int64_t Take =
-        Length > 0
-            ? std::min<std::int64_t>(Length, std::max<std::int64_t>(0, Size - Cursor.Position()))
-            : 0;
-    std::string Name(static_cast<std::size_t>(Take), '\0');
-    if (Take > 0) Reader.ReadAt(Cursor.Position(), Name.data(), Take);
-    Cursor.SetPosition(Cursor.Position() + (Length > 0 ? Length : 0));
-    FRegisterList->push_back(AnsiString(std::string_view(Name)));
-  }
-  const std::uint16_t End = Cursor.U16();
-  if (End != ListEndMarker) {
-    throw Keepsake::EInvalidPersistentFileAction("Mis Constructed Ansistring End Reg No= " +
-                                                 std::to_string(End));
-  }
+  ReadRegisterList(Reader, *FRegisterList);
 }
 
 void TStowbenchReader::LoadPrimeIndex() {

@@ -16,6 +16,8 @@
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Stowbench/Fixture/StowbenchFixture.h"
 #include "Stowbench/StowbenchTestSupport.h"
+#include "Stowbench/TPackDatabase.h"
+#include "Stowbench/TRegisterListRepair.h"
 #include "Stowbench/TStowbenchController.h"
 #include "Stowbench/TStowbenchView.h"
 #include "UiSeam/Progress.h"
@@ -87,6 +89,15 @@ class TRecordingView : public Stowbench::TStowbenchView {
   void ShowObjectData(const Stowbench::TObjectAtLocation& Object) override {
     Objects.push_back(Object);
   }
+  // The tools' dialogs play what the test scripts; without a script they are cancelled.
+  bool ExecutePack(Stowbench::TPackDatabase& Pack) override {
+    Steps.push_back("pack dialog");
+    return OnPack ? OnPack(Pack) : false;
+  }
+  bool ExecuteRegisterRepair(Stowbench::TRegisterListRepair& Repair) override {
+    Steps.push_back("repair dialog");
+    return OnRepair ? OnRepair(Repair) : false;
+  }
 
   Stowbench::TFormPlace FPlace{1, 2, 3, 4};
   bool PanelVisible = true;
@@ -104,6 +115,8 @@ class TRecordingView : public Stowbench::TStowbenchView {
   std::vector<Stowbench::TAllocTableView> Tables;
   std::vector<Stowbench::TObjectTextView> TextViews;
   std::vector<Stowbench::TObjectAtLocation> Objects;
+  std::function<bool(Stowbench::TPackDatabase&)> OnPack;
+  std::function<bool(Stowbench::TRegisterListRepair&)> OnRepair;
 };
 
 // Objects in three block sizes (30, 100 and 300-byte payloads), the second and fifth deleted.

@@ -65,18 +65,26 @@ UnicodeString HexWord(std::uint32_t Value, int Digits) {
 
 UnicodeString Num(std::int64_t Value) { return Platform::IntToStr(Value); }
 
+UnicodeString ShortDateText(Platform::TDateTime Date) {
+  TDateParts P;
+  if (!Decode(Date, P)) return u"Invalid Date";
+  return Two(P.Day) + u"/" + Two(P.Month) + u"/" + Two(P.Year % 100) + u" " + Two(P.Hour) + u":" +
+         Two(P.Min);
+}
+
+UnicodeString MinuteStamp(Platform::TDateTime Now) {
+  TDateParts P;
+  if (!Decode(Now, P)) return u"000000000000";
+  UnicodeString Year = Platform::IntToStr(P.Year);
+  while (Year.size() < 4) Year.insert(Year.begin(), u'0');
+  return Year + Two(P.Month) + Two(P.Day) + Two(P.Hour) + Two(P.Min);
+}
+
 UnicodeString BackupFileName(const UnicodeString& DataFileName, Platform::TDateTime Now) {
   UnicodeString Name = Platform::ExtractFileName(DataFileName);
   const std::size_t Dot = Name.find(u'.');
   if (Dot != UnicodeString::npos) Name.resize(Dot);
-  TDateParts P;
-  UnicodeString Stamp = u"000000000000";
-  if (Decode(Now, P)) {
-    UnicodeString Year = Platform::IntToStr(P.Year);
-    while (Year.size() < 4) Year.insert(Year.begin(), u'0');
-    Stamp = Year + Two(P.Month) + Two(P.Day) + Two(P.Hour) + Two(P.Min);
-  }
-  return Name + u"-Backup-" + Stamp + u".vdb";
+  return Name + u"-Backup-" + MinuteStamp(Now) + u".vdb";
 }
 
 }  // namespace Stowbench

@@ -17,6 +17,11 @@ using Platform::UnicodeString;
 UnicodeString RecordDateText(Platform::TDateTime Date);
 // "dd/mm/yyyy hh:nn:ss": the date of a lock-tab line ("05/03/2024 14:03:09").
 UnicodeString LockDateText(Platform::TDateTime Date);
+// "dd/mm/yy hh:nn": the write date of a record in the object analyser ("05/03/24 14:03").
+UnicodeString ShortDateText(Platform::TDateTime Date);
+// "yyyymmddhhnn": the minute of Now in names of backups ("202403051403"); zeros for a date
+// that cannot be decoded.
+UnicodeString MinuteStamp(Platform::TDateTime Now);
 // Value as Digits upper-case hex digits (the low 32 bits).
 UnicodeString HexWord(std::uint32_t Value, int Digits = 8);
 // Decimal text of a number.

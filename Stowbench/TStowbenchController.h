@@ -1,10 +1,10 @@
 #pragma once
 // TStowbenchController: the maintenance program's main window without the window. It holds the
 // open database's reader and the settings, runs every handler of the window (opening a
-// database, the prime-index reset, the backup copy, the allocation table, the log, the object
-// views) and drives the window through TStowbenchView. It reaches the desktop (messages, file
-// dialogs, the settings store, the text editor) through the UI seam, so all of it runs and is
-// tested without a display.
+// database, the prime-index reset, the backup copy, the pack, the register-list repair, the
+// allocation table, the log, the object views) and drives the window through TStowbenchView.
+// It reaches the desktop (messages, file dialogs, the settings store, the text editor) through
+// the UI seam, so all of it runs and is tested without a display.
 //
 // Handlers raise what their steps raise (Platform::Exception with the program's texts,
 // Keepsake::EInvalidPersistentFileAction for malformed files); the window runs each through
@@ -41,6 +41,12 @@ class TStowbenchController {
   // Copies the data file and the lock file under a name the user chooses, under the register
   // lock.
   void BtnBackUpClick();
+  // Packs the open database in the pack dialog (TPackDatabase); after a pack asks for a
+  // database to open again, as "Open New Db" does.
+  void BtnPackDbClick();
+  // Edits the open database's register list in the repair dialog (TRegisterListRepair): the
+  // reader's own list, with the lock file B.vil.
+  void BtnRegisterRepairClick();
   void BtnViewAllocTableClick();
   // Opens B.log in the user's text editor.
   void BtnViewLogClick();

@@ -157,6 +157,8 @@ class TStowbenchReader {
   const std::vector<TTextTab>& LockTabs() const { return FLockTabs; }
   // The class names of the register list; nothing before a list was read.
   const std::optional<std::vector<AnsiString>>& RegisterList() const { return FRegisterList; }
+  // The same list for the register-list repair, which reads into it and saves from it.
+  std::optional<std::vector<AnsiString>>& EditableRegisterList() { return FRegisterList; }
   // Size groups in the order first met: the block length text of each row.
   const std::vector<UnicodeString>& SizeGroups() const { return FSizeGroupNames; }
   std::int64_t FileEnd() const { return FFileEnd; }

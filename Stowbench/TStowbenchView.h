@@ -26,6 +26,9 @@ struct TAllocTableView {
   UnicodeString TotalsLabel;
 };
 
+class TPackDatabase;
+class TRegisterListRepair;
+
 class TStowbenchView {
  public:
   virtual ~TStowbenchView() = default;
@@ -53,6 +56,11 @@ class TStowbenchView {
   virtual void ShowAllocTable(const TAllocTableView& Table) = 0;
   virtual void ShowObjectText(const TObjectTextView& View) = 0;
   virtual void ShowObjectData(const TObjectAtLocation& Object) = 0;
+
+  // The tools' modal dialogs, each over its logic. ExecutePack answers True when a pack
+  // completed (the window then reads the database again); ExecuteRegisterRepair True for OK.
+  virtual bool ExecutePack(TPackDatabase& Pack) = 0;
+  virtual bool ExecuteRegisterRepair(TRegisterListRepair& Repair) = 0;
 };
 
 }  // namespace Stowbench

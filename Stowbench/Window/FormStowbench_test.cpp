@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Stowbench/Window/StowbenchWindowTestSupport.h"
+#include "Stowbench/Window/TObjAnalyserForm.h"
 #include "UiWidgets/GridView.h"
 #include "UiWidgets/TArrayForm.h"
 #include "UiWidgets/TDlgtVerifiyData.h"
@@ -27,7 +28,7 @@
 namespace StowbenchTesting {
 namespace {
 
-TEST_F(FormStowbenchTest, TheFormHasItsButtonsViewMenuAndTheToolsStillToComeDisabled) {
+TEST_F(FormStowbenchTest, TheFormHasItsButtonsAndViewMenu) {
   EXPECT_EQ(Form->windowTitle(), "FormStowbench");
   std::vector<QString> Captions;
   for (QPushButton* Button :
@@ -37,9 +38,10 @@ TEST_F(FormStowbenchTest, TheFormHasItsButtonsViewMenuAndTheToolsStillToComeDisa
   EXPECT_EQ(Captions, (std::vector<QString>{"Open New Db", "Create a BackUp", "Pack Database",
                                             "Prime Index ReBuild", "Repair Register", "Alloc Table",
                                             "View Log"}));
-  EXPECT_FALSE(Form->BtnPackDb->isEnabled());
-  EXPECT_FALSE(Form->BtnRegisterRepair->isEnabled());
-  EXPECT_TRUE(Form->BtnOpenDb->isEnabled());
+  for (QPushButton* Button :
+       {Form->BtnOpenDb, Form->BtnBackUp, Form->BtnPackDb, Form->BtnPrimeIndexReBuild,
+        Form->BtnRegisterRepair, Form->BtnViewAllocTable, Form->BtnViewLog})
+    EXPECT_TRUE(Button->isEnabled()) << Button->text().toStdString();
   const QList<QAction*> Menus = Form->menuBar()->actions();
   ASSERT_EQ(Menus.size(), 1);
   EXPECT_EQ(Menus[0]->text(), "View");
@@ -113,7 +115,7 @@ TEST_F(FormStowbenchTest, TheAllocationTableEndsWithItsTotalsRow) {
   EXPECT_EQ(Form->LastAllocTable->windowTitle(), QString::fromStdString(Base()));
 }
 
-TEST_F(FormStowbenchTest, ObjectByIdAsksThroughTheEntryDialogAndShowsTheTextView) {
+TEST_F(FormStowbenchTest, ObjectByIdAsksThroughTheEntryDialogAndShowsTheTextAndTheAnalyser) {
   MakeDatabaseWithIndexes();
   OpenThroughDialog();
   QString Caption, Label;
@@ -128,11 +130,16 @@ TEST_F(FormStowbenchTest, ObjectByIdAsksThroughTheEntryDialogAndShowsTheTextView
   Form->ObjectbyId1->trigger();
   EXPECT_EQ(Caption, "Retrieve By PCID");
   EXPECT_EQ(Label, "PCID of Required Object");
+  // The text view of the index line, then the record in the analyser.
   ASSERT_FALSE(Form->LastTextView.isNull());
-  // The text view of the index line came first, then the record's own view.
-  EXPECT_EQ(Form->LastTextView->windowTitle(),
-            "Object at Location " + QString::number(OffsetOf(4)));
-  EXPECT_EQ(Form->LastTextView->Labels[3]->text(), "Index::4");
+  EXPECT_EQ(Form->LastTextView->windowTitle(), "Object Data Object From PCID::4");
+  ASSERT_FALSE(Form->LastAnalyser.isNull());
+  EXPECT_EQ(Form->LastAnalyser->LblIndexLocationAllocation->text().toStdString().rfind(
+                "INDEX::4    LOC::" + std::to_string(OffsetOf(4)) + "    Allocation::", 0),
+            0u);
+  EXPECT_TRUE(Form->LastAnalyser->LblIndexRecordInfo->text().startsWith(
+      " INDEX INFO FileOffSet=" + QString::number(OffsetOf(4)) + " Write Date::"));
+  EXPECT_TRUE(Form->LastAnalyser->isVisible());
   EXPECT_TRUE(Messages().empty());
 }
 

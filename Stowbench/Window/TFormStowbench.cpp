@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "Rowmill/ArrayTypes.h"
-#include "Stowbench/ObjectDataView.h"
+#include "Stowbench/Window/TCopyAndPackDb.h"
+#include "Stowbench/Window/TFixRegisterListDlg.h"
+#include "Stowbench/Window/TObjAnalyserForm.h"
 #include "UiSeam/UiServices.h"
 #include "UiWidgets/FixedFont.h"
 #include "UiWidgets/GridView.h"
@@ -62,9 +64,6 @@ TFormStowbench::TFormStowbench(QWidget* Parent)
       BtnViewLog(NewButton("BtnViewLog", "View Log")) {
   setObjectName(QStringLiteral("FormStowbench"));
   setWindowTitle(QStringLiteral("FormStowbench"));
-  // The pack and the register repair come with their tools.
-  BtnPackDb->setEnabled(false);
-  BtnRegisterRepair->setEnabled(false);
 
   auto* Central = new QWidget;
   auto* Layout = new QVBoxLayout(Central);
@@ -132,6 +131,9 @@ TFormStowbench::TFormStowbench(QWidget* Parent)
   Stowbench::TStowbenchController* C = FController.get();
   ConnectGuarded(BtnOpenDb, &QPushButton::clicked, this, [C] { C->BtnOpenDbClick(); });
   ConnectGuarded(BtnBackUp, &QPushButton::clicked, this, [C] { C->BtnBackUpClick(); });
+  ConnectGuarded(BtnPackDb, &QPushButton::clicked, this, [C] { C->BtnPackDbClick(); });
+  ConnectGuarded(BtnRegisterRepair, &QPushButton::clicked, this,
+                 [C] { C->BtnRegisterRepairClick(); });
   ConnectGuarded(BtnPrimeIndexReBuild, &QPushButton::clicked, this,
                  [C] { C->BtnPrimeIndexReBuildClick(); });
   ConnectGuarded(BtnViewAllocTable, &QPushButton::clicked, this,
@@ -268,7 +270,17 @@ void TFormStowbench::ShowTextView(const Stowbench::TObjectTextView& View) {
 void TFormStowbench::ShowObjectText(const Stowbench::TObjectTextView& View) { ShowTextView(View); }
 
 void TFormStowbench::ShowObjectData(const Stowbench::TObjectAtLocation& Object) {
-  ShowTextView(Stowbench::ObjectDataTextView(Object));
+  LastAnalyser = TObjAnalyserForm::ShowObjectData(Object, FController->Reader().RegisterList());
+}
+
+bool TFormStowbench::ExecutePack(Stowbench::TPackDatabase& Pack) {
+  TCopyAndPackDb Dialog(this, Pack);
+  return Dialog.Execute();
+}
+
+bool TFormStowbench::ExecuteRegisterRepair(Stowbench::TRegisterListRepair& Repair) {
+  TFixRegisterListDlg Dialog(this, Repair);
+  return Dialog.Execute();
 }
 
 }  // namespace StowbenchWindow

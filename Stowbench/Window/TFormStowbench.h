@@ -12,10 +12,11 @@
 //   +-----------------------------------------------------------+
 //   | PgCntOtherIndexs: "Errors" | .VX0 ... | Lock <id> ...     |
 //
-// "Pack Database" and "Repair Register" stay disabled until their tools exist.
+// "Pack Database" and "Repair Register" open their dialogs modally (TCopyAndPackDb,
+// TFixRegisterListDlg); the object views open the object analyser (TObjAnalyserForm).
 //
-// Owns the controller, its tabs' memos and the allocation tables it opened; text views free
-// themselves. GUI thread only.
+// Owns the controller, its tabs' memos and the allocation tables it opened; text views and
+// analysers free themselves. GUI thread only.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +39,8 @@ class TKVFormGeneralTextData;
 
 namespace StowbenchWindow {
 
+class TObjAnalyserForm;
+
 class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
   Q_OBJECT
 
@@ -59,6 +62,8 @@ class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
   void ShowAllocTable(const Stowbench::TAllocTableView& Table) override;
   void ShowObjectText(const Stowbench::TObjectTextView& View) override;
   void ShowObjectData(const Stowbench::TObjectAtLocation& Object) override;
+  bool ExecutePack(Stowbench::TPackDatabase& Pack) override;
+  bool ExecuteRegisterRepair(Stowbench::TRegisterListRepair& Repair) override;
 
   QPushButton* BtnOpenDb;
   QPushButton* BtnBackUp;
@@ -80,6 +85,7 @@ class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
   // The last windows opened beside this one, for a look from outside (tests).
   QPointer<UiWidgets::TArrayForm> LastAllocTable;
   QPointer<UiWidgets::TKVFormGeneralTextData> LastTextView;
+  QPointer<TObjAnalyserForm> LastAnalyser;
 
  protected:
   void showEvent(QShowEvent* Event) override;

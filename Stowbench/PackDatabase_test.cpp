@@ -1,0 +1,371 @@
+// The pack on databases the engine made: the bytes of the new data file and prime index, the
+// backup folder, the refusals (a real second process with the database open), and a failure
+// half way that puts the database back as it was.
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Clock.h"
+#include "Platform/FileServices.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/DataBlocks.h"
+#include "Stowbench/StowbenchControllerTestSupport.h"
+#include "Stowbench/TPackDatabase.h"
+
+namespace StowbenchTesting {
+namespace {
+
+using Bytewell::AnsiString;
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using PlatformTesting::WriteFileBytes;
+
+std::uint32_t Word(const std::string& Bytes, std::size_t At) {
+  std::uint32_t Value = 0;
+  for (int I = 3; I >= 0; --I)
+    Value = Value << 8 | static_cast<std::uint8_t>(Bytes[At + static_cast<std::size_t>(I)]);
+  return Value;
+}
+
+struct TBlock {
+  std::size_t Start;  // the marker
+  std::uint32_t Length;
+  std::int32_t ObjectNo;
+};
+
+// The blocks of a sound data file image, in file order.
+std::vector<TBlock> Blocks(const std::string& Data) {
+  std::vector<TBlock> Found;
+  for (std::size_t At = 8; At + 16 <= Data.size();) {
+    const std::uint32_t Length = Word(Data, At + 8);
+    if (!Sharevault::IsAValidAllocationBlk(Length)) break;
+    Found.push_back({At, Length, static_cast<std::int32_t>(Word(Data, At + 12))});
+    At += Length;
+  }
+  return Found;
+}
+
+// The Nth used block (from 0) of a sound data file image.
+TBlock UsedBlock(const std::string& Data, int Nth) {
+  for (const TBlock& Block : Blocks(Data))
+    if (Block.ObjectNo > 0 && Nth-- == 0) return Block;
+  ADD_FAILURE() << "no such block";
+  return {};
+}
+
+void PutOffset(std::string& Index, std::int32_t ObjectNo, std::int64_t Offset) {
+  Index.replace(static_cast<std::size_t>(ObjectNo) * 24, 8,
+                LE(static_cast<std::uint64_t>(Offset), 8));
+}
+
+std::int64_t OffsetIn(const std::string& Index, std::int32_t ObjectNo) {
+  return Sharevault::DecodeRObjRef(reinterpret_cast<const std::uint8_t*>(Index.data()) +
+                                   24 * ObjectNo)
+      .FileOffset;
+}
+
+bool Exists(const std::string& File) { return Platform::FileExists(Platform::Utf8ToUnicode(File)); }
+
+class PackTest : public StowbenchControllerTest {
+ protected:
+  void SetUp() override {
+    StowbenchControllerTest::SetUp();
+    Platform::SetClock([] { return SampleDate(); });
+  }
+  void TearDown() override {
+    Platform::SetClock(nullptr);
+    StowbenchControllerTest::TearDown();
+  }
+  std::string Folder(const std::string& Suffix = "") const {
+    return Dir.Path() + "/PackBackUp_202403051403" + Suffix;
+  }
+  std::string Live(const std::string& Extension) const { return ReadFileBytes(Base() + Extension); }
+  std::unique_ptr<Stowbench::TPackDatabase> NewPack() {
+    auto Pack = std::make_unique<Stowbench::TPackDatabase>(AnsiString(Base().c_str()), PackReader);
+    Pack->SetProgress([this](std::int64_t Position, std::int64_t Total) {
+      Progress.emplace_back(Position, Total);
+    });
+    return Pack;
+  }
+  // Every stored object's payload as the engine reads it, by object number.
+  std::map<std::int32_t, std::string> EngineObjects(
+      const std::vector<StowbenchFixture::TFixtureObject>& Objects) const {
+    std::map<std::int32_t, std::string> Read;
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    for (const auto& Object : Objects) {
+      if (Object.Deleted) continue;
+      Platform::TMemoryStream S;
+      if (!Db->ReadRecordAndStream(Db->RecoverIndexObject(Object.ObjectNo), S, true)) continue;
+      Read[Object.ObjectNo] = std::string(reinterpret_cast<const char*>(S.Memory()),
+                                          static_cast<std::size_t>(S.Size()));
+    }
+    return Read;
+  }
+  // The data file and prime index a pack of OldData should leave: the used blocks of OldData
+  // in order, and OldIndex with the offsets of the first block met of each object.
+  void Expected(const std::string& OldData, const std::string& OldIndex, std::string& Data,
+                std::string& Index) const {
+    Data = OldData.substr(0, 8);
+    Index = OldIndex;
+    std::map<std::int32_t, bool> Seen;
+    for (const TBlock& Block : Blocks(OldData)) {
+      if (Block.ObjectNo <= 0) continue;
+      if (!Seen[Block.ObjectNo]) PutOffset(Index, Block.ObjectNo, Data.size() + 16);
+      Seen[Block.ObjectNo] = true;
+      Data += OldData.substr(Block.Start, Block.Length);
+    }
+  }
+
+  Stowbench::TStowbenchReader PackReader{AnsiString()};
+  std::vector<std::pair<std::int64_t, std::int64_t>> Progress;
+};
+
+TEST_F(PackTest, KeepsOnlyTheUsedBlocksInOrderAndPointsEveryRecordAtItsPayload) {
+  const auto Objects = MakeDatabase();
+  const auto Stored = EngineObjects(Objects);
+  ASSERT_EQ(Stored.size(), 4u);
+  const std::string OldData = Live(".VDB"), OldIndex = Live(".VIX"), OldLock = Live(".VIL");
+  WriteFileBytes(Base() + ".VX0", SecIndex({{"key", 3}}));
+
+  auto Pack = NewPack();
+  EXPECT_EQ(U8(Pack->LblDbToAction()), "DataBase <" + Base() + ".VDB>");
+  EXPECT_EQ(U8(Pack->LblBackDirectory()), "The Existing Db will be place in " + Folder());
+  EXPECT_EQ(U8(Pack->LblConfirm()),
+            "Press Confirm to back up and then pack the database \"" + Base() + ".VDB\"");
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  EXPECT_TRUE(Pack->Packed());
+  EXPECT_EQ(U8(Pack->LblError()), "");
+
+  // The old database whole in the backup folder.
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VDB"), OldData);
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VIL"), OldLock);
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VIX"), OldIndex);
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VX0"), Live(".VX0"));
+
+  std::string Data, Index;
+  Expected(OldData, OldIndex, Data, Index);
+  EXPECT_EQ(Live(".VDB"), Data);
+  EXPECT_EQ(Live(".VIX"), Index);
+  EXPECT_EQ(Live(".VIL"), OldLock);
+  EXPECT_LT(Data.size(), OldData.size());
+  for (const TBlock& Block : Blocks(Live(".VDB"))) {
+    EXPECT_GT(Block.ObjectNo, 0);
+    EXPECT_EQ(OffsetIn(Live(".VIX"), Block.ObjectNo), static_cast<std::int64_t>(Block.Start) + 16);
+  }
+  EXPECT_FALSE(Exists(Base() + ".VDB.partial"));
+  // The engine reads every object as before.
+  EXPECT_EQ(EngineObjects(Objects), Stored);
+
+  // Progress: the four file steps, then through the data file to its end.
+  ASSERT_GE(Progress.size(), 5u);
+  for (int I = 0; I < 4; ++I)
+    EXPECT_EQ(Progress[I], (std::pair<std::int64_t, std::int64_t>(I + 1, 4)));
+  EXPECT_EQ(Progress.back().first, Progress.back().second);
+  EXPECT_EQ(Progress.back().second, static_cast<std::int64_t>(OldData.size()));
+}
+
+TEST_F(PackTest, ASecondBlockOfAnObjectIsCopiedAndReported) {
+  const auto Objects = MakeDatabase();
+  std::string OldData = Live(".VDB");
+  const TBlock Copied = UsedBlock(OldData, 2);
+  ASSERT_GT(Copied.ObjectNo, 0);
+  OldData += OldData.substr(Copied.Start, Copied.Length);
+  WriteFileBytes(Base() + ".VDB", OldData);
+  const std::string OldIndex = Live(".VIX");
+
+  auto Pack = NewPack();
+  EXPECT_FALSE(Pack->BtnConfirmClick());
+  EXPECT_TRUE(Pack->Packed());
+  std::string Data, Index;
+  Expected(OldData, OldIndex, Data, Index);
+  EXPECT_EQ(Live(".VDB"), Data);
+  EXPECT_EQ(Live(".VIX"), Index);
+  const std::string Report =
+      "\r\nObject " + std::to_string(Copied.ObjectNo) +
+      " Already updated :Location:" + std::to_string(Data.size() - Copied.Length + 16);
+  EXPECT_EQ(Pack->Errors(), Report);
+  EXPECT_EQ(U8(Pack->LblError()), "ERROR  :" + Report);
+  // A pack that completed is not run again.
+  EXPECT_FALSE(Pack->BtnConfirmClick());
+  EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder("_a"))));
+}
+
+TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
+  const auto Objects = MakeDatabase();
+  // A zero flag that is not 0 in the fourth block: three blocks are written before it.
+  std::string Data = Live(".VDB");
+  const std::size_t ZeroFlag = Blocks(Data)[3].Start + 4;
+  Data.replace(ZeroFlag, 4, LE(7, 4));
+  WriteFileBytes(Base() + ".VDB", Data);
+  const std::string OldIndex = Live(".VIX"), OldLock = Live(".VIL");
+
+  auto Pack = NewPack();
+  EXPECT_EQ(SharevaultTesting::MessageOf([&] { Pack->BtnConfirmClick(); }),
+            "Bad ZeroFlag at " + std::to_string(ZeroFlag));
+  EXPECT_EQ(U8(Pack->LblError()), "Process Error::Bad ZeroFlag at " + std::to_string(ZeroFlag) +
+                                      "\r\nThe database was put back as it was (copies of its "
+                                      "files stay in " +
+                                      Folder() + ")");
+  EXPECT_FALSE(Pack->Packed());
+  EXPECT_EQ(Live(".VDB"), Data);
+  EXPECT_EQ(Live(".VIX"), OldIndex);
+  EXPECT_EQ(Live(".VIL"), OldLock);
+  EXPECT_FALSE(Exists(Base() + ".VDB.partial"));
+  EXPECT_FALSE(Exists(Folder() + "/db.VDB"));
+}
+
+TEST_F(PackTest, ASetAsidePrimeIndexIsPackedInPlace) {
+  const auto Objects = MakeDatabase();
+  ASSERT_TRUE(Platform::RenameFile(Platform::Utf8ToUnicode(Base() + ".VIX"),
+                                   Platform::Utf8ToUnicode(Base() + ".VIB")));
+  const std::string OldData = Live(".VDB"), OldIndex = Live(".VIB");
+  auto Pack = NewPack();
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  std::string Data, Index;
+  Expected(OldData, OldIndex, Data, Index);
+  EXPECT_EQ(Live(".VDB"), Data);
+  EXPECT_EQ(Live(".VIB"), Index);
+  EXPECT_FALSE(Exists(Base() + ".VIX"));
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VIB"), OldIndex);
+  EXPECT_FALSE(Exists(Folder() + "/db.VIX"));
+}
+
+TEST_F(PackTest, TwoPacksInOneMinuteGetTwoFolders) {
+  MakeDatabase();
+  auto First = NewPack();
+  EXPECT_EQ(U8(First->BackupDirName()), Folder());
+  ASSERT_TRUE(First->BtnConfirmClick());
+  const std::string Packed = Live(".VDB");
+  auto Second = NewPack();
+  EXPECT_EQ(U8(Second->BackupDirName()), Folder("_a"));
+  ASSERT_TRUE(Second->BtnConfirmClick());
+  EXPECT_EQ(ReadFileBytes(Folder("_a") + "/db.VDB"), Packed);
+  EXPECT_EQ(Live(".VDB"), Packed);
+  EXPECT_TRUE(Exists(Folder() + "/db.VDB"));
+}
+
+TEST_F(PackTest, ADatabaseOpenInAnotherProcessIsNotTouched) {
+  MakeDatabase();
+  const std::string OldData = Live(".VDB"), OldIndex = Live(".VIX"), OldLock = Live(".VIL");
+  TChildProcess Other([this](TChildProcess& Self) {
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  auto Pack = NewPack();
+  EXPECT_FALSE(Pack->BtnConfirmClick());
+  EXPECT_EQ(U8(Pack->LblError()), "Failed to Copy Db");
+  EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder())));
+  EXPECT_EQ(Live(".VDB"), OldData);
+  EXPECT_EQ(Live(".VIX"), OldIndex);
+  EXPECT_EQ(Live(".VIL"), OldLock);
+  Other.Release();
+  ASSERT_EQ(Other.Wait(), 0);
+
+  EXPECT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+}
+
+TEST_F(PackTest, ADataFileTooShortForABlockIsRefusedBeforeAnythingMoves) {
+  WriteFileBytes(Base() + ".VDB", "0123456789");
+  WriteFileBytes(Base() + ".VIL", RegisterList({"TAlpha"}));
+  WriteFileBytes(Base() + ".VIX", std::string(24, '\0'));
+  auto Pack = NewPack();
+  EXPECT_FALSE(Pack->BtnConfirmClick());
+  EXPECT_EQ(U8(Pack->LblError()), "Failed to Pack Db");
+  EXPECT_EQ(Live(".VDB"), "0123456789");
+  EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder())));
+}
+
+TEST_F(PackTest, AMissingDataFileIsReported) {
+  EXPECT_EQ(SharevaultTesting::MessageOf([&] { NewPack(); }),
+            "File \"" + Base() + ".vdb\" does not exist");
+}
+
+// A block length that is not one of the block lengths (here one that would ask for 2 GiB) is
+// not read on: the pack goes on at the next block the prime index beside the moved file
+// knows, or, with no such index (a set-aside prime index), at the next block the byte search
+// finds, whose report joins the main window's data lines.
+class DamagedLengthTest : public PackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedLengthTest, ADamagedBlockLengthIsPassedOver) {
+  const std::string IndexExtension = GetParam();
+  MakeDatabase();
+  if (IndexExtension == ".VIB") {
+    ASSERT_TRUE(Platform::RenameFile(Platform::Utf8ToUnicode(Base() + ".VIX"),
+                                     Platform::Utf8ToUnicode(Base() + ".VIB")));
+  }
+  std::string OldData = Live(".VDB");
+  const std::vector<TBlock> Old = Blocks(OldData);
+  const TBlock Damaged = UsedBlock(OldData, 2);
+  ASSERT_GT(Damaged.ObjectNo, 0);
+  OldData.replace(Damaged.Start + 8, 4, LE(0x7FFFFFF0, 4));
+  WriteFileBytes(Base() + ".VDB", OldData);
+
+  auto Pack = NewPack();
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  std::string Expect = OldData.substr(0, 8);
+  for (const TBlock& Block : Old)
+    if (Block.ObjectNo > 0 && Block.Start != Damaged.Start)
+      Expect += OldData.substr(Block.Start, Block.Length);
+  EXPECT_EQ(Live(".VDB"), Expect);
+  if (IndexExtension == ".VIB") {
+    ASSERT_EQ(PackReader.DataLines().size(), 1u);
+    EXPECT_EQ(U8(PackReader.DataLines()[0])
+                  .rfind("Allocation Report Loc ::" + std::to_string(Damaged.Start + 4), 0),
+              0u);
+  } else {
+    EXPECT_TRUE(PackReader.DataLines().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexBesideOrNot, DamagedLengthTest, ::testing::Values(".VIX", ".VIB"));
+
+TEST_F(PackTest, AClickPumpedDuringThePackStartsNoSecondPack) {
+  MakeDatabase();
+  auto Pack = NewPack();
+  int Nested = 0;
+  Ui.Pump->SetHook([&] {
+    EXPECT_TRUE(Pack->Running());
+    EXPECT_FALSE(Pack->BtnConfirmClick());
+    ++Nested;
+  });
+  EXPECT_TRUE(Pack->BtnConfirmClick());
+  EXPECT_EQ(Nested, 4);
+  EXPECT_FALSE(Pack->Running());
+  EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder("_a"))));
+}
+
+TEST_F(PackTest, TheMainWindowReadsTheDatabaseAgainAfterAPack) {
+  MakeDatabase();
+  OpenThroughDialog();
+  View.Steps.clear();
+  View.OnPack = [](Stowbench::TPackDatabase& Pack) {
+    return Pack.BtnConfirmClick() || Pack.Packed();
+  };
+  Ui.Files->Answer(Platform::Utf8ToUnicode(Base() + ".VDB"));
+  Controller.BtnPackDbClick();
+  EXPECT_EQ(View.Steps, (std::vector<std::string>{"pack dialog", "panel hidden", "reader shown",
+                                                  "panel shown"}));
+  EXPECT_EQ(Ui.Files->Requests().size(), 2u);
+  EXPECT_EQ(View.Label, "PrimeIndex (8) Used (5) Released (3)");
+  EXPECT_EQ(std::count_if(View.DataLines.begin(), View.DataLines.end(),
+                          [](const std::string& Line) {
+                            return Line.find(" Deleted ") != std::string::npos;
+                          }),
+            0);
+
+  // A cancelled dialog reads nothing again.
+  View.Steps.clear();
+  View.OnPack = nullptr;
+  Controller.BtnPackDbClick();
+  EXPECT_EQ(View.Steps, std::vector<std::string>{"pack dialog"});
+}
+
+}  // namespace
+}  // namespace StowbenchTesting

@@ -1,0 +1,388 @@
+#include "Stowbench/TPackDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Clock.h"
+#include "Platform/Exception.h"
+#include "Platform/FileNameCase.h"
+#include "Platform/FileServices.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/RegisterLockFile.h"
+#include "Stowbench/StowbenchReading.h"
+#include "Stowbench/StowbenchTexts.h"
+#include "UiSeam/UiServices.h"
+
+namespace Stowbench {
+namespace {
+
+using Platform::UnicodeToUtf8;
+using Sharevault::FromPlatformName;
+using Sharevault::ToPlatformName;
+
+// The first block's zero flag: after the 8-byte file header and the block's marker.
+constexpr std::int64_t PackFirstZeroFlag = 12;
+// NextGoodRecStart's answer when it finds nothing: beyond any data file, so the pack ends.
+constexpr std::int64_t PackPastEnd = 4294967295;
+// The file steps the progress counts: the data file moved, the lock file, the prime index and
+// the supplementary indexes copied.
+constexpr std::int64_t PackFileSteps = 4;
+// 1 MiB: the new data file is written in pieces of this size, and the progress moves as often.
+constexpr std::size_t PackWritePiece = 1 << 20;
+
+std::string Utf8(const UnicodeString& Text) { return UnicodeToUtf8(Text); }
+
+void PutLE32(std::string& Bytes, std::uint32_t Value) {
+  for (int I = 0; I < 4; ++I) Bytes.push_back(static_cast<char>((Value >> (8 * I)) & 0xFF));
+}
+
+// Copies the whole of Source into the new file Target, through a scratch file renamed onto it
+// when complete (a rename never replaces a file). False, with nothing left behind, when Target
+// exists or a read or write fails.
+bool CopyStreamToNewFile(Platform::TStream& Source, const UnicodeString& Target) {
+  if (!Platform::FindExistingFileName(Target).empty()) return false;
+  const UnicodeString Scratch = Target + u".partial";
+  try {
+    {
+      Platform::TFileStream Out(Scratch, Platform::fmCreate);
+      std::vector<char> Buffer(PackWritePiece);
+      const std::int64_t Size = Source.Size();
+      Source.Seek(0, Platform::soBeginning);
+      for (std::int64_t Done = 0; Done < Size;) {
+        const std::int64_t Want = std::min<std::int64_t>(Size - Done, PackWritePiece);
+        Source.ReadBuffer(Buffer.data(), Want);
+        Out.WriteBuffer(Buffer.data(), Want);
+        Done += Want;
+      }
+    }
+    if (Platform::RenameFile(Scratch, Target)) return true;
+  } catch (const Platform::Exception&) {
+  }
+  Platform::DeleteFile(Scratch);
+  return false;
+}
+
+// Whether no other open of File exists: an exclusive open of it is granted.
+bool NotInUse(const UnicodeString& File) {
+  try {
+    Platform::TFileStream Probe(File, Platform::fmOpenRead | Platform::fmShareExclusive);
+    return true;
+  } catch (const Platform::Exception&) {
+    return false;
+  }
+}
+
+// The supplementary index files of the database whose data file is DataFile: DataFile's name
+// with an extension ".VX?" in any letter case.
+std::vector<UnicodeString> SecIndexFiles(const UnicodeString& DataFile) {
+  const UnicodeString Folder = Platform::ExtractFilePath(DataFile);
+  UnicodeString Stem = Platform::ExtractFileName(Platform::ChangeFileExt(DataFile, u""));
+  std::vector<UnicodeString> Files;
+  for (const Platform::TFileEntry& Entry : Platform::FindFiles(Folder + u"*")) {
+    const UnicodeString& Name = Entry.Name;
+    if (Name.size() != Stem.size() + 4 || Name.compare(0, Stem.size(), Stem) != 0) continue;
+    const UnicodeString Ext = Name.substr(Stem.size());
+    if (Ext[0] == u'.' && (Ext[1] == u'V' || Ext[1] == u'v') && (Ext[2] == u'X' || Ext[2] == u'x'))
+      Files.push_back(Folder + Name);
+  }
+  return Files;
+}
+
+UnicodeString UpperExtension(const UnicodeString& File) {
+  UnicodeString Ext = Platform::ExtractFileExt(File);
+  for (char16_t& C : Ext)
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - u'a' + u'A');
+  return Ext;
+}
+
+}  // namespace
+
+// What the pack holds while it runs: the register lock, the prime index (exclusive), and the
+// names it made, so that a failure can put the database back.
+class TPackDatabase::THolds {
+ public:
+  std::unique_ptr<Platform::TFileStream> Lock;
+  std::unique_ptr<Platform::TFileStream> Index;
+  UnicodeString IndexExtension;  // ".VIX" or ".VIB"
+  UnicodeString Moved;           // the data file in the backup folder
+  UnicodeString Scratch;         // the new data file until it is complete
+  UnicodeString NewDataFile;
+};
+
+TPackDatabase::TPackDatabase(const AnsiString& BaseName, TStowbenchReader& Reader)
+    : FBaseName(BaseName), FReader(Reader) {
+  const AnsiString Found = Sharevault::ExistingDbFile(BaseName + ".vdb");
+  if (Found.IsEmpty()) {
+    throw Platform::Exception("File \"" + Utf8(Platform::ExpandFileName(ToPlatformName(BaseName))) +
+                              ".vdb\" does not exist");
+  }
+  FOriginalDbFileName = Platform::ExpandFileName(ToPlatformName(Found));
+  FBackupDirName = Platform::ExtractFilePath(FOriginalDbFileName) + u"PackBackUp_" +
+                   MinuteStamp(Platform::Now());
+  while (Platform::DirectoryExists(FBackupDirName) || Platform::FileExists(FBackupDirName))
+    FBackupDirName += u"_a";
+  FLblBackDirectory = u"The Existing Db will be place in " + FBackupDirName;
+  FLblConfirm =
+      u"Press Confirm to back up and then pack the database \"" + FOriginalDbFileName + u"\"";
+  FLblDbToAction = u"DataBase <" + FOriginalDbFileName + u">";
+}
+
+TPackDatabase::~TPackDatabase() = default;
+
+void TPackDatabase::FileStep() {
+  // A click pumped here finds the pack running and does nothing.
+  UiSeam::Ui().Pump->ProcessMessages();
+  Progress(++FFileStep, PackFileSteps);
+}
+
+bool TPackDatabase::BtnConfirmClick() {
+  if (FRunning || FPacked) return false;
+  FRunning = true;
+  struct TRunning {
+    bool& Flag;
+    ~TRunning() { Flag = false; }
+  } Running{FRunning};
+  FLblError.clear();
+  FFileStep = 0;
+  FMoved = FNewPlaced = FIndexWritten = false;
+  THolds Holds;
+  try {
+    // A data file too short for a block is refused before anything moves.
+    if (Platform::TFileStream(FOriginalDbFileName, Platform::fmOpenRead | Platform::fmShareDenyNone)
+            .Size() < PackFirstZeroFlag) {
+      FLblError = u"Failed to Pack Db";
+      return false;
+    }
+    if (!CopyDb(Holds)) {
+      FLblError = u"Failed to Copy Db";
+      if (FMoved) FLblError += RollBack(Holds);
+      return false;
+    }
+    if (!PackDb(Holds)) {
+      FLblError = u"Failed to Pack Db" + RollBack(Holds);
+      return false;
+    }
+  } catch (const std::exception& E) {
+    FLblError = u"Process Error::" + Platform::Utf8ToUnicode(E.what());
+    if (FMoved) FLblError += RollBack(Holds);
+    throw;
+  }
+  FPacked = true;
+  if (!FError.empty()) {
+    FLblError = u"ERROR  :" + Platform::Utf8ToUnicode(FError);
+    return false;
+  }
+  return true;
+}
+
+bool TPackDatabase::CopyDb(THolds& Holds) {
+  // Nothing moves while any other open of the database's files exists. The register lock and
+  // the prime index stay held until the pack ends, so no database process opens the database
+  // meanwhile; the data file itself is moved by a rename that fails while it is open.
+  try {
+    Holds.Lock = Sharevault::TakeRegisterLock(FBaseName + ".VIL");
+    AnsiString Index = Sharevault::ExistingDbFile(FBaseName + ".VIX");
+    Holds.IndexExtension = u".VIX";
+    if (Index.IsEmpty()) {
+      Index = Sharevault::ExistingDbFile(FBaseName + ".VIB");
+      Holds.IndexExtension = u".VIB";
+    }
+    if (Index.IsEmpty()) return false;
+    Holds.Index = std::make_unique<Platform::TFileStream>(
+        ToPlatformName(Index), Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+  } catch (const Platform::Exception&) {
+    return false;
+  }
+  if (!NotInUse(FOriginalDbFileName)) return false;
+  const std::vector<UnicodeString> SecIndexes = Holds.IndexExtension == u".VIX"
+                                                    ? SecIndexFiles(FOriginalDbFileName)
+                                                    : std::vector<UnicodeString>{};
+  for (const UnicodeString& File : SecIndexes)
+    if (!NotInUse(File)) return false;
+
+  Platform::ForceDirectories(FBackupDirName);
+  if (!Platform::DirectoryExists(FBackupDirName))
+    throw Platform::Exception("Failed to Create Backup Directory");
+  FCopyDestDbFileName = FBackupDirName + u"/" + Platform::ExtractFileName(FOriginalDbFileName);
+
+  FileStep();
+  Holds.Moved = Platform::ChangeFileExt(FCopyDestDbFileName, u".VDB");
+  if (!Platform::FindExistingFileName(Holds.Moved).empty()) return false;
+  if (!Platform::RenameFile(FOriginalDbFileName, Holds.Moved)) return false;
+  FMoved = true;
+  FileStep();
+  if (!CopyStreamToNewFile(*Holds.Lock, Platform::ChangeFileExt(FCopyDestDbFileName, u".VIL")))
+    return false;
+  FileStep();
+  if (!CopyStreamToNewFile(*Holds.Index,
+                           Platform::ChangeFileExt(FCopyDestDbFileName, Holds.IndexExtension)))
+    return false;
+  FileStep();
+  // The supplementary indexes are not changed by the pack: a copy that fails leaves them
+  // where they are, and the pack goes on.
+  for (const UnicodeString& File : SecIndexes)
+    Platform::CopyFile(File, Platform::ChangeFileExt(FCopyDestDbFileName, UpperExtension(File)),
+                       true);
+  return true;
+}
+
+bool TPackDatabase::PackDb(THolds& Holds) {
+  FError.clear();
+  const UnicodeString Old = Holds.Moved;
+  Holds.NewDataFile = ToPlatformName(FBaseName) + u".VDB";
+  const UnicodeString Existing = Platform::FindExistingFileName(Holds.NewDataFile);
+  if (!Existing.empty() && !Platform::DeleteFile(Existing) && Platform::FileExists(Existing))
+    throw Platform::Exception(Utf8(Existing) + " Appears to be locked");
+  if (!Platform::FileExists(Old)) throw Platform::Exception(Utf8(Old) + " Does not exist");
+
+  // The prime-index list, as read before the pack.
+  const std::int64_t IndexSize = Holds.Index->Size();
+  FIndexBytes.assign(static_cast<std::size_t>(IndexSize), '\0');
+  Holds.Index->Seek(0, Platform::soBeginning);
+  Holds.Index->ReadBuffer(FIndexBytes.data(), IndexSize);
+  if (IndexSize % Sharevault::RObjRefSize != 0)
+    throw Platform::Exception("FIndexList.Count<> (FileSize div SizeOf(RObjRef))");
+  FNewIndexBytes = FIndexBytes;
+  FUpdated.assign(FIndexBytes.size() / Sharevault::RObjRefSize, false);
+  FHaveIndex = true;
+
+  Platform::TFileStream OldFile(Old, Platform::fmOpenRead | Platform::fmShareExclusive);
+  Sharevault::TFileStreamReader OldDirect(OldFile);
+  TReadAheadReader OldReader(OldDirect);
+  const std::int64_t Size = OldReader.Size();
+  const std::int64_t Limit = Size > 16 ? Size - 16 : Size;
+  if (Limit < PackFirstZeroFlag) return false;
+
+  Holds.Scratch = Holds.NewDataFile + u".partial";
+  {
+    Platform::TFileStream New(Holds.Scratch, Platform::fmCreate);
+    std::string Out(8, '\0');
+    OldReader.ReadAt(0, Out.data(), 8);
+    std::int64_t Written = 0;
+    auto Flush = [&] {
+      New.WriteBuffer(Out.data(), static_cast<std::int64_t>(Out.size()));
+      Written += static_cast<std::int64_t>(Out.size());
+      Out.clear();
+    };
+    std::int64_t Position = PackFirstZeroFlag;
+    Progress(Position, Size);
+    std::vector<char> Payload;
+    while (Position <= Limit) {
+      TZeroPaddedCursor Block(OldReader, Position);
+      if (const std::int32_t ZeroFlag = Block.I32(); ZeroFlag != 0)
+        throw Platform::Exception("Bad ZeroFlag at " + std::to_string(Position));
+      const std::uint32_t Allocation = Block.U32();
+      const std::int32_t ObjectNo = Block.I32();
+      // A length that is not one of the block lengths is damage: nothing is read on its word
+      // (a huge one would ask for gigabytes), and the pack goes on at the next block found.
+      if (!Sharevault::IsAValidAllocationBlk(Allocation)) {
+        Position = NextGoodRecStart(OldReader, Position);
+        continue;
+      }
+      if (ObjectNo > 0) {
+        const std::size_t Length = Allocation - Sharevault::BlockHeaderSize;
+        Payload.assign(Length, '\0');
+        OldReader.ReadAt(Position + 12, Payload.data(), static_cast<std::int64_t>(Length));
+        PutLE32(Out, Sharevault::OneOHWord);
+        PutLE32(Out, 0);
+        PutLE32(Out, Allocation);
+        PutLE32(Out, static_cast<std::uint32_t>(ObjectNo));
+        UpdateIndexEntry(ObjectNo, static_cast<std::int64_t>(Length),
+                         Written + static_cast<std::int64_t>(Out.size()));
+        Out.append(Payload.data(), Length);
+        if (Out.size() >= PackWritePiece) {
+          Flush();
+          Progress(Position, Size);
+        }
+      }
+      Position += Allocation;
+    }
+    Flush();
+    Progress(Size, Size);
+  }
+  // The data file is complete: the prime index gets the new offsets, then the new data file
+  // takes its place.
+  if (FNewIndexBytes != FIndexBytes) {
+    FIndexWritten = true;
+    Holds.Index->Seek(0, Platform::soBeginning);
+    Holds.Index->WriteBuffer(FNewIndexBytes.data(),
+                             static_cast<std::int64_t>(FNewIndexBytes.size()));
+  }
+  if (!Platform::RenameFile(Holds.Scratch, Holds.NewDataFile))
+    throw Platform::Exception(Utf8(Holds.NewDataFile) + " Appears to be locked");
+  FNewPlaced = true;
+  return true;
+}
+
+void TPackDatabase::UpdateIndexEntry(std::int32_t AIndex, std::int64_t ADataAllocation,
+                                     std::int64_t ANewOffset) {
+  if (!FHaveIndex) return;
+  if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= FUpdated.size())
+    throw Platform::Exception("FIndexList.count<(AIndex+1)");
+  if (ADataAllocation < 1) throw Platform::Exception("ADataAllocation<1");
+  if (FUpdated[static_cast<std::size_t>(AIndex)]) {
+    FError += "\r\nObject " + std::to_string(AIndex) +
+              " Already updated :Location:" + std::to_string(ANewOffset);
+    return;
+  }
+  // Only the offset changes: the last write, the status and the lock id stay as they were.
+  const std::size_t At = static_cast<std::size_t>(AIndex) * Sharevault::RObjRefSize;
+  for (int I = 0; I < 8; ++I)
+    FNewIndexBytes[At + static_cast<std::size_t>(I)] =
+        static_cast<char>((static_cast<std::uint64_t>(ANewOffset) >> (8 * I)) & 0xFF);
+  FUpdated[static_cast<std::size_t>(AIndex)] = true;
+}
+
+std::int64_t TPackDatabase::NextGoodRecStart(Sharevault::TPositionedReader& Old,
+                                             std::int64_t AZeroAllocRecStart) {
+  std::int64_t Result = PackPastEnd;
+  try {
+    const UnicodeString OldName = Platform::ChangeFileExt(FCopyDestDbFileName, u".VDB");
+    UnicodeString Index = Platform::FindExistingFileName(Platform::ChangeFileExt(OldName, u".vix"));
+    if (Index.empty())
+      Index = Platform::FindExistingFileName(Platform::ChangeFileExt(OldName, u".vip"));
+    if (!Index.empty()) {
+      Platform::TFileStream File(Index, Platform::fmOpenRead | Platform::fmShareDenyNone);
+      std::string Bytes(static_cast<std::size_t>(File.Size()), '\0');
+      File.ReadBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+      for (std::size_t At = 0; At + Sharevault::RObjRefSize <= Bytes.size();
+           At += Sharevault::RObjRefSize) {
+        const std::int64_t ZeroFlag =
+            Sharevault::DecodeRObjRef(reinterpret_cast<const std::uint8_t*>(Bytes.data()) + At)
+                .FileOffset -
+            12;
+        if (ZeroFlag > AZeroAllocRecStart) Result = std::min(Result, ZeroFlag);
+      }
+    } else {
+      std::int64_t Next = AZeroAllocRecStart;
+      if (FReader.RecoverFromBadAllocation(Old, Next, AZeroAllocRecStart) > 16) Result = Next;
+    }
+  } catch (const Platform::Exception&) {
+  }
+  // The pack only ever goes forward.
+  return Result > AZeroAllocRecStart ? Result : PackPastEnd;
+}
+
+UnicodeString TPackDatabase::RollBack(THolds& Holds) {
+  bool Restored = true;
+  if (!Holds.Scratch.empty() && Platform::FileExists(Holds.Scratch))
+    Restored = Platform::DeleteFile(Holds.Scratch) && Restored;
+  if (FNewPlaced) Restored = Platform::DeleteFile(Holds.NewDataFile) && Restored;
+  if (FMoved) Restored = Platform::RenameFile(Holds.Moved, FOriginalDbFileName) && Restored;
+  if (FIndexWritten) {
+    try {
+      Holds.Index->Seek(0, Platform::soBeginning);
+      Holds.Index->WriteBuffer(FIndexBytes.data(), static_cast<std::int64_t>(FIndexBytes.size()));
+      Holds.Index->SetSize(static_cast<std::int64_t>(FIndexBytes.size()));
+    } catch (const Platform::Exception&) {
+      Restored = false;
+    }
+  }
+  FMoved = FNewPlaced = FIndexWritten = false;
+  return Restored ? u"\r\nThe database was put back as it was (copies of its files stay in " +
+                        FBackupDirName + u")"
+                  : u"\r\nUnable to put the database back: its files are in " + FBackupDirName;
+}
+
+}  // namespace Stowbench

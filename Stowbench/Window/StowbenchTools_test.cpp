@@ -1,0 +1,219 @@
+// The tools' windows on the offscreen platform, driven from the main window as a user would:
+// the pack dialog, the register-list repair dialog and the object analyser, each saved as a
+// picture for a person to look at.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Clock.h"
+#include "Platform/FileServices.h"
+#include "Stowbench/Window/StowbenchWindowTestSupport.h"
+#include "Stowbench/Window/TCopyAndPackDb.h"
+#include "Stowbench/Window/TFixRegisterListDlg.h"
+#include "Stowbench/Window/TObjAnalyserForm.h"
+#include "UiWidgets/GridView.h"
+
+namespace StowbenchTesting {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+
+// Runs Play on the modal dialog of type T once it shows, while Open (which shows it) runs.
+template <class T>
+void WithModal(const std::function<void()>& Open, const std::function<void(T&)>& Play) {
+  bool Played = false;
+  QTimer::singleShot(0, [&] {
+    auto* Dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(Dialog, nullptr);
+    Played = true;
+    Play(*Dialog);
+  });
+  Open();
+  EXPECT_TRUE(Played);
+}
+
+class StowbenchToolsTest : public FormStowbenchTest {
+ protected:
+  void SetUp() override {
+    FormStowbenchTest::SetUp();
+    Platform::SetClock([] { return SampleDate(); });
+  }
+  void TearDown() override {
+    Platform::SetClock(nullptr);
+    FormStowbenchTest::TearDown();
+  }
+  std::string Folder() const { return Dir.Path() + "/PackBackUp_202403051403"; }
+};
+
+TEST_F(StowbenchToolsTest, PackingThroughTheDialogReadsThePackedDatabaseAgain) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  const std::string OldData = ReadFileBytes(Base() + ".VDB");
+  Ui.Files->Answer(Platform::Utf8ToUnicode(Base() + ".VDB"));
+  WithModal<StowbenchWindow::TCopyAndPackDb>(
+      [&] { Form->BtnPackDb->click(); },
+      [&](StowbenchWindow::TCopyAndPackDb& Dialog) {
+        EXPECT_EQ(Dialog.windowTitle(), "CopyAndPackDb");
+        EXPECT_EQ(Dialog.LblDbToAction->text().toStdString(), "DataBase <" + Base() + ".VDB>");
+        EXPECT_EQ(Dialog.LblBackDirectory->text().toStdString(),
+                  "The Existing Db will be place in " + Folder());
+        EXPECT_TRUE(Dialog.LblDbToAction->font().bold());
+        EXPECT_EQ(Dialog.BtnConfirm->text(), "Confirm Pack");
+        EXPECT_EQ(Dialog.BtnCancel->text(), "Cancel");
+        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack").isEmpty());
+        Dialog.BtnConfirm->click();
+      });
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VDB"), OldData);
+  EXPECT_LT(ReadFileBytes(Base() + ".VDB").size(), OldData.size());
+  // Read again through the open dialog: no free block is left.
+  EXPECT_EQ(Ui.Files->Requests().size(), 2u);
+  EXPECT_FALSE(Form->mmoDBase->toPlainText().contains(" Deleted "));
+  EXPECT_TRUE(Form->mmoDBase->toPlainText().contains("All Done"));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  DamageZeroFlag(4);
+  const std::string Damaged = ReadFileBytes(Base() + ".VDB");
+  const std::string Position = std::to_string(OffsetOf(4) - 12);
+  WithModal<StowbenchWindow::TCopyAndPackDb>(
+      [&] { Form->BtnPackDb->click(); },
+      [&](StowbenchWindow::TCopyAndPackDb& Dialog) {
+        Dialog.BtnConfirm->click();
+        EXPECT_TRUE(Dialog.isVisible());
+        EXPECT_TRUE(Dialog.LblError->text().startsWith(
+            QString::fromStdString("Process Error::Bad ZeroFlag at " + Position + "\r\n")));
+        EXPECT_TRUE(Dialog.LblError->styleSheet().contains("red"));
+        EXPECT_TRUE(Dialog.BtnConfirm->isEnabled());
+        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack-failed").isEmpty());
+        Dialog.BtnCancel->click();
+      });
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Bad ZeroFlag at " + Position});
+  EXPECT_EQ(ReadFileBytes(Base() + ".VDB"), Damaged);
+  // No rescan after a cancelled pack.
+  EXPECT_EQ(Ui.Files->Requests().size(), 1u);
+}
+
+TEST_F(StowbenchToolsTest, RepairingTheRegisterListThroughTheDialog) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  const auto& List = Form->Controller().Reader().RegisterList();
+  ASSERT_TRUE(List.has_value());
+  const std::size_t Count = List->size();
+  Ui.Messages->Answer(UiSeam::idYes);
+  Ui.Messages->Answer(UiSeam::idOK);
+  WithModal<StowbenchWindow::TFixRegisterListDlg>(
+      [&] { Form->BtnRegisterRepair->click(); },
+      [&](StowbenchWindow::TFixRegisterListDlg& Dialog) {
+        EXPECT_EQ(Dialog.windowTitle(), "Fix Register List Dialog");
+        EXPECT_EQ(Dialog.MmoRegisterData->toPlainText().split('\n').size(),
+                  static_cast<int>(Count));
+        EXPECT_TRUE(Dialog.MmoEdit->toPlainText().isEmpty());
+        EXPECT_TRUE(Dialog.MmoRegisterData->isReadOnly());
+        EXPECT_FALSE(Dialog.BtnUnlockFile->isVisible());
+        EXPECT_FALSE(Dialog.BtnSaveFile->isVisible());
+
+        Dialog.BtnLockFile->click();
+        EXPECT_TRUE(Dialog.BtnUnlockFile->isVisible());
+        EXPECT_TRUE(Dialog.BtnSaveFile->isVisible());
+        EXPECT_EQ(Dialog.MmoEdit->toPlainText(), Dialog.MmoRegisterData->toPlainText());
+        Dialog.MmoEdit->setPlainText(Dialog.MmoEdit->toPlainText() + "\nTAddedByHand");
+        EXPECT_FALSE(
+            UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-register-repair").isEmpty());
+        Dialog.BtnSaveFile->click();
+        EXPECT_FALSE(Dialog.BtnSaveFile->isVisible());
+        EXPECT_FALSE(Dialog.BtnUnlockFile->isVisible());
+        Dialog.BtnOK->click();
+      });
+  ASSERT_EQ(List->size(), Count + 1);
+  EXPECT_EQ(List->back().ToStdString(), "TAddedByHand");
+  EXPECT_EQ(Messages().back(), "File " + Base() + ".vil is saved");
+  EXPECT_NE(ReadFileBytes(Base() + ".VIL").find("TAddedByHand"), std::string::npos);
+}
+
+TEST_F(StowbenchToolsTest, TheRepairDialogWithoutARegisterListClosesByItself) {
+  // No database is open: there is no list to repair.
+  Form->BtnRegisterRepair->click();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(StowbenchToolsTest, TheAnalyserShowsTheBytesAndFillsTheSearchField) {
+  Stowbench::TObjectAtLocation Object;
+  Object.Location = 70;
+  Object.Allocation = 116;
+  Object.ObjectIndex = 2;
+  Object.Version = 7;
+  Object.ClassText = u"TBeta::Ref=0001";
+  // 24 data bytes holding the marker 11111 (67 2B) in the second row.
+  const std::string Bytes = std::string("TBeta holds") + "\x01\x67\x2B" + "1234567890ab";
+  Object.Data = Bytewell::AnsiString(std::string_view(Bytes));
+  Object.Record = Sharevault::RObjRef{70, SampleDate(), 0, 0, 0};
+  QPointer<StowbenchWindow::TObjAnalyserForm> Form2 =
+      StowbenchWindow::TObjAnalyserForm::ShowObjectData(
+          Object, std::vector<Bytewell::AnsiString>{Bytewell::AnsiString("TAlpha"),
+                                                    Bytewell::AnsiString("TBeta"),
+                                                    Bytewell::AnsiString("TGamma")});
+  ASSERT_FALSE(Form2.isNull());
+  StowbenchWindow::TObjAnalyserForm& A = *Form2;
+  EXPECT_EQ(A.windowTitle(), "ObjAnalyserForm");
+  EXPECT_EQ(A.size(), QSize(992, 600));
+  EXPECT_EQ(A.LblObjectType->text(), "CLASS   ::TBeta::Ref=0001");
+  EXPECT_EQ(A.LblVersion->text(), "Version ::7");
+  EXPECT_EQ(A.LblIndexLocationAllocation->text(),
+            "INDEX::2    LOC::70    Allocation::116 :Hex:0074");
+  EXPECT_EQ(A.LblIndexRecordInfo->text(),
+            " INDEX INFO FileOffSet=70 Write Date::05/03/24 14:03 Status::0 Lock Id:0");
+  EXPECT_EQ(A.LBLFindObjectRegMarker->text(), "LBLFindObjectRegMarker");
+  EXPECT_EQ(A.CmbxObjectRegNos->count(), 14);
+  EXPECT_EQ(A.CmbxObjectRegNos->itemText(0), "NullObjectFlag");
+  EXPECT_EQ(A.CMXObjectTypes->count(), 3);
+  const UiSeam::GridModel& Grid = A.AdvStringGrid1->Grid();
+  EXPECT_EQ(Grid.RowCount(), 4);  // the header and 26 div 12 + 1 rows
+  EXPECT_EQ(A.AdvStringGrid1->model()->rowCount(), 3);
+  EXPECT_EQ(A.AdvStringGrid1->model()->headerData(4, Qt::Horizontal).toString(), "Hex");
+  EXPECT_TRUE(A.AdvStringGrid1->horizontalHeader()->sectionsMovable());
+
+  A.EdtFindByDecimalIndex->setText("11111");
+  EXPECT_EQ(A.EdtSearch->text(), "2B67");
+  A.BtnFindNext->click();
+  ASSERT_TRUE(A.AdvStringGrid1->currentIndex().isValid());
+  EXPECT_EQ(A.AdvStringGrid1->currentIndex().column(), 4);
+  EXPECT_EQ(A.AdvStringGrid1->currentIndex().row(), 1);
+  EXPECT_TRUE(A.AdvStringGrid1->currentIndex().data().toString().contains("2B67:"));
+
+  A.BtnGetNullObj->click();
+  EXPECT_EQ(A.EdtSearch->text(), "FFFF");
+  A.CmbxObjectRegNos->setCurrentIndex(4);
+  emit A.CmbxObjectRegNos->activated(4);
+  EXPECT_EQ(A.EdtSearch->text(), "2B6A");
+  A.CMXObjectTypes->setCurrentIndex(2);
+  emit A.CMXObjectTypes->activated(2);
+  EXPECT_EQ(A.EdtSearch->text(), "02");
+
+  A.AdvStringGrid1->selectRow(1);
+  A.CopySelection();
+  EXPECT_EQ(U8(Ui.Clip->Text()).find("67.2B.31.32."), 0u);
+
+  A.AdvStringGrid1->setCurrentIndex(A.AdvStringGrid1->model()->index(1, 4));
+  QApplication::processEvents();
+  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(A, "stowbench-object-analyser").isEmpty());
+  A.close();
+  UiWidgets::Testing::RunPostedDeletes();
+  EXPECT_TRUE(Form2.isNull());
+}
+
+}  // namespace
+}  // namespace StowbenchTesting

@@ -1,0 +1,90 @@
+#include "Stowbench/Window/TCopyAndPackDb.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "UiWidgets/Guarded.h"
+#include "UiWidgets/QtProgress.h"
+#include "UiWidgets/QtText.h"
+
+namespace StowbenchWindow {
+
+using UiWidgets::ToQString;
+
+TCopyAndPackDb::TCopyAndPackDb(QWidget* AOwner, Stowbench::TPackDatabase& Pack)
+    : QDialog(AOwner), FPack(Pack) {
+  setObjectName(QStringLiteral("CopyAndPackDb"));
+  setWindowTitle(QStringLiteral("CopyAndPackDb"));
+  auto* Layout = new QVBoxLayout(this);
+  auto NewLabel = [Layout](const char* Name, const Platform::UnicodeString& Text) {
+    auto* Label = new QLabel(ToQString(Text));
+    Label->setObjectName(QString::fromLatin1(Name));
+    Label->setWordWrap(true);
+    Layout->addWidget(Label);
+    return Label;
+  };
+  LblDbToAction = NewLabel("LblDbToAction", Pack.LblDbToAction());
+  QFont Bold = LblDbToAction->font();
+  Bold.setBold(true);
+  LblDbToAction->setFont(Bold);
+  LblBackDirectory = NewLabel("LblBackDirectory", Pack.LblBackDirectory());
+  LblConfirm = NewLabel("LblConfirm", Pack.LblConfirm());
+  LblError = NewLabel("LblError", Pack.LblError());
+  LblError->setStyleSheet(QStringLiteral("color: red"));
+  LblError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  Layout->addStretch();
+
+  auto* Bottom = new QHBoxLayout;
+  BtnConfirm = new QPushButton(QStringLiteral("Confirm Pack"));
+  BtnConfirm->setObjectName(QStringLiteral("BtnConfirm"));
+  BtnCancel = new QPushButton(QStringLiteral("Cancel"));
+  BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+  Bottom->addStretch();
+  Bottom->addWidget(BtnConfirm);
+  Bottom->addWidget(BtnCancel);
+  Layout->addLayout(Bottom);
+  resize(560, 220);
+
+  UiWidgets::ConnectGuarded(BtnConfirm, &QPushButton::clicked, this, [this] { BtnConfirmClick(); });
+  connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TCopyAndPackDb::Execute() { return exec() == QDialog::Accepted || FPack.Packed(); }
+
+void TCopyAndPackDb::BtnConfirmClick() {
+  BtnConfirm->setEnabled(false);
+  bool Closes = false;
+  // The pack reports its file steps and then its way through the data file, each with its own
+  // total: a new total starts the display afresh.
+  UiWidgets::QtProgress Progress(this);
+  std::int64_t Total = -1;
+  FPack.SetProgress([&](std::int64_t Position, std::int64_t Of) {
+    if (Of != Total) {
+      if (Total >= 0) Progress.Finish();
+      Progress.Start(u"Packing " + FPack.DataFileName(), Of);
+      Total = Of;
+    }
+    Progress.Position(Position);
+  });
+  auto Done = [&] {
+    FPack.SetProgress({});
+    if (Total >= 0) Progress.Finish();
+    // The collected errors are CR LF lines; the label breaks lines at LF alone.
+    LblError->setText(
+        ToQString(FPack.LblError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    BtnConfirm->setEnabled(!FPack.Packed());
+  };
+  try {
+    Closes = FPack.BtnConfirmClick();
+  } catch (...) {
+    Done();
+    throw;
+  }
+  Done();
+  if (Closes) accept();
+}
+
+}  // namespace StowbenchWindow
