@@ -15,7 +15,7 @@ namespace {
 using Bytewell::AnsiString;
 using Stowbench::DumpRows;
 
-std::vector<std::string> Row(const std::array<AnsiString, 5>& Cells) {
+std::vector<std::string> DumpRowTexts(const std::array<AnsiString, 5>& Cells) {
   std::vector<std::string> Texts;
   for (const AnsiString& Cell : Cells) Texts.push_back(Cell.ToStdString());
   return Texts;
@@ -25,16 +25,17 @@ TEST(ObjectAnalysis, TheDumpHasARowPerTwelveBytesAndOneMore) {
   const std::string Bytes = "ABCDEFGHIJKLMNOPQRSTUVWX";
   const auto Full = DumpRows(AnsiString(std::string_view(Bytes)));
   ASSERT_EQ(Full.size(), 3u);
-  EXPECT_EQ(Row(Full[0]),
+  EXPECT_EQ(DumpRowTexts(Full[0]),
             (std::vector<std::string>{"41.42.43.44.45.46.47.48.49.4A.4B.4C.", "", "ABCDEFGHIJKL",
                                       "", "4241:4443:4645:4847:4A49:4C4B:"}));
-  EXPECT_EQ(Row(Full[1])[2], "MNOPQRSTUVWX");
-  EXPECT_EQ(Row(Full[2]), (std::vector<std::string>{"", "", "", "", ""}));
+  EXPECT_EQ(DumpRowTexts(Full[1])[2], "MNOPQRSTUVWX");
+  EXPECT_EQ(DumpRowTexts(Full[2]), (std::vector<std::string>{"", "", "", "", ""}));
 
   const auto Short = DumpRows(AnsiString(std::string_view("\x01\x02\xFFzq", 5)));
   ASSERT_EQ(Short.size(), 1u);
-  EXPECT_EQ(Row(Short[0]), (std::vector<std::string>{"01.02.FF.7A.71.", "", "(^A)(^B)[FF]zq", "",
-                                                     "0201:7AFF:0071:"}));
+  EXPECT_EQ(
+      DumpRowTexts(Short[0]),
+      (std::vector<std::string>{"01.02.FF.7A.71.", "", "(^A)(^B)[FF]zq", "", "0201:7AFF:0071:"}));
   EXPECT_EQ(DumpRows(AnsiString()).size(), 1u);
 }
 

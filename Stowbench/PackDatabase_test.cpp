@@ -24,51 +24,53 @@ using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TChildProcess;
 using PlatformTesting::WriteFileBytes;
 
-std::uint32_t Word(const std::string& Bytes, std::size_t At) {
+std::uint32_t PackWord(const std::string& Bytes, std::size_t At) {
   std::uint32_t Value = 0;
   for (int I = 3; I >= 0; --I)
     Value = Value << 8 | static_cast<std::uint8_t>(Bytes[At + static_cast<std::size_t>(I)]);
   return Value;
 }
 
-struct TBlock {
+struct TPackedBlock {
   std::size_t Start;  // the marker
   std::uint32_t Length;
   std::int32_t ObjectNo;
 };
 
 // The blocks of a sound data file image, in file order.
-std::vector<TBlock> Blocks(const std::string& Data) {
-  std::vector<TBlock> Found;
+std::vector<TPackedBlock> PackBlocks(const std::string& Data) {
+  std::vector<TPackedBlock> Found;
   for (std::size_t At = 8; At + 16 <= Data.size();) {
-    const std::uint32_t Length = Word(Data, At + 8);
+    const std::uint32_t Length = PackWord(Data, At + 8);
     if (!Sharevault::IsAValidAllocationBlk(Length)) break;
-    Found.push_back({At, Length, static_cast<std::int32_t>(Word(Data, At + 12))});
+    Found.push_back({At, Length, static_cast<std::int32_t>(PackWord(Data, At + 12))});
     At += Length;
   }
   return Found;
 }
 
 // The Nth used block (from 0) of a sound data file image.
-TBlock UsedBlock(const std::string& Data, int Nth) {
-  for (const TBlock& Block : Blocks(Data))
+TPackedBlock PackUsedBlock(const std::string& Data, int Nth) {
+  for (const TPackedBlock& Block : PackBlocks(Data))
     if (Block.ObjectNo > 0 && Nth-- == 0) return Block;
   ADD_FAILURE() << "no such block";
   return {};
 }
 
-void PutOffset(std::string& Index, std::int32_t ObjectNo, std::int64_t Offset) {
+void PutPackOffset(std::string& Index, std::int32_t ObjectNo, std::int64_t Offset) {
   Index.replace(static_cast<std::size_t>(ObjectNo) * 24, 8,
                 LE(static_cast<std::uint64_t>(Offset), 8));
 }
 
-std::int64_t OffsetIn(const std::string& Index, std::int32_t ObjectNo) {
+std::int64_t PackOffsetIn(const std::string& Index, std::int32_t ObjectNo) {
   return Sharevault::DecodeRObjRef(reinterpret_cast<const std::uint8_t*>(Index.data()) +
                                    24 * ObjectNo)
       .FileOffset;
 }
 
-bool Exists(const std::string& File) { return Platform::FileExists(Platform::Utf8ToUnicode(File)); }
+bool PackFileExists(const std::string& File) {
+  return Platform::FileExists(Platform::Utf8ToUnicode(File));
+}
 
 class PackTest : public StowbenchControllerTest {
  protected:
@@ -112,9 +114,9 @@ class PackTest : public StowbenchControllerTest {
     Data = OldData.substr(0, 8);
     Index = OldIndex;
     std::map<std::int32_t, bool> Seen;
-    for (const TBlock& Block : Blocks(OldData)) {
+    for (const TPackedBlock& Block : PackBlocks(OldData)) {
       if (Block.ObjectNo <= 0) continue;
-      if (!Seen[Block.ObjectNo]) PutOffset(Index, Block.ObjectNo, Data.size() + 16);
+      if (!Seen[Block.ObjectNo]) PutPackOffset(Index, Block.ObjectNo, Data.size() + 16);
       Seen[Block.ObjectNo] = true;
       Data += OldData.substr(Block.Start, Block.Length);
     }
@@ -152,11 +154,12 @@ TEST_F(PackTest, KeepsOnlyTheUsedBlocksInOrderAndPointsEveryRecordAtItsPayload) 
   EXPECT_EQ(Live(".VIX"), Index);
   EXPECT_EQ(Live(".VIL"), OldLock);
   EXPECT_LT(Data.size(), OldData.size());
-  for (const TBlock& Block : Blocks(Live(".VDB"))) {
+  for (const TPackedBlock& Block : PackBlocks(Live(".VDB"))) {
     EXPECT_GT(Block.ObjectNo, 0);
-    EXPECT_EQ(OffsetIn(Live(".VIX"), Block.ObjectNo), static_cast<std::int64_t>(Block.Start) + 16);
+    EXPECT_EQ(PackOffsetIn(Live(".VIX"), Block.ObjectNo),
+              static_cast<std::int64_t>(Block.Start) + 16);
   }
-  EXPECT_FALSE(Exists(Base() + ".VDB.partial"));
+  EXPECT_FALSE(PackFileExists(Base() + ".VDB.partial"));
   // The engine reads every object as before.
   EXPECT_EQ(EngineObjects(Objects), Stored);
 
@@ -171,7 +174,7 @@ TEST_F(PackTest, KeepsOnlyTheUsedBlocksInOrderAndPointsEveryRecordAtItsPayload) 
 TEST_F(PackTest, ASecondBlockOfAnObjectIsCopiedAndReported) {
   const auto Objects = MakeDatabase();
   std::string OldData = Live(".VDB");
-  const TBlock Copied = UsedBlock(OldData, 2);
+  const TPackedBlock Copied = PackUsedBlock(OldData, 2);
   ASSERT_GT(Copied.ObjectNo, 0);
   OldData += OldData.substr(Copied.Start, Copied.Length);
   WriteFileBytes(Base() + ".VDB", OldData);
@@ -198,7 +201,7 @@ TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
   const auto Objects = MakeDatabase();
   // A zero flag that is not 0 in the fourth block: three blocks are written before it.
   std::string Data = Live(".VDB");
-  const std::size_t ZeroFlag = Blocks(Data)[3].Start + 4;
+  const std::size_t ZeroFlag = PackBlocks(Data)[3].Start + 4;
   Data.replace(ZeroFlag, 4, LE(7, 4));
   WriteFileBytes(Base() + ".VDB", Data);
   const std::string OldIndex = Live(".VIX"), OldLock = Live(".VIL");
@@ -214,8 +217,8 @@ TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
   EXPECT_EQ(Live(".VDB"), Data);
   EXPECT_EQ(Live(".VIX"), OldIndex);
   EXPECT_EQ(Live(".VIL"), OldLock);
-  EXPECT_FALSE(Exists(Base() + ".VDB.partial"));
-  EXPECT_FALSE(Exists(Folder() + "/db.VDB"));
+  EXPECT_FALSE(PackFileExists(Base() + ".VDB.partial"));
+  EXPECT_FALSE(PackFileExists(Folder() + "/db.VDB"));
 }
 
 TEST_F(PackTest, ASetAsidePrimeIndexIsPackedInPlace) {
@@ -229,9 +232,9 @@ TEST_F(PackTest, ASetAsidePrimeIndexIsPackedInPlace) {
   Expected(OldData, OldIndex, Data, Index);
   EXPECT_EQ(Live(".VDB"), Data);
   EXPECT_EQ(Live(".VIB"), Index);
-  EXPECT_FALSE(Exists(Base() + ".VIX"));
+  EXPECT_FALSE(PackFileExists(Base() + ".VIX"));
   EXPECT_EQ(ReadFileBytes(Folder() + "/db.VIB"), OldIndex);
-  EXPECT_FALSE(Exists(Folder() + "/db.VIX"));
+  EXPECT_FALSE(PackFileExists(Folder() + "/db.VIX"));
 }
 
 TEST_F(PackTest, TwoPacksInOneMinuteGetTwoFolders) {
@@ -245,7 +248,7 @@ TEST_F(PackTest, TwoPacksInOneMinuteGetTwoFolders) {
   ASSERT_TRUE(Second->BtnConfirmClick());
   EXPECT_EQ(ReadFileBytes(Folder("_a") + "/db.VDB"), Packed);
   EXPECT_EQ(Live(".VDB"), Packed);
-  EXPECT_TRUE(Exists(Folder() + "/db.VDB"));
+  EXPECT_TRUE(PackFileExists(Folder() + "/db.VDB"));
 }
 
 TEST_F(PackTest, ADatabaseOpenInAnotherProcessIsNotTouched) {
@@ -301,8 +304,8 @@ TEST_P(DamagedLengthTest, ADamagedBlockLengthIsPassedOver) {
                                      Platform::Utf8ToUnicode(Base() + ".VIB")));
   }
   std::string OldData = Live(".VDB");
-  const std::vector<TBlock> Old = Blocks(OldData);
-  const TBlock Damaged = UsedBlock(OldData, 2);
+  const std::vector<TPackedBlock> Old = PackBlocks(OldData);
+  const TPackedBlock Damaged = PackUsedBlock(OldData, 2);
   ASSERT_GT(Damaged.ObjectNo, 0);
   OldData.replace(Damaged.Start + 8, 4, LE(0x7FFFFFF0, 4));
   WriteFileBytes(Base() + ".VDB", OldData);
@@ -310,7 +313,7 @@ TEST_P(DamagedLengthTest, ADamagedBlockLengthIsPassedOver) {
   auto Pack = NewPack();
   ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
   std::string Expect = OldData.substr(0, 8);
-  for (const TBlock& Block : Old)
+  for (const TPackedBlock& Block : Old)
     if (Block.ObjectNo > 0 && Block.Start != Damaged.Start)
       Expect += OldData.substr(Block.Start, Block.Length);
   EXPECT_EQ(Live(".VDB"), Expect);

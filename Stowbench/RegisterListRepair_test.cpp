@@ -21,14 +21,14 @@ using PlatformTesting::TChildProcess;
 using PlatformTesting::WriteFileBytes;
 using Stowbench::TRegisterListRepair;
 
-Stowbench::TLines Lines(std::initializer_list<const char*> Texts) {
+Stowbench::TLines RepairLines(std::initializer_list<const char*> Texts) {
   Stowbench::TLines Result;
   for (const char* Text : Texts) Result.push_back(Platform::Utf8ToUnicode(Text));
   return Result;
 }
 
 // Allocates a new object in Db: what needs the register lock.
-std::string NewObject(Sharevault::TKVMultiUserDBObjectFile& Db) {
+std::string NewObjectIn(Sharevault::TKVMultiUserDBObjectFile& Db) {
   return SharevaultTesting::MessageOf([&] {
     Sharevault::TKVMultiUserDbBaseObj Holder(nullptr, nullptr);
     Db.AllocateNewIndex(&Holder);
@@ -60,10 +60,10 @@ TEST_F(RegisterRepairTest, WhileTheDialogHoldsTheLockNoDatabaseProcessCanTakeIt)
     auto Db = OpenDb(Sharevault::DbOpenReadWrite);
     Self.Signal();
     Self.WaitForParent();
-    const std::string Locked = NewObject(*Db);
+    const std::string Locked = NewObjectIn(*Db);
     Self.Signal();
     Self.WaitForParent();
-    const std::string Unlocked = NewObject(*Db);
+    const std::string Unlocked = NewObjectIn(*Db);
     if (Locked != "Could not Lock Database " + Base() + ".VDB") return 1;
     return Unlocked == "(nothing raised)" ? 0 : 2;
   });
@@ -161,7 +161,7 @@ TEST_F(RegisterRepairTest, NoKeepsTheLockWithUnlockButNoSave) {
   Repair.FormActivate();
   Repair.BtnLockFileClick();
   Ui.Messages->Answer(UiSeam::idNo);
-  Repair.BtnSaveFileClick(Lines({"TOnly"}));
+  Repair.BtnSaveFileClick(RepairLines({"TOnly"}));
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_TRUE(Repair.Locked());
   EXPECT_TRUE(Repair.UnlockVisible());
@@ -178,7 +178,7 @@ TEST_F(RegisterRepairTest, NoKeepsTheLockWithUnlockButNoSave) {
 TEST_F(RegisterRepairTest, ASaveWithoutTheLockIsReported) {
   Repair.FormActivate();
   Ui.Messages->Answer(UiSeam::idYes);
-  Repair.BtnSaveFileClick(Lines({"TOnly"}));
+  Repair.BtnSaveFileClick(RepairLines({"TOnly"}));
   EXPECT_EQ(Messages().back(), "Unable to save File " + Base() + ".vil");
   EXPECT_EQ(Ui.Messages->Asked().back().Type, UiSeam::mtError);
 }

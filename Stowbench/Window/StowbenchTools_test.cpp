@@ -30,7 +30,7 @@ using PlatformTesting::ReadFileBytes;
 
 // Runs Play on the modal dialog of type T once it shows, while Open (which shows it) runs.
 template <class T>
-void WithModal(const std::function<void()>& Open, const std::function<void(T&)>& Play) {
+void PlayModal(const std::function<void()>& Open, const std::function<void(T&)>& Play) {
   bool Played = false;
   QTimer::singleShot(0, [&] {
     auto* Dialog = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -60,7 +60,7 @@ TEST_F(StowbenchToolsTest, PackingThroughTheDialogReadsThePackedDatabaseAgain) {
   OpenThroughDialog();
   const std::string OldData = ReadFileBytes(Base() + ".VDB");
   Ui.Files->Answer(Platform::Utf8ToUnicode(Base() + ".VDB"));
-  WithModal<StowbenchWindow::TCopyAndPackDb>(
+  PlayModal<StowbenchWindow::TCopyAndPackDb>(
       [&] { Form->BtnPackDb->click(); },
       [&](StowbenchWindow::TCopyAndPackDb& Dialog) {
         EXPECT_EQ(Dialog.windowTitle(), "CopyAndPackDb");
@@ -88,13 +88,13 @@ TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
   DamageZeroFlag(4);
   const std::string Damaged = ReadFileBytes(Base() + ".VDB");
   const std::string Position = std::to_string(OffsetOf(4) - 12);
-  WithModal<StowbenchWindow::TCopyAndPackDb>(
+  PlayModal<StowbenchWindow::TCopyAndPackDb>(
       [&] { Form->BtnPackDb->click(); },
       [&](StowbenchWindow::TCopyAndPackDb& Dialog) {
         Dialog.BtnConfirm->click();
         EXPECT_TRUE(Dialog.isVisible());
-        EXPECT_TRUE(Dialog.LblError->text().startsWith(
-            QString::fromStdString("Process Error::Bad ZeroFlag at " + Position + "\r\n")));
+        EXPECT_TRUE(Dialog.LblError->text().startsWith(QString::fromStdString(
+            "Process Error::Bad ZeroFlag at " + Position + "\nThe database was put back")));
         EXPECT_TRUE(Dialog.LblError->styleSheet().contains("red"));
         EXPECT_TRUE(Dialog.BtnConfirm->isEnabled());
         EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack-failed").isEmpty());
@@ -114,7 +114,7 @@ TEST_F(StowbenchToolsTest, RepairingTheRegisterListThroughTheDialog) {
   const std::size_t Count = List->size();
   Ui.Messages->Answer(UiSeam::idYes);
   Ui.Messages->Answer(UiSeam::idOK);
-  WithModal<StowbenchWindow::TFixRegisterListDlg>(
+  PlayModal<StowbenchWindow::TFixRegisterListDlg>(
       [&] { Form->BtnRegisterRepair->click(); },
       [&](StowbenchWindow::TFixRegisterListDlg& Dialog) {
         EXPECT_EQ(Dialog.windowTitle(), "Fix Register List Dialog");
