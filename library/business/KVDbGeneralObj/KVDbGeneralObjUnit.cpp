@@ -1,5 +1,7 @@
 #include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
 
+#include "KVDbGeneralObj/CityTableLookup.h"
+#include "KVDbGeneralObj/TCoreAddressObj.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KVDbGeneralObj/TKvDbNmAddFormSvObj.h"
@@ -19,13 +21,19 @@ bool& Started() {
 void KVDbGeneralObjStartUp() {
   if (Started()) return;
   Started() = true;
-  Keepsake::RegPersistentClasses(
-      {TKVDbAddressOnly::ClassRef(), TKVDbName::ClassRef(), TKvDbNmAddFormSvObj::ClassRef()});
+  Keepsake::RegPersistentClasses({TCoreAddressObj::ClassRef(), TKVDbAddressOnly::ClassRef(),
+                                  TKVDbName::ClassRef(), TKvDbNmAddFormSvObj::ClassRef()});
+  // An address finds its database's city table among the stored objects; an address database
+  // installs its own finder, which also makes the table.
+  SetCityTableFinder([](Sharevault::TKVMultiUserDBObjectFile* Db) -> TCityTableLookup* {
+    return FirstStoredCityTable(Db);
+  });
 }
 
 void KVDbGeneralObjShutDown() {
   AddressAlt1Values = {};
   AddressAlt2Values = {};
+  SetCityTableFinder(nullptr);
   Started() = false;
 }
 

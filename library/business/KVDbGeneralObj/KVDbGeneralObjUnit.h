@@ -9,8 +9,10 @@
 //   ...
 //   KVDbGeneralObj::KVDbGeneralObjShutDown();  // empties AddressAlt1Values / AddressAlt2Values
 //
-// The stored classes are registered in this order: TKVDbAddressOnly, TKVDbName,
-// TKvDbNmAddFormSvObj. A second start-up does nothing.
+// The stored classes are registered in this order: TCoreAddressObj, TKVDbAddressOnly,
+// TKVDbName, TKvDbNmAddFormSvObj. Start-up also lets addresses find their database's city
+// table (its first stored TCoreAddressObj); shut-down forgets that. A second start-up does
+// nothing.
 // Threads: call both on one thread while no other thread uses the unit. Throws nothing
 // (registration failures are collected by Keepsake as start-up errors).
 

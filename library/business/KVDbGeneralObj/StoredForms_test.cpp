@@ -239,7 +239,9 @@ TEST_F(BusinessRecordsTest, PlacementRecordStoresTopLeftWidthHeightThenParent) {
 
 TEST_F(BusinessRecordsTest, StartUpRegistersTheClassesInOrder) {
   const std::string All = Platform::UnicodeToUtf8(Keepsake::AllClasses());
-  EXPECT_NE(All.find("|TKVDbAddressOnly|TKVDbName|TKvDbNmAddFormSvObj|"), std::string::npos) << All;
+  EXPECT_NE(All.find("|TCoreAddressObj|TKVDbAddressOnly|TKVDbName|TKvDbNmAddFormSvObj|"),
+            std::string::npos)
+      << All;
   EXPECT_EQ(Keepsake::DBGlobalStartError(), "");
   // A second start-up registers nothing twice.
   KVDbGeneralObj::KVDbGeneralObjStartUp();
