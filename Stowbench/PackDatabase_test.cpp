@@ -3,6 +3,7 @@
 // half way that puts the database back as it was.
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -368,6 +369,61 @@ TEST_F(PackTest, TheMainWindowReadsTheDatabaseAgainAfterAPack) {
   View.OnPack = nullptr;
   Controller.BtnPackDbClick();
   EXPECT_EQ(View.Steps, std::vector<std::string>{"pack dialog"});
+}
+
+}  // namespace
+}  // namespace StowbenchTesting
+
+namespace StowbenchTesting {
+namespace {
+
+TEST_F(PackTest, NoDatabaseProcessOpensTheDatabaseWhileThePackRuns) {
+  MakeDatabase();
+  const std::string OldData = Live(".VDB");
+  auto Pack = NewPack();
+  int Step = 0;
+  int Opened = -1;
+  // At the second file step the data file lies in the backup folder and the new one is not
+  // written yet: a process opening the database then must fail and create nothing.
+  Ui.Pump->SetHook([&] {
+    if (++Step != 2) return;
+    TChildProcess Other([this](TChildProcess&) {
+      try {
+        auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+      } catch (const Platform::Exception&) {
+        return 0;
+      }
+      return 1;
+    });
+    Opened = Other.Wait();
+    EXPECT_FALSE(PackFileExists(Base() + ".VDB"));
+  });
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  EXPECT_EQ(Opened, 0);
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VDB"), OldData);
+  EXPECT_LT(Live(".VDB").size(), OldData.size());
+}
+
+TEST_F(PackTest, FilesNamedInLowerCaseAreFoundAndTheNewOnesGetTheEnginesExtensions) {
+  MakeDatabase();
+  for (const char* Extension : {".VDB", ".VIX", ".VIL"}) {
+    std::string Lower = Extension;
+    for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    ASSERT_TRUE(Platform::RenameFile(Platform::Utf8ToUnicode(Base() + Extension),
+                                     Platform::Utf8ToUnicode(Base() + Lower)));
+  }
+  const std::string OldData = ReadFileBytes(Base() + ".vdb"),
+                    OldIndex = ReadFileBytes(Base() + ".vix");
+  auto Pack = NewPack();
+  EXPECT_EQ(U8(Pack->DataFileName()), Base() + ".vdb");
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  std::string Data, Index;
+  Expected(OldData, OldIndex, Data, Index);
+  EXPECT_EQ(Live(".VDB"), Data);
+  EXPECT_FALSE(PackFileExists(Base() + ".vdb"));
+  EXPECT_EQ(ReadFileBytes(Base() + ".vix"), Index);
+  for (const char* Copy : {"/db.VDB", "/db.VIX", "/db.VIL"})
+    EXPECT_TRUE(PackFileExists(Folder() + Copy)) << Copy;
 }
 
 }  // namespace

@@ -106,6 +106,41 @@ TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
   EXPECT_EQ(Ui.Files->Requests().size(), 1u);
 }
 
+TEST_F(StowbenchToolsTest, ConfirmIsDisabledWhileThePackRunsAndErrorsKeepTheDialogOpen) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  // A second block of object 4 at the end of the data file: the pack completes with an error.
+  std::string Data = ReadFileBytes(Base() + ".VDB");
+  const std::size_t Start = static_cast<std::size_t>(OffsetOf(4) - 16);
+  std::uint32_t Length = 0;
+  for (int I = 3; I >= 0; --I)
+    Length = Length << 8 | static_cast<std::uint8_t>(Data[Start + 8 + static_cast<std::size_t>(I)]);
+  Data += Data.substr(Start, Length);
+  PlatformTesting::WriteFileBytes(Base() + ".VDB", Data);
+
+  std::vector<bool> ConfirmEnabled;
+  Ui.Files->Answer(Platform::Utf8ToUnicode(Base() + ".VDB"));
+  PlayModal<StowbenchWindow::TCopyAndPackDb>(
+      [&] { Form->BtnPackDb->click(); },
+      [&](StowbenchWindow::TCopyAndPackDb& Dialog) {
+        // Each file step lets pending events run: a click on Confirm then finds it disabled.
+        Ui.Pump->SetHook([&] { ConfirmEnabled.push_back(Dialog.BtnConfirm->isEnabled()); });
+        Dialog.BtnConfirm->click();
+        Ui.Pump->SetHook({});
+        EXPECT_TRUE(Dialog.isVisible());
+        EXPECT_TRUE(
+            Dialog.LblError->text().startsWith("ERROR  :\nObject 4 Already updated :Location:"))
+            << Dialog.LblError->text().toStdString();
+        EXPECT_FALSE(Dialog.BtnConfirm->isEnabled());
+        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack-errors").isEmpty());
+        Dialog.BtnCancel->click();
+      });
+  EXPECT_EQ(ConfirmEnabled, std::vector<bool>(4, false));
+  // The pack completed: the main window reads the database again.
+  EXPECT_EQ(Ui.Files->Requests().size(), 2u);
+  EXPECT_FALSE(Form->mmoDBase->toPlainText().contains(" Deleted "));
+}
+
 TEST_F(StowbenchToolsTest, RepairingTheRegisterListThroughTheDialog) {
   MakeDatabaseWithIndexes();
   OpenThroughDialog();

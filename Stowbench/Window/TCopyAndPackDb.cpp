@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -76,6 +77,8 @@ void TCopyAndPackDb::BtnConfirmClick() {
     LblError->setText(
         ToQString(FPack.LblError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     BtnConfirm->setEnabled(!FPack.Packed());
+    // The error may take several lines: the labels are laid out again at once.
+    layout()->activate();
   };
   try {
     Closes = FPack.BtnConfirmClick();
