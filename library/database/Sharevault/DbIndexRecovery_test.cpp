@@ -301,14 +301,21 @@ TEST_F(IndexRecoveryTest, RebuildRefusalsAndFailures) {
     EXPECT_NE(LogText().find("Index Files Trashed"), std::string::npos);
   }
   {
-    SCOPED_TRACE("no register list to read the objects with: logged, the open goes on");
-    const std::string Lock = FileBytes(".VIL");
+    SCOPED_TRACE(
+        "no register list to read the objects with, and no control object to take one from: "
+        "logged, the open goes on");
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      ASSERT_TRUE(Db->DeleteObject(1));
+    }
+    Remove(".VIX");
     PlatformTesting::WriteFileBytes(Path(".VIL"), LockFileImage({}));
     auto Db = OpenDb(DbOpenReadWrite);
     EXPECT_NE(LogText().find("There were errors in recovered indexs::\r\n  Had Exception in "
                              "Building Indexs Check Log"),
               std::string::npos);
-    EXPECT_EQ(Db->TotalObjectsInDb(), N[1]);
+    // The objects keep their numbers; the open stores a new control object after them.
+    EXPECT_EQ(Db->TotalObjectsInDb(), N[1] + 1);
   }
 }
 

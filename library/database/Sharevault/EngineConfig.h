@@ -3,6 +3,7 @@
 // set by the application (or a test) at start-up before the first database is opened.
 // Threads: set it before other threads use the engine; afterwards it is only read.
 
+#include "Bytewell/AnsiString.h"
 #include "Platform/RangeLockPoll.h"
 
 namespace Sharevault {
@@ -12,6 +13,11 @@ struct TEngineConfig {
   // millisecond for up to 100 ms. Windows refuses at once; a short poll keeps two processes
   // that reach one record in the same instant from failing for nothing.
   Platform::TRangeLockPoll LockPoll;
+  // The key the e-mail job records scramble their server, account, password and address
+  // fields with (40 bytes); the e-mail sender program reads the same setting. This is
+  // obfuscation, not protection: the key is the same for every database that keeps the
+  // default. An installation sets its own before the first database is opened.
+  Bytewell::AnsiString EmailFieldKey = "MailFieldKey:3f9a1c7e5b2d8046e1c9a7f35b0";
 };
 
 // The settings in force (defaults until changed).

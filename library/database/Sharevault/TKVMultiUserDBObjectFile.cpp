@@ -81,7 +81,8 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
 
   std::unique_ptr<Platform::TStream> LockStream;
   try {
-    if (LockFileExists) {
+    // A prime-index rebuild above may have rebuilt a missing lock file already.
+    if (LockFileExists || DbFileExists(FFileObjectLockName)) {
       LoadRegisterList(LockStream, false);
     } else if (!RecoverRegisterListFromMainFile()) {
       throw EInvalidPersistentFileAction("Database LockFile " + FFileObjectLockName.ToStdString() +
@@ -260,7 +261,5 @@ bool TKVMultiUserDBObjectFile::BulkUpdateInProgress() {
   FBulkUpdate = FBulkLockStream != nullptr;
   return FBulkUpdate;
 }
-
-bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() { return false; }
 
 }  // namespace Sharevault

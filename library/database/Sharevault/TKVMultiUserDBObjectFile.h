@@ -52,6 +52,7 @@ namespace Sharevault {
 using Bytewell::AnsiString;
 
 class TClassIndexRef;
+class TDbEmailDetailObj;
 class TDbFreeSpaceObject;
 class TKVMultiUserDbBaseObj;
 class TOffLineSupportBase;
@@ -299,6 +300,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The control object goes away: the database stops pointing at it.
   void ForgetControlObject(TRemDbControlObj* Obj);
 
+  // ---- E-mail set-up (EmailJobRecords.cpp) -------------------------------------------------
+  // The set-up record of the first stored TDbEmailCoreObj (read again from the database), the
+  // core object stored first when there is none unless ASupressCreate; nullptr when none. The
+  // record belongs to its core object, held by the database like every stored object.
+  TDbEmailDetailObj* CoreEmailObject(bool ASupressCreate);
+
   // ---- Class index ------------------------------------------------------------------------
   // The class walkers, created when absent.
   TClassIndexList& ClassIndexs();
@@ -528,9 +535,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // DispatchTransaction.
   void StartRemoteUse();
 
-  // Steps that later parts of the engine complete. Until then they answer what a database
-  // without those parts answers: no stored object found, no index rebuild, no lock-file
-  // recovery.
+  // Rebuilds the lock file and the register list from the copy of the list that the control
+  // object keeps in the data file (DbRegisterRecovery.cpp). False when there is no control
+  // object, its saved list is empty, or the lock file could not be made; never raises.
   virtual bool RecoverRegisterListFromMainFile();
 
  public:

@@ -137,7 +137,8 @@ TEST_F(DatabaseFileSet, OpenFailuresNameTheirCauseAndLeaveNothingOpen) {
   EXPECT_FALSE(Exists(File(".VDB")));
   EXPECT_EQ(Sharevault::GlobalDBCounter().load(), 0);
 
-  OpenDb(DbCreate);
+  // Without a control object there is no saved register list to rebuild the lock file from.
+  ASSERT_TRUE(OpenDb(DbCreate)->DeleteObject(1));
   ASSERT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(File(".VIL"))));
   auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
   EXPECT_EQ(MessageOf([&] { Db->Open(AnsiString(Base().c_str()), DbOpenReadWrite); }),

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/CopyFileHook.h"
 #include "Platform/SystemCallCounter.h"
 
 namespace Platform {
@@ -173,7 +174,8 @@ bool CopyFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFil
   bool Ok = ::fstat(Dest.Get(), &TargetInfo) == 0 && !SameFile(SourceInfo, TargetInfo) &&
             ::flock(Dest.Get(), LOCK_EX | LOCK_NB) == 0;
   if (Ok) {
-    Ok = ::ftruncate(Dest.Get(), 0) == 0 && CopyBytes(Source.Get(), Dest.Get());
+    Ok = ::ftruncate(Dest.Get(), 0) == 0 && CopyBytes(Source.Get(), Dest.Get()) &&
+         CopyFileHookAllows(ExistingFileName, NewFileName);
     if (Ok) {
       const struct timespec Times[2] = {{0, UTIME_OMIT}, SourceInfo.st_mtim};
       ::futimens(Dest.Get(), Times);  // the date is a courtesy; the bytes are the copy
