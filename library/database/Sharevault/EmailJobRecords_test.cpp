@@ -263,10 +263,22 @@ TEST_F(EmailJobTest, TwoTakersAndAnAdderInOtherProcessesLoseAndRepeatNothing) {
   }
   const std::string Name = Base();
   const std::string Done = Dir.File("adder.done");
+  // Opening and the first read of the set-up may meet another process's register or record
+  // lock (the fixture's pauses pass at once): they are tried again until they succeed.
+  const auto OpenSetUp = [&](std::unique_ptr<TKVMultiUserDBObjectFile>& Db) {
+    for (int Try = 0; Try < 100000; ++Try) {
+      try {
+        Db = std::make_unique<TKVMultiUserDBObjectFile>();
+        Db->Open(AnsiString(Name.c_str()), DbOpenReadWrite);
+        if (TDbEmailDetailObj* SetUp = Db->CoreEmailObject(true)) return SetUp;
+      } catch (const Platform::Exception&) {
+      }
+    }
+    return static_cast<TDbEmailDetailObj*>(nullptr);
+  };
   TChildProcess Adder([&](TChildProcess&) {
-    TKVMultiUserDBObjectFile Db;
-    Db.Open(AnsiString(Name.c_str()), DbOpenReadWrite);
-    TDbEmailDetailObj* SetUp = Db.CoreEmailObject(true);
+    std::unique_ptr<TKVMultiUserDBObjectFile> Db;
+    TDbEmailDetailObj* SetUp = OpenSetUp(Db);
     if (SetUp == nullptr) return 1;
     for (int N = 50; N < 100; ++N) {
       for (;;) {
@@ -282,9 +294,8 @@ TEST_F(EmailJobTest, TwoTakersAndAnAdderInOtherProcessesLoseAndRepeatNothing) {
   });
   auto Taker = [&](const std::string& Out) {
     return [&, Out](TChildProcess&) {
-      TKVMultiUserDBObjectFile Db;
-      Db.Open(AnsiString(Name.c_str()), DbOpenReadWrite);
-      TDbEmailDetailObj* SetUp = Db.CoreEmailObject(true);
+      std::unique_ptr<TKVMultiUserDBObjectFile> Db;
+      TDbEmailDetailObj* SetUp = OpenSetUp(Db);
       if (SetUp == nullptr) return 1;
       std::string Taken;
       for (;;) {
