@@ -1,8 +1,10 @@
 // The maintenance program's reading of a 100000-object database: the raw scan of the data file
-// and the prime-index listing. The files are written once, byte by byte in the engine's layout,
-// into a scratch folder.
+// and the prime-index listing; and the pack of that database. The files are written once, byte
+// by byte in the engine's layout, into a scratch folder (the pack works on a fresh copy each
+// time).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -10,6 +12,7 @@
 #include "Platform/DateTime.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/RObjRef.h"
+#include "Stowbench/TPackDatabase.h"
 #include "Stowbench/TStowbenchReader.h"
 
 namespace {
@@ -74,5 +77,30 @@ void BM_ScanAndPrimeIndex(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * ObjectCount);
 }
 BENCHMARK(BM_ScanAndPrimeIndex)->Unit(benchmark::kMillisecond);
+
+// The whole pack: the data file moved into the backup folder, the lock file and the prime
+// index copied there, the used blocks written to a new data file and the prime index
+// rewritten with their offsets.
+void BM_Pack(benchmark::State& State) {
+  const std::string& Base = DatabaseBase();
+  const char* const Extensions[3] = {".VDB", ".VIX", ".VIL"};
+  std::string Files[3];
+  for (int I = 0; I < 3; ++I) Files[I] = PlatformTesting::ReadFileBytes(Base + Extensions[I]);
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto Dir = std::make_unique<PlatformTesting::TTempDir>();
+    const std::string Name = Dir->File("pack");
+    for (int I = 0; I < 3; ++I) PlatformTesting::WriteFileBytes(Name + Extensions[I], Files[I]);
+    Stowbench::TStowbenchReader Reader{Bytewell::AnsiString()};
+    Stowbench::TPackDatabase Pack(Bytewell::AnsiString(Name.c_str()), Reader);
+    State.ResumeTiming();
+    if (!Pack.BtnConfirmClick()) State.SkipWithError("pack failed");
+    State.PauseTiming();
+    Dir.reset();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * ObjectCount);
+}
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
 
 }  // namespace
