@@ -57,15 +57,6 @@ AnsiString LineStamp(Platform::TDateTime When) {
   return Printed("%02u:%02u.%03u", unsigned{P.Min}, unsigned{P.Sec}, unsigned{P.MSec});
 }
 
-// "ddd dd-mm-yyyy hh:nn:ss", with English day names whatever the locale.
-AnsiString HeaderStamp(Platform::TDateTime When) {
-  static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  const TStampParts P = Decode(When);
-  return Printed("%s %02u-%02u-%04u %02u:%02u:%02u", Days[Platform::DayOfWeek(When) - 1],
-                 unsigned{P.Day}, unsigned{P.Month}, unsigned{P.Year}, unsigned{P.Hour},
-                 unsigned{P.Min}, unsigned{P.Sec});
-}
-
 // "mmddsszzz"
 AnsiString RolledStamp(Platform::TDateTime When) {
   const TStampParts P = Decode(When);
@@ -85,6 +76,14 @@ bool AllDigits(std::u16string_view S) {
 }
 
 }  // namespace
+
+AnsiString LogHeaderStamp(Platform::TDateTime When) {
+  static const char* const Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  const TStampParts P = Decode(When);
+  return Printed("%s %02u-%02u-%04u %02u:%02u:%02u", Days[Platform::DayOfWeek(When) - 1],
+                 unsigned{P.Day}, unsigned{P.Month}, unsigned{P.Year}, unsigned{P.Hour},
+                 unsigned{P.Min}, unsigned{P.Sec});
+}
 
 AnsiString CRLF() { return AnsiString{13, 10}; }
 AnsiString Lf() { return AnsiString{10}; }
@@ -120,7 +119,7 @@ bool TKVMultiUserDBObjectFile::OpenLogFile() {
     if (!FLogFileInitialized) {
       if (FLogFileStm->Size() > LogRollSize) RollLogFile();
       AnsiString Header = AnsiString("  :") + CRLF() + " Appended on " +
-                          HeaderStamp(Platform::Now()) + Lf() + AnsiString{13};
+                          LogHeaderStamp(Platform::Now()) + Lf() + AnsiString{13};
       try {
         const AnsiString Version = GetFileVersion();
         if (!Version.IsEmpty()) Header += Version + Lf() + AnsiString{13};

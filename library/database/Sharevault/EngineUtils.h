@@ -16,6 +16,10 @@ namespace Sharevault {
 
 using Bytewell::AnsiString;
 
+// "ddd dd-mm-yyyy hh:nn:ss", with English day names whatever the locale: the stamp in the
+// header of the database log and of the forms change log.
+AnsiString LogHeaderStamp(Platform::TDateTime When);
+
 // The largest stream StreamAsString copies: larger files travel in blocks.
 inline constexpr std::int64_t StreamAsStringLimit = 30000050;
 
