@@ -1,5 +1,6 @@
 #include "BusinessWidgets/BusinessWindows.h"
 
+#include "BusinessWidgets/TQtEditDialogView.h"
 #include "BusinessWidgets/TQtFormsHost.h"
 #include "BusinessWidgets/TSpellOptionsDialog.h"
 #include "BusinessWidgets/TTKVShowMessageDlg.h"
@@ -12,6 +13,7 @@ void InstallBusinessWindows(QWidget* MainForm) {
   InstallQtFormsHost().SetMainForm(MainForm);
   InstallWaitForms();
   InstallSpellingWindows();
+  KVGeneralBaseForm::InstallIdleTurns(&QtIdleTurns());
 }
 
 }  // namespace BusinessWidgets

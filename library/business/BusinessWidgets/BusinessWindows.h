@@ -1,7 +1,8 @@
 #pragma once
 // Start-up of the business layer's windows in a program with a user interface: timed messages
 // open message windows, the form utilities work on the application's Qt forms (MainForm its
-// main form), wait forms are real windows, and spelling shows its options dialog and keeps its
+// main form), wait forms are real windows, preloaded edit dialogs fill in the event loop's idle
+// turns, and spelling shows its options dialog and keeps its
 // configuration in a QSettings ini file. A program without windows calls none of this and gets
 // the recording stand-ins. GUI thread only; once, after the QApplication is made and the UI
 // seam's Qt services are installed (UiWidgets::InstallQtUi), whose event pump and exception
