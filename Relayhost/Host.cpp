@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Platform/Clock.h"
+#include "Relayhost/HttpFront.h"
 #include "Relayhost/TcpFront.h"
 #include "Wirepact/AccessRightsFile.h"
 
@@ -40,8 +41,6 @@ std::string ReadPersonalityFile(const std::string& Name) {
 THostSetup ResolveHostSetup(const THostOptions& Options, const std::string& ProgramFile) {
   THostSetup Setup;
   Setup.Options = Options;
-  if (Options.HttpPort >= 0)
-    throw EHostUsage("--http-port: this relayhost has no HTTP gateway; use --tcp-port");
 
   std::vector<fs::path> Folders;
   for (const std::string& Folder : Options.ServedFolders) {
@@ -81,6 +80,14 @@ THostSetup ResolveHostSetup(const THostOptions& Options, const std::string& Prog
                        Folder.string());
   }
 
+  for (const std::string& File : {Options.TlsCertFile, Options.TlsKeyFile}) {
+    if (File.empty()) continue;
+    if (!fs::is_regular_file(File, Error)) throw EHostUsage("cannot read " + File);
+    for (const fs::path& Folder : Folders)
+      if (Inside(fs::weakly_canonical(File, Error), Folder))
+        throw EHostUsage(File + " lies inside the served folder " + Folder.string());
+  }
+
   if (!Options.DefaultPersonalityFile.empty()) {
     Setup.DefaultPersonality = ReadPersonalityFile(Options.DefaultPersonalityFile);
   } else if (const char* FromEnvironment = std::getenv("RELAYHOST_DEFAULT_PERSONALITY")) {
@@ -111,14 +118,27 @@ void THost::SetTestHandler(Wirepact::TTransactionTypes AKind,
 void THost::Start() {
   FLog.Line("start: access rights " + FSetup.VsaFile);
   LogServedDatabases();
-  FTcp = std::make_unique<TTcpFront>(*this, FSetup.Options.Bind, FSetup.Options.TcpPort);
-  FTcp->Start();
-  FLog.Line("listening on " + FSetup.Options.Bind + ":" + std::to_string(FTcp->Port()));
+  if (FSetup.Options.TcpPort >= 0) {
+    FTcp = std::make_unique<TTcpFront>(*this, FSetup.Options.Bind, FSetup.Options.TcpPort);
+    FTcp->Start();
+    FLog.Line("listening on " + FSetup.Options.Bind + ":" + std::to_string(FTcp->Port()));
+  }
+  if (FSetup.Options.HttpPort >= 0) {
+    const THostOptions& O = FSetup.Options;
+    FHttp = std::make_unique<THttpFront>(
+        *this,
+        THttpFrontSetup{O.Bind, O.HttpPort, O.HttpPath, O.TlsCertFile, O.TlsKeyFile, O.HttpIdleMs});
+    FHttp->Start();
+    FLog.Line(std::string("gateway on ") + (O.TlsCertFile.empty() ? "http" : "https") + "://" +
+              O.Bind + ":" + std::to_string(FHttp->Port()) + O.HttpPath);
+  }
   FStarted = true;
   FTimer = std::thread([this] { TimerLoop(); });
 }
 
 int THost::TcpPort() const { return FTcp ? FTcp->Port() : -1; }
+
+int THost::HttpPort() const { return FHttp ? FHttp->Port() : -1; }
 
 void THost::LogServedDatabases() {
   const Wirepact::TAccessRightsFile Rights =
@@ -149,6 +169,7 @@ void THost::Stop() {
   FStopped = true;
   FStopping = true;
   if (FTcp) FTcp->Stop();
+  if (FHttp) FHttp->Stop();
   {
     const std::lock_guard<std::mutex> Hold(FTimerMutex);
     FTimerWake.notify_all();

@@ -5,9 +5,9 @@
 // fronts (the TCP front here) only move frames: what a frame means is decided here, the same
 // for every front.
 //
-//   Start: logs the served databases and the access rights' warnings, opens the TCP front and
-//          starts the timer (every TimerMs: the lock watch of each open database, and once a
-//          day its log rolled when large).
+//   Start: logs the served databases and the access rights' warnings, opens the fronts asked
+//          for (TCP, HTTP gateway) and starts the timer (every TimerMs: the lock watch of each open
+//          database, and once a day its log rolled when large).
 //   Stop:  stops accepting, ends every session (its register and record locks given up),
 //          stops the timer, closes the databases. Bounded in time: waits for replies are cut
 //          short and sockets closed.
@@ -18,7 +18,7 @@
 //
 // Threads: one thread per connection (the front's) plus the timer thread call in at once;
 // every call on a database runs under that database's mutex. Start raises Platform::Exception
-// when the TCP port cannot be had.
+// when a port cannot be had.
 
 #include <atomic>
 #include <condition_variable>
@@ -41,6 +41,7 @@ namespace Relayhost {
 using Bytewell::AnsiString;
 
 class TTcpFront;
+class THttpFront;
 
 // The options with what they name checked and read.
 struct THostSetup {
@@ -79,7 +80,9 @@ class THost {
 
   void Start();
   void Stop();
+  // The fronts' ports; -1 for a front not asked for.
   int TcpPort() const;
+  int HttpPort() const;
   THostLog& Log() { return FLog; }
   const THostSetup& Setup() const { return FSetup; }
 
@@ -99,9 +102,10 @@ class THost {
   void EndSession(std::unique_ptr<TSession>& Session, const TPeer& Peer);
   // The frames answering one request of an admitted session: Body is the request body as it
   // came (scrambled). Waits for the reply at most MaxWaitMs, less when Stopping turns true.
+  // A long reply comes in chunks when Chunked, else always as one frame.
   std::vector<AnsiString> Perform(TSession& Session, Wirepact::TTransactionTypes Kind,
                                   const AnsiString& Code, AnsiString Body,
-                                  const std::atomic<bool>& Stopping);
+                                  const std::atomic<bool>& Stopping, bool Chunked = true);
   // The error reply frame "Err" + "Error:" + " Txn=" + Code + "::" + Text.
   static AnsiString ErrorFrame(const AnsiString& Code, const std::string& Text);
   bool Stopping() const { return FStopping; }
@@ -119,6 +123,7 @@ class THost {
   std::vector<std::pair<Wirepact::TTransactionTypes, Wirepact::TRemoteDb::THandler>> FTestHandlers;
   TDatabaseRegistry FRegistry;
   std::unique_ptr<TTcpFront> FTcp;
+  std::unique_ptr<THttpFront> FHttp;
 
   std::atomic<bool> FStopping{false};
   bool FStarted = false;

@@ -52,6 +52,8 @@ THostOptions ParseHostCommandLine(const std::vector<std::string>& Args) {
        }},
       {"--default-personality-file",
        [&](const std::string&, const std::string& V) { O.DefaultPersonalityFile = V; }},
+      {"--tls-cert", [&](const std::string&, const std::string& V) { O.TlsCertFile = V; }},
+      {"--tls-key", [&](const std::string&, const std::string& V) { O.TlsKeyFile = V; }},
       {"--vsa", [&](const std::string&, const std::string& V) { O.VsaFile = V; }},
       {"--timer-ms", [&](const std::string& N,
                          const std::string& V) { O.TimerMs = WholeNumber(N, V, 1, 3600000); }},
@@ -99,7 +101,12 @@ THostOptions ParseHostCommandLine(const std::vector<std::string>& Args) {
     Setter->second(Name, Value);
   }
   if (O.ServedFolders.empty()) throw EHostUsage("--serve DIR[,DIR...] is required");
-  if (O.TcpPort < 0 && O.HttpPort < 0) throw EHostUsage("give --tcp-port (0: any free port)");
+  if (O.TcpPort < 0 && O.HttpPort < 0)
+    throw EHostUsage("give --tcp-port or --http-port (0: any free port)");
+  if (O.TlsCertFile.empty() != O.TlsKeyFile.empty())
+    throw EHostUsage("--tls-cert and --tls-key go together");
+  if (!O.TlsCertFile.empty() && O.HttpPort < 0)
+    throw EHostUsage("--tls-cert serves the HTTP gateway: give --http-port");
   return O;
 }
 

@@ -5,16 +5,19 @@
 //             [--default-personality-file FILE] [--vsa FILE] [--timer-ms N] [--test-fixed-key]
 //             [--refuse-anonymous] [--bind ADDR] [--log FILE]
 //             [--max-handshakes-per-minute N] [--frame-idle-ms N]
+//             [--tls-cert FILE --tls-key FILE]
 //
 // A value follows its option as the next argument or after "=". Ports: 0 asks the system for
-// a free one (printed once listening). The default personality is a secret shared with the
-// applications: it comes from a file or from the environment variable
+// a free one (printed once listening). At least one of the two fronts is asked for. With a
+// certificate chain and its key (PEM files), the HTTP gateway speaks https. The default personality
+// is a secret shared with the applications: it comes from a file or from the environment variable
 // RELAYHOST_DEFAULT_PERSONALITY, never from the command line, which every user of the machine
 // can read.
 //
 // A value object; parsing is thread-safe. ParseHostCommandLine raises EHostUsage with one line
 // saying what is wrong.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,8 @@ struct THostOptions {
   int TcpPort = -1;  // -1: no TCP front
   int HttpPort = -1;
   std::string HttpPath = "/cgi-bin/Relaygate.exe";
+  std::string TlsCertFile;
+  std::string TlsKeyFile;
   std::string DefaultPersonalityFile;
   std::string VsaFile;  // empty: beside the program, under its name with ".vsa"
   int TimerMs = 1000;
@@ -47,6 +52,8 @@ struct THostOptions {
   // The length of one wait period for a reply, and the longest wait for one reply.
   int WaitPeriodMs = 500;
   int MaxWaitMs = 300000;
+  // How long an HTTP session may stay idle.
+  std::int64_t HttpIdleMs = 30 * 60 * 1000;
 };
 
 // Args are the arguments without the program name.

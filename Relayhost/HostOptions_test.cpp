@@ -71,7 +71,11 @@ TEST(HostOptions, RefusesWhatItCannotUseWithOneLine) {
     const char* Usage;
   } Cases[] = {
       {{"--tcp-port", "0"}, "--serve DIR[,DIR...] is required"},
-      {{"--serve", "/a"}, "give --tcp-port (0: any free port)"},
+      {{"--serve", "/a"}, "give --tcp-port or --http-port (0: any free port)"},
+      {{"--serve", "/a", "--http-port", "0", "--tls-cert", "/c"},
+       "--tls-cert and --tls-key go together"},
+      {{"--serve", "/a", "--tcp-port", "0", "--tls-cert", "/c", "--tls-key", "/k"},
+       "--tls-cert serves the HTTP gateway: give --http-port"},
       {{"--serve", "/a,", "--tcp-port", "0"}, "--serve has an empty folder name"},
       {{"--serve", "/a", "--tcp-port", "65536"},
        "--tcp-port wants a number from 0 to 65535, not '65536'"},

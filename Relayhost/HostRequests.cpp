@@ -23,7 +23,7 @@ AnsiString THost::ErrorFrame(const AnsiString& Code, const std::string& Text) {
 
 std::vector<AnsiString> THost::Perform(TSession& Session, TTransactionTypes Kind,
                                        const AnsiString& Code, AnsiString Body,
-                                       const std::atomic<bool>& Stopping) {
+                                       const std::atomic<bool>& Stopping, bool Chunked) {
   // A client asking for the server's details for its log gets an empty answer.
   if (Kind == TTransactionTypes::LogServerData)
     return {Wirepact::PackTransaction(Code, Session.Key)};
@@ -74,7 +74,7 @@ std::vector<AnsiString> THost::Perform(TSession& Session, TTransactionTypes Kind
   if (!Answered) return {ErrorFrame(Code, "Wait Failed" + Details.ToStdString())};
 
   AnsiString Reply = Txn->Key() + Txn->ResponseData;
-  if (Reply.GetLength() < static_cast<int>(Sharevault::MaxDataChunk))
+  if (!Chunked || Reply.GetLength() < static_cast<int>(Sharevault::MaxDataChunk))
     return {Wirepact::PackTransaction(Reply, Session.Key)};
   std::vector<AnsiString> Frames;
   std::uint16_t Number = 0;

@@ -246,7 +246,8 @@ TEST_F(RelayhostProcess, RefusesToStartOnBadSettingsWithOneLineAndExit2) {
       {{"--serve", ProgramFolder}, "relayhost: the program "},
       {{"--default-personality-file", Dir.File("none")},
        "relayhost: cannot read the default personality file "},
-      {{"--http-port", "0"}, "relayhost: --http-port: this relayhost has no HTTP gateway"},
+      {{"--http-port", "0", "--tls-cert", Dir.File("none.crt"), "--tls-key", Dir.File("k")},
+       "relayhost: cannot read "},
   };
   for (const auto& Case : Cases) {
     PlatformTesting::TProgramUnderTest Program(Arguments(Case.Extra));

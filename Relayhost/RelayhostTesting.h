@@ -8,17 +8,26 @@
 //                chunks together is the plain frame of the reply.
 //
 // Every wait is bounded; a client that gets nothing in time reports it instead of hanging.
+//
+// Over the HTTP gateway the same frames travel as POST bodies, coded here by hand as well:
+//
+//   body:    "<HTTP><BODY>" Base64(masked) "</BODY></HTTP>", Base64 lines of 76 joined by CR LF
+//   masked:  ("%12d" reference id + "*" + frame) XOR 1B A9 C7 5E repeated
+//   "Sct" reply body: 8-byte session value (LE double), then the handshake reply
 
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio.hpp>
+#include <httplib.h>
 
 namespace RelayhostTesting {
 
@@ -214,6 +223,133 @@ class TWireClient {
  private:
   asio::io_context FIo;
   asio::ip::tcp::socket FSocket{FIo};
+};
+
+// ---- The HTTP gateway's body form ------------------------------------------------------------
+
+inline const std::string HttpMaskBytes = "\x1B\xA9\xC7\x5E";
+
+inline std::string Base64Lines(const std::string& Bytes) {
+  static const char* const Alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string Text;
+  for (std::size_t I = 0; I < Bytes.size(); I += 3) {
+    if (I > 0 && I % 57 == 0) Text += "\r\n";
+    std::uint32_t V = static_cast<unsigned char>(Bytes[I]) << 16;
+    if (I + 1 < Bytes.size()) V |= static_cast<unsigned char>(Bytes[I + 1]) << 8;
+    if (I + 2 < Bytes.size()) V |= static_cast<unsigned char>(Bytes[I + 2]);
+    Text += Alphabet[V >> 18 & 63];
+    Text += Alphabet[V >> 12 & 63];
+    Text += I + 1 < Bytes.size() ? Alphabet[V >> 6 & 63] : '=';
+    Text += I + 2 < Bytes.size() ? Alphabet[V & 63] : '=';
+  }
+  return Text;
+}
+
+inline std::string FromBase64Lines(const std::string& Text) {
+  std::string Bytes;
+  std::uint32_t V = 0;
+  int Bits = 0;
+  for (const char C : Text) {
+    int Value = -1;
+    if (C >= 'A' && C <= 'Z') Value = C - 'A';
+    if (C >= 'a' && C <= 'z') Value = C - 'a' + 26;
+    if (C >= '0' && C <= '9') Value = C - '0' + 52;
+    if (C == '+') Value = 62;
+    if (C == '/') Value = 63;
+    if (Value < 0) continue;  // line ends and padding
+    V = V << 6 | static_cast<std::uint32_t>(Value);
+    Bits += 6;
+    if (Bits >= 8) {
+      Bits -= 8;
+      Bytes += static_cast<char>(V >> Bits & 0xFF);
+    }
+  }
+  return Bytes;
+}
+
+inline std::string HttpBody(const std::string& Frame, int RefId) {
+  char Id[16];
+  std::snprintf(Id, sizeof Id, "%12d", RefId);
+  return "<HTTP><BODY>" + Base64Lines(Xor(std::string(Id) + "*" + Frame, HttpMaskBytes)) +
+         "</BODY></HTTP>";
+}
+
+// The frame of a body, and its reference id; throws when the body has not the form.
+inline std::string FrameOfHttpBody(const std::string& Body, int& RefId) {
+  const std::size_t Start = Body.find("<HTTP><BODY>");
+  const std::size_t End = Body.find("</BODY></HTTP>");
+  if (Start != 0 || End == std::string::npos) throw std::runtime_error("no body markers");
+  const std::string Bytes = Xor(FromBase64Lines(Body.substr(12, End - 12)), HttpMaskBytes);
+  if (Bytes.size() < 13 || Bytes[12] != '*') throw std::runtime_error("no reference id");
+  RefId = std::stoi(Bytes.substr(0, 12));
+  return Bytes.substr(13);
+}
+
+inline TFrame SplitFrame(const std::string& Frame) {
+  if (Frame.size() < 9 || Frame[0] != '<' || Frame.back() != '>' ||
+      Le32At(Frame, 1) != Frame.size() - 9)
+    throw std::runtime_error("not a whole frame");
+  return TFrame{Frame.substr(5, 3), Frame.substr(8, Frame.size() - 9)};
+}
+
+// A client of the gateway: one POST per frame, the reference id of its session sent back.
+class THttpWireClient {
+ public:
+  THttpWireClient(int Port, std::string Path = "/cgi-bin/Relaygate.exe")
+      : FClient("127.0.0.1", Port), FPath(std::move(Path)) {
+    FClient.set_connection_timeout(10);
+    FClient.set_read_timeout(30);
+  }
+
+  // Posts Body; the reply's status and body.
+  std::pair<int, std::string> Post(const std::string& Body) {
+    const httplib::Result Reply = FClient.Post(FPath, Body, "text/plain");
+    if (!Reply) throw std::runtime_error("POST failed: " + httplib::to_string(Reply.error()));
+    return {Reply->status, Reply->body};
+  }
+
+  // Posts one frame with RefId; the reply frame (not unscrambled) and the reply's id.
+  TFrame PostFrame(const std::string& Frame, int Id, int& ReplyId) {
+    const auto [Status, Body] = Post(HttpBody(Frame, Id));
+    if (Status != 200) throw std::runtime_error("status " + std::to_string(Status));
+    return SplitFrame(FrameOfHttpBody(Body, ReplyId));
+  }
+
+  // The handshake: the answer unscrambled; keeps the session key, value and reference id.
+  std::string Handshake(const std::string& Personality, const std::string& DbFile,
+                        double StartKey) {
+    int ReplyId = 0;
+    const TFrame Reply =
+        PostFrame(TWireClient::HandshakeRequest(Personality, DbFile, StartKey), RefId, ReplyId);
+    if (Reply.Code != "Sct" || Reply.Body.size() < 8)
+      throw std::runtime_error("handshake answered " + Reply.Code);
+    std::uint64_t Bits = 0;
+    for (int I = 7; I >= 0; --I) Bits = Bits << 8 | static_cast<unsigned char>(Reply.Body[I]);
+    SessionValue = std::bit_cast<double>(Bits);
+    RefId = ReplyId;
+    const std::string Scrambled = Reply.Body.substr(8);
+    std::string Answer = Xor(Scrambled, StartKeyBytes(StartKey));
+    if (!TWireClient::IsHandshakeReply(Answer)) Answer = Xor(Scrambled, StartKeyBytes(NonAuthKey));
+    SessionKey = Answer.size() > 2 && Answer[0] != 'U' ? Answer.substr(2) : "";
+    return Answer;
+  }
+
+  // One request of the session: the reply's code and body, unscrambled.
+  TFrame Request(const std::string& Code, const std::string& Body) {
+    int ReplyId = 0;
+    TFrame Reply = PostFrame(Frame(Code, Body, SessionKey), RefId, ReplyId);
+    if (Reply.Code != "Err") Reply.Body = Xor(Reply.Body, SessionKey);
+    return Reply;
+  }
+
+  std::string SessionKey;
+  double SessionValue = 0;
+  int RefId = 0;
+
+ private:
+  httplib::Client FClient;
+  std::string FPath;
 };
 
 }  // namespace RelayhostTesting

@@ -1,5 +1,6 @@
 // relayhost: the server for remote databases. See HostOptions.h for its command line and
-// Host.h for what it does. Once listening it prints "tcp-port N" on a line of its own; it
+// Host.h for what it does. Once listening it prints "tcp-port N" and "http-port M", each on a
+// line of its own, for the fronts asked for; it
 // stops on SIGTERM or SIGINT and then exits 0. Bad options or settings: one line on standard
 // error, exit 2. A port that cannot be had: exit 1.
 
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     } catch (const Platform::Exception& E) {
       return Fail(1, E.Message());
     }
-    std::printf("tcp-port %d\n", Host->TcpPort());
+    if (Host->TcpPort() >= 0) std::printf("tcp-port %d\n", Host->TcpPort());
+    if (Host->HttpPort() >= 0) std::printf("http-port %d\n", Host->HttpPort());
     std::fflush(stdout);
     Io.run();
     Host->Log().Line(std::string("stopping on ") + (Caught == SIGINT ? "SIGINT" : "SIGTERM"));

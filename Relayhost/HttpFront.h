@@ -1,0 +1,96 @@
+#pragma once
+// THttpFront: the host's HTTP gateway. Every request is a POST to one path whose body holds one
+// frame in the HTTP body form (KVHTTPConnection/HttpBody.h); the reply, always status 200, holds
+// the answering frame in the same form, whole (long replies are never cut into chunks here).
+//
+//   "Sct"        runs the handshake. Admitted: a new session with a random reference id
+//                (1 to 2^31-1, unique among live sessions) and the session value, the gateway's
+//                clock as a date-time (never 0); the reply's body is those 8 bytes, then the
+//                handshake reply, and the body form carries the id. Refused: the 8 bytes are 0
+//                and the id is 0. An "Sct" carrying the id of a live session of the same peer
+//                address ends that session first (the client's reconnect).
+//   other kinds  go to the session the body's reference id names; an unknown id, or one idle
+//                for longer than the idle limit (30 minutes), is answered "Err".
+//
+// A body that holds no whole frame is answered "Err". Bodies above 48 MiB are refused by the
+// server (status 413) before they are read. At most MaxSessions sessions live at once.
+//
+// The reference id is the session's only credential on the wire: it is random, expires when
+// idle, and handshakes are rate-limited per address by the host. Plain HTTP shows it (and the
+// scrambled bodies) to anyone on the path: serve the gateway behind https (a certificate and
+// key given to the front) wherever the network is not trusted.
+//
+// Threads: the HTTP server's worker threads answer requests at once; requests of one session
+// are answered one at a time. Start runs the server on a thread of its own; Stop (from any other
+// thread) stops it, waits for its threads and ends every session. The constructor raises
+// Platform::Exception when the address or port cannot be had or the certificate not loaded.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Bytewell/AnsiString.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace Relayhost {
+
+class THost;
+struct TPeer;
+struct TSession;
+
+// What the front is given: where it listens, its path, and for https the certificate chain
+// and key files (both empty: plain HTTP).
+struct THttpFrontSetup {
+  std::string Address = "127.0.0.1";
+  int Port = 0;
+  std::string Path = "/cgi-bin/Relaygate.exe";
+  std::string CertFile;
+  std::string KeyFile;
+  // How long a session may stay idle before its id is no longer taken.
+  std::int64_t IdleLimitMs = 30 * 60 * 1000;
+};
+
+class THttpFront {
+ public:
+  THttpFront(THost& Host, THttpFrontSetup Setup);
+  ~THttpFront();
+  THttpFront(const THttpFront&) = delete;
+  THttpFront& operator=(const THttpFront&) = delete;
+
+  int Port() const { return FPort; }
+  void Start();
+  void Stop();
+  // The number of live sessions (expired ones are counted until a request sweeps them).
+  int SessionCount();
+
+  // The reply body for one request body from Peer; what the server's handler calls.
+  Bytewell::AnsiString Answer(const Bytewell::AnsiString& ABody, const TPeer& APeer);
+
+ private:
+  struct TGatewaySession;
+  Bytewell::AnsiString Handshake(int ARefId, const Bytewell::AnsiString& AFrame,
+                                 const TPeer& APeer);
+  std::shared_ptr<TGatewaySession> Find(int ARefId);
+  int NewRefId();
+  void SweepExpired();
+  void End(const std::shared_ptr<TGatewaySession>& ASession);
+
+  THost& FHost;
+  THttpFrontSetup FSetup;
+  std::unique_ptr<httplib::Server> FServer;
+  int FPort = 0;
+  std::thread FThread;
+  std::mutex FMutex;  // guards FSessions
+  std::map<int, std::shared_ptr<TGatewaySession>> FSessions;
+  std::atomic<bool> FStopping{false};
+  bool FStopped = false;
+};
+
+}  // namespace Relayhost

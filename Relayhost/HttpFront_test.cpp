@@ -1,0 +1,274 @@
+// The host's HTTP gateway, in this process and as the relayhost program: the body form both
+// ways (checked by the tests' own codec), sessions by reference id, whole long replies, expiry,
+// and the library's HTTP connection talking to it, over https too.
+
+#include <atomic>
+#include <cmath>
+#include <regex>
+
+#include "KVHTTPConnection/HttpBody.h"
+#include "KVHTTPConnection/THTTPConnection.h"
+#include "KVHTTPConnection/TlsTesting.h"
+#include "Platform/Clock.h"
+#include "Platform/MonotonicClock.h"
+#include "Relayhost/HostTestSupport.h"
+#include "Wirepact/TransactionFrame.h"
+
+namespace {
+
+using Relayhost::THost;
+using RelayhostTesting::FreshStartKey;
+using RelayhostTesting::HostTest;
+using RelayhostTesting::THttpWireClient;
+using RelayhostTesting::TWireClient;
+using Wirepact::TRemoteDb;
+using Wirepact::TTransactionData;
+using Wirepact::TTransactionTypes;
+
+// A database stand-in that presents the client personality the access rights admit.
+class TClientOwner : public Farvault::TConnectionOwner {
+ public:
+  virtual ~TClientOwner() = default;
+  Bytewell::AnsiString ConnectionPersonality() const override {
+    return RelayhostTesting::ClientPersonality;
+  }
+  void LogATransmissionMessage(const Bytewell::AnsiString&) override {}
+};
+
+class HttpGateway : public HostTest {
+ protected:
+  std::unique_ptr<THost> StartGateway(
+      const std::function<void(Relayhost::THostOptions&)>& Adjust = {},
+      const std::function<void(THost&)>& BeforeStart = {}) {
+    auto Host = StartHost(
+        [&](Relayhost::THostOptions& O) {
+          O.TcpPort = -1;
+          O.HttpPort = 0;
+          if (Adjust) Adjust(O);
+        },
+        BeforeStart);
+    HttpPort = Host->HttpPort();
+    return Host;
+  }
+
+  std::unique_ptr<THttpWireClient> Admitted() {
+    auto Client = std::make_unique<THttpWireClient>(HttpPort);
+    EXPECT_EQ(Client->Handshake(RelayhostTesting::ClientPersonality, "clients.vdb", FreshStartKey())
+                  .substr(0, 2),
+              "DS");
+    return Client;
+  }
+
+  std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe";
+  }
+
+  int HttpPort = 0;
+  TClientOwner Owner;
+};
+
+TEST_F(HttpGateway, HandshakeGivesASessionValueAndAnIdThatLaterRequestsUse) {
+  auto Host = StartGateway();
+  EXPECT_EQ(Host->TcpPort(), -1);
+  const double Before = Platform::Now();
+  auto Client = Admitted();
+  EXPECT_TRUE(std::regex_match(Client->SessionKey, std::regex("[A-Z]{20}"))) << Client->SessionKey;
+  EXPECT_GE(Client->SessionValue, Before);
+  EXPECT_LE(Client->SessionValue, Platform::Now());
+  EXPECT_GE(Client->RefId, 1);
+
+  const RelayhostTesting::TFrame Total = Client->Request("Got", "");
+  EXPECT_EQ(Total.Code, "Got");
+  EXPECT_TRUE(std::regex_match(Total.Body, std::regex("[0-9]+"))) << Total.Body;
+
+  // Another client's session has an id of its own.
+  auto Second = Admitted();
+  EXPECT_NE(Second->RefId, Client->RefId);
+  EXPECT_EQ(Host->HttpPort(), HttpPort);
+
+  // An id nobody was given is no session.
+  const int Good = Client->RefId;
+  Client->RefId = Good ^ 0x5A5A5;
+  const RelayhostTesting::TFrame Stranger = Client->Request("Got", "");
+  EXPECT_EQ(Stranger.Code, "Err");
+  EXPECT_EQ(Stranger.Body, "Error: Txn=Got::Unknown session");
+  Client->RefId = Good;
+  EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+}
+
+TEST_F(HttpGateway, RepliesAreWholeHowEverLongAndBadBodiesGetErr) {
+  auto Host = StartGateway({}, [](THost& H) {
+    H.SetTestHandler(TTransactionTypes::PopObj, [](TRemoteDb&, TTransactionData& Txn) {
+      std::string Body(std::stoul(Txn.TrnData.ToStdString()), '\0');
+      for (std::size_t I = 0; I < Body.size(); ++I) Body[I] = static_cast<char>(I * 13 + I / 7);
+      Txn.ResponseData = Bytewell::AnsiString(std::string_view(Body));
+      Txn.SetEvent();
+      return true;
+    });
+  });
+  auto Client = Admitted();
+  const RelayhostTesting::TFrame Long = Client->Request("Pot", "250000");
+  EXPECT_EQ(Long.Code, "Pot");
+  ASSERT_EQ(Long.Body.size(), 250000u);
+  for (std::size_t I = 0; I < Long.Body.size(); I += 9973)
+    ASSERT_EQ(Long.Body[I], static_cast<char>(I * 13 + I / 7)) << I;
+
+  const struct {
+    const char* What;
+    std::string Body;
+  } Bad[] = {
+      {"no markers", "Got"},
+      {"not Base64 of a frame", "<HTTP><BODY>AAAAAAAAAAAAAAAAAAAAAAAA</BODY></HTTP>"},
+      {"frame cut short",
+       RelayhostTesting::HttpBody(RelayhostTesting::Frame("Got", "").substr(0, 8), Client->RefId)},
+      {"size field too large",
+       RelayhostTesting::HttpBody("<" + RelayhostTesting::Le32(5) + "Got>", Client->RefId)},
+  };
+  for (const auto& Case : Bad) {
+    const auto [Status, Reply] = Client->Post(Case.Body);
+    EXPECT_EQ(Status, 200) << Case.What;
+    int RefId = -1;
+    const RelayhostTesting::TFrame Frame =
+        RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Reply, RefId));
+    EXPECT_EQ(Frame.Code, "Err") << Case.What;
+    EXPECT_EQ(Frame.Body, "Error: Txn=::No transaction") << Case.What;
+    EXPECT_EQ(RefId, 0) << Case.What;
+  }
+  // Other methods and paths are no gateway.
+  EXPECT_EQ(httplib::Client("127.0.0.1", HttpPort).Get("/cgi-bin/Relaygate.exe")->status, 404);
+  EXPECT_EQ(httplib::Client("127.0.0.1", HttpPort).Post("/other", "x", "text/plain")->status, 404);
+}
+
+TEST_F(HttpGateway, TheTestsCodecAndTheLibrarysReadEachOthersBodies) {
+  const std::string Frame = RelayhostTesting::Frame("Put", std::string(300, '\xC3'), "KEY");
+  // The library's body, read by the tests' codec, and the other way round.
+  int RefId = 0;
+  EXPECT_EQ(RelayhostTesting::FrameOfHttpBody(
+                KVHTTPConnection::PackageforHTTP(Bytewell::AnsiString(std::string_view(Frame)), 77)
+                    .ToStdString(),
+                RefId),
+            Frame);
+  EXPECT_EQ(RefId, 77);
+  EXPECT_EQ(KVHTTPConnection::UnPackageHTTP(
+                Bytewell::AnsiString(std::string_view(RelayhostTesting::HttpBody(Frame, 0))), RefId)
+                .ToStdString(),
+            Frame);
+  EXPECT_EQ(RefId, 0);
+  EXPECT_EQ(RelayhostTesting::HttpBody(Frame, 77),
+            KVHTTPConnection::PackageforHTTP(Bytewell::AnsiString(std::string_view(Frame)), 77)
+                .ToStdString());
+}
+
+TEST_F(HttpGateway, ARefusalCarriesNoSessionAndAReconnectEndsTheOldSession) {
+  auto Host = StartGateway();
+  THttpWireClient Refused(HttpPort);
+  EXPECT_EQ(Refused.Handshake("NOBODYKNOWN1", "clients.vdb", FreshStartKey()), "U");
+  EXPECT_EQ(Refused.SessionValue, 0.0);
+  EXPECT_EQ(Refused.RefId, 0);
+
+  auto Client = Admitted();
+  const int First = Client->RefId;
+  ASSERT_EQ(Client->Handshake(RelayhostTesting::ClientPersonality, "clients.vdb", FreshStartKey())
+                .substr(0, 2),
+            "DS");
+  EXPECT_NE(Client->RefId, First);
+  EXPECT_NE(LogText().find("session end 127.0.0.1:"), std::string::npos) << LogText();
+  // The old id is gone; the new one serves.
+  const int New = Client->RefId;
+  Client->RefId = First;
+  EXPECT_EQ(Client->Request("Got", "").Code, "Err");
+  Client->RefId = New;
+  EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+}
+
+TEST_F(HttpGateway, ASessionIdleForTooLongIsNoLongerServed) {
+  std::atomic<std::int64_t> Clock{1000000};
+  Platform::SetMonotonicClock([&Clock] { return Clock.load(); });
+  auto Host = StartGateway([](Relayhost::THostOptions& O) { O.HttpIdleMs = 60000; });
+  auto Client = Admitted();
+  Clock += 59000;
+  EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+  Clock += 59000;  // idle time counts from the last request
+  EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+  Clock += 61000;
+  const RelayhostTesting::TFrame Late = Client->Request("Got", "");
+  EXPECT_EQ(Late.Code, "Err");
+  EXPECT_EQ(Late.Body, "Error: Txn=Got::Unknown session");
+  EXPECT_NE(LogText().find("session expired 127.0.0.1:"), std::string::npos) << LogText();
+  Host->Stop();
+  Platform::SetMonotonicClock({});
+}
+
+TEST_F(HttpGateway, TheLibrarysConnectionTalksToTheGateway) {
+  auto Host = StartGateway();
+  KVHTTPConnection::THTTPConnectionSettings Settings;
+  Settings.ConnectTimeoutMs = 10000;
+  Settings.ReadTimeoutMs = 30000;
+  KVHTTPConnection::THTTPConnection Connection(Bytewell::AnsiString(Url().c_str()), "clients.vdb",
+                                               &Owner, Settings);
+  ASSERT_TRUE(Connection.Connected());
+  EXPECT_NE(Connection.SessionKey(), 0.0);
+  EXPECT_GE(Connection.RefObjId(), 1);
+  EXPECT_EQ(Connection.RandomKey().GetLength(), 20);
+
+  Wirepact::TTransactionTypes Kind{};
+  Bytewell::AnsiString Code;
+  Bytewell::AnsiString Body;
+  Connection.SendTransaction(Wirepact::PackTransaction("Got", Connection.RandomKey()), Kind, Code,
+                             Body);
+  EXPECT_EQ(Code, Bytewell::AnsiString("Got"));
+  EXPECT_TRUE(std::regex_match(Body.ToStdString(), std::regex("[0-9]+"))) << Body.ToStdString();
+}
+
+TEST_F(HttpGateway, HttpsWorksWithTheServersAuthorityAndFailsWithAnother) {
+  const KVHTTPConnectionTesting::TTestCertificate Server =
+      KVHTTPConnectionTesting::MakeTestCertificate(Dir.Path(), "server");
+  const KVHTTPConnectionTesting::TTestCertificate Other =
+      KVHTTPConnectionTesting::MakeTestCertificate(Dir.Path(), "other");
+  auto Host = StartGateway([&](Relayhost::THostOptions& O) {
+    O.TlsCertFile = Server.CertFile;
+    O.TlsKeyFile = Server.KeyFile;
+  });
+  const std::string Secure =
+      "https://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe";
+  KVHTTPConnection::THTTPConnectionSettings Settings;
+  Settings.CaCertFile = Server.CertFile;
+  KVHTTPConnection::THTTPConnection Connection(Bytewell::AnsiString(Secure.c_str()), "clients.vdb",
+                                               &Owner, Settings);
+  EXPECT_TRUE(Connection.Connected());
+
+  Settings.CaCertFile = Other.CertFile;
+  try {
+    KVHTTPConnection::THTTPConnection Wrong(Bytewell::AnsiString(Secure.c_str()), "clients.vdb",
+                                            &Owner, Settings);
+    FAIL() << "connected with an authority that signed nothing of the server's";
+  } catch (const Platform::Exception& E) {
+    EXPECT_EQ(
+        E.Message().rfind("Could not open the Host 127.0.0.1::Server certificate not trusted", 0),
+        0u)
+        << E.Message();
+  }
+  // Plain HTTP to the https front gets no session either.
+  EXPECT_THROW(KVHTTPConnection::THTTPConnection(Bytewell::AnsiString(Url().c_str()), "clients.vdb",
+                                                 &Owner, Settings),
+               Platform::Exception);
+}
+
+TEST_F(HttpGateway, TheProgramPrintsItsHttpPortAndServesTheGateway) {
+  auto Program = std::make_unique<PlatformTesting::TProgramUnderTest>(
+      Arguments({"--http-port", "0", "--http-path", "/gw/relay"}));
+  const std::string TcpLine = Program->ReadLine(60000);
+  EXPECT_EQ(TcpLine.rfind("tcp-port ", 0), 0u) << TcpLine;
+  const std::string HttpLine = Program->ReadLine(60000);
+  ASSERT_EQ(HttpLine.rfind("http-port ", 0), 0u) << HttpLine;
+  THttpWireClient Client(std::stoi(HttpLine.substr(10)), "/gw/relay");
+  EXPECT_EQ(Client.Handshake(RelayhostTesting::ClientPersonality, "clients.vdb", FreshStartKey())
+                .substr(0, 2),
+            "DS");
+  EXPECT_EQ(Client.Request("Got", "").Code, "Got");
+  Program->Terminate();
+  EXPECT_EQ(Program->Wait(30000), 0);
+  EXPECT_NE(LogText().find("gateway on http://127.0.0.1:"), std::string::npos) << LogText();
+}
+
+}  // namespace
