@@ -16,6 +16,16 @@ void TSimpleEvent::SetEvent() noexcept {
   FSignalled.notify_all();
 }
 
+void TSimpleEvent::ResetEvent() noexcept {
+  try {
+    std::lock_guard<std::mutex> Lock(FMutex);
+    FSet = false;
+  } catch (const std::system_error&) {
+    // As in SetEvent: a broken process; the event stays as it was.
+    return;
+  }
+}
+
 TWaitResult TSimpleEvent::WaitFor(std::uint32_t Milliseconds) noexcept {
   try {
     std::unique_lock<std::mutex> Lock(FMutex);

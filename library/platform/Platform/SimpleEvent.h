@@ -22,6 +22,8 @@ class TSimpleEvent {
   TSimpleEvent& operator=(const TSimpleEvent&) = delete;
 
   void SetEvent() noexcept;
+  // Back to not signalled: waits after this wait for the next SetEvent.
+  void ResetEvent() noexcept;
   // Waits until the event is signalled or Milliseconds have passed (0: only looks).
   TWaitResult WaitFor(std::uint32_t Milliseconds) noexcept;
 

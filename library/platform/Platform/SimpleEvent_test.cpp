@@ -15,6 +15,10 @@ TEST(SimpleEvent, StartsUnsignalledAndStaysSignalledOnceSet) {
   Event.SetEvent();
   EXPECT_EQ(Event.WaitFor(0), TWaitResult::wrSignaled);
   EXPECT_EQ(Event.WaitFor(0), TWaitResult::wrSignaled);
+  Event.ResetEvent();
+  EXPECT_EQ(Event.WaitFor(0), TWaitResult::wrTimeout);
+  Event.SetEvent();
+  EXPECT_EQ(Event.WaitFor(0), TWaitResult::wrSignaled);
 }
 
 TEST(SimpleEvent, WakesAWaiterOnAnotherThread) {
