@@ -1,9 +1,11 @@
-# kv_unit(<Name> [LINKS <targets>...] [TEST_LINKS <targets>...])
+# kv_unit(<Name> [LINKS <targets>...] [TEST_LINKS <targets>...] [TEST_LABELS <labels>...])
 #
 # Declares the unit in the current folder: a static library of every *.cpp that is not
 # a test, and, when *_test.cpp files exist, one test program whose GoogleTest cases each
 # become their own CTest entry (so every case runs in a process of its own).
 # Headers are included as "<Unit>/<File>.h": the folder above the unit is on the path.
+# TEST_LABELS label the unit's test cases (the thread-sanitizer build runs those labelled
+# "threaded").
 #
 # kv_qt_unit(<Name> ...) is the same for a unit with windows: Qt Widgets linked, moc run, and a
 # test main that starts a QApplication on the offscreen platform. Only such units may use Qt;
@@ -26,7 +28,7 @@ function(kv_warnings target)
 endfunction()
 
 function(kv_unit name)
-  cmake_parse_arguments(U "QT" "" "LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(U "QT" "" "LINKS;TEST_LINKS;TEST_LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -59,8 +61,11 @@ function(kv_unit name)
       set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
     endif()
     kv_warnings(${name}_tests)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "KV_TEST_PROGRAM=$<TARGET_FILE:${name}_tests>")
+    set(test_properties ENVIRONMENT "KV_TEST_PROGRAM=$<TARGET_FILE:${name}_tests>")
+    if(U_TEST_LABELS)
+      list(APPEND test_properties LABELS "${U_TEST_LABELS}")
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ${test_properties})
   endif()
 endfunction()
 

@@ -24,6 +24,11 @@ std::unique_ptr<TBaseRemoteConnection> MakeHttpConnection(const AnsiString& ASer
   return Maker()(AServerName, AdbFileName, ADataBase);
 }
 
+bool IsHttpConnection(const TBaseRemoteConnection* AConnection) {
+  // By class name: this unit does not link the transport it asks about.
+  return AConnection != nullptr && AConnection->ClassName() == "THTTPConnection";
+}
+
 bool WantsHttpConnection(bool AUseHttp, const AnsiString& AServerName) {
   return AUseHttp || AServerName.View().find("://") != std::string_view::npos;
 }

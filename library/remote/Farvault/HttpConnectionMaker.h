@@ -25,6 +25,9 @@ std::unique_ptr<TBaseRemoteConnection> MakeHttpConnection(const AnsiString& ASer
                                                           const AnsiString& AdbFileName,
                                                           TConnectionOwner* ADataBase);
 
+// Whether a connection is the HTTP transport's (THTTPConnection); False for none.
+bool IsHttpConnection(const TBaseRemoteConnection* AConnection);
+
 // Whether a remote database takes the HTTP road: asked for, or a server text with "://".
 bool WantsHttpConnection(bool AUseHttp, const AnsiString& AServerName);
 

@@ -241,6 +241,8 @@ TEST(HttpConnection, TheStartUpRegistersTheTransportWithTheRemoteDatabase) {
   const auto Connection = Farvault::MakeHttpConnection(AnsiString(std::string_view(Url(Gateway))),
                                                        AnsiString("clients.vdb"), nullptr);
   EXPECT_EQ(Connection->ClassName(), "THTTPConnection");
+  EXPECT_TRUE(Farvault::IsHttpConnection(Connection.get()));
+  EXPECT_FALSE(Farvault::IsHttpConnection(nullptr));
   EXPECT_TRUE(Connection->Connected());
   HttpShutDown();
   EXPECT_FALSE(Farvault::HttpConnectionAvailable());
