@@ -4,8 +4,8 @@
 
 namespace Farvault {
 
-bool ConfirmServerAt(const Bytewell::AnsiString& ACurrentServer, int AServerPort,
-                     int ASecondsToWait, Bytewell::AnsiString& AErrorResponse) {
+bool ProbeServerAt(const Bytewell::AnsiString& ACurrentServer, int AServerPort, int ASecondsToWait,
+                   Bytewell::AnsiString& AErrorResponse) {
   AErrorResponse = Bytewell::AnsiString();
   KVIntnet::TGeneralTCPIPAccess Access;
   Access.SetSecondsToWait(ASecondsToWait);

@@ -1,5 +1,6 @@
 #pragma once
-// ConfirmServerAt: whether a server answers on a port, asked before a remote database is opened.
+// ProbeServerAt: whether a server answers on a port, asked before a remote database is opened
+// (the remote database's ConfirmServerAt).
 // It opens a connection with the general TCP query client (KVIntnet) in probe mode and closes
 // it again gracefully. It never raises for an unreachable server: the answer is False with the
 // query client's error text, and any error text makes the answer False.
@@ -9,7 +10,7 @@
 
 namespace Farvault {
 
-bool ConfirmServerAt(const Bytewell::AnsiString& ACurrentServer, int AServerPort,
-                     int ASecondsToWait, Bytewell::AnsiString& AErrorResponse);
+bool ProbeServerAt(const Bytewell::AnsiString& ACurrentServer, int AServerPort, int ASecondsToWait,
+                   Bytewell::AnsiString& AErrorResponse);
 
 }  // namespace Farvault
