@@ -1,6 +1,7 @@
 #include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
 
 #include "KVDbGeneralObj/CityTableLookup.h"
+#include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
@@ -23,9 +24,10 @@ void KVDbGeneralObjStartUp() {
   Started() = true;
   Keepsake::RegPersistentClasses({TCoreAddressObj::ClassRef(), TKVDbAddressOnly::ClassRef(),
                                   TKVDbName::ClassRef(), TKvDbNmAddFormSvObj::ClassRef()});
-  // An address finds its database's city table among the stored objects; an address database
-  // installs its own finder, which also makes the table.
+  // An address finds its database's city table: an address database's own (made when
+  // missing), else the first one stored.
   SetCityTableFinder([](Sharevault::TKVMultiUserDBObjectFile* Db) -> TCityTableLookup* {
+    if (auto* AddressDb = dynamic_cast<TAddressDb*>(Db)) return AddressDb->GetCoreAddressObj();
     return FirstStoredCityTable(Db);
   });
 }

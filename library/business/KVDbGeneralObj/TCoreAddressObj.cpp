@@ -4,8 +4,10 @@
 #include "KVDbGeneralObj/TCoreAddressObj.h"
 
 #include <exception>
+#include <string>
 
 #include "KVDbGeneralObj/ByteTextHelpers.h"
+#include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "Keepsake/StreamIO.h"
@@ -176,6 +178,14 @@ std::uint32_t TCoreAddressObj::InsertEntry(const AnsiString& ACity, const AnsiSt
 }
 
 bool TCoreAddressObj::DeleteEntry(std::uint32_t AAddressIndx) {
+  if (auto* AddressDb = dynamic_cast<TAddressDb*>(DbFileRef())) {
+    const std::int32_t User =
+        AddressDb->FirstUseOfAddressCode(static_cast<std::int32_t>(AAddressIndx));
+    if (User > 0) {
+      throw Platform::Exception("This City cannot be deleted. It is still used in Object no " +
+                                std::to_string(User));
+    }
+  }
   const int Position = CodePosition(AAddressIndx);
   if (Position < 0) return false;
   FCityList->Delete(Position);

@@ -73,7 +73,9 @@ class TCoreAddressObj : public TKvDbNmAddBase, public TCityTableLookup {
   std::uint32_t InsertEntry(const AnsiString& ACity, const AnsiString& AZip,
                             const AnsiString& AState, const AnsiString& ACountry,
                             std::uint32_t ACurrentIndex);
-  // Removes the entry of the code (True), False when there is none. Not saved here.
+  // Removes the entry of the code (True), False when there is none. Not saved here. In an
+  // address database a code still used raises "This City cannot be deleted. It is still used
+  // in Object no " + the first address's number.
   bool DeleteEntry(std::uint32_t AAddressIndx);
   // The four parts of the code's entry; answers the code, or 0 (parts empty) when unknown.
   std::uint32_t AddressParts(std::uint32_t AAddressIndx, AnsiString& ACity, AnsiString& AZip,

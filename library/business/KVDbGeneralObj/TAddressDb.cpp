@@ -1,0 +1,194 @@
+// The address database: registration as the global one, the address key index, the city
+// table and the small queries. The searches are in AddressSearches.cpp and PhoneSearch.cpp.
+
+#include "KVDbGeneralObj/TAddressDb.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "KVDbGeneralObj/ByteTextHelpers.h"
+#include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVDbGeneralObj/TKVDbAddressOnly.h"
+#include "KVDbGeneralObj/TKVDbName.h"
+#include "KVDlgMessageDlg/ShowTimedMessage.h"
+#include "KVProcCl/SpecialFolders.h"
+#include "Platform/Clock.h"
+#include "Platform/DateTime.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+
+namespace KVDbGeneralObj {
+
+std::uint32_t DefaultConfigFlags = 1;
+Bytewell::AnsiChar IndexSeparator = '|';
+bool RegisterGlobalAddressDb = true;
+AnsiString PhoneSearchHeader = "Name,Phone,Mobile,Fax";
+
+namespace {
+
+// The registered address databases still alive, oldest first; the global one among them.
+struct TRegistrations {
+  std::vector<TAddressDb*> Live;
+  TAddressDb* Global = nullptr;
+};
+
+TRegistrations& Registrations() {
+  static TRegistrations Instance;
+  return Instance;
+}
+
+AnsiString Digits2(int Value) {
+  const char Text[3] = {static_cast<char>('0' + Value / 10 % 10),
+                        static_cast<char>('0' + Value % 10), 0};
+  return AnsiString(Text);
+}
+
+}  // namespace
+
+TAddressDb* GlobalAddressDb() { return Registrations().Global; }
+
+TAddressDb::TAddressDb() = default;
+
+TAddressDb::~TAddressDb() {
+  TRegistrations& Reg = Registrations();
+  std::erase(Reg.Live, this);
+  if (Reg.Global == this) Reg.Global = Reg.Live.empty() ? nullptr : Reg.Live.back();
+}
+
+void TAddressDb::Create(const AnsiString& ADbFileName, std::uint16_t AOpenMode,
+                        const AnsiString& AEncryptionKey, const AnsiString& AServerName, int APort,
+                        bool AHTTP) {
+  TKVMultiUserDBRemote::Create(ADbFileName, AOpenMode, AEncryptionKey, AServerName, APort, AHTTP);
+  if (RegisterGlobalAddressDb) {
+    TRegistrations& Reg = Registrations();
+    if (Reg.Global != nullptr) LogAMessage("Duplicated Address Dbs");
+    std::erase(Reg.Live, this);
+    Reg.Live.push_back(this);
+    Reg.Global = this;
+  }
+  SetShowMessageProc([](const AnsiString& ACaption, const AnsiString& AText, int ASeconds) {
+    KVDlgMessageDlg::ShowTimedMessage(ACaption, AText, ASeconds);
+  });
+}
+
+void TAddressDb::LoadIndexs() {
+  TKVMultiUserDBRemote::LoadIndexs();
+  AddIndex([this](Sharevault::TKVMultiUserDbBaseObj* AObj) { return AddressIndexKey(AObj); },
+           Sharevault::idx0, false);
+}
+
+void TAddressDb::ResetDb() {
+  TKVMultiUserDBRemote::ResetDb();
+  FCoreAddressObj = nullptr;
+}
+
+AnsiString TAddressDb::AddressIndexKey(Sharevault::TKVMultiUserDbBaseObj* AObj) {
+  auto* Address = dynamic_cast<TKVDbAddressOnly*>(AObj);
+  if (Address == nullptr) return AnsiString();
+  try {
+    // The table is looked for, never made, while a save runs.
+    if (FCoreAddressObj == nullptr) FCoreAddressObj = FirstStoredCityTable(this);
+    if (FCoreAddressObj != nullptr && Address->index() == FCoreAddressObj->NullAddressInx()) {
+      return AnsiString();
+    }
+    return Address->IndexString();
+  } catch (const std::exception&) {
+    return "Bad Index";  // a key function never fails the save it runs in
+  }
+}
+
+TCoreAddressObj* TAddressDb::GetCoreAddressObj() {
+  if (FCoreAddressObj != nullptr) return FCoreAddressObj;
+  // Restarted from the first object: wherever an earlier walk of the class stopped, the
+  // first table is found, and a second one is never made beside it.
+  FCoreAddressObj = FirstStoredCityTable(this);
+  if (FCoreAddressObj == nullptr) {
+    auto* Table = new TCoreAddressObj(nullptr, nullptr);
+    WriteIndexedObject(Table);
+    FCoreAddressObj = Table;
+  }
+  return FCoreAddressObj;
+}
+
+TKVDbAddressOnly* TAddressDb::NoAddress() {
+  try {
+    return GetCoreAddressObj()->NullAddress();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+AnsiString TAddressDb::PostCodeFromSuburb(const AnsiString& ASub) {
+  TCoreAddressObj* Table = GetCoreAddressObj();
+  return Table != nullptr ? Table->PostCodeFromSuburbAdOb(ASub) : AnsiString();
+}
+
+AnsiString TAddressDb::SuburbFromPostCode(const AnsiString& APostcode) {
+  TCoreAddressObj* Table = GetCoreAddressObj();
+  return Table != nullptr ? Table->SuburbFromPostCodeAdOb(APostcode) : AnsiString();
+}
+
+int TAddressDb::TotalSuburbs() {
+  if (FCoreAddressObj == nullptr || !FCoreAddressObj->HasCityList()) return 0;
+  return FCoreAddressObj->CityList()->Count();
+}
+
+std::int32_t TAddressDb::FirstUseOfAddressCode(std::int32_t AAddressCode) {
+  Sharevault::TKVSupIndexKeyList* Keys = SecondaryIndexStringList(Sharevault::idx0, true);
+  if (Keys == nullptr) return 0;
+  for (int I = 0; I < Keys->Count(); ++I) {
+    auto* Address = dynamic_cast<TKVDbAddressOnly*>(
+        ReadFOByIndexASClass(Keys->ObjectNo(I), TKVDbAddressOnly::ClassRef()));
+    if (Address != nullptr && Address->CityIndex() == AAddressCode) return Address->index();
+  }
+  return 0;
+}
+
+void TAddressDb::FixAddressLinks() {
+  // Both walks restart from the first object, so none is skipped whatever ran before.
+  for (auto* Object = NextPrevObjectByClass(TKVDbAddressOnly::ClassRef(), false, true, true);
+       Object != nullptr;
+       Object = NextPrevObjectByClass(TKVDbAddressOnly::ClassRef(), false, true, false)) {
+    if (auto* Address = dynamic_cast<TKVDbAddressOnly*>(Object)) Address->RepairResidentList();
+  }
+  for (auto* Object = NextPrevObjectByClass(TKVDbName::ClassRef(), false, true, true);
+       Object != nullptr;
+       Object = NextPrevObjectByClass(TKVDbName::ClassRef(), false, true, false)) {
+    auto* Person = dynamic_cast<TKVDbName*>(Object);
+    if (Person == nullptr || Person->AddressObjIdx() <= 0) continue;
+    if (TKVDbAddressOnly* Address = Person->GetAddressObj()) Address->SetNameLink(Person, true);
+  }
+}
+
+bool TAddressDb::CheckDbAccessSpeed(bool ARaiseException) {
+  if (!DatabaseIsSlow) return true;
+  if (ARaiseException) {
+    throw Platform::Exception("The database response time is too slow for this action");
+  }
+  return false;
+}
+
+AnsiString TAddressDb::DefaultBackupFileName() {
+  const AnsiString Name = RemoteFile() ? ServerDbName() : FileName();
+  AnsiString Base(Platform::ExtractFileName(Name.UnCompressedToUnicode()));
+  if (const int Dot = Bytewell::Pos(".", Base); Dot > 0) Base = Bytewell::Copy(Base, 1, Dot - 1);
+  std::uint16_t Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0, MSec = 0;
+  const Platform::TDateTime Now = Platform::Now();
+  Platform::DecodeDate(Now, Year, Month, Day);
+  Platform::DecodeTime(Now, Hour, Min, Sec, MSec);
+  return Base + "-Backup-" + IntText(Year) + Digits2(Month) + Digits2(Day) + Digits2(Hour) +
+         Digits2(Min) + ".vdb";
+}
+
+AnsiString TAddressDb::FormsLogfileName() {
+  if (RemoteFile()) {
+    const Platform::UnicodeString Name =
+        Platform::ExtractFileName(ServerDbName().UnCompressedToUnicode());
+    return AnsiString(KVProcCl::MyDocumentsFolder() + u"/Velmor Db Logs/" +
+                      Platform::ChangeFileExt(Name, u".log"));
+  }
+  return AnsiString(Platform::ChangeFileExt(FileName().UnCompressedToUnicode(), u".log"));
+}
+
+}  // namespace KVDbGeneralObj

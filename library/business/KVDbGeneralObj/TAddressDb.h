@@ -1,0 +1,148 @@
+#pragma once
+// TAddressDb: the database object of applications that keep people and addresses, opened on
+// local files or through a server as its base (TKVMultiUserDBRemote) opens it. It adds the
+// database's city table, the address key index (idx0), the searches the address dialog runs on
+// every key stroke (SearchAddresses, SearchNames, FindPhoneNumber), find-or-create of an
+// address and small queries over the city table.
+//
+// Address key index: idx0 holds one key per stored address other than the null address: its
+// IndexString ("NAME| TYPE| CITY, POSTCODE| NUMBER| LOCATION| RESIDENTS| ALT1| ALT2| NOTES",
+// at most 250 characters), with the address's number. Keys sort case-free.
+//
+// Global database: with RegisterGlobalAddressDb set, each new TAddressDb becomes
+// GlobalAddressDb(). The live registrations are kept in order: when the global one is
+// destroyed, the most recent one still alive becomes global again.
+//
+// Ownership: the city table is a cached object of the database, not owned. Two-phase
+// construction as every database object: construct, then Create. Threads: the user-interface
+// thread only. Throws what its base throws, and Platform::Exception with the texts below.
+
+#include <cstdint>
+
+#include "Bytewell/AnsiChar.h"
+#include "Bytewell/AnsiString.h"
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "Rowmill/ArrayTypes.h"
+#include "Sharevault/IndexRef.h"
+
+namespace KVDbGeneralObj {
+
+using Bytewell::AnsiString;
+
+class TCoreAddressObj;
+class TKVDbAddressOnly;
+class TKVDbName;
+
+// The unit's settings, with their initial values.
+// Configuration flags of a configuration manager stored before 20503, and the mask of the
+// forms-log bit.
+extern std::uint32_t DefaultConfigFlags;  // 1
+// The separator at which SearchAddresses splits index keys into fields.
+extern Bytewell::AnsiChar IndexSeparator;  // '|'
+// A new TAddressDb becomes the global one.
+extern bool RegisterGlobalAddressDb;  // true
+// The header row of FindPhoneNumber, split at ",".
+extern AnsiString PhoneSearchHeader;  // "Name,Phone,Mobile,Fax"
+
+class TAddressDb;
+// The application's address database; nullptr while none is registered.
+TAddressDb* GlobalAddressDb();
+
+class TAddressDb : public Farvault::TKVMultiUserDBRemote {
+  KV_CLASS(TAddressDb, Farvault::TKVMultiUserDBRemote)
+
+ public:
+  TAddressDb();
+  // Leaves the live registrations; when it was the global database, the most recent one still
+  // alive becomes global.
+  ~TAddressDb() override;
+
+  // Opens as the base does; then registers as the global database (logging "Duplicated
+  // Address Dbs" when one was registered already) and shows engine messages as timed messages.
+  void Create(const AnsiString& ADbFileName, std::uint16_t AOpenMode,
+              const AnsiString& AEncryptionKey, const AnsiString& AServerName, int APort,
+              bool AHTTP);
+
+  // ---- Engine hooks -----------------------------------------------------------------------
+  // The base's indexes, then idx0 with AddressIndexKey.
+  void LoadIndexs() override;
+  // Forgets the cached city table.
+  void ResetDb() override;
+  // The key of idx0: the address's IndexString; empty for other objects and the null address;
+  // "Bad Index" when the key cannot be made.
+  AnsiString AddressIndexKey(Sharevault::TKVMultiUserDbBaseObj* AObj);
+
+  // ---- Fixed objects ----------------------------------------------------------------------
+  // The city table: the first stored one (the walk restarted from the first object), made and
+  // stored when there is none.
+  TCoreAddressObj* GetCoreAddressObj();
+  TCoreAddressObj* CoreAddressObj() { return GetCoreAddressObj(); }
+  // The city table's null address; nullptr when that fails.
+  TKVDbAddressOnly* NoAddress();
+
+  // ---- Address and city services ------------------------------------------------------------
+  // The stretch of the address key list that best matches a typed address. AOutObjArray gets
+  // the rows' object numbers. True only when a row with the same street name and an equal
+  // street number was found.
+  bool SearchAddresses(Sharevault::TIndexRef AIndexRef, int APreferedArraySize,
+                       AnsiString& AAdressLine1, AnsiString& AStrNo, AnsiString& AStrName,
+                       AnsiString& AStrType, int& AMatchChars, int& ABestMatchInArray,
+                       Rowmill::TTwoDArrayOfAnsiString& AOutStrgArray,
+                       Rowmill::TArrayofInteger& AOutObjArray, const AnsiString& ASuburb);
+  // The address of a typed first line in the suburb of a city code: an existing one that
+  // matches name, type, number and code, else a new one stored now. nullptr for code 0 or an
+  // empty line.
+  TKVDbAddressOnly* FindCreateAddress(Sharevault::TIndexRef AIndexRef,
+                                      const AnsiString& AAddressLine1,
+                                      std::uint32_t AAddressCityZipIndex);
+  // The same with the suburb's texts (a missing postcode or suburb completed from the city
+  // table), the suburb found or added; nullptr on any failure.
+  TKVDbAddressOnly* FindCreateAddress(Sharevault::TIndexRef AIndexRef,
+                                      const AnsiString& AAddressLine1, AnsiString ASuburb,
+                                      AnsiString APostcode, const AnsiString& AState,
+                                      const AnsiString& ACountry);
+  // The persons whose phone, fax or mobile number holds the typed number: row 0 the header,
+  // then name, phone, mobile, fax per person, with the person in AObjArray at the same index.
+  // Nothing for fewer than 4 characters, or while a search of this kind runs already (window
+  // events are let through between persons).
+  Rowmill::TTwoDArrayOfAnsiString FindPhoneNumber(AnsiString& AMatchedText,
+                                                  Rowmill::TArrayofObjects& AObjArray,
+                                                  const AnsiString& AFindText);
+  static bool NameHasPhoneNumber(const TKVDbName* APerson, const AnsiString& ANumber);
+  static bool PhoneFieldMatches(const AnsiString& AField, const AnsiString& ANumber);
+
+  // Through the city table; empty when there is none.
+  AnsiString PostCodeFromSuburb(const AnsiString& ASub);
+  AnsiString SuburbFromPostCode(const AnsiString& APostcode);
+  // The entries of the cached city table; 0 when none is cached or its list does not exist.
+  int TotalSuburbs();
+  // The number of the first address (in idx0's key order) in the suburb of the code; 0 when
+  // none.
+  std::int32_t FirstUseOfAddressCode(std::int32_t AAddressCode);
+  // Every stored address repairs its resident list, then every stored person with an address
+  // is linked to it again.
+  void FixAddressLinks();
+
+  // ---- Other services -------------------------------------------------------------------------
+  // True while the database is not slow; otherwise raises "The database response time is too
+  // slow for this action" when asked, else False.
+  bool CheckDbAccessSpeed(bool ARaiseException);
+  // The database's file name before its first ".", "-Backup-", the local time as
+  // yyyymmddhhnn and ".vdb".
+  AnsiString DefaultBackupFileName();
+  // The forms change log: beside a local database as its ".log"; for a remote one in the
+  // user's documents folder under "Velmor Db Logs".
+  AnsiString FormsLogfileName();
+
+  bool DatabaseIsSlow = false;
+  bool SupressIndexPreLoad = false;
+  bool SupressMandatoryCheck = false;
+  // The default administrator the application configures; none is built in.
+  AnsiString DefaultAdminUserName;
+  AnsiString DefaultAdminInitialPassword;
+
+ private:
+  TCoreAddressObj* FCoreAddressObj = nullptr;
+};
+
+}  // namespace KVDbGeneralObj
