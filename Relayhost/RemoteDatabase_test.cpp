@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
+#include "KVHTTPConnection/HttpStartUp.h"
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/TMemoryStream.h"
@@ -29,6 +30,7 @@ class RemoteDatabase : public RelayhostTesting::HostTest {
   void SetUp() override {
     HostTest::SetUp();
     Farvault::FarvaultStartUp();
+    KVHTTPConnection::HttpStartUp();
     // The remote log goes to the user's data folder: here, inside the test's folder.
     setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
     // The engine's retries for a held lock pass at once: a refusal shows without waiting.
@@ -36,6 +38,7 @@ class RemoteDatabase : public RelayhostTesting::HostTest {
   }
   void TearDown() override {
     Platform::SetDelay(nullptr);
+    KVHTTPConnection::HttpShutDown();
     Farvault::FarvaultShutDown();
     HostTest::TearDown();
   }
@@ -339,11 +342,23 @@ TEST_F(RemoteRoad, EveryStepOverEveryTransport) {
          ASSERT_TRUE(Db.BuildNewLockFile(Lock));
        }},
   };
-  auto Server = StartProgram();
-  for (const char* Transport : {"tcp"}) {
-    auto Db = OpenRemote();
+  auto Server = StartProgram({"--http-port", "0"});
+  const std::string HttpLine = Server->ReadLine(60000);
+  ASSERT_EQ(HttpLine.rfind("http-port ", 0), 0u) << HttpLine;
+  const std::string Gateway = "http://127.0.0.1:" + HttpLine.substr(10) + "/cgi-bin/Relaygate.exe";
+  for (const std::string Transport : {"tcp", "http"}) {
+    std::unique_ptr<TKVMultiUserDBRemote> Db;
+    if (Transport == "tcp") {
+      Db = OpenRemote();
+    } else {
+      Db = std::make_unique<TKVMultiUserDBRemote>();
+      Db->SetPersonality(AnsiString("TESTCLIENT01"));
+      Db->Create(AnsiString("C:\\Data\\Clients.VDB"), Sharevault::DbOpenReadWrite, AnsiString(),
+                 AnsiString(Gateway.c_str()), 0, false);
+      ASSERT_TRUE(Db->IsHttpConnection());
+    }
     for (const TRoadStep& Step : Steps) {
-      SCOPED_TRACE(std::string(Transport) + " " + Step.Name);
+      SCOPED_TRACE(Transport + " " + Step.Name);
       Step.Run(*Db);
     }
   }

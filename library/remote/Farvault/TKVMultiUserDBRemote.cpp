@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "Farvault/HttpConnectionMaker.h"
+#include "Farvault/ServerProbe.h"
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
@@ -75,16 +77,17 @@ void TKVMultiUserDBRemote::Create(const AnsiString& AdbFileName, std::uint16_t A
     Open(AdbFileName, AOpenMode);
     return;
   }
-  // The HTTP transport is not part of this build: a server text meant for it must not be
-  // taken for a TCP host name.
-  if (AHTTP || AServerName.View().find("://") != std::string_view::npos)
-    throw EInvalidPersistentFileAction("HTTP connections are not available: use a TCP server");
-
   FReadOnly = AOpenMode == Sharevault::DbOpenReadOnly;
   StartRemoteUse();
-  if (!FConnectionObj)
-    FConnectionObj = std::make_unique<TTCPRemoteConnection>(AServerName, AdbFileName, APort, this,
-                                                            std::move(ASettings));
+  if (!FConnectionObj) {
+    // Asked for, or a server text with a scheme: the HTTP road, whose server text carries the
+    // port (APort is the TCP road's).
+    if (WantsHttpConnection(AHTTP, AServerName))
+      FConnectionObj = MakeHttpConnection(AServerName, AdbFileName, this);
+    else
+      FConnectionObj = std::make_unique<TTCPRemoteConnection>(AServerName, AdbFileName, APort, this,
+                                                              std::move(ASettings));
+  }
 
   const Platform::UnicodeString Folder =
       GetMyAppsDataFolder() + Platform::PathDelim + u"Velmor Solutions";
@@ -153,11 +156,13 @@ AnsiString TKVMultiUserDBRemote::ServerName() const {
 
 int TKVMultiUserDBRemote::ServerPort() const { return FConnectionObj ? FConnectionObj->Port() : 0; }
 
-bool TKVMultiUserDBRemote::ConfirmServerAt(const AnsiString& /*ACurrentServer*/,
-                                           int /*AServerPort*/, int /*ASecondsToWait*/,
-                                           AnsiString& AErrorResponse) {
-  AErrorResponse = AnsiString();
-  return true;
+bool TKVMultiUserDBRemote::ConfirmServerAt(const AnsiString& ACurrentServer, int AServerPort,
+                                           int ASecondsToWait, AnsiString& AErrorResponse) {
+  return ProbeServerAt(ACurrentServer, AServerPort, ASecondsToWait, AErrorResponse);
+}
+
+bool TKVMultiUserDBRemote::IsHttpConnection() const {
+  return Farvault::IsHttpConnection(FConnectionObj.get());
 }
 
 bool TKVMultiUserDBRemote::Logon(const AnsiString& /*AUser*/, const AnsiString& /*APassword*/) {

@@ -2,7 +2,8 @@
 // TKVMultiUserDBRemote: the database object an application opens when its database may live
 // on a server. Given no server text it is an ordinary local database (opened on its files as
 // TKVMultiUserDBObjectFile opens them). Given one it opens no file: it connects over TCP
-// (TTCPRemoteConnection), runs the handshake, and from then on every engine request that
+// (TTCPRemoteConnection) or through the server's HTTP gateway (the HTTP transport registered at
+// start-up, HttpConnectionMaker.h), runs the handshake, and from then on every engine request that
 // would touch a file arrives at DispatchTransaction, which packs it with the session key,
 // sends it, waits for the reply of the same code and hands the reply body to the engine.
 //
@@ -56,10 +57,11 @@ class TKVMultiUserDBRemote : public Sharevault::TKVMultiUserDBObjectFile, public
   // Opens the database. AEncryptionKey (when not empty) is the key of its stored objects.
   // AServerName empty: the local database AdbFileName in AOpenMode, nothing more. Otherwise a
   // TCP connection to AServerName at APort for the database the server knows as AdbFileName;
-  // AHTTP, or a server text holding "://", asks for HTTP, which this build refuses with
-  // "HTTP connections are not available: use a TCP server". Raises the connection's failures
-  // ("Reconnect Error::" + text when the server cannot be reached) and "RefreshDbInternals::"
-  // + text for a failure after the handshake.
+  // AHTTP, or a server text holding "://", asks for HTTP: AServerName is then the gateway's
+  // text ([scheme "://"] host [":" port] ["/" path]) and APort is not used. Raises the
+  // connection's failures ("Reconnect Error::" + text when a TCP server cannot be reached, the
+  // HTTP connection's texts, "No HTTP transport in this program" when none was registered) and
+  // "RefreshDbInternals::" + text for a failure after the handshake.
   void Create(const AnsiString& AdbFileName, std::uint16_t AOpenMode,
               const AnsiString& AEncryptionKey, const AnsiString& AServerName, int APort,
               bool AHTTP, TTCPConnectionSettings ASettings = {});
@@ -72,9 +74,11 @@ class TKVMultiUserDBRemote : public Sharevault::TKVMultiUserDBObjectFile, public
   AnsiString ServerDbName() override;
   AnsiString ServerName() const;
   int ServerPort() const;
-  bool IsHttpConnection() const { return false; }
-  // Whether a server answers at ACurrentServer: this build contacts nothing and answers True
-  // with an empty error text.
+  // Whether the connection is the HTTP transport's.
+  bool IsHttpConnection() const;
+  // Whether a server answers at ACurrentServer on AServerPort, asked before opening: a probe
+  // connection opened and closed again (ProbeServerAt). False, with the reason in
+  // AErrorResponse, for a port nobody listens on; never raises for an unreachable server.
   static bool ConfirmServerAt(const AnsiString& ACurrentServer, int AServerPort, int ASecondsToWait,
                               AnsiString& AErrorResponse);
   // A descendant's log-on; raises "Abstract Error" here.
