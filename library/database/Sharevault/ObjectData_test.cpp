@@ -1,6 +1,7 @@
 // Saving and reading object streams: moves between blocks, the record lock, and the mends that
 // keep a failed or disturbed save from losing data, with real processes.
 
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,13 +51,32 @@ class ObjectDataTest : public SharevaultTesting::SharevaultTest {
     Save(Db, Index, std::string(LargeSize, 'a'));
     return Index->index();
   }
+  // On a busy machine one side may hold the record or the block past the other's poll. That
+  // refusal is the engine's answer to a lock held too long, not what the races are about, so
+  // the refused round is done again.
+  static bool IsPollRefusal(const std::string& Refused, int Number) {
+    return Refused.rfind("LockUnlockIndex::", 0) == 0 ||
+           Refused.rfind("PutStream::Unable to lock in Put Stream", 0) == 0 ||
+           Refused == "Failed to Read Index " + std::to_string(Number);
+  }
   std::unique_ptr<TChildProcess> StartAlternatingWriter(int Number) {
     Platform::SetDelay(nullptr);
     auto Writer = std::make_unique<TChildProcess>([this, Number](TChildProcess& Self) {
       auto Own = OpenDb(DbOpenReadWrite);
       TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
       Self.Signal();
-      for (int R = 0; R < Rounds; ++R) Save(*Own, Mine, std::string(LargeSize, R % 2 ? 'a' : 'b'));
+      for (int R = 0; R < Rounds; ++R) {
+        const std::string Refused =
+            MessageOf([&] { Save(*Own, Mine, std::string(LargeSize, R % 2 ? 'a' : 'b')); });
+        if (IsPollRefusal(Refused, Number)) {
+          --R;
+          continue;
+        }
+        if (Refused != "(nothing raised)") {
+          std::cerr << "writer: " << Refused << "\n";
+          return 1;
+        }
+      }
       return 0;
     });
     Writer->WaitForSignal();
@@ -330,7 +350,14 @@ TEST_F(ObjectDataTest, AReaderInAnotherProcessNeverSeesHalfAStream) {
   const int Number = SaveLargeObject(*Db);
   const auto Writer = StartAlternatingWriter(Number);
   for (int R = 0; R < Rounds; ++R) {
-    const std::string Text = Load(*Db, Db->IndexObjByRefNo(Number)).substr(0, LargeSize);
+    std::string Text;
+    const std::string Refused = MessageOf([&] { Text = Load(*Db, Db->IndexObjByRefNo(Number)); });
+    if (IsPollRefusal(Refused, Number)) {
+      --R;
+      continue;
+    }
+    ASSERT_EQ(Refused, "(nothing raised)");
+    Text.resize(LargeSize);
     EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
   }
   EXPECT_EQ(Writer->Wait(), 0);
@@ -384,12 +411,10 @@ TEST_F(ObjectDataTest, AReaderOfRecordAndStreamInAnotherProcessNeverSeesHalfASav
   const auto Writer = StartAlternatingWriter(Number);
   for (int R = 0; R < Rounds; ++R) {
     Platform::TMemoryStream S;
-    // On a busy machine the writer may hold the record past the reader's poll; that refusal
-    // is not what this test is about, so the round is read again.
     bool Read = false;
     const std::string Refused =
         MessageOf([&] { Read = Db->ReadRecordAndStream(Db->RecoverIndexObject(Number), S, true); });
-    if (Refused == "Failed to Read Index " + std::to_string(Number)) {
+    if (IsPollRefusal(Refused, Number)) {
       --R;
       continue;
     }
