@@ -92,6 +92,8 @@ void TKvDbNmAddFormSvObj::LoadForm(Sharevault::TKVMultiUserDBObjectFile* ADb) {
   Form->SetWidth(Place.Width);
   Form->SetHeight(Place.Height);
   FForm = Form;
+  // A form shows itself only with a database to work on.
+  Form->SetDbLink(ADb);
   Form->ShowNonModal();
 }
 
