@@ -24,6 +24,7 @@
 #include "Farvault/TKVMultiUserDBRemote.h"
 #include "Rowmill/ArrayTypes.h"
 #include "Sharevault/IndexRef.h"
+#include "Tallyrack/TKVStringPtrList.h"
 
 namespace KVDbGeneralObj {
 
@@ -108,6 +109,22 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   Rowmill::TTwoDArrayOfAnsiString FindPhoneNumber(AnsiString& AMatchedText,
                                                   Rowmill::TArrayofObjects& AObjArray,
                                                   const AnsiString& AFindText);
+  // Keys of an application's name index that begin with a typed family name and given name
+  // ("SMITH John|Jack|..."), split at AIndexSep, with their object numbers. P below 0: every
+  // key of the surname whose given names (or the familiar-name column) begin with the typed
+  // given name; P 0 or more: a window of P keys around the typed name. Nothing for a slot
+  // without an index. The result says whether the last row returned begins with the whole
+  // typed name.
+  bool SearchNames(Sharevault::TIndexRef AIndexRef, Bytewell::AnsiChar AIndexSep,
+                   int APreferedArraySize, AnsiString& ASurname, AnsiString& AGivenName,
+                   int& AMatchChars, Rowmill::TTwoDArrayOfAnsiString& AOutStrgArray,
+                   Rowmill::TArrayofInteger& AOutArrayOfDbIndexRefs, int AFamiliarNameCol);
+  // Deletes, from the last to the first, the keys that do not hold AGivenName after a blank in
+  // their first field or at the start of column AFamiliarNameCol, or that do not begin with
+  // ASurname (when given). Without a given name or with a negative column every key goes.
+  static void FilterNameRows(Tallyrack::TKVStringPtrList& AList, const AnsiString& ASurname,
+                             int AFamiliarNameCol, Bytewell::AnsiChar AIndexSep,
+                             const AnsiString& AGivenName);
   static bool NameHasPhoneNumber(const TKVDbName* APerson, const AnsiString& ANumber);
   static bool PhoneFieldMatches(const AnsiString& AField, const AnsiString& ANumber);
 
