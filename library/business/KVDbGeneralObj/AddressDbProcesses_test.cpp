@@ -1,0 +1,65 @@
+// Two processes sharing one address database: what one adds, the other's search finds once it
+// refreshes its key list.
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
+#include "KVDbGeneralObj/TAddressDb.h"
+#include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "PlatformTesting/ChildProcess.h"
+
+namespace {
+
+using namespace KVDbGeneralObjTesting;
+using KVDbGeneralObj::TAddressDb;
+using PlatformTesting::TChildProcess;
+
+class AddressDbProcesses : public BusinessRecordsTest {
+ protected:
+  std::unique_ptr<TAddressDb> OpenShared(std::uint16_t Mode) {
+    auto AddressDb = std::make_unique<TAddressDb>();
+    AddressDb->Create(AnsiString(Base("shared").c_str()), Mode, "", "", 0, false);
+    return AddressDb;
+  }
+};
+
+TEST_F(AddressDbProcesses, AnAddressAddedByOneIsFoundByTheOther) {
+  std::unique_ptr<TAddressDb> Mine = OpenShared(Sharevault::DbCreate);
+  Mine->GetCoreAddressObj()->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
+  auto* Existing = new TKVDbAddressOnly(nullptr, nullptr);
+  Existing->SetAddress1("3 HIGH RD");
+  Existing->SetCityIndex(1);
+  ASSERT_TRUE(Mine->WriteIndexedObject(Existing));
+  AnsiString Line = "5 NEW ST", No, Name, Type;
+  int Matched = 0, Best = 0;
+  Rowmill::TTwoDArrayOfAnsiString Rows;
+  Rowmill::TArrayofInteger Numbers;
+  EXPECT_FALSE(Mine->SearchAddresses(Sharevault::idx0, 0, Line, No, Name, Type, Matched, Best, Rows,
+                                     Numbers, ""));
+
+  TChildProcess Other([this](TChildProcess& Self) {
+    std::unique_ptr<TAddressDb> Theirs = OpenShared(Sharevault::DbOpenReadWrite);
+    TKVDbAddressOnly* Added = Theirs->FindCreateAddress(Sharevault::idx0, "5 New Street",
+                                                        "Smalltown", "", "QLD", "AUSTRALIA");
+    Self.Signal();
+    return Added != nullptr && Added->CityIndex() == 1 ? 0 : 1;
+  });
+  Other.WaitForSignal();
+  ASSERT_EQ(Other.Wait(), 0);
+
+  Mine->SecondaryIndexStringList(Sharevault::idx0, true);
+  Line = "5 NEW ST";
+  EXPECT_TRUE(Mine->SearchAddresses(Sharevault::idx0, 0, Line, No, Name, Type, Matched, Best, Rows,
+                                    Numbers, ""));
+  ASSERT_EQ(Rows.Length(), 1);
+  EXPECT_EQ(S(Rows[0][2]), "SMALLTOWN, 4000");
+  auto* Found = dynamic_cast<TKVDbAddressOnly*>(Mine->ReadFileObjectByIndex(Numbers[0]));
+  ASSERT_NE(Found, nullptr);
+  EXPECT_EQ(S(Found->StrName()), "NEW");
+  // The other process used the city table this one made: there is still one.
+  EXPECT_EQ(Mine->GetCoreAddressObj()->CityList()->Count(), 1);
+}
+
+}  // namespace
