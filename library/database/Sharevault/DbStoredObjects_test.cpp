@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/PositionedIO.h"
+#include "Platform/SystemCallCounter.h"
 #include "Sharevault/DataBlocks.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 #include "Tallyrack/TKvIntPtrStrings.h"
@@ -406,6 +407,58 @@ TEST_F(StoredObjects, ARefreshComparesWithTheStoredStateAndKeepsThePreviousOne) 
   // Without comparison nothing is kept, and the answer is True.
   EXPECT_TRUE(Index->RefreshDbObject(Status, false, AnsiString()));
   EXPECT_EQ(Index->OldDbObjectData(), nullptr);
+}
+
+// A refresh reads the record and the stream it points at under one shared hold of the record,
+// the hold every write of the object's payload excludes: four calls (hold, the record, the
+// data file's magic, header and payload in one read, let go), and never half of a save made
+// meanwhile by another process.
+TEST_F(StoredObjects, ARefreshReadsRecordAndStreamUnderOneHoldAndNeverHalfASave) {
+  constexpr int Rounds = 20;
+  constexpr std::size_t Large = 1000000;
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t N = AddRecord(*Db, "a", 1);
+  TTestRecord* Mine = ReadRecord(*Db, N);
+  std::uint16_t Status = 0;
+  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+  ASSERT_TRUE(Mine->IndexObj()->RefreshDbObject(Status, true, AnsiString()));
+  const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+  EXPECT_EQ(Calls[Platform::TSystemCall::Lock], 1u);
+  EXPECT_EQ(Calls[Platform::TSystemCall::Unlock], 1u);
+  EXPECT_EQ(Calls[Platform::TSystemCall::Pread], 3u);
+  EXPECT_EQ(Calls.Total(), 5u);
+
+  Mine->Name = AnsiString(std::string(Large, 'a'));
+  ASSERT_TRUE(Mine->SaveToDb());
+  Platform::SetDelay(nullptr);
+  TChildProcess Writer([this, N](TChildProcess& Self) {
+    auto Theirs = OpenDb(DbOpenReadWrite);
+    TTestRecord* Record = ReadRecord(*Theirs, N);
+    Self.Signal();
+    // A save that finds the record held by a refresh past its poll is refused as a whole;
+    // that round is saved again.
+    int Refused = 0;
+    for (int R = 0; R < Rounds; ++R) {
+      Record->Name = AnsiString(std::string(Large, R % 2 ? 'a' : 'b'));
+      bool Saved = false;
+      try {
+        Saved = Record->SaveToDb();
+      } catch (const Platform::Exception&) {
+      }
+      if (!Saved && ++Refused < 1000) --R;
+    }
+    return Refused < 1000 ? 0 : 1;
+  });
+  Writer.WaitForSignal();
+  for (int R = 0; R < Rounds; ++R) {
+    // A refresh that finds the record held past its poll fails as a whole and keeps the
+    // object as it was; any other outcome is a whole object.
+    Mine->RefreshFromDb(false);
+    const std::string Name = S(Mine->Name);
+    ASSERT_EQ(Name.size(), Large) << "round " << R;
+    EXPECT_EQ(Name.find_first_not_of(Name[0]), std::string::npos) << "round " << R;
+  }
+  EXPECT_EQ(Writer.Wait(), 0);
 }
 
 }  // namespace

@@ -129,9 +129,15 @@ void TKVIndexObject::ConfirmVersionValid(std::uint16_t Version, const AnsiString
 bool TKVIndexObject::RefreshDbObject(std::uint16_t& Status, bool Compare,
                                      const AnsiString& Response) {
   try {
-    // The record first: the object may have moved, and reading at its old offset would send
-    // the read into recovery.
-    if (FDbFileRef != nullptr && Response.IsEmpty()) FDbFileRef->UpdateIndexRecord(this);
+    // The record and the stream under one hold of the record: the object may have moved, and
+    // reading at its old offset would send the read into recovery. A reply at hand carries
+    // the stream itself.
+    Platform::TMemoryStream Stored;
+    if (FDbFileRef != nullptr && Response.IsEmpty() && !FDbFileRef->RemoteFile()) {
+      FDbFileRef->ReadRecordAndStream(this, Stored, true);
+    } else {
+      PopStream(Stored, Response, true);
+    }
     Status = FCurrentIndexRecord.Status;
     FOldDbObjectData.reset();
     auto* Held = dynamic_cast<TKVMultiUserDbBaseObj*>(FCurDbObject.get());
@@ -142,8 +148,6 @@ bool TKVIndexObject::RefreshDbObject(std::uint16_t& Status, bool Compare,
       Reg1 = static_cast<std::uint16_t>(FDbFileRef->GetObjectIndex(Held));
       if (Compare) StoreForComparison(*Held, Reg1, Before);
     }
-    Platform::TMemoryStream Stored;
-    PopStream(Stored, Response, true);
     const std::uint16_t Reg2 = ReadRegIndex(Stored, 3);
     if (Reg2 != Reg1)
       throw EInvalidPersistentFileAction("Missmatched References in Object Refresh");
