@@ -116,16 +116,25 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
     }
     const std::uint16_t Mode = LockWish ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
                                         : Platform::fmOpenRead | Platform::fmShareDenyWrite;
-    while (!Strm && Counter < LockOpenRoundsEnd) {
-      const AnsiString Name = ExistingDbFile(Db->FFileObjectLockName);
-      if (Name.IsEmpty()) break;  // no lock file: nothing to wait for
+    const auto TryOpen = [&](const AnsiString& Name) {
       try {
         Strm = std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode);
         OpenedHere = true;
       } catch (const Platform::EStreamError&) {
-        Platform::Delay(LockRoundMs);
-        ++Counter;
       }
+    };
+    while (!Strm && Counter < LockOpenRoundsEnd) {
+      // The name as spelt is opened without first asking whether the file exists; only a
+      // refused open asks, to tell a lock file another open holds (wait a round) from a
+      // missing one (nothing to wait for) or one spelt in another letter case (open that).
+      TryOpen(Db->FFileObjectLockName);
+      if (Strm) break;
+      const AnsiString Name = ExistingDbFile(Db->FFileObjectLockName);
+      if (Name.IsEmpty()) break;
+      if (Name != Db->FFileObjectLockName) TryOpen(Name);
+      if (Strm) break;
+      Platform::Delay(LockRoundMs);
+      ++Counter;
     }
     // Not a single open: the holding recorded by others stays as it is, and nothing is stored.
     if (!Strm) return;

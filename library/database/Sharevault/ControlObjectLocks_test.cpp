@@ -3,6 +3,7 @@
 // records its holding for half an hour, server sessions are cleared and taken again, and the
 // control object's own stores are applied again to a fresh copy when another store came first.
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -341,6 +342,50 @@ TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeld
   EXPECT_EQ(OnDisk(1).FileOffset, DataSize + 16);  // moved to a block appended at the end
   EXPECT_EQ(Db->DBRemControlObj()->FRegisterListSaved->Count(), 22);
   EXPECT_FALSE(Db->IsLocked());
+}
+
+// The calls one take and one release of the register lock make through the control object,
+// kind by kind: the take reads object 1 again under one hold of its record (the holding may
+// have changed), opens the lock file without first asking whether it exists, stores the
+// holding and reads the register list; the release writes the list back, stores the cleared
+// holding and closes the file. The control object's stream is never scrambled, so neither of
+// its stores reads the data file's magic.
+TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
+  using Platform::TSystemCall;
+  auto Db = OpenDb(DbOpenReadWrite);
+  const auto Store = [](std::uint64_t Lock, std::uint64_t Pread, std::uint64_t Pwrite) {
+    return std::array<std::uint64_t, 3>{Lock, Pread, Pwrite};
+  };
+  struct TExpected {
+    const char* Step;
+    std::array<std::uint64_t, 3> LockPreadPwrite;
+    std::uint64_t Read, Open, Fstat, Flock, Close, Total;
+  };
+  const TExpected Take{"take", Store(1 + 3, 3 + 3, 3), 1, 1, 1, 1, 0, 21};
+  const TExpected Release{"release", Store(3, 3, 1 + 3), 0, 0, 0, 0, 1, 14};
+  std::unique_ptr<Platform::TStream> Lock;
+  for (const TExpected* Step : {&Take, &Release}) {
+    SCOPED_TRACE(Step->Step);
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    if (Step == &Take) {
+      ASSERT_TRUE(Db->LoadRegisterList(Lock, true));
+    } else {
+      ASSERT_TRUE(Db->BuildNewLockFile(Lock));
+    }
+    const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+    EXPECT_EQ(Calls[TSystemCall::Lock], Step->LockPreadPwrite[0]);
+    EXPECT_EQ(Calls[TSystemCall::Unlock], Step->LockPreadPwrite[0]);
+    EXPECT_EQ(Calls[TSystemCall::Pread], Step->LockPreadPwrite[1]);
+    EXPECT_EQ(Calls[TSystemCall::Pwrite], Step->LockPreadPwrite[2]);
+    EXPECT_EQ(Calls[TSystemCall::Read], Step->Read);
+    EXPECT_EQ(Calls[TSystemCall::Open], Step->Open);
+    EXPECT_EQ(Calls[TSystemCall::Fstat], Step->Fstat);
+    EXPECT_EQ(Calls[TSystemCall::Flock], Step->Flock);
+    EXPECT_EQ(Calls[TSystemCall::Close], Step->Close);
+    EXPECT_EQ(Calls[TSystemCall::Stat], 0u);
+    EXPECT_EQ(Calls.Total(), Step->Total);
+  }
+  EXPECT_EQ(Holding().Holder, 0);
 }
 
 TEST_F(ControlObjectLocks, AControlObjectIsReadStraightFromItsBlock) {

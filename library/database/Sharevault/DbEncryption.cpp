@@ -80,9 +80,17 @@ bool TKVMultiUserDBObjectFile::RefreshEncryptedFromMagic() {
   return FEncrypted;
 }
 
+bool TKVMultiUserDBObjectFile::StaysInClear(Platform::TMemoryStream& Strm) const {
+  return Strm.Size() < SmallestScrambledStream || IsBarredFromEncryption(StreamWord(Strm, 0));
+}
+
 void TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
                                                                 std::int32_t ObjectNo,
                                                                 bool Encrypt) {
+  // A stream that is never scrambled is written the same under either state: the magic
+  // need not be read for it (the control object's stores, at every take and release of the
+  // register lock, are such writes).
+  if (Encrypt && StaysInClear(Strm)) return;
   if (Encrypt) FScrambledUnder = RefreshEncryptedFromMagic();
   if (!FEncrypted || Strm.Size() < SmallestScrambledStream) return;
   const std::uint16_t RegIndex = StreamWord(Strm, 0);

@@ -11,6 +11,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/FileServices.h"
+#include "Platform/PositionedIO.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/DataBlocks.h"
@@ -102,6 +103,13 @@ TEST(StoredScrambler, AnEmptyKeyOrBlockChangesNothing) {
   std::string Empty;
   ScrambleBlock(Empty.data(), 0, true, AnsiString("key"));
   EXPECT_TRUE(Empty.empty());
+}
+
+int ClearSaveDataFileReads = 0;
+
+void CountClearSaveDataFileReads(const Platform::TFileStream& File) {
+  const std::u16string& Name = File.FileName();
+  if (Name.size() >= 4 && Name.substr(Name.size() - 4) == u".VDB") ++ClearSaveDataFileReads;
 }
 
 // A database that shows its per-stream step to the tests, and runs AfterScramble right after
@@ -462,6 +470,22 @@ TEST_F(EncryptionTest, ASaveScrambledBeforeAnotherSwitchedTheEncryptionIsRefused
   EXPECT_NE(ReadFileBytes(Base() + ".log")
                 .find("Encryption changed during save::" + std::to_string(Stored[0].first)),
             std::string::npos);
+
+  // A stream that stays in clear (a barred class, like the control object's) is the same
+  // under either state: it is written across a switch, and the magic is not read for it:
+  // the block's length is the only read of the data file.
+  TKVIndexObject* Control = Db->IndexObjByRefNo(Stored[2].first);
+  const std::string Clear = StreamOf(BarredClass(*Db), "in clear across the switch");
+  Db->AfterScramble = [&Other] { Other->SetEncrypted(false); };
+  Platform::TMemoryStream C;
+  C.WriteBuffer(Clear.data(), static_cast<std::int64_t>(Clear.size()));
+  ClearSaveDataFileReads = 0;
+  Platform::SetReadAtObserver(CountClearSaveDataFileReads);
+  EXPECT_TRUE(Db->PutStream(C, Control, true));
+  Platform::SetReadAtObserver(nullptr);
+  EXPECT_EQ(ClearSaveDataFileReads, 1);
+  EXPECT_EQ(DataFile().substr(static_cast<std::size_t>(Control->CurrentOffset()), Clear.size()),
+            Clear);
 }
 
 TEST_F(EncryptionTest, ASwapThatCannotHaveTheRegisterLockChangesNothing) {

@@ -72,7 +72,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     Held.reset();
     return Done;
   };
-  if (EncryptFirst && RefreshEncryptedFromMagic() != FScrambledUnder) {
+  if (EncryptFirst && !StaysInClear(Strm) && RefreshEncryptedFromMagic() != FScrambledUnder) {
     // Another process switched the encryption between this stream's scrambling and the
     // lock: written now, it would be read back under the wrong state.
     Unlock();

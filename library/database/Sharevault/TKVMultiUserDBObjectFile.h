@@ -419,11 +419,15 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Scrambles (Encrypt) or unscrambles Length bytes at Buffer in place with the key.
   void BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt);
   // Reads the data file's magic again and sets the flag from it (not while this database's
-  // own swap runs, nor for a remote database); the flag. Every object read and write, and
-  // every read or write of a supplementary index file, calls it first.
+  // own swap runs, nor for a remote database); the flag. Every object read and write (but
+  // the write of a stream that stays in clear), and every read or write of a supplementary
+  // index file, calls it first.
   bool RefreshEncryptedFromMagic();
   // Whether streams of the class at register index RegIndex stay in clear.
   bool IsBarredFromEncryption(std::int32_t RegIndex) const;
+  // Whether Strm is written in clear whatever the data file's magic says: too short to be
+  // scrambled, or of a class barred from encryption.
+  bool StaysInClear(Platform::TMemoryStream& Strm) const;
   // Test seam of the swap: called with the stage and the object number (0 when none) at
   // each stage; it may raise (a failure of that object) or wait. Empty: nothing is called.
   enum class TSwapStage { ConvertObject, BeforeMagicWrite };
