@@ -6,7 +6,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ namespace {
 using PlatformTesting::TChildProcess;
 using SharevaultTesting::MessageOf;
 using SharevaultTesting::S;
+using SharevaultTesting::TTestOtherRecord;
 using SharevaultTesting::TTestRecord;
 
 // Seconds as a part of a day, reckoned as the engine reckons its time-outs.
@@ -386,6 +389,135 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
     EXPECT_EQ(Calls.Total(), Step->Total);
   }
   EXPECT_EQ(Holding().Holder, 0);
+}
+
+// A new object is numbered and given its block under one take of the register lock: while
+// its first save runs, another process finds the lock held and the holding recorded; after
+// it, the lock is free, the holding cleared, the block appended at the end of the data file,
+// and a class first met in that save is in the lock file for every process.
+TEST_F(ControlObjectLocks, ANewObjectGetsItsNumberAndBlockUnderOneTake) {
+  using Platform::TSystemCall;
+  auto Db = OpenDb(DbOpenReadWrite);
+  const auto DataSize = static_cast<std::int64_t>(FileBytes(".VDB").size());
+  auto* First = new TTestRecord(nullptr, nullptr);
+  First->Name = "first";
+  bool Seen = false;
+  First->OnStore = [&] {
+    Seen = true;
+    EXPECT_FALSE(AnotherProcessCanLock());
+    EXPECT_EQ(Holding().Holder, NoLockIdObjectIndex);
+    EXPECT_EQ(Holding().TimeOut, FNow + Secs(5));
+  };
+  ASSERT_TRUE(Db->WriteIndexedObject(First));
+  ASSERT_TRUE(Seen);
+  First->OnStore = nullptr;
+  EXPECT_EQ(OnDisk(First->index()).FileOffset, DataSize + 16);
+  EXPECT_EQ(Holding().Holder, 0);
+  EXPECT_TRUE(AnotherProcessCanLock());
+
+  // Counted apart from the looks above: one open of the lock file, never a look by name.
+  auto* Second = new TTestOtherRecord(nullptr, nullptr);
+  Second->Label = "second";
+  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+  ASSERT_TRUE(Db->WriteIndexedObject(Second));
+  const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+  EXPECT_EQ(Calls[TSystemCall::Open], 1u);
+  EXPECT_EQ(Calls[TSystemCall::Flock], 1u);
+  EXPECT_EQ(Calls[TSystemCall::Close], 1u);
+  EXPECT_EQ(Calls[TSystemCall::Stat], 0u);
+  EXPECT_EQ(Holding().Holder, 0);
+  EXPECT_TRUE(AnotherProcessCanLock());
+  EXPECT_NE(FileBytes(".VIL").find("TTestOtherRecord"), std::string::npos);
+  const std::int32_t N = Second->index();
+  TChildProcess Reader([this, N](TChildProcess&) {
+    auto Own = OpenDb(DbOpenReadOnly);
+    auto* Read = dynamic_cast<TTestOtherRecord*>(Own->ReadFileObjectByIndex(N));
+    return Read != nullptr && Read->Label == "second" ? 0 : 1;
+  });
+  EXPECT_EQ(Reader.Wait(), 0);
+}
+
+// A first save that appends no block still ends the lock its number was given under: one
+// that fails before it writes (the number stays given, its record empty), and one that
+// finds a free block of its size.
+TEST_F(ControlObjectLocks, AFirstSaveWithoutAnAppendGivesTheLockBackAllTheSame) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  AddRecord(*Db, "registers the class", 0);
+  const std::int32_t Gone = AddRecord(*Db, "gone", 0);
+  const std::int64_t Freed = OnDisk(Gone).FileOffset;
+  ASSERT_TRUE(Db->DeleteObject(Gone));
+  {
+    SCOPED_TRACE("a store that fails");
+    auto* Failing = new TTestRecord(nullptr, nullptr);
+    Failing->OnStore = [] { throw Platform::Exception("not now"); };
+    const std::size_t Records = FileBytes(".VIX").size() / 24;
+    EXPECT_NE(MessageOf([&] { Db->WriteIndexedObject(Failing); }).find("not now"),
+              std::string::npos);
+    EXPECT_EQ(FileBytes(".VIX").size() / 24, Records + 1);
+    EXPECT_EQ(OnDisk(static_cast<int>(Records)).FileOffset, 0);
+    EXPECT_EQ(Holding().Holder, 0);
+    EXPECT_TRUE(AnotherProcessCanLock());
+  }
+  {
+    SCOPED_TRACE("a free block");
+    const std::int32_t N = AddRecord(*Db, "reuse", 0);
+    EXPECT_EQ(OnDisk(N).FileOffset, Freed);
+    EXPECT_EQ(Holding().Holder, 0);
+    EXPECT_TRUE(AnotherProcessCanLock());
+  }
+}
+
+// Processes storing new objects at once, each under its single take: every object gets a
+// number and a block of its own, and every one reads back as it was stored.
+TEST_F(ControlObjectLocks, ProcessesStoringNewObjectsAtOnceGetNumbersAndBlocksOfTheirOwn) {
+  constexpr int Processes = 4;
+  constexpr int Each = 50;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    AddRecord(*Db, "registers the class", 0);
+  }
+  Platform::SetDelay(nullptr);  // real pauses: the processes contend for the register lock
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int P = 0; P < Processes; ++P) {
+    Children.push_back(std::make_unique<TChildProcess>([this, P](TChildProcess& Self) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      Self.Signal();
+      Self.WaitForParent();
+      for (int I = 0; I < Each; ++I) {
+        auto* Record = new TTestRecord(nullptr, nullptr);
+        Record->Name = AnsiString(std::to_string(P) + "-" + std::to_string(I));
+        // On a busy machine a take may find the lock held through every round of its
+        // waiting: that save is tried again (keeping a number it was given).
+        bool Stored = false;
+        for (int Try = 0; !Stored && Try < 100; ++Try) {
+          try {
+            Stored = Db->WriteIndexedObject(Record);
+          } catch (const Platform::Exception&) {
+          }
+        }
+        if (!Stored) return 1;
+      }
+      return 0;
+    }));
+  }
+  for (auto& Child : Children) Child->WaitForSignal();
+  for (auto& Child : Children) Child->Release();
+  for (auto& Child : Children) ASSERT_EQ(Child->Wait(), 0);
+
+  auto Db = OpenDb(DbOpenReadOnly);
+  std::set<std::string> Names;
+  std::set<std::int64_t> Blocks;
+  const int Last = 2 + Processes * Each;
+  for (int N = 3; N <= Last; ++N) {
+    TTestRecord* Read = ReadRecord(*Db, N);
+    ASSERT_NE(Read, nullptr) << N;
+    EXPECT_TRUE(Names.insert(S(Read->Name)).second) << S(Read->Name);
+    EXPECT_TRUE(Blocks.insert(OnDisk(N).FileOffset).second) << N;
+  }
+  EXPECT_EQ(Names.size(), static_cast<std::size_t>(Processes * Each));
+  EXPECT_EQ(FileBytes(".VIX").size(), static_cast<std::size_t>(24 * (Last + 1)));
+  EXPECT_EQ(Holding().Holder, 0);
+  EXPECT_TRUE(AnotherProcessCanLock());
 }
 
 TEST_F(ControlObjectLocks, AControlObjectIsReadStraightFromItsBlock) {

@@ -121,7 +121,14 @@ void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
     ThisIndex->SetCurrentOffset(Offset);
     ThisIndex->FCurAllocSize = Payload;
     if (Payload == 0) ThisIndex->SetNew();
+    // The lock kept since this new object's number was given out ends with its block.
+    GiveBackNewObjectLock(ThisIndex);
   } catch (const Platform::Exception& E) {
+    try {
+      GiveBackNewObjectLock(ThisIndex);
+    } catch (...) {
+      // Closed all the same; the allocation's failure is the one reported.
+    }
     throw EInvalidPersistentFileAction("AllocateFileSpace::" + E.Message());
   }
 }

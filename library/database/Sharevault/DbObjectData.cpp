@@ -110,8 +110,12 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     }
     const std::int64_t Alloc = ThisIndex->CurrentAllocSize();
     const char* MovePrefix = nullptr;
+    // The record's range is let go while a block is found only when that may wait for the
+    // register lock; under a register lock this database holds already (a new object's
+    // first save) it stays held.
+    const bool KeepHeld = HoldsRegisterLock();
     if (ThisIndex->CurrentOffset() <= 0) {
-      Held.reset();
+      if (!KeepHeld) Held.reset();
       AllocateFileSpace(ThisIndex, Size);
     } else if (Size > Alloc) {
       MovePrefix = "PutStream Alloc::";
@@ -121,7 +125,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (MovePrefix != nullptr) {
       LeftOffset = ThisIndex->CurrentOffset();
       LeftSize = static_cast<std::uint32_t>(Alloc);
-      Held.reset();
+      if (!KeepHeld) Held.reset();
       try {
         AllocateFileSpace(ThisIndex, Size);
         if (ThisIndex->CurrentOffset() <= 0) {

@@ -233,8 +233,12 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
     Obj->SetIndexObj(Obj->FSaveAutoRefWhenNew.get());
     return;
   }
+  // Under the lock kept for another new object's block (an object stored from inside that
+  // object's first save), the number is given out under the same hold: the lock file it
+  // holds itself cannot be opened again.
+  const bool Kept = FNewObjectLockFor != nullptr;
   std::unique_ptr<Platform::TStream> Lock;
-  if (!LoadRegisterList(Lock, true)) {
+  if (!Kept && !LoadRegisterList(Lock, true)) {
     throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
   }
   TKVIndexObject* Added = nullptr;
@@ -257,11 +261,25 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
     // holder appends: the file now ends with the record just written.
     FEndOfIndexFile = (static_cast<std::int64_t>(N) + 1) * RObjRefSize - 1;
   } catch (...) {
-    BuildNewLockFile(Lock);
+    if (!Kept) BuildNewLockFile(Lock);
     throw;
   }
-  BuildNewLockFile(Lock);
+  if (Kept) {
+    // The holder of the kept lock gives it back.
+  } else if (FKeepNewIndexLock) {
+    // Kept for the block the first save appends; FIsLocked stays set meanwhile.
+    FNewObjectLock = std::move(Lock);
+    FNewObjectLockFor = Added;
+  } else {
+    BuildNewLockFile(Lock);
+  }
   Obj->SetIndexObj(Added);
+}
+
+void TKVMultiUserDBObjectFile::GiveBackNewObjectLock(const TKVIndexObject* Index) {
+  if (FNewObjectLockFor == nullptr || FNewObjectLockFor != Index) return;
+  FNewObjectLockFor = nullptr;
+  BuildNewLockFile(FNewObjectLock);
 }
 
 std::int32_t TKVMultiUserDBObjectFile::NewIndexRefNo() {

@@ -95,7 +95,35 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
     throw EInvalidPersistentFileAction("Inappropriate Object for File (Not TKVMultiUserDbBaseObj)");
   }
   if (Obj->DbFileRef() != this) Obj->DisconnectFromDb();
-  if (Obj->IndexObj() == nullptr) AllocateNewIndex(Obj);
+  // A new object of a local database takes the register lock once, for its number and for
+  // the block its first save appends: the lock is kept from the number to the block (or to
+  // the end of a save that needs none). Other processes find the same records and blocks,
+  // written in the same order, as after two takes; the control object's holding is stored
+  // and cleared once instead of twice. The control object itself keeps its own road.
+  const TKVIndexObject* KeptFor = nullptr;
+  struct TGiveBack {
+    TKVMultiUserDBObjectFile& Db;
+    const TKVIndexObject*& KeptFor;
+    ~TGiveBack() {
+      if (KeptFor == nullptr) return;
+      try {
+        Db.GiveBackNewObjectLock(KeptFor);
+      } catch (...) {
+        // Closed all the same; the save's own failure is the one reported.
+      }
+    }
+  } GiveBack{*this, KeptFor};
+  if (Obj->IndexObj() == nullptr) {
+    FKeepNewIndexLock = !FRemoteFile && FNewObjectLockFor == nullptr && !BulkUpdateInProgress() &&
+                        !Obj->InheritsFrom(TRemDbControlObj::StaticClass());
+    struct TReset {
+      bool& Flag;
+      ~TReset() { Flag = false; }
+    } Reset{FKeepNewIndexLock};
+    AllocateNewIndex(Obj);
+    if (FNewObjectLockFor != nullptr && FNewObjectLockFor == Obj->IndexObj())
+      KeptFor = FNewObjectLockFor;
+  }
   TKVIndexObject* Index = Obj->IndexObj();
   if (Index == nullptr) throw Platform::Exception("Failed Get Index Object");
   // From here on the index object holds the object: reads by number hand out this instance.
@@ -113,6 +141,13 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
   FSavingDbControl = FDBRemControlObj ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj
                                       : Obj->InheritsFrom(TRemDbControlObj::StaticClass());
   const bool Result = Obj->SaveToDb();
+  // A save that appended no block (a free one was found, or it stopped early) ends the
+  // lock here.
+  if (KeptFor != nullptr) {
+    const TKVIndexObject* Kept = KeptFor;
+    KeptFor = nullptr;
+    GiveBackNewObjectLock(Kept);
+  }
   if (auto* Control =
           dynamic_cast<TKVMultiUserDbBaseObj*>(static_cast<Platform::TObject*>(FDBRemControlObj));
       Control != nullptr && Control != Obj && Control->IndexObj() == nullptr) {

@@ -598,6 +598,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::uint32_t FProcessLockID = 0;
   TIndexRefSet FRawIndexes;
   bool FSavingDbControl = false;
+  // A new object's first save gives it its number and appends its block under one take of
+  // the register lock: WriteIndexedObject asks AllocateNewIndex to keep the lock
+  // (FKeepNewIndexLock), which leaves it here for FNewObjectLockFor until its block is found
+  // (AllocateFileSpace) or the save ends without one.
+  bool FKeepNewIndexLock = false;
+  std::unique_ptr<Platform::TStream> FNewObjectLock;
+  const TKVIndexObject* FNewObjectLockFor = nullptr;
   // The open prime index; FIndexFileHandle is its descriptor, -1 when opening failed.
   std::unique_ptr<Platform::TFileStream> FIndexFile;
   std::int64_t FIndexFileHandle = -1;
@@ -661,6 +668,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t FindClass(Keepsake::TPFClass AClass);
   std::unique_ptr<Platform::TStream> OpenLockFileStream(bool LockWish);
   bool HoldsRegisterLock();
+  // Gives back the register lock kept since Index's number was given out (see
+  // FNewObjectLock): the register list is written, the control object's holding ends, the
+  // lock file is closed. Nothing when the lock is not kept for Index.
+  void GiveBackNewObjectLock(const TKVIndexObject* Index);
   // Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
   void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
   // Writes ThisIndex's record back unlocked, only while the file still carries this
