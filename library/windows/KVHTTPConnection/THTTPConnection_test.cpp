@@ -204,6 +204,36 @@ TEST(HttpConnection, ReconnectRunsANewHandshakeAndRescramblesThePendingFrame) {
   EXPECT_EQ(RefId, TestRefId);
 }
 
+// A connection whose handshake, once armed, tries to reconnect from within itself.
+class TReentering : public THTTPConnection {
+ public:
+  using THTTPConnection::THTTPConnection;
+  AnsiString GetPersonality() override {
+    if (Armed) {
+      Armed = false;
+      Seen = FailureOf([this] {
+        AnsiString None;
+        Reconnect(None);
+      });
+    }
+    return THTTPConnection::GetPersonality();
+  }
+  bool Armed = false;
+  std::string Seen;
+};
+
+TEST(HttpConnection, AReconnectEnteredFromWithinItselfIsRefused) {
+  TScriptedGateway Gateway({{200, AdmittingReply()}, {200, AdmittingReply()}});
+  TReentering Connection(AnsiString(std::string_view(Url(Gateway))), "clients.vdb", nullptr,
+                         TestSettings());
+  Connection.Armed = true;
+  AnsiString None;
+  EXPECT_TRUE(Connection.Reconnect(None));
+  EXPECT_EQ(Connection.Seen, "Rentering Reconnect");
+  EXPECT_TRUE(Connection.Connected());
+  EXPECT_EQ(Gateway.Bodies().size(), 2u);
+}
+
 TEST(HttpConnection, ARefusalLeavesTheConnectionDown) {
   TScriptedGateway Gateway(
       {{200, Package(RawFrame("Sct", Le64(0) + Xor("U", Le64(TestStartKey))), 0)}});
