@@ -61,7 +61,13 @@ void TGeneralTCPIPAccessThread::WakeWorker() {
 bool TGeneralTCPIPAccessThread::TakeLock(TLock& ALock, int AAttempts, bool AWorker) {
   for (int I = 0; I < AAttempts; ++I) {
     if (AWorker && FEnding) return false;
-    if (ALock.try_lock_for(100ms)) return true;
+    // One attempt of about 100 ms, as try_lock_for(100ms) would take, but made of plain
+    // try_locks: the timed wait goes through a system call the thread sanitizer of this
+    // toolchain does not follow, so it would see every later unlock as one of a free mutex.
+    for (int Try = 0; Try < 100; ++Try) {
+      if (ALock.try_lock()) return true;
+      std::this_thread::sleep_for(1ms);
+    }
   }
   return false;
 }
