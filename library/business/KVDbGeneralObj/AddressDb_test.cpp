@@ -10,6 +10,7 @@
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVFormsUtil/TApplicationFormUtil.h"
 #include "Platform/Clock.h"
 #include "Platform/DateTime.h"
 #include "PlatformTesting/TempDir.h"
@@ -239,6 +240,41 @@ TEST_F(AddressDbTest, PhoneSearch) {
   EXPECT_FALSE(TAddressDb::PhoneFieldMatches("   ", "0111"));
   EXPECT_FALSE(TAddressDb::NameHasPhoneNumber(Other, "9876"));
   EXPECT_FALSE(TAddressDb::NameHasPhoneNumber(Person, "987"));
+}
+
+// Window events let through between persons may ask for another phone search: it is refused
+// while the first runs, and the first finishes as if nothing happened.
+TEST_F(AddressDbTest, APhoneSearchInsideAPhoneSearchIsRefused) {
+  for (const char* Family : {"SMITH", "JONES"}) {
+    auto* Person = new TKVDbName(nullptr, nullptr);
+    Person->SetFamilyName(Family);
+    Person->SetPhoneNumber("(02) 9876 5432");
+    ASSERT_TRUE(Book->WriteIndexedObject(Person));
+  }
+  class TReenteringHost : public KVFormsUtil::TFormsHost {
+   public:
+    explicit TReenteringHost(TAddressDb& ADb) : Db(ADb) {}
+    std::vector<KVFormsUtil::TFormRef*> OwnedForms(KVFormsUtil::TFormRef*) override { return {}; }
+    KVFormsUtil::TFormRef* MainForm() override { return nullptr; }
+    KVFormsUtil::TFormRect ScreenArea() override { return {}; }
+    void MinimizeApplication() override {}
+    bool ApplicationMinimized() override { return false; }
+    void ProcessMessages() override {
+      AnsiString Matched;
+      Rowmill::TArrayofObjects People;
+      Inner.push_back(Db.FindPhoneNumber(Matched, People, "9876").Length());
+    }
+    TAddressDb& Db;
+    std::vector<int> Inner;
+  } Host(*Book);
+  KVFormsUtil::InstallFormsHost(&Host);
+  AnsiString Matched;
+  Rowmill::TArrayofObjects People;
+  EXPECT_EQ(Book->FindPhoneNumber(Matched, People, "9876").Length(), 3);
+  KVFormsUtil::InstallFormsHost(nullptr);
+  EXPECT_EQ(Host.Inner, (std::vector<int>{0, 0}));
+  // Once it has ended a new search runs again.
+  EXPECT_EQ(Book->FindPhoneNumber(Matched, People, "9876").Length(), 3);
 }
 
 TEST_F(AddressDbTest, BackupAndFormsLogNames) {

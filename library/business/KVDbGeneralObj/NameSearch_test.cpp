@@ -9,6 +9,7 @@
 
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
+#include "Platform/DateTime.h"
 #include "Textloom/Names.h"
 
 namespace {
@@ -122,6 +123,30 @@ TEST_F(NameSearchTest, WindowModeAndTheEdges) {
   TFound None = Names("SMITH", "", 3, Sharevault::idx5);
   EXPECT_EQ(None.MatchChars, -1);
   EXPECT_EQ(S(None.Surname), "SMITH");
+}
+
+TEST_F(NameSearchTest, AnExistingPersonIsMatchedByNameAndBirthDate) {
+  auto* Born = dynamic_cast<TKVDbName*>(Book->ReadFileObjectByIndex(
+      Book->SecondaryIndexStringList(Sharevault::idx1, true)->ObjectNo(1)));  // SMITH John
+  ASSERT_EQ(S(Born->GivenNames()), "JOHN");
+  Born->SetDateOfBirth(Platform::EncodeDate(1950, 3, 17));
+  ASSERT_TRUE(Born->SaveToDb());
+  const Platform::TDateTime Birth = Platform::EncodeDate(1950, 3, 17);
+  auto Match = [](const char* Familiar, const char* Given, Platform::TDateTime Date) {
+    return TKVDbName::ExistingMatch(Sharevault::idx1, '|', 2, "SMITH", Familiar, Given, Date);
+  };
+  EXPECT_TRUE(Match("", "John", Birth + 29));
+  EXPECT_FALSE(Match("", "John", Birth + 30));
+  EXPECT_FALSE(Match("", "John", Birth - 30));
+  // An unknown date matches on the names alone.
+  EXPECT_TRUE(Match("", "John", 0));
+  // By the familiar name, or a later given name.
+  EXPECT_TRUE(Match("Jack", "", Birth));
+  EXPECT_TRUE(Match("", "Paul,John", Birth));
+  EXPECT_FALSE(Match("", "Paul", Birth));
+  EXPECT_FALSE(TKVDbName::ExistingMatch(Sharevault::idx1, '|', 2, "Smith", "", "John", Birth));
+  Book.reset();
+  EXPECT_FALSE(Match("", "John", Birth));  // no address database
 }
 
 TEST_F(NameSearchTest, FilterNameRowsKeepsOnlyMatchingKeys) {

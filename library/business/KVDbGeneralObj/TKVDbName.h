@@ -39,6 +39,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/TStream.h"
 #include "Rowmill/ArrayTypes.h"
+#include "Sharevault/IndexRef.h"
 
 namespace KVDbGeneralObj {
 
@@ -98,6 +99,14 @@ class TKVDbName : public TKvDbNmAddBase {
   // Copies phone, names, honorific, e-mail, mobile, fax and birth date from AFrom (nullptr:
   // nothing); not the business phone, the extra postal address or the address link.
   virtual void CopyNameDetails(TKVDbName* AFrom);
+  // Whether the global address database already holds this person: a stored person of exactly
+  // AFamilyName found through the name index AIdx (fields split at AConst, familiar names in
+  // column AFamNmCol) under the familiar name or one of the given names (the last first), born
+  // less than 30 days from ADateOfBirth, or with either date unknown. False without a global
+  // address database.
+  static bool ExistingMatch(Sharevault::TIndexRef AIdx, char AConst, int AFamNmCol,
+                            const AnsiString& AFamilyName, const AnsiString& AFamiliarName,
+                            const AnsiString& AGivenName, Platform::TDateTime ADateOfBirth);
   bool DeIdentified() const { return FDeIdentfied; }
   TKVDbName* UseExistingNameObject() const { return FUseExistingNameObject; }
   // nullptr always; otherwise only a stored person for an unstored one, else raises "You
