@@ -48,6 +48,7 @@ class TQtEditDialogView : public QDialog, public KVGeneralBaseForm::TEditDialogV
   int RunModal() override;
   void ShowNonModal() override;
   void RemoveMinimizeButton() override;
+  bool Visible() const override { return isVisible(); }
   std::vector<KVGeneralBaseForm::TDialogControl*> Controls() override;
 
   // The adapter of one of the window's widgets (nullptr for a kind the dialogs do not use).

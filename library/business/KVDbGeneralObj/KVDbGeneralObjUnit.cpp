@@ -3,6 +3,8 @@
 #include "KVDbGeneralObj/CityTableLookup.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVDbGeneralObj/TCoreConfigManager.h"
+#include "KVDbGeneralObj/TKVConfigBaseObj.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KVDbGeneralObj/TKvDbNmAddFormSvObj.h"
@@ -23,7 +25,8 @@ void KVDbGeneralObjStartUp() {
   if (Started()) return;
   Started() = true;
   Keepsake::RegPersistentClasses({TCoreAddressObj::ClassRef(), TKVDbAddressOnly::ClassRef(),
-                                  TKVDbName::ClassRef(), TKvDbNmAddFormSvObj::ClassRef()});
+                                  TKVDbName::ClassRef(), TCoreConfigManager::ClassRef(),
+                                  TKVConfigBaseObj::ClassRef(), TKvDbNmAddFormSvObj::ClassRef()});
   // An address finds its database's city table: an address database's own (made when
   // missing), else the first one stored.
   SetCityTableFinder([](Sharevault::TKVMultiUserDBObjectFile* Db) -> TCityTableLookup* {

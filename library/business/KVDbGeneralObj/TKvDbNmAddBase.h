@@ -12,6 +12,7 @@
 namespace KVDbGeneralObj {
 
 class TKvDbNmAddFormSvObj;
+class TKVConfigBaseObj;
 
 class TKvDbNmAddBase : public KvDbGeneralBaseObjs::TKvDbBase {
   KV_PERSISTENT_CLASS(TKvDbNmAddBase, KvDbGeneralBaseObjs::TKvDbBase)
@@ -23,6 +24,10 @@ class TKvDbNmAddBase : public KvDbGeneralBaseObjs::TKvDbBase {
   // belongs to the caller.
   virtual std::unique_ptr<TKvDbNmAddFormSvObj> NewFrmSvObj(Platform::TObject* AIntOwnerList,
                                                            Platform::TObject* AIntOwner);
+  // A placement record of AForm for this object, added to AUserObj's placement records (which
+  // own it, with AUserObj as its owner); nullptr without a user.
+  TKvDbNmAddFormSvObj* FrmSvObj(KvDbGeneralBaseObjs::TKvBaseForm* AForm,
+                                TKVConfigBaseObj* AUserObj);
 };
 
 }  // namespace KVDbGeneralObj

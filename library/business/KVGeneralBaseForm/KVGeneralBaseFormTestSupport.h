@@ -103,8 +103,10 @@ class TFakeView : public TEditDialogView {
   int RunModal() override {
     Closed = false;
     Result = mrNone;
+    Running = true;
     Dialog->FormShow();
     if (Script) Script(*this);
+    Running = false;
     return Closed ? Result : mrCancel;
   }
   void ShowNonModal() override {
@@ -112,6 +114,7 @@ class TFakeView : public TEditDialogView {
     Dialog->FormShow();
   }
   void RemoveMinimizeButton() override { MinimizeButton = false; }
+  bool Visible() const override { return ShownNonModal || Running; }
   std::vector<TDialogControl*> Controls() override {
     std::vector<TDialogControl*> Out;
     for (auto& Control : Owned) Out.push_back(Control.get());
@@ -144,6 +147,7 @@ class TFakeView : public TEditDialogView {
   bool Closed = false;
   int Result = mrNone;
   bool ShownNonModal = false;
+  bool Running = false;
   bool MinimizeButton = true;
   std::vector<std::unique_ptr<TFakeControl>> Owned;
 };

@@ -90,6 +90,8 @@ class TEditDialogView {
   virtual int RunModal() = 0;
   virtual void ShowNonModal() = 0;
   virtual void RemoveMinimizeButton() = 0;
+  // True while the window is shown.
+  virtual bool Visible() const = 0;
 
   // Every control of the window, in creation order.
   virtual std::vector<TDialogControl*> Controls() = 0;

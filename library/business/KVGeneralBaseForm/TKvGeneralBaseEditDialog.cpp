@@ -1,5 +1,6 @@
 #include "KVGeneralBaseForm/TKvGeneralBaseEditDialog.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "KVGeneralBaseForm/EditDialogMessages.h"
@@ -22,11 +23,20 @@ bool StillLive(const Platform::TObject* Obj) {
   return Obj != nullptr && (Keepsake::ObjectTrackingStopped() || Keepsake::IsLiveObject(Obj));
 }
 
+std::vector<TKvGeneralBaseEditDialog*>& Live() {
+  static std::vector<TKvGeneralBaseEditDialog*> Dialogs;
+  return Dialogs;
+}
+
 }  // namespace
+
+std::vector<TKvGeneralBaseEditDialog*> LiveEditDialogs() { return Live(); }
 
 TKvGeneralBaseEditDialog::TKvGeneralBaseEditDialog(Platform::TObject* AAssociatedObject,
                                                    TKvBaseForm* AOwnerForm)
-    : FOwnerForm(AOwnerForm), FMainObject(AAssociatedObject) {}
+    : FOwnerForm(AOwnerForm), FMainObject(AAssociatedObject) {
+  Live().push_back(this);
+}
 
 void TKvGeneralBaseEditDialog::AfterConstruction() {
   Sharevault::TKVMultiUserDbBaseObj* Stored = StoredMainObject();
@@ -39,6 +49,7 @@ void TKvGeneralBaseEditDialog::AfterConstruction() {
 }
 
 TKvGeneralBaseEditDialog::~TKvGeneralBaseEditDialog() {
+  std::erase(Live(), this);
   try {
     FDBLink = nullptr;
     if (StillLive(FMainObject)) {

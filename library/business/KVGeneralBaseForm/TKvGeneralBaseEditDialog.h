@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Bytewell/AnsiString.h"
 #include "KVGeneralBaseForm/TEditDialogView.h"
@@ -101,6 +102,8 @@ class TKvGeneralBaseEditDialog : public Platform::TObject, public TKvBaseForm {
   // True while this dialog holds its object's "being edited" mark.
   bool MarkedBeingEdited() const { return FMarkedByMe; }
   TEditDialogView& View() const;
+  // True while its window is shown.
+  bool Visible() const { return FView && FView->Visible(); }
 
   // ---- Calls from the window ---------------------------------------------------------------
   // The window was shown.
@@ -166,6 +169,10 @@ class TKvGeneralBaseEditDialog : public Platform::TObject, public TKvBaseForm {
   bool FMarkedByMe = false;
   bool FInFormShow = false;
 };
+
+// Every edit dialog alive in the process, oldest first (for saving and restoring the forms a
+// user left open).
+std::vector<TKvGeneralBaseEditDialog*> LiveEditDialogs();
 
 // Makes a TDialog for AObject as a dialog class's factory does: the constructor, then
 // AfterConstruction, then (APreload) SetIdleUpdate.

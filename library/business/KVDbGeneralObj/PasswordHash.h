@@ -1,0 +1,34 @@
+#pragma once
+// Stored passwords: a salted, slow one-way hash, never the password nor anything it can be
+// read back from.
+//
+// Stored text (the user record's encoded-password string):
+//   "$pbkdf2-sha256$" <iterations, decimal> "$" <salt, Base64> "$" <key, Base64>
+// PBKDF2 with HMAC-SHA256 over the password's bytes, a fresh 16-byte random salt per setting
+// and a 32-byte key. The iteration count is stored with each hash, so a later change of the
+// setting (Sharevault::EngineConfig().PasswordIterations) leaves older hashes checkable. An
+// empty stored text means "no password set" and matches nothing, not even an empty password;
+// neither does a text that is not of this form.
+// Checking compares in constant time. Nothing here logs or keeps a password.
+// Threads: any. Throws Platform::Exception "Password hashing failed" when the crypto library
+// fails (never for a mismatch).
+
+#include <cstdint>
+
+#include "Bytewell/AnsiString.h"
+
+namespace KVDbGeneralObj {
+
+inline constexpr int PasswordSaltBytes = 16;
+inline constexpr int PasswordKeyBytes = 32;
+
+// PBKDF2-HMAC-SHA256 of APassword with ASalt, AIterations rounds, AKeyBytes of key.
+Bytewell::AnsiString Pbkdf2Sha256(const Bytewell::AnsiString& APassword,
+                                  const Bytewell::AnsiString& ASalt, std::uint32_t AIterations,
+                                  int AKeyBytes);
+// The stored text for APassword, with a new random salt and the configured iterations.
+Bytewell::AnsiString EncodePassword(const Bytewell::AnsiString& APassword);
+// True when AStored is a hash of this form and APassword matches it.
+bool PasswordMatches(const Bytewell::AnsiString& AStored, const Bytewell::AnsiString& APassword);
+
+}  // namespace KVDbGeneralObj

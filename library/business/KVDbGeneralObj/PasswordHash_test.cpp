@@ -1,0 +1,86 @@
+#include "KVDbGeneralObj/PasswordHash.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Cipherpad/Base64.h"
+#include "Sharevault/EngineConfig.h"
+
+namespace KVDbGeneralObj {
+namespace {
+
+std::string Hex(const Bytewell::AnsiString& Bytes) {
+  static const char Digits[] = "0123456789abcdef";
+  std::string Out;
+  for (char C : Bytes.View()) {
+    Out += Digits[(static_cast<unsigned char>(C) >> 4) & 15];
+    Out += Digits[static_cast<unsigned char>(C) & 15];
+  }
+  return Out;
+}
+
+TEST(PasswordHash, Pbkdf2MatchesTheStandardVector) {
+  EXPECT_EQ(Hex(Pbkdf2Sha256("password", "salt", 1, 32)),
+            "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
+}
+
+TEST(PasswordHash, StoredTextCarriesItsIterationsSaltAndKeyAndChecks) {
+  Sharevault::EngineConfig().PasswordIterations = 1000;
+  const std::string Stored = EncodePassword("Secret-9").ToStdString();
+  ASSERT_EQ(Stored.rfind("$pbkdf2-sha256$1000$", 0), 0u) << Stored;
+  const std::string Rest = Stored.substr(std::string("$pbkdf2-sha256$1000$").size());
+  const std::size_t Dollar = Rest.find('$');
+  ASSERT_NE(Dollar, std::string::npos);
+  char Salt[20];
+  EXPECT_EQ(Cipherpad::Base64ToBinaryDecode(Salt, 20, Bytewell::AnsiString(Rest.substr(0, Dollar))),
+            16);
+  char Key[40];
+  EXPECT_EQ(Cipherpad::Base64ToBinaryDecode(Key, 40, Bytewell::AnsiString(Rest.substr(Dollar + 1))),
+            32);
+  EXPECT_EQ(
+      Hex(Pbkdf2Sha256("Secret-9", Bytewell::AnsiString(std::string_view(Salt, 16)), 1000, 32)),
+      Hex(Bytewell::AnsiString(std::string_view(Key, 32))));
+
+  EXPECT_TRUE(PasswordMatches(Bytewell::AnsiString(Stored), "Secret-9"));
+  EXPECT_FALSE(PasswordMatches(Bytewell::AnsiString(Stored), "secret-9"));
+  EXPECT_FALSE(PasswordMatches(Bytewell::AnsiString(Stored), ""));
+  // The same password twice: new salts, other texts, both still check; a later iteration
+  // setting leaves the older hash checkable.
+  Sharevault::EngineConfig().PasswordIterations = 3;
+  const Bytewell::AnsiString Again = EncodePassword("Secret-9");
+  EXPECT_NE(Again.ToStdString(), Stored);
+  EXPECT_NE(EncodePassword("Secret-9"), Again);
+  EXPECT_TRUE(PasswordMatches(Again, "Secret-9"));
+  EXPECT_TRUE(PasswordMatches(Bytewell::AnsiString(Stored), "Secret-9"));
+}
+
+TEST(PasswordHash, NothingButAWellFormedHashEverMatches) {
+  Sharevault::EngineConfig().PasswordIterations = 2;
+  const std::string Good = EncodePassword("").ToStdString();
+  ASSERT_TRUE(PasswordMatches(Bytewell::AnsiString(Good), ""));
+  const std::string Salt = Good.substr(Good.find('$', 16) + 1, 24);
+  const std::string Key = Good.substr(Good.rfind('$') + 1);
+  const char* const Malformed[] = {
+      "",  // no password set: not even the empty password
+      "password",
+      "$pbkdf2-sha256$",
+      "$pbkdf2-sha1$2$x$y",
+  };
+  for (const char* Stored : Malformed) EXPECT_FALSE(PasswordMatches(Stored, "")) << Stored;
+  const std::string Built[] = {
+      "$pbkdf2-sha256$0$" + Salt + "$" + Key,            // no rounds
+      "$pbkdf2-sha256$x2$" + Salt + "$" + Key,           // not a number
+      "$pbkdf2-sha256$999999999$" + Salt + "$" + Key,    // past any sane count
+      "$pbkdf2-sha256$2$" + Salt + "$" + Key.substr(4),  // short key
+      "$pbkdf2-sha256$2$" + Salt.substr(4) + "$" + Key,  // short salt
+      "$pbkdf2-sha256$2$" + Salt + Key,                  // a field missing
+      "$pbkdf2-sha256$2$" + Salt + "$",
+  };
+  for (const std::string& Stored : Built) {
+    EXPECT_FALSE(PasswordMatches(Bytewell::AnsiString(Stored), "")) << Stored;
+  }
+}
+
+}  // namespace
+}  // namespace KVDbGeneralObj
