@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "KVDbGeneralObj/ConfigManagerTestSupport.h"
+#include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TKvDbNmAddFormSvObj.h"
 #include "KVDbGeneralObj/UserNameCoding.h"
 #include "KvDbGeneralBaseObjs/DbMessageDlg.h"
@@ -284,6 +285,49 @@ TEST_F(ConfigManagerTest, ValueListsAsStringsAndCopiedFromATemplate) {
   EXPECT_EQ(Lines(Manager.DbConfigArray()), (std::vector<std::string>{"Log Errors"}));
   EXPECT_EQ(Lines(TKVConfigBaseObj(nullptr, nullptr).PrivilagesArray()),
             (std::vector<std::string>{"Force Password Change", "Add Users", "Data Entry"}));
+}
+
+}  // namespace
+
+namespace {
+
+using KVDbGeneralObj::TAddressDb;
+
+// Without installed answers, an address database answers from its own properties.
+class ConfigOnAnAddressDb : public ConfigManagerTest {
+ protected:
+  void SetUp() override {
+    ConfigManagerTest::SetUp();
+    KVDbGeneralObj::InstallAddressDbSettings(nullptr);
+    Db.reset();
+    Book = std::make_unique<TAddressDb>();
+    Book->Create(AnsiString(Base("Book").c_str()), Sharevault::DbCreate, "", "", 0, false);
+  }
+  void TearDown() override {
+    Book.reset();
+    ConfigManagerTest::TearDown();
+  }
+  std::unique_ptr<TAddressDb> Book;
+};
+
+TEST_F(ConfigOnAnAddressDb, TheAddressDatabaseSuppliesTheAdministratorAndItsManager) {
+  auto* Manager = new TCoreConfigManager(nullptr, nullptr);
+  ASSERT_TRUE(Book->WriteIndexedObject(Manager));
+  EXPECT_FALSE(Manager->Logon("root", "Start-1"));  // nothing configured yet
+  Book->DefaultAdminUserName = "root";
+  Book->DefaultAdminInitialPassword = "Start-1";
+  EXPECT_TRUE(Manager->Logon("root", "Start-1"));
+  EXPECT_EQ(Manager->CurrentPrivilages(), 0xFFFFFFFFu);
+  // Renames reach the manager stored in the database.
+  TKVConfigBaseObj* Root = Manager->CurrentUserConfig();
+  TKVConfigBaseObj* Clerk = Manager->CreateNewUser("clerk", "c");
+  EXPECT_TRUE(Clerk->ForcePassword("typist", "t", Root));
+  EXPECT_TRUE(Manager->Logon("typist", "t"));
+  // The mandatory question is skipped when the database says so.
+  Manager->SetLastMandatorySoftware(21000);
+  Book->SupressMandatoryCheck = true;
+  EXPECT_TRUE(Manager->Logon("typist", "t"));
+  EXPECT_TRUE(Ui.Messages->Asked().empty());
 }
 
 }  // namespace

@@ -239,7 +239,8 @@ TEST_F(BusinessRecordsTest, PlacementRecordStoresTopLeftWidthHeightThenParent) {
 
 TEST_F(BusinessRecordsTest, StartUpRegistersTheClassesInOrder) {
   const std::string All = Platform::UnicodeToUtf8(Keepsake::AllClasses());
-  EXPECT_NE(All.find("|TCoreAddressObj|TKVDbAddressOnly|TKVDbName|TKvDbNmAddFormSvObj|"),
+  EXPECT_NE(All.find("|TCoreAddressObj|TKVDbAddressOnly|TKVDbName|TCoreConfigManager|"
+                     "TKVConfigBaseObj|TKvDbNmAddFormSvObj|"),
             std::string::npos)
       << All;
   EXPECT_EQ(Keepsake::DBGlobalStartError(), "");
