@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <asio.hpp>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,29 @@ TEST(HttpConnection, HttpFailuresRaiseThePartsTexts) {
   }
   EXPECT_EQ(FailureOf([&] { Open("http://127.0.0.1:" + std::to_string(ClosedPort) + "/g"); }),
             "Could not open the Host 127.0.0.1::Connection refused");
+}
+
+TEST(HttpConnection, AServerThatClosesWithoutAStatusGivesFailedToConnect) {
+  asio::io_context Io;
+  asio::ip::tcp::acceptor Listener(Io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+  const int Port = Listener.local_endpoint().port();
+  std::thread Server([&] {
+    asio::ip::tcp::socket Socket(Io);
+    Listener.accept(Socket);
+    // The whole request is taken (it ends with its body's end marker), then the door closes.
+    std::string Request;
+    char Buffer[4096];
+    asio::error_code Error;
+    while (!Error && Request.find("</BODY></HTTP>") == std::string::npos)
+      Request.append(Buffer, Socket.read_some(asio::buffer(Buffer), Error));
+  });
+  try {
+    Open("http://127.0.0.1:" + std::to_string(Port) + "/g");
+    ADD_FAILURE() << "no failure";
+  } catch (const Keepsake::EInvalidPersistentFileAction& E) {
+    EXPECT_EQ(E.Message(), "HTTP Failed to Connect to 127.0.0.1clients.vdb");
+  }
+  Server.join();
 }
 
 TEST(HttpConnection, ReconnectRunsANewHandshakeAndRescramblesThePendingFrame) {
