@@ -306,3 +306,20 @@ TEST_F(EditDialogBehaviour, AnOwnerDialogHandsItsControlsOverBeforeAndTakesThemB
 
 }  // namespace
 }  // namespace KVGeneralBaseFormTesting
+
+namespace KVGeneralBaseFormTesting {
+namespace {
+
+TEST_F(EditDialogTest, AFailedWindowEventIsLoggedThenShownAndGoesNoFurther) {
+  TTestEditedRecord Record(nullptr, nullptr);
+  TTestRecordDialog Dialog(&Record, nullptr);
+  const std::string Log = Dir.File("forms.log");
+  SetFormsLogFile(AnsiString(Log.c_str()), "JANE");
+  Dialog.WindowEventFailed(Platform::Exception("paint failed"));
+  EXPECT_THAT(PlatformTesting::ReadFileBytes(Log),
+              ::testing::EndsWith("User Name::JANE\r\nTTestRecordDialog:paint failed\r\n"));
+  EXPECT_THAT(Asked(), ::testing::ElementsAre(u"paint failed"));
+}
+
+}  // namespace
+}  // namespace KVGeneralBaseFormTesting
