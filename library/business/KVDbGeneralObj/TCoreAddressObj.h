@@ -91,6 +91,15 @@ class TCoreAddressObj : public TKvDbNmAddBase, public TCityTableLookup {
   AnsiString PostCodeFromSuburbAdOb(const AnsiString& ASub);
   // The first non-empty city of the postcode's entries; empty without a table.
   AnsiString SuburbFromPostCodeAdOb(const AnsiString& APostcode);
+  // Opens the city dialog (its registered class) modally on this table, filled with the four
+  // texts, ATitle as its caption and AInstructions shown when they are not empty. Answers the
+  // code of the entry equal to the four texts as passed in (0: the user did not make exactly
+  // that entry). ACurrentIndex is not used. Without a dialog class only the answer is looked
+  // up. Passes on what the dialog's making raises.
+  std::uint32_t RequestNewSuburb(const AnsiString& ACity, const AnsiString& AZip,
+                                 const AnsiString& AState, const AnsiString& ACountry,
+                                 std::uint32_t ACurrentIndex, const AnsiString& ATitle,
+                                 const AnsiString& AInstructions);
 
   // ---- Streets ----------------------------------------------------------------------------
   // Adds every item (the street list is made when missing); nothing for nullptr.
