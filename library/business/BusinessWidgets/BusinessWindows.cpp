@@ -1,5 +1,6 @@
 #include "BusinessWidgets/BusinessWindows.h"
 
+#include "BusinessWidgets/TQtCityEntryView.h"
 #include "BusinessWidgets/TQtEditDialogView.h"
 #include "BusinessWidgets/TQtFormsHost.h"
 #include "BusinessWidgets/TSpellOptionsDialog.h"
@@ -14,6 +15,7 @@ void InstallBusinessWindows(QWidget* MainForm) {
   InstallWaitForms();
   InstallSpellingWindows();
   KVGeneralBaseForm::InstallIdleTurns(&QtIdleTurns());
+  RegisterQtCityEntryDialog();
 }
 
 }  // namespace BusinessWidgets

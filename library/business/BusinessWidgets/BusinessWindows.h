@@ -2,11 +2,11 @@
 // Start-up of the business layer's windows in a program with a user interface: timed messages
 // open message windows, the form utilities work on the application's Qt forms (MainForm its
 // main form), wait forms are real windows, preloaded edit dialogs fill in the event loop's idle
-// turns, and spelling shows its options dialog and keeps its
-// configuration in a QSettings ini file. A program without windows calls none of this and gets
-// the recording stand-ins. GUI thread only; once, after the QApplication is made and the UI
-// seam's Qt services are installed (UiWidgets::InstallQtUi), whose event pump and exception
-// handler the windows use.
+// turns, spelling shows its options dialog and keeps its configuration in a QSettings ini
+// file, and the city table is edited in its Qt dialog. A program without windows calls none of
+// this and gets the recording stand-ins. GUI thread only; once, after the QApplication is made
+// and the UI seam's Qt services are installed (UiWidgets::InstallQtUi), whose event pump and
+// exception handler the windows use.
 
 class QWidget;
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "BusinessWidgets/TQtDialogWindowOf.h"
 #include "KVGeneralBaseForm/TKvGeneralBaseEditDialog.h"
 #include "UiSeam/UiServices.h"
 #include "UiWidgets/QtText.h"
@@ -256,6 +257,7 @@ QWidget* ParentWindowOf(KvDbGeneralBaseObjs::TKvBaseForm* AOwner) {
   auto* Owner = dynamic_cast<KVGeneralBaseForm::TKvGeneralBaseEditDialog*>(AOwner);
   if (Owner == nullptr) return nullptr;
   try {
+    if (auto* Holder = dynamic_cast<TQtWindowHolder*>(&Owner->View())) return Holder->QtWindow();
     return dynamic_cast<TQtEditDialogView*>(&Owner->View());
   } catch (...) {
     return nullptr;  // an owner without a window yet
