@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DlgCity/DlgCityTestSupport.h"
+#include "KVDbGeneralObj/TAddressDb.h"
 
 namespace DlgCityTesting {
 namespace {
@@ -188,6 +189,31 @@ TEST_F(CityDialogTest, ADeleteIsNotSavedUntilTheTableIsAndCancelDoesNotBringItBa
   Table->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
   EXPECT_THAT(EntriesOnFile(Table->index()),
               ElementsAre("MIDTOWN,4200,NSW,AUSTRALIA", "SMALLTOWN,4000,QLD,AUSTRALIA"));
+}
+
+TEST_F(CityDialogTest, ASuburbAnAddressUsesIsNotDeleted) {
+  Db.reset();
+  auto Book = std::make_unique<KVDbGeneralObj::TAddressDb>();
+  Book->Create(AnsiString(Base("Book").c_str()), Sharevault::DbCreate, "", "", 0, false);
+  TCoreAddressObj* Table = Book->GetCoreAddressObj();
+  const std::uint32_t Small = Table->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
+  auto* Address = new KVDbGeneralObj::TKVDbAddressOnly(nullptr, nullptr);
+  Address->SetAddress1("12 MAIN ST");
+  Address->SetCityIndex(static_cast<std::int32_t>(Small));
+  ASSERT_TRUE(Book->WriteIndexedObject(Address));
+  Table->SetAllowDelete(true);
+  CityScript() = [&](TFakeCityView& Window, TDlgCityEntry& Dialog) {
+    Window.Selected = 0;
+    Dialog.BtnExtractClick();
+    EXPECT_EQ(MessageOf([&] { Dialog.BtnDeleteClick(); }),
+              "This City cannot be deleted. It is still used in Object no " +
+                  std::to_string(Address->index()));
+    EXPECT_THAT(Window.NameTexts(), ElementsAre("SMALLTOWN,4000,QLD,AUSTRALIA"));
+    EXPECT_TRUE(Dialog.IsAnEdit());
+    EXPECT_TRUE(Window.UserCloses(mrOk));
+  };
+  EXPECT_TRUE(Table->EditObject(false, nullptr, nullptr, 4));
+  EXPECT_EQ(Table->CityIndex("Smalltown, 4000"), Small);
 }
 
 }  // namespace
