@@ -42,6 +42,7 @@ class TQtDialogWindowOf : public TView, public TQtWindowHolder {
   int RunModal() override { return FWindow->RunModal(); }
   void ShowNonModal() override { FWindow->ShowNonModal(); }
   void RemoveMinimizeButton() override { FWindow->RemoveMinimizeButton(); }
+  bool Visible() const override { return FWindow->Visible(); }
   std::vector<KVGeneralBaseForm::TDialogControl*> Controls() override {
     return FWindow->Controls();
   }

@@ -46,12 +46,18 @@ class TFakeCityView : public TCityEntryView {
   void SetLeft(int) override {}
   int RunModal() override {
     Closed = false;
+    Shown = true;
     Dialog.FormShow();
     if (Script) Script(*this, Dialog);
+    Shown = false;
     return Closed ? Result : KVGeneralBaseForm::mrCancel;
   }
-  void ShowNonModal() override { Dialog.FormShow(); }
+  void ShowNonModal() override {
+    Shown = true;
+    Dialog.FormShow();
+  }
   void RemoveMinimizeButton() override {}
+  bool Visible() const override { return Shown; }
   std::vector<KVGeneralBaseForm::TDialogControl*> Controls() override { return {}; }
 
   UnicodeString FieldText(TCityField F) const override { return Fields[static_cast<int>(F)]; }
@@ -115,6 +121,7 @@ class TFakeCityView : public TCityEntryView {
   UnicodeString Caption = u"Dialog";
   UnicodeString Instructions;
   bool InstructionsVisible = false;
+  bool Shown = false;
   bool Closed = false;
   int Result = KVGeneralBaseForm::mrNone;
 };
