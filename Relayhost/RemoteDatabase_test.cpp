@@ -3,10 +3,12 @@
 // the register lock it takes belongs to its session, while this test process also works on
 // the served database's files as any local process does.
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -341,6 +343,25 @@ TEST_F(RemoteRoad, EveryStepOverEveryTransport) {
          EXPECT_GT(Db.RegisterList()->Count(), 0);
          ASSERT_TRUE(Db.BuildNewLockFile(Lock));
        }},
+      {"Put 0, Pot, Lut",
+       [](TKVMultiUserDBRemote& Db) {
+         Sharevault::TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+         Db.AllocateNewIndex(&Object);
+         Platform::TMemoryStream Strm;
+         Strm.WriteBuffer("road object", 11);
+         ASSERT_TRUE(Db.PutStream(Strm, Object.IndexObj(), true));
+         const std::int32_t N = Object.IndexObj()->index();
+         ASSERT_GT(N, 0);
+         Platform::TMemoryStream Back;
+         Db.PopStream(Back, Db.RecoverIndexObject(N), true);
+         // A raw stream comes back with its block's filler behind it.
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(Back.Memory()),
+                               static_cast<std::size_t>(Back.Size()))
+                       .substr(0, 11),
+                   "road object");
+         EXPECT_TRUE(Db.LockUnlockIndex(Object.IndexObj(), true, 0));
+         EXPECT_TRUE(Db.LockUnlockIndex(Object.IndexObj(), false, 0));
+       }},
   };
   auto Server = StartProgram({"--http-port", "0"});
   const std::string HttpLine = Server->ReadLine(60000);
@@ -362,6 +383,111 @@ TEST_F(RemoteRoad, EveryStepOverEveryTransport) {
       Step.Run(*Db);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using RemoteRecords = RemoteDatabase;
+
+std::string Bytes(Platform::TMemoryStream& Strm) {
+  return std::string(reinterpret_cast<const char*>(Strm.Memory()),
+                     static_cast<std::size_t>(Strm.Size()));
+}
+
+// Saves Data as a new object through Db; its index object stays with Object.
+std::int32_t SaveNew(TKVMultiUserDBRemote& Db, Sharevault::TKVMultiUserDbBaseObj& Object,
+                     const std::string& Data) {
+  Db.AllocateNewIndex(&Object);
+  Platform::TMemoryStream Strm;
+  Strm.WriteBuffer(Data.data(), static_cast<std::int64_t>(Data.size()));
+  EXPECT_TRUE(Db.PutStream(Strm, Object.IndexObj(), true));
+  return Object.IndexObj()->index();
+}
+
+TEST_F(RemoteRecords, SavesReadsLocksAndDeletesOverTcp) {
+  auto Server = StartProgram();
+  auto A = OpenRemote();
+  auto B = OpenRemote();
+  const std::int32_t Before = A->TotalObjectsInDb();
+  Sharevault::TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  const std::int32_t N = SaveNew(*A, Object, "first save");
+  EXPECT_EQ(N, Before + 1);  // "Put" 0 gives the next number
+  EXPECT_EQ(B->TotalObjectsInDb(), N);
+
+  Sharevault::TKVIndexObject* Seen = B->RecoverIndexObject(N);
+  ASSERT_NE(Seen, nullptr);
+  Platform::TMemoryStream Read;
+  B->PopStream(Read, Seen, true);
+  // A raw stream comes back with its block's filler behind it.
+  EXPECT_EQ(Bytes(Read).substr(0, 10), "first save");
+
+  // The query: "V" while B's copy is current, "O" once A holds the record, "L" for A itself.
+  EXPECT_TRUE(B->RemoteObjectStillCurrent(Seen));
+  ASSERT_TRUE(A->LockUnlockIndex(Object.IndexObj(), true, 0));
+  EXPECT_TRUE(B->ReadRemoteLock(Seen, false));
+  EXPECT_TRUE(A->ReadRemoteLock(Object.IndexObj(), true));
+  EXPECT_TRUE(A->LockUnlockIndex(Object.IndexObj(), true, 0));  // again with one's own id
+  // B cannot pass A's lock id off as its own.
+  EXPECT_EQ(FailureOf([&] {
+              B->DispatchTransaction(AnsiString("Lut") + Object.IndexObj()->Serialized() + "Q0");
+            }),
+            "DispatchTransaction::Lut<>Err Result=Error: Txn=Lut::O::Lock Id held by another "
+            "session");
+  ASSERT_TRUE(A->LockUnlockIndex(Object.IndexObj(), false, 0));
+
+  // A saves again: B's copy is stale, its save is refused and logged.
+  Platform::TMemoryStream Second;
+  Second.WriteBuffer("second save", 11);
+  ASSERT_TRUE(A->PutStream(Second, Object.IndexObj(), true));
+  EXPECT_FALSE(B->RemoteObjectStillCurrent(Seen));
+  Platform::TMemoryStream Stale;
+  Stale.WriteBuffer("stale save", 10);
+  EXPECT_FALSE(B->PutStream(Stale, Seen, true));
+  EXPECT_NE(
+      PlatformTesting::ReadFileBytes(Dir.File("data") + "/Velmor Solutions/Remote_Clients.log")
+          .find("Error: Txn=Put::Data Record Changed"),
+      std::string::npos);
+  Platform::TMemoryStream Now;
+  B->PopStream(Now, Seen, true);
+  EXPECT_EQ(Bytes(Now).substr(0, 11), "second save");
+
+  // A number past the list is made only under the session's register lock.
+  const std::int32_t Far = N + 5;
+  Sharevault::TKVIndexObject Ahead(Far, A.get());
+  const AnsiString Put = AnsiString("Put") + Ahead.Serialized() + Ahead.PackageStrm("ahead");
+  EXPECT_EQ(FailureOf([&] { A->DispatchTransaction(Put); }),
+            "DispatchTransaction::Put<>Err Result=Error: Txn=Put::ProcessPutStmTxn::Index out of "
+            "range");
+  A->DispatchTransaction(AnsiString("LrtL"));
+  A->DispatchTransaction(Put);
+  A->DispatchTransaction(AnsiString("Blt") + A->DispatchTransaction(AnsiString("LrtN")));
+  EXPECT_EQ(B->TotalObjectsInDb(), Far);
+
+  // "Dot": the object goes; a read gives its serial form alone.
+  EXPECT_TRUE(A->DeleteObject(N));
+  Platform::TMemoryStream Gone;
+  B->PopStream(Gone, Seen, true);
+  EXPECT_EQ(Gone.Size(), 0);
+}
+
+// A client that takes the register lock and goes silent loses it to the lock watch: a local
+// process has the lock about ten seconds later.
+TEST_F(RemoteRecords, TheLockWatchReleasesASilentClientsRegisterLock) {
+  auto Server = StartProgram({"--timer-ms", "200"});
+  auto Silent = OpenRemote();
+  Silent->DispatchTransaction(AnsiString("LrtL"));
+  EXPECT_FALSE(LocalGetsTheRegisterLock());
+  bool Got = false;
+  for (int I = 0; I < 150 && !Got; ++I) {  // 30 s at most
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Got = LocalGetsTheRegisterLock();
+  }
+  EXPECT_TRUE(Got);
+  EXPECT_NE(PlatformTesting::ReadFileBytes(Served() + "/Clients.log")
+                .find("TimerEventCheckReleaseLocks Locks Released"),
+            std::string::npos);
 }
 
 }  // namespace

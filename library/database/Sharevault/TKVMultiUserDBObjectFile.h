@@ -390,6 +390,28 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The end of a client's bulk update: "RemoteWriteIndexFile not Bulk update" outside one;
   // otherwise the bulk update ends as a local one does.
   void RemoteWriteIndexFile();
+  // The record transactions of a client, performed here (DbRemoteServerRecords.cpp); each
+  // takes the request body (the code stripped) and answers the reply body, or raises.
+  //
+  // "Lut": State is set to the lock state the request met ("N" unlocked, "O" another's, "L"
+  // the client's own or this server's; the caller's value until the record is found), which an
+  // error reply carries. Latest reads the record as it lies in the file for a query (nullptr: the
+  // record as just re-read); a forced release waits at most MaxForceSeconds (negative: no cap).
+  using TLatestRecordReader = std::function<RObjRef(TKVIndexObject*)>;
+  AnsiString ServeLockUnlockIndex(const AnsiString& Body, char& State,
+                                  const TLatestRecordReader& Latest = nullptr,
+                                  std::int32_t MaxForceSeconds = -1);
+  // "Pot": the serial form, with the packed stream unless the object was deleted.
+  AnsiString ServePopStream(const AnsiString& Body);
+  // "Put": number 0 takes the next number; a number up to PutNumberReach past the objects
+  // that the list does not hold yet is made when MayExtendList (the client holds the register
+  // lock or runs a bulk update), else "ProcessPutStmTxn::Index out of range".
+  static constexpr std::int32_t PutNumberReach = 100000;
+  AnsiString ServePutStream(const AnsiString& Body, bool MayExtendList);
+  // "Dot": "Unable to delete " + number when the object cannot be deleted.
+  void ServeDeleteObject(const AnsiString& Body);
+  // The client's process lock id at offset 28 of a serial form; "IndexFromSerial" when short.
+  static std::uint32_t SerialLockId(const AnsiString& Body);
 
   // ---- Encryption (DbEncryption.cpp) ---------------------------------------------------
   // Stored object streams and supplementary-index keys of an encrypted database are

@@ -20,19 +20,7 @@ using Sharevault::TKVIndexObject;
 
 namespace {
 
-// How far past the server's objects a "Put" may number an object during a bulk update.
-constexpr std::int64_t PutNumberReach = 100000;
-
 std::string Text(const AnsiString& A) { return A.ToStdString(); }
-
-std::uint32_t LockIdAt28(const AnsiString& Body) {
-  if (Body.Length() < Sharevault::SerialFormSize) throw Platform::Exception("IndexFromSerial");
-  std::uint32_t Value = 0;
-  for (int I = 0; I < 4; ++I) {
-    Value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(Body.View()[28 + I])) << (8 * I);
-  }
-  return Value;
-}
 
 }  // namespace
 
@@ -222,102 +210,18 @@ AnsiString TLoopbackExecutor::Rot(const AnsiString& Body) {
 }
 
 AnsiString TLoopbackExecutor::Lut(const AnsiString& Body, char& State) {
-  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
-  const Sharevault::RObjRef Client = TKVIndexObject::IndexCurRecordFromSerial(Body);
-  char LockChar = '?';
-  const std::uint32_t ClientId = TKVIndexObject::IndexLockIdFromSerial(Body, LockChar);
-  const std::int32_t Seconds = TKVIndexObject::IndexLockTimeOutFromSerial(Body);
-  TKVIndexObject* Index = FServer.RecoverIndexObject(Number);
-  if (Index == nullptr) throw Platform::Exception("ProcessUnlockIndexTxn::Index out of range");
-  FServer.UpdateIndexRecord(Index);
-  const std::uint32_t Holder = Index->LockID();
-  char Action = LockChar;
-  if (Holder == 0) {
-    State = 'N';
-  } else if (Holder != FServer.ProcessLockID()) {
-    if (Seconds > 0) {
-      State = LockChar;
-      Action = Holder == ClientId ? 'L' : 'F';
-    } else {
-      State = 'O';
-    }
-  } else {
-    State = 'L';
-  }
-  if (State == 'O' && Holder == ClientId) State = 'L';
-  switch (Action) {
-    case 'Q':
-      if (State == 'N' && Client.LastWrite == Index->CurrentIndexRecord().LastWrite) return "V";
-      return AnsiString(std::string_view(&State, 1));
-    case 'F':
-      FServer.ForceLockReleaseIn(Index, Seconds);
-      if (State == 'L' && ClientId != 0) FServer.LockUnlockIndex(Index, true, ClientId);
-      break;
-    case 'L':
-      if (!FServer.LockUnlockIndex(Index, true, ClientId)) State = 'O';
-      break;
-    case 'N':
-      if (!FServer.LockUnlockIndex(Index, false, ClientId)) State = 'O';
-      break;
-    default:
-      break;
-  }
-  if (Client.Status != Index->CurrentIndexRecord().Status) Index->SetObjStatus(Client.Status);
-  return Index->Serialized() + Index->PackageStrm(FServer.PopRemoteStringAsStream(Index));
+  return FServer.ServeLockUnlockIndex(Body, State);
 }
 
-AnsiString TLoopbackExecutor::Pot(const AnsiString& Body) {
-  TKVIndexObject* Index = FServer.RecoverIndexObject(TKVIndexObject::IndexFromSerial(Body));
-  if (Index == nullptr) throw Platform::Exception("ProcessPopStmTxn::Index out of range");
-  FServer.UpdateIndexRecord(Index);
-  const Sharevault::RObjRef& Record = Index->CurrentIndexRecord();
-  if (Record.Status == Sharevault::EmptyRecordStatus && Record.FileOffset == 0 &&
-      Index->CurrentAllocSize() == 0) {
-    return Index->Serialized();
-  }
-  const AnsiString Carried = Index->ExtractPriorToPop(Body);
-  if (!Carried.IsEmpty()) throw Platform::Exception("ProcessPopStmTxn::Rtn=" + Text(Carried));
-  return Index->Serialized() + Index->PackageStrm(FServer.PopRemoteStringAsStream(Index));
-}
+AnsiString TLoopbackExecutor::Pot(const AnsiString& Body) { return FServer.ServePopStream(Body); }
 
 AnsiString TLoopbackExecutor::Put(const AnsiString& Body) {
-  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
-  const std::uint32_t ClientId = LockIdAt28(Body);
-  Sharevault::TIndexObjectList& List = FServer.GetListofIndexObjects();
-  TKVIndexObject* Index = nullptr;
-  if (Number == 0) {
-    Sharevault::TKVMultiUserDbBaseObj Scratch(nullptr, nullptr);
-    FServer.AllocateNewIndex(&Scratch);
-    Index = Scratch.IndexObj();
-    Scratch.SetIndexObj(nullptr);
-    if (Index == nullptr || static_cast<std::size_t>(Index->index()) + 1 != List.size()) {
-      throw EInvalidPersistentFileAction("Count <> IdxNo");
-    }
-  } else {
-    if (Number < 0 || Number > FServer.TotalObjectsInDb() + PutNumberReach) {
-      throw Platform::Exception("ProcessPutStmTxn::Index out of range");
-    }
-    // Numbers a client hands out itself during its bulk update reach the list here.
-    if (FServer.BulkUpdateInProgress() || FSessionLock) {
-      while (static_cast<std::int64_t>(List.size()) <= Number) {
-        List.push_back(
-            std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), &FServer));
-      }
-    }
-    Index = FServer.RecoverIndexObject(Number);
-    if (Index == nullptr) throw Platform::Exception("ProcessPutStmTxn::Index out of range");
-  }
-  const AnsiString Stream = Index->ExtractSerialData(Body);
-  FServer.PutRemoteStringAsStream(Stream, Index, ClientId);
-  Index->SerialUpDateIndexes(Body);
-  return Index->Serialized();
+  // Numbers a client hands out itself during its bulk update reach the list here.
+  return FServer.ServePutStream(Body, FServer.BulkUpdateInProgress() || FSessionLock != nullptr);
 }
 
 AnsiString TLoopbackExecutor::Dot(const AnsiString& Body) {
-  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
-  if (FServer.RecoverIndexObject(Number) != nullptr && !FServer.DeleteObject(Number)) {
-    throw Platform::Exception("Unable to delete " + std::to_string(Number));
-  }
+  FServer.ServeDeleteObject(Body);
   return {};
 }
 

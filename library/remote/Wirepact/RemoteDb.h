@@ -135,6 +135,28 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // The list is written and the session's lock file given up in every case.
   void ProcessRegisterNewObjectTxn(TTransactionData& ATxnObj);
 
+  // ---- Handlers of records --------------------------------------------------------------
+  // The client's process lock id (offset 28 of the serial form) is bound to the first session
+  // that uses it: a request carrying an id bound to another live session gets the error reply
+  // with state "O" and "Lock Id held by another session".
+  //
+  // "Lut": the lock state or the record; a forced release waits at most 60 seconds and is
+  // logged with both ids; a failure's reply carries the state.
+  void ProcessLockUnlockIndexTxn(TTransactionData& ATxnObj);
+  // "Pot": the record's serial form and packed stream; a body too short for a serial form
+  // reaches the host.
+  void ProcessPopStmTxn(TTransactionData& ATxnObj);
+  // "Put": stores the client's stream; numbers past the list are made only while the session
+  // holds the register lock or runs a bulk update. A body too short for a serial form
+  // reaches the host.
+  void ProcessPutStmTxn(TTransactionData& ATxnObj);
+  // "Dot": deletes the object.
+  void ProcessDelObjTransaction(TTransactionData& ATxnObj);
+  // The 24-byte record of AIndex's object as it lies in the prime index file now (zeros for
+  // nullptr); the index object's copy is neither used nor changed. Raises "Failed to Read
+  // LatestIndex " + number when the whole record cannot be read.
+  Sharevault::RObjRef LatestIndexRecord(Sharevault::TKVIndexObject* AIndex);
+
   // ---- Lock watch ----------------------------------------------------------------------
   // Sets the deadline of the session's register lock: now + 20 minutes for a bulk update,
   // else now + 10 seconds. A later call replaces it.

@@ -33,6 +33,10 @@ TRemoteDb::THandlerTable TRemoteDb::ExecutorHandlers() {
   Set(TKind::GetLkFl, Answering<&TRemoteDb::ProcessBuildNewLockFileTxn>);
   Set(TKind::GetRegObj, GetRegObj);
   Set(TKind::RegObj, Answering<&TRemoteDb::ProcessRegisterNewObjectTxn>);
+  Set(TKind::LkUkInxRc, Answering<&TRemoteDb::ProcessLockUnlockIndexTxn>);
+  Set(TKind::PopObj, Answering<&TRemoteDb::ProcessPopStmTxn>);
+  Set(TKind::PutObj, Answering<&TRemoteDb::ProcessPutStmTxn>);
+  Set(TKind::DelObj, Answering<&TRemoteDb::ProcessDelObjTransaction>);
   return Table;
 }
 

@@ -1,0 +1,133 @@
+// The server's side of the record transactions: what an executor does on its own, local
+// database for a client's "Lut", "Pot", "Put" and "Dot". The bodies are drawn in
+// DbTxnIndex.cpp and DbTxnObjects.cpp; what a session may do (whose lock ids, which numbers
+// past the list) is the executor's to decide before it calls these.
+
+#include <string>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body, char& State,
+                                                          const TLatestRecordReader& Latest,
+                                                          std::int32_t MaxForceSeconds) {
+  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
+  char LockChar = '?';
+  const std::uint32_t ClientId = TKVIndexObject::IndexLockIdFromSerial(Body, LockChar);
+  std::int32_t Seconds = TKVIndexObject::IndexLockTimeOutFromSerial(Body);
+  if (MaxForceSeconds >= 0 && Seconds > MaxForceSeconds) Seconds = MaxForceSeconds;
+  const RObjRef Client = TKVIndexObject::IndexCurRecordFromSerial(Body);
+  TKVIndexObject* Index = RecoverIndexObject(Number);
+  if (Index == nullptr) throw Platform::Exception("ProcessUnlockIndexTxn::Index out of range");
+  UpdateIndexRecord(Index);
+  const std::uint32_t Holder = Index->LockID();
+  char Action = LockChar;
+  if (Holder == 0) {
+    State = 'N';
+  } else if (Holder != FProcessLockID) {
+    // Every client's lock is another id than the server's own.
+    if (Seconds > 0) {
+      State = LockChar;
+      Action = Holder == ClientId ? 'L' : 'F';
+    } else {
+      State = 'O';
+    }
+  } else {
+    State = 'L';
+  }
+  if (State == 'O' && Holder == ClientId) State = 'L';
+  switch (Action) {
+    case 'Q': {
+      const RObjRef OnDisk = Latest ? Latest(Index) : Index->CurrentIndexRecord();
+      if (State == 'N' && Client.LastWrite == OnDisk.LastWrite) return "V";
+      return AnsiString(std::string_view(&State, 1));
+    }
+    case 'F':
+      ForceLockReleaseIn(Index, Seconds);
+      if (State == 'L' && ClientId != 0) LockUnlockIndex(Index, true, ClientId);
+      break;
+    case 'L':
+      if (!LockUnlockIndex(Index, true, ClientId)) State = 'O';
+      break;
+    default:
+      if (!LockUnlockIndex(Index, false, ClientId)) State = 'O';
+      break;
+  }
+  if (Client.Status != Index->CurrentIndexRecord().Status) Index->SetObjStatus(Client.Status);
+  return Index->Serialized() + Index->PackageStrm(PopRemoteStringAsStream(Index));
+}
+
+AnsiString TKVMultiUserDBObjectFile::ServePopStream(const AnsiString& Body) {
+  TKVIndexObject* Index = RecoverIndexObject(TKVIndexObject::IndexFromSerial(Body));
+  if (Index == nullptr) throw Platform::Exception("ProcessPopStmTxn::Index out of range");
+  UpdateIndexRecord(Index);
+  const RObjRef& Record = Index->CurrentIndexRecord();
+  // A deleted object travels as its serial form alone.
+  if (Record.Status == EmptyRecordStatus && Record.FileOffset == 0 &&
+      Index->CurrentAllocSize() == 0) {
+    return Index->Serialized();
+  }
+  const AnsiString Carried = Index->ExtractPriorToPop(Body);
+  if (!Carried.IsEmpty())
+    throw Platform::Exception("ProcessPopStmTxn::Rtn=" + Carried.ToStdString());
+  return Index->Serialized() + Index->PackageStrm(PopRemoteStringAsStream(Index));
+}
+
+AnsiString TKVMultiUserDBObjectFile::ServePutStream(const AnsiString& Body, bool MayExtendList) {
+  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
+  const std::uint32_t ClientId = SerialLockId(Body);
+  TIndexObjectList& List = GetListofIndexObjects();
+  TKVIndexObject* Index = nullptr;
+  if (Number == 0) {
+    TKVMultiUserDbBaseObj Scratch(nullptr, nullptr);
+    AllocateNewIndex(&Scratch);
+    Index = Scratch.IndexObj();
+    Scratch.SetIndexObj(nullptr);
+    if (Index == nullptr || static_cast<std::size_t>(Index->index()) + 1 != List.size()) {
+      throw EInvalidPersistentFileAction("Count <> IdxNo");
+    }
+  } else {
+    // A number far past the objects would grow the prime index without bound.
+    if (Number < 0 || Number > TotalObjectsInDb() + PutNumberReach) {
+      throw Platform::Exception("ProcessPutStmTxn::Index out of range");
+    }
+    // Numbers a client handed out itself under its register lock become real here.
+    if (MayExtendList) {
+      while (static_cast<std::int64_t>(List.size()) <= Number) {
+        List.push_back(
+            std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), this));
+      }
+    }
+    Index = RecoverIndexObject(Number);
+    if (Index == nullptr) throw Platform::Exception("ProcessPutStmTxn::Index out of range");
+  }
+  const AnsiString Stream = Index->ExtractSerialData(Body);
+  PutRemoteStringAsStream(Stream, Index, ClientId);
+  Index->SerialUpDateIndexes(Body);
+  return Index->Serialized();
+}
+
+void TKVMultiUserDBObjectFile::ServeDeleteObject(const AnsiString& Body) {
+  const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
+  if (RecoverIndexObject(Number) != nullptr && !DeleteObject(Number)) {
+    throw Platform::Exception("Unable to delete " + std::to_string(Number));
+  }
+}
+
+std::uint32_t TKVMultiUserDBObjectFile::SerialLockId(const AnsiString& Body) {
+  if (Body.Length() < SerialFormSize) throw Platform::Exception("IndexFromSerial");
+  std::uint32_t Value = 0;
+  for (int I = 0; I < 4; ++I) {
+    Value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(Body.View()[28 + I])) << (8 * I);
+  }
+  return Value;
+}
+
+}  // namespace Sharevault
