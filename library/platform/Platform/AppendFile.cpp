@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "Platform/KillPoint.h"
 #include "Platform/SystemCallCounter.h"
 
 namespace Platform {
@@ -19,6 +20,7 @@ bool AppendToFile(const UnicodeString& FileName, const void* Bytes, std::int64_t
   bool Written = false;
   CountSystemCall(TSystemCall::Flock);
   if (::flock(Fd, LOCK_SH | LOCK_NB) == 0) {
+    AtKillPoint(Fd, Bytes, Count, -1);
     ssize_t N;
     do {
       CountSystemCall(TSystemCall::Write);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "Platform/KillPoint.h"
 #include "Platform/SystemCallCounter.h"
 
 namespace Platform {
@@ -32,6 +33,7 @@ std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
                      std::int64_t Count) {
   if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;
   File.RenewWriteStamp();
+  AtKillPoint(static_cast<int>(File.Handle()), Buffer, Count, Offset);
   ssize_t N;
   do {
     CountSystemCall(TSystemCall::Pwrite);

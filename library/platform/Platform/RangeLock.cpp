@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Platform/KillPoint.h"
 #include "Platform/SystemCallCounter.h"
 
 namespace Platform {
@@ -40,6 +41,7 @@ bool SetRange(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length, 
   // from Offset on, which is exactly what a length of 0 means to fcntl.
   Range.l_len = Length > MaxOffset - Offset ? 0 : static_cast<off_t>(Length);
   Range.l_pid = 0;  // required to be 0 for open-file-description locks
+  if (Type != F_UNLCK) AtKillPoint(Fd, nullptr, 0, 0);
   int Result;
   do {
     CountSystemCall(Type == F_UNLCK ? TSystemCall::Unlock : TSystemCall::Lock);

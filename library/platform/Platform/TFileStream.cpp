@@ -12,6 +12,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/KillPoint.h"
 #include "Platform/SystemCallCounter.h"
 
 namespace Platform {
@@ -84,6 +85,7 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FF
   // Creating empties the file, so a create without a share mode is exclusive: it must not
   // empty a file that another open is using.
   const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
+  AtKillPoint(Fd, nullptr, 0, 0);
   CountSystemCall(TSystemCall::Flock);
   if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     FailWith(errno);
@@ -147,6 +149,7 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
   // count is written or the system reports a real failure.
   const char* Bytes = static_cast<const char*>(Buffer);
   std::int64_t Done = 0;
+  AtKillPoint(FHandle, Buffer, Count, Positioned ? FPosition : -1);
   while (Done < Count) {
     CountSystemCall(Positioned ? TSystemCall::Pwrite : TSystemCall::Write);
     const ssize_t N = Positioned
@@ -198,7 +201,10 @@ std::int64_t TFileStream::Size() {
 }
 
 void TFileStream::SetSize(std::int64_t NewSize) {
-  if (NewSize >= 0) CountSystemCall(TSystemCall::Ftruncate);
+  if (NewSize >= 0) {
+    AtKillPoint(FHandle, nullptr, 0, 0);
+    CountSystemCall(TSystemCall::Ftruncate);
+  }
   if (NewSize < 0 || ::ftruncate(FHandle, NewSize) != 0) {
     throw EStreamError("Cannot set the size of file \"" + UnicodeToUtf8(FFileName) + "\". " +
                        ReasonText(NewSize < 0 ? EINVAL : errno));

@@ -1,0 +1,56 @@
+#include "Platform/KillPoint.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<std::uint64_t> Steps{0};
+std::atomic<std::uint64_t> KillAt{0};
+std::atomic<bool> TornWrite{false};
+
+}  // namespace
+
+void Detail::KillPointStep(int Fd, const void* Bytes, std::int64_t Count, std::int64_t Offset) {
+  const std::uint64_t Step = Steps.fetch_add(1, std::memory_order_relaxed) + 1;
+  const std::uint64_t At = KillAt.load(std::memory_order_relaxed);
+  if (At == 0 || Step != At) return;
+  if (TornWrite.load(std::memory_order_relaxed) && Bytes != nullptr && Count > 1) {
+    const auto Half = static_cast<std::size_t>(Count / 2);
+    if (Offset >= 0) {
+      [[maybe_unused]] const ssize_t N = ::pwrite(Fd, Bytes, Half, Offset);
+    } else {
+      [[maybe_unused]] const ssize_t N = ::write(Fd, Bytes, Half);
+    }
+  }
+  ::kill(::getpid(), SIGKILL);
+  // SIGKILL cannot be caught, blocked or ignored: nothing after it runs.
+  std::_Exit(137);
+}
+
+void ArmKillPoint(std::uint64_t At, bool Torn) {
+  Steps.store(0, std::memory_order_relaxed);
+  KillAt.store(At, std::memory_order_relaxed);
+  TornWrite.store(Torn, std::memory_order_relaxed);
+  Detail::KillPointArmed.store(true, std::memory_order_release);
+}
+
+bool ArmKillPointFromEnvironment() {
+  const char* Value = std::getenv("KV_KILL_AT");
+  if (Value == nullptr || *Value == '\0') return false;
+  char* End = nullptr;
+  const unsigned long long At = std::strtoull(Value, &End, 10);
+  if (End == Value || (*End != '\0' && std::strcmp(End, ",torn") != 0)) return false;
+  ArmKillPoint(At, std::strcmp(End, ",torn") == 0);
+  return true;
+}
+
+std::uint64_t KillPointSteps() { return Steps.load(std::memory_order_relaxed); }
+
+}  // namespace Platform

@@ -1,0 +1,72 @@
+#include "Platform/KillPoint.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/PlatformText.h"
+#include "Platform/PositionedIO.h"
+#include "Platform/RangeLock.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/TempDir.h"
+
+namespace Platform {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using PlatformTesting::TTempDir;
+
+constexpr int KilledBySigkill = 128 + 9;
+
+// In a child armed at At: opens the empty file (its share-mode lock is step 1), writes
+// "first" at 0 (step 2), locks a range (step 3), writes "second!!" at 5 (step 4) and empties
+// the file (step 5). The child exits 0 only when nothing stopped it.
+int Steps(const std::string& Name, std::uint64_t At, bool Torn) {
+  PlatformTesting::WriteFileBytes(Name, "");
+  TChildProcess Child([&](TChildProcess&) {
+    ArmKillPoint(At, Torn);
+    TFileStream File(Utf8ToUnicode(Name), fmOpenReadWrite);
+    WriteAt(File, 0, "first", 5);
+    TryLockRange(File.Handle(), 0, 1);
+    WriteAt(File, 5, "second!!", 8);
+    File.SetSize(0);
+    return KillPointSteps() == 5 ? 0 : 1;
+  });
+  return Child.Wait();
+}
+
+TEST(KillPoint, EndsTheProcessJustBeforeTheChosenStep) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("f");
+  struct TCase {
+    std::uint64_t At;
+    int Code;
+    std::string Left;
+  } Cases[] = {{0, 0, ""},  // counts only
+               {1, KilledBySigkill, ""},
+               {2, KilledBySigkill, ""},
+               {3, KilledBySigkill, "first"},
+               {4, KilledBySigkill, "first"},
+               {5, KilledBySigkill, "firstsecond!!"},
+               {6, 0, ""}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.At);
+    EXPECT_EQ(Steps(Name, Case.At, false), Case.Code);
+    EXPECT_EQ(ReadFileBytes(Name), Case.Left);
+  }
+}
+
+TEST(KillPoint, ATornWriteLeavesTheFirstHalfOfItsBytes) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("f");
+  EXPECT_EQ(Steps(Name, 4, true), KilledBySigkill);
+  EXPECT_EQ(ReadFileBytes(Name), "firstseco");
+  // A lock step has no bytes to tear: the process just ends there.
+  EXPECT_EQ(Steps(Name, 3, true), KilledBySigkill);
+  EXPECT_EQ(ReadFileBytes(Name), "first");
+}
+
+}  // namespace
+}  // namespace Platform
