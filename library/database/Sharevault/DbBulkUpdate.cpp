@@ -9,7 +9,9 @@
 //    register list without taking the lock again;
 //  - record locks are not taken: LockUnlockIndex answers True without touching the file and
 //    drops any lock id from the record in memory, and prime-index records are not read again;
-//  - supplementary indexes are not rewritten at each save; they are written once at the end.
+//  - supplementary indexes are not rewritten at each save; they are written once at the end;
+//  - a block an object moves out of is freed only at the end, once its record is written:
+//    a process killed before then leaves the old record pointing at a block still its own.
 // Other processes are expected to stay away, but they may still save in place and lock records
 // they had read before. The end therefore writes back only the records this object appended or
 // changed, each under its range lock and only while the file still holds what this object last
@@ -18,8 +20,12 @@
 // The end also resets the database (ResetDb): the index list, and with it every cached object,
 // is freed and built again. Pointers to objects read before EndBulkUpDate dangle afterwards.
 
+#include "Platform/Exception.h"
+#include "Platform/RangeLockPoll.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/RObjRef.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
@@ -64,12 +70,32 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   return true;
 }
 
+void TKVMultiUserDBObjectFile::ReleaseBulkLeftBlocks() {
+  std::vector<TBulkLeftBlock> Left;
+  Left.swap(FBulkLeftBlocks);
+  if (!FIndexFile) return;
+  for (const TBulkLeftBlock& Block : Left) {
+    try {
+      Platform::TPolledRangeLock Read(
+          FIndexFile->Handle(), static_cast<std::uint64_t>(Block.ObjectNo) * RObjRefSize,
+          RObjRefSize, Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
+      // A record the end could not write (another process changed it meanwhile) may still
+      // name the old block: it stays, and at worst the new one is left to a rebuild.
+      if (!Read.Locked() || ReadRecordAt(Block.ObjectNo).FileOffset == Block.Offset) continue;
+      ReleaseBlockAt(Block.Offset, Block.Size);
+    } catch (const Platform::Exception& E) {
+      LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
+    }
+  }
+}
+
 bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   if (!BulkUpdateInProgress()) return true;
   // Supplementary indexes held back during the bulk update are written here, before the
   // prime index, while the lock is still held.
   WriteSupplementaryIndexs();
   WriteIndexFile();
+  ReleaseBulkLeftBlocks();
   BuildNewLockFile(FBulkLockStream);
   BulkUpdateInProgress();
   ResetDb();

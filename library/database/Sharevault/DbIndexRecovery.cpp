@@ -197,6 +197,13 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
   }
 }
 
+bool TKVMultiUserDBObjectFile::UnsavedBlock(std::int32_t ObjectNo,
+                                            const TIndexObjectList& List) const {
+  const auto N = static_cast<std::size_t>(ObjectNo);
+  return FSavedIndexIsCurrent && N < FSavedIndexOffsets.size() && FSavedIndexOffsets[N] == 0 &&
+         (N >= List.size() || !List[N]);
+}
+
 void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
   TIndexObjectList& List = GetListofIndexObjects();
   const std::int64_t FileSize = FTheFile->Size();
@@ -219,6 +226,12 @@ void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
     if (ObjectNo < 0 || ObjectNo > HighestNumber) {
       FRecoveryErrorString += CRLF() + "Bad Index " + RecoveryNumber(ObjectNo) +
                               " Ignored Object at " + RecoveryNumber(Position + 12);
+    } else if (ObjectNo != 0 && UnsavedBlock(ObjectNo, List)) {
+      // A save killed between claiming this block and writing its record: the block holds
+      // filler or a freed object's bytes, never this object's stream. It goes back.
+      LogAMessage("Unsaved Object " + RecoveryNumber(ObjectNo) + " Released at " +
+                  RecoveryNumber(Position + 12));
+      ReleaseBlockAt(Position + 12, 0);
     } else if (ObjectNo != 0) {
       auto Found = std::make_unique<TKVIndexObject>(ObjectNo, this);
       Found->SetCurrentOffset(Position + 12);
@@ -274,7 +287,11 @@ void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
     }
   }
   // Where two blocks carry one number, the block the last saved prime index names wins.
-  std::vector<RObjRef> Saved = ReadSavedIndexRecords(SideFileName(FIndexFileName, u".vbx"));
+  const AnsiString ForcedName = SideFileName(FIndexFileName, u".vbx");
+  std::vector<RObjRef> Saved = ReadSavedIndexRecords(ForcedName);
+  FSavedIndexIsCurrent =
+      !Saved.empty() && Platform::FileAge(ToPlatformName(ForcedName)) >=
+                            Platform::FileAge(ToPlatformName(ResolveDbFile(FFileName)));
   if (Saved.empty()) Saved = ReadSavedIndexRecords(SavedName);
   FSavedIndexOffsets.clear();
   for (const RObjRef& Record : Saved) FSavedIndexOffsets.push_back(Record.FileOffset);

@@ -190,7 +190,9 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   }
   if (!Failure.empty()) throw EInvalidPersistentFileAction(Failure);
-  if (LeftOffset > 0) {
+  if (LeftOffset > 0 && Bulk) {
+    FBulkLeftBlocks.push_back({ThisIndex->index(), LeftOffset, LeftSize});
+  } else if (LeftOffset > 0) {
     try {
       ReleaseBlockAt(LeftOffset, LeftSize);
     } catch (const Platform::Exception& E) {

@@ -606,6 +606,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The rebuild's walk over the data file's blocks into the index list, and its one write of
   // the whole list into the new prime index.
   void ScanBlocksIntoIndexList();
+  // A block of ObjectNo the rebuild must not take: the current saved prime index gives the
+  // number no data, and no block of it was taken yet.
+  bool UnsavedBlock(std::int32_t ObjectNo, const TIndexObjectList& List) const;
   void WriteRebuiltIndexList();
   // Scrambles (Encrypt) or unscrambles an object stream of an encrypted database from its
   // byte 4 on: not a stream shorter than 6 bytes nor one of a barred class. Scrambling reads
@@ -663,12 +666,24 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FSessionBasedLock = false;
   // The number of records when the bulk update began: those above were appended by it.
   std::int32_t FBulkFirstNewIndex = 0;
+  // Blocks that saves in the running bulk update moved their objects out of. The file's
+  // records still point at them until the end writes the new ones, so they are freed only
+  // then, each while its record no longer names it.
+  struct TBulkLeftBlock {
+    std::int32_t ObjectNo;
+    std::int64_t Offset;
+    std::uint32_t Size;
+  };
+  std::vector<TBulkLeftBlock> FBulkLeftBlocks;
   // Renewals of the index list (CacheGeneration).
   std::uint64_t FCacheGeneration = 0;
   // The supplementary indexes, by slot; empty slots hold nothing.
   std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
   // The data offsets a saved prime index names, by object number, while a rebuild runs.
   std::vector<std::int64_t> FSavedIndexOffsets;
+  // The saved prime index is the forced rebuild's own copy, taken after the data file's last
+  // change: a number it holds without data had no block, whatever the data file says.
+  bool FSavedIndexIsCurrent = false;
   bool FClosedForIndexRebuild = false;
 
  private:
@@ -712,6 +727,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   RObjRef ReadRecordAt(std::int32_t ObjectNo);
   bool WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record);
   void WriteBulkChanges();
+  void ReleaseBulkLeftBlocks();
   // The remote forms of the operations above (DbTxn*.cpp).
   bool LoadRegisterListRemote(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish);
   std::int32_t RegisterStoredClassRemote(Keepsake::TPFClass AClass, Platform::TObject* Obj);

@@ -1,0 +1,98 @@
+// The engine under many writer processes and under writers killed at chosen steps of a save:
+// every confirmed save stays, the indexes agree with the data, a dead writer's locks stay
+// until they are forced away, and a forced rebuild brings back every confirmed object.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/FileServices.h"
+#include "Platform/PlatformText.h"
+#include "PlatformTesting/TempDir.h"
+#include "Sharevault/SoakTestSupport.h"
+
+namespace SharevaultTesting {
+namespace {
+
+using PlatformTesting::ReadFileBytes;
+
+// The last step the killed writer noted in its journal.
+std::string StageOf(const std::string& Journal) {
+  const std::size_t At = Journal.rfind("\n# ");
+  if (At == std::string::npos) return "(start)";
+  return Journal.substr(At + 3, Journal.find('\n', At + 1) - At - 3);
+}
+
+std::uint64_t StepsIn(const std::string& Journal) {
+  const std::size_t At = Journal.rfind("steps ");
+  return At == std::string::npos ? 0 : std::stoull(Journal.substr(At + 6));
+}
+
+TEST(SoakHarness, FourWritersKeepEveryConfirmedSave) {
+  PlatformTesting::TTempDir Dir;
+  const std::string D = Dir.Path();
+  ASSERT_EQ(RunSoak({"create", D, "3"}).Code, 0);
+  std::vector<std::unique_ptr<PlatformTesting::TProgramUnderTest>> Writers;
+  for (int I = 1; I <= 4; ++I) {
+    Writers.push_back(StartSoak({"run", D, "w" + std::to_string(I), "300", std::to_string(I)}));
+  }
+  for (auto& Writer : Writers) {
+    const TSoakRun Run = FinishSoak(*Writer);
+    EXPECT_EQ(Run.Code, 0) << Run.Output;
+  }
+  const TSoakRun Verify = RunSoak({"verify", D});
+  EXPECT_EQ(Verify.Code, 0) << Verify.Output;
+  // Nothing was left in flight, and the writers made objects that live on.
+  EXPECT_NE(Verify.Output.find(" 0 in flight, 0 faults, 0 notes"), std::string::npos)
+      << Verify.Output;
+}
+
+// The writer killed: 20 points spread over the steps of one tour of every kind of save (new
+// objects, in place, grow, shrink, key change, a shared object, a save under an explicit
+// record lock, a bulk update, a delete). Each point is one step count, so the run is the same
+// every time.
+class SoakKillPoint : public ::testing::TestWithParam<int> {};
+
+constexpr int KillPoints = 20;
+
+TEST_P(SoakKillPoint, EveryConfirmedSaveSurvivesTheKillAndTheRebuild) {
+  PlatformTesting::TTempDir Dir;
+  const std::string Count = Dir.File("count");
+  const std::string D = Dir.File("db");
+  for (const std::string& Where : {Count, D}) {
+    ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(Where)));
+    ASSERT_EQ(RunSoak({"create", Where, "4"}).Code, 0);
+    ASSERT_EQ(RunSoak({"run", Where, "w1", "20", "1"}).Code, 0);
+  }
+  // The steps of the whole tour, counted on an identical database.
+  ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}}).Code, 0);
+  const std::uint64_t Steps = StepsIn(ReadFileBytes(Count + "/v.jnl"));
+  ASSERT_GT(Steps, 2U * KillPoints);
+  const std::uint64_t Bucket = Steps / KillPoints;
+  const auto I = static_cast<std::uint64_t>(GetParam());
+  const std::uint64_t At = 1 + I * Bucket + (I * 7919U) % Bucket;
+
+  const TSoakRun Tour = RunSoak({"tour", D, "v"}, {{"KV_KILL_AT", std::to_string(At)}});
+  ASSERT_EQ(Tour.Code, KilledBySigkill) << Tour.Output;
+  SCOPED_TRACE("killed at step " + std::to_string(At) + " of " + std::to_string(Steps) +
+               ", in: " + StageOf(ReadFileBytes(D + "/v.jnl")));
+  const auto Expect = [&](const std::vector<std::string>& Args) {
+    const TSoakRun Run = RunSoak(Args);
+    EXPECT_EQ(Run.Code, 0) << Args[0] << ":\n" << Run.Output;
+  };
+  // What the files hold right after the kill; then another writer goes on, the dead writer's
+  // locks are forced away (a save is refused before that and goes through after it), and a
+  // forced rebuild leaves a database that holds no leftover of the kill at all.
+  Expect({"verify", D, "afterkill"});
+  Expect({"run", D, "w2", "30", "2"});
+  Expect({"release", D, "r"});
+  Expect({"verify", D, "afterkill"});
+  Expect({"rebuild", D});
+  Expect({"verify", D});
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, SoakKillPoint, ::testing::Range(0, KillPoints));
+
+}  // namespace
+}  // namespace SharevaultTesting
