@@ -417,7 +417,10 @@ int Probe(const std::string& Dir) {
     }
   };
   Step("open", [&] { Db = OpenSoak(Dir, Sharevault::DbOpenReadWrite); });
-  if (!Db) return 0;
+  if (!Db) {
+    std::cout << "probed\n";
+    return 0;
+  }
   std::int32_t Total = 0;
   Step("count", [&] { Total = Db->TotalObjectsInDb(); });
   for (std::int32_t No = 1; No <= Total + 1; ++No) {
