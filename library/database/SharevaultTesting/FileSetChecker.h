@@ -38,6 +38,8 @@ struct TFileSetReport {
   int InFlight = 0;
   // The stamp each journalled object was found at ("" for empty).
   std::map<std::int32_t, std::string> Found;
+  // The log reports an index update that could not be made.
+  bool IndexUpdatesFailed = false;
   // The live objects found at a confirmed version.
   std::set<std::int32_t> Settled;
   bool Sound() const { return Faults.empty(); }

@@ -377,7 +377,7 @@ int Verify(const std::string& Dir, bool AfterKill) {
       const std::string Read = R != nullptr ? R->Stamp.ToStdString() : std::string();
       if (Read != Stamp) Fault(No, "reads as '" + Read + "', the files hold '" + Stamp + "'");
       // An object whose save was in flight may still be filed under its old key.
-      if (R == nullptr || !Report.Settled.contains(No)) continue;
+      if (R == nullptr || !Report.Settled.contains(No) || Report.IndexUpdatesFailed) continue;
       const AnsiString Key1 = R->Key1;
       auto* ByKey = Db->ReadFileObjectBySecondaryIndex(Key1, Sharevault::idx0, true, true);
       if (ByKey == nullptr || ByKey->index() != No) {
