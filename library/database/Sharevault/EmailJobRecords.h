@@ -45,6 +45,12 @@ namespace Sharevault {
 
 class TDbEmailCoreObj;
 
+// The environment variable through which the engine hands the sender program a field key
+// other than the default.
+inline constexpr char EmailFieldKeyEnvironmentName[] = "KV_EMAIL_FIELD_KEY";
+// The default field key (EngineConfig().EmailFieldKey until an installation sets its own).
+inline constexpr char DefaultEmailFieldKey[] = "MailFieldKey:3f9a1c7e5b2d8046e1c9a7f35b0";
+
 class TDbEmailDetailObj : public TDbPersistentChildObj {
   KV_PERSISTENT_CLASS(TDbEmailDetailObj, TDbPersistentChildObj)
 

@@ -39,6 +39,7 @@
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
 #include "Platform/RangeLockPoll.h"
+#include "Platform/SpawnedProcess.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
@@ -305,6 +306,33 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // core object stored first when there is none unless ASupressCreate; nullptr when none. The
   // record belongs to its core object, held by the database like every stored object.
   TDbEmailDetailObj* CoreEmailObject(bool ASupressCreate);
+
+  // ---- E-mail sender (DbEmailSender.cpp) ---------------------------------------------------
+  // The sender program Postwick lies beside the running program and is started with the data
+  // file's name to send the pending jobs; it runs on its own.
+  // Its path; empty when it does not exist.
+  AnsiString PostwickSendExe();
+  // Empty when e-mail can be sent, else the reason: "Executeable " + path + " Does Not Exist"
+  // without the sender, "Incomplete Email Information" without a set-up record, a return
+  // address, a server, or a destination in the record or in ADestination.
+  AnsiString EmailSetUpError(const AnsiString& ADestination);
+  // Starts the sender for this database, detached, with the path and the data file's name as
+  // its only arguments (a field key other than the default reaches it through its environment,
+  // never its command line). Raises Platform::Exception "StartEmailProcess::Failed to execute
+  // program.  :: " + command line + "::" + the system's reason.
+  void StartEmailProcess();
+  // Whether the sender this object started last still runs (a remote database asks its
+  // server). Forgets a sender that has ended.
+  bool EmailProcessStillActive();
+  // Makes sure the sender runs for the pending jobs: raises EInvalidPersistentFileAction
+  // "EmailStartJob::" + reason for an incomplete set-up, "EmailStartJob:: No Jobs Pending";
+  // starts no second sender while one runs. Whether the sender runs now.
+  bool EmailStartJob();
+  // Queues a job that mails the backup copies of every database file ("Packaged DB::" + data
+  // file name; ANotes as its text and ADestination as its recipient when given), then as
+  // EmailStartJob. Raises EInvalidPersistentFileAction "EmailAllDbFiles::" + reason before
+  // anything is queued; False when the job could not be queued.
+  bool EmailAllDbFiles(const AnsiString& ADestination, const AnsiString& ANotes);
 
   // ---- Class index ------------------------------------------------------------------------
   // The class walkers, created when absent.
@@ -649,6 +677,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t FStopUpdateIndex = 0;
   AnsiString FEncryptionKey;
   std::uintptr_t FEmailProcessHandle = 0;
+  // The sender started last, while it may still run.
+  std::unique_ptr<Platform::TSpawnedProcess> FEmailProcess;
   std::vector<AnsiString> FListOfBackupCopies;
   bool FLogFileInitialized = false;
   bool FIgnorVersionCheck = false;

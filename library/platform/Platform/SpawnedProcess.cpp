@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <errno.h>
@@ -174,12 +175,31 @@ std::unique_ptr<TSpawnedProcess> TSpawnedProcess::Start(const std::vector<Unicod
   sigfillset(&Signals);
   ::posix_spawnattr_setsigdefault(&Records.Attributes, &Signals);
 
+  // The environment: the parent's, with the extra entries added or put in place of the
+  // parent's entries of the same names.
+  std::vector<char*> Environment;
+  if (!Options.ExtraEnvironment.empty()) {
+    const auto NameOf = [](std::string_view Entry) { return Entry.substr(0, Entry.find('=')); };
+    for (char** Entry = environ; *Entry != nullptr; ++Entry) {
+      const std::string_view Name = NameOf(*Entry);
+      const bool Replaced =
+          std::any_of(Options.ExtraEnvironment.begin(), Options.ExtraEnvironment.end(),
+                      [&](const std::string& Extra) { return NameOf(Extra) == Name; });
+      if (!Replaced) Environment.push_back(*Entry);
+    }
+    for (const std::string& Extra : Options.ExtraEnvironment) {
+      Environment.push_back(const_cast<char*>(Extra.c_str()));
+    }
+    Environment.push_back(nullptr);
+  }
+  char** ChildEnvironment = Environment.empty() ? environ : Environment.data();
   pid_t Pid = 0;
   const bool Searched = Args[0].find('/') == std::string::npos;
-  const int Result = Searched ? ::posix_spawnp(&Pid, Args[0].c_str(), &Records.Actions,
-                                               &Records.Attributes, Pointers.data(), environ)
-                              : ::posix_spawn(&Pid, Args[0].c_str(), &Records.Actions,
-                                              &Records.Attributes, Pointers.data(), environ);
+  const int Result = Searched
+                         ? ::posix_spawnp(&Pid, Args[0].c_str(), &Records.Actions,
+                                          &Records.Attributes, Pointers.data(), ChildEnvironment)
+                         : ::posix_spawn(&Pid, Args[0].c_str(), &Records.Actions,
+                                         &Records.Attributes, Pointers.data(), ChildEnvironment);
   if (Result != 0) {
     Error = Result;
     return nullptr;

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/PlatformText.h"
@@ -37,6 +38,10 @@ struct TSpawnOptions {
   std::intptr_t StdErr = -1;
   // The child starts a session of its own (setsid).
   bool NewSession = false;
+  // "NAME=value" entries the child's environment holds besides (or in place of) the parent's:
+  // a way to hand a child a value that must not appear on its command line, which every user
+  // of the machine can read.
+  std::vector<std::string> ExtraEnvironment;
 };
 
 enum class TProcessWaitResult {

@@ -1,0 +1,42 @@
+// Postwick: sends the pending e-mail jobs of one database and ends.
+//
+//   Postwick DATABASE
+//
+// The engine starts it with the database's data file name. A field key other than the default
+// comes through the environment (KV_EMAIL_FIELD_KEY), never the command line; a test's
+// certificate authority through POSTWICK_CA_FILE. Exit code 0 when every job was sent.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "Postwick/SendJobs.h"
+#include "Sharevault/EmailJobRecords.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/SharevaultUnit.h"
+
+namespace {
+
+constexpr int CurrentDataVersion = 21900;
+constexpr int LowestDataVersion = 18000;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: Postwick DATABASE\n");
+    return Postwick::CannotOpen;
+  }
+  Keepsake::KeepsakeStartUp();
+  Sharevault::SharevaultStartUp();
+  Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
+  if (const char* Key = std::getenv(Sharevault::EmailFieldKeyEnvironmentName)) {
+    Sharevault::EngineConfig().EmailFieldKey = Key;
+  }
+  const char* CaFile = std::getenv("POSTWICK_CA_FILE");
+  const int Code = Postwick::SendPendingJobs(argv[1], CaFile != nullptr ? CaFile : "");
+  Keepsake::KeepsakeShutDown();
+  return Code;
+}
