@@ -1,6 +1,7 @@
 // Supplementary indexes shared by real processes: writers that update one index file at the
 // same moment, readers that wait for a writer, and clearing the files of a database in use.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,6 +180,81 @@ TEST_F(SupIndexProcesses, AReaderWaitsForAWriterAndSharesWithOtherReaders) {
     EXPECT_EQ(OnDisk(), (TEntries{{"c", 3}, {"d", No(Obj)}}));
   }
   Platform::SetDelay([](std::int64_t) {});
+}
+
+// A reader holds the file past every try of an update or a removal: the change fails and says
+// so, rather than writing a list read apart from the write, which would drop what another
+// process wrote in between (here, while the write waited for its own turn).
+TEST_F(SupIndexProcesses, AChangeThatCannotHoldTheFileFailsRatherThanDropAnotherWrite) {
+  auto Db = OpenKeyed(DbCreate);
+  TKeyedObj* Obj = NewKeyed(*Db, "d");
+  const std::int32_t D = No(Obj);
+  const struct {
+    const char* Name;
+    std::function<void()> Fail;
+    std::function<void()> Retry;
+    TEntries Before, After;
+  } Cases[] = {
+      {"update",
+       [&] { EXPECT_FALSE(Db->SupIndex(idx0)->UpdateIndex(Obj)); },
+       [&] { EXPECT_TRUE(Db->SupIndex(idx0)->UpdateIndex(Obj)); },
+       {{"c", 3}},
+       {{"c", 3}, {"d", D}, {"z", 98}}},
+      {"removal",
+       [&] {
+         EXPECT_EQ(MessageOf([&] { Db->SupIndex(idx0)->DeleteReferenceFromIndex(3); }),
+                   "Index File Delete Failure ::Cannot Lock Index File " + IndexFile());
+       },
+       [&] { Db->SupIndex(idx0)->DeleteReferenceFromIndex(3); },
+       {{"c", 3}, {"d", D}},
+       {{"d", D}, {"z", 98}}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    WriteFileBytes(IndexFile(), IndexImage(Case.Before));
+    // Holds the file shared until released, then rewrites it with one more entry.
+    TChildProcess Other([&](TChildProcess& Self) {
+      {
+        Platform::TFileStream Held(Platform::Utf8ToUnicode(IndexFile()),
+                                   Platform::fmOpenRead | Platform::fmShareDenyWrite);
+        Self.Signal();
+        Self.WaitForParent();
+      }
+      TEntries Grown = Case.Before;
+      Grown.push_back({"z", 98});
+      const std::string Image = IndexImage(Grown);
+      Platform::TFileStream File(Platform::Utf8ToUnicode(IndexFile()),
+                                 Platform::fmCreate | Platform::fmShareExclusive);
+      File.WriteBuffer(Image.data(), static_cast<std::int64_t>(Image.size()));
+      Self.Signal();
+      return 0;
+    });
+    Other.WaitForSignal();
+    int Pauses = 0;
+    bool Released = false;
+    Platform::SetDelay([&](std::int64_t) {
+      // Past the fifth pause a change would be waiting to write what it read: the other
+      // process writes now.
+      if (++Pauses == 6) {
+        Other.Release();
+        Other.WaitForSignal();
+        Released = true;
+      }
+    });
+    Case.Fail();
+    EXPECT_EQ(Pauses, 5);
+    Platform::SetDelay([](std::int64_t) {});
+    if (!Released) {
+      Other.Release();
+      Other.WaitForSignal();
+    }
+    EXPECT_EQ(Other.Wait(), 0);
+    // Once the file is free, the same change goes through on the file's list.
+    Case.Retry();
+    EXPECT_EQ(OnDisk(), Case.After);
+  }
+  EXPECT_NE(Log().find("UpdateIndex::.VX0::Cannot Lock Index File " + IndexFile()),
+            std::string::npos);
 }
 
 TEST_F(SupIndexProcesses, ClearingIsRefusedWhileAnotherProcessHasTheDatabaseOpen) {

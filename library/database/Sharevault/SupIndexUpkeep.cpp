@@ -79,6 +79,12 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
       } else {
         if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
           Held = OpenExclusive();
+          // Busy past every try: a list read without the hold and written after it would
+          // drop whatever another process wrote in between, so this update fails instead.
+          if (!Held) {
+            throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
+                                                         FSupFileName.ToStdString());
+          }
         }
         LoadFromFile(Held.get());
       }
@@ -116,26 +122,31 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
 
 void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
   std::unique_ptr<Platform::TFileStream> Held;
+  // An existing file that stays busy past every try is not read and written apart: the list
+  // written would drop whatever another process wrote in between.
+  if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
+    Held = OpenExclusive();
+    if (!Held) {
+      throw Keepsake::EInvalidPersistentFileAction(
+          "Index File Delete Failure ::Cannot Lock Index File " + FSupFileName.ToStdString());
+    }
+  }
   try {
-    if (HasFileName()) {
-      const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
-      if (Platform::FileExists(Name)) {
-        Held = OpenExclusive();
-      } else {
-        // A new file gets the image of an empty index: an empty file would be no index file
-        // to every other process that reads it.
-        Held = std::make_unique<Platform::TFileStream>(
-            Name, Platform::fmCreate | Platform::fmShareExclusive);
-        Held->WriteBuffer(EmptySupIndexImage, sizeof EmptySupIndexImage);
-        LogMessage("Recreating Index from delete" + FSupFileName);
-      }
+    if (HasFileName() && !Held) {
+      // A new file gets the image of an empty index: an empty file would be no index file to
+      // every other process that reads it.
+      Held = std::make_unique<Platform::TFileStream>(
+          ToPlatformName(FSupFileName), Platform::fmCreate | Platform::fmShareExclusive);
+      Held->WriteBuffer(EmptySupIndexImage, sizeof EmptySupIndexImage);
+      LogMessage("Recreating Index from delete" + FSupFileName);
     }
     if (Held) Held->Seek(0, Platform::soBeginning);
     LoadFromFile(Held.get());
   } catch (...) {
-    // Opening or reading failed: the list is what the load left, and a list whose load
-    // failed is never written.
+    // Opening or reading failed: the list in memory was not read under this hold, and is
+    // never written.
     Held.reset();
+    FLoadFailed = true;
   }
 
   try {
