@@ -294,6 +294,10 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     for (const auto& [Index, Own] : Held) ReleaseSwapHold(Index, Own);
     Held.clear();
     FSwapRunning = false;
+    // Every key changes its form: each index file is written whole from the list in memory.
+    for (const auto& Index : FSupIndexes) {
+      if (Index) Index->FBulkRewriteWhole = true;
+    }
     try {
       EndBulkUpDate();
     } catch (const std::exception& E) {
@@ -326,6 +330,9 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     }
     FSwapRunning = false;
     if (BulkUpdateInProgress()) {
+      for (const auto& Index : FSupIndexes) {
+        if (Index) Index->FBulkRewriteWhole = MagicWritten;
+      }
       try {
         EndBulkUpDate();
       } catch (const std::exception& End) {

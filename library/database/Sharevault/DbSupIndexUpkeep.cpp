@@ -50,6 +50,7 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
     const int Position = List->IndexOfInteger(ObjectNo);
     if (Position < 0) continue;
     List->Delete(Position);
+    Index->FBulkChanged.insert(ObjectNo);
     if (Index->FLastLocalIndx >= Position) --Index->FLastLocalIndx;
     Index->FIndexLastChanged = Platform::Now();
   }
@@ -62,7 +63,7 @@ void TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
     // One index that cannot be written must not keep the others, or the rest of the bulk
     // update's end, from being written.
     try {
-      Index->SaveToFile(nullptr);
+      Index->WriteBulkChanges();
     } catch (const std::exception& E) {
       LogAMessage("WriteSupplementaryIndexs::" + Index->IndexExtention() +
                   "::" + AnsiString(E.what()));

@@ -4,7 +4,10 @@
 // that same open before it is released, so that the read-change-write of one process never
 // interleaves with another's.
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
@@ -107,6 +110,7 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
       Changed = true;
     }
     if (Remote) Changed = Reload;
+    if (Bulk && Changed && Obj != nullptr) FBulkChanged.insert(ObjectNo);
 
     if (!Bulk && Changed) SaveToFile(Held.get());
     Held.reset();
@@ -174,6 +178,55 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
     FLastFileDate = -1;
   }
   Held.reset();
+}
+
+void TKVSupIndexRef::WriteBulkChanges() {
+  const bool RewriteWhole = FBulkRewriteWhole;
+  FBulkRewriteWhole = false;
+  if (RewriteWhole || IsRemote() || !HasFileName() || !ListUsable() ||
+      !Platform::FileExists(ToPlatformName(FSupFileName))) {
+    FBulkChanged.clear();
+    SaveToFile(nullptr);
+    return;
+  }
+  // Other processes go on saving in place during a bulk update, and file their keys as they
+  // do: the list read at the start would drop those entries if it were written back whole.
+  std::vector<std::pair<AnsiString, std::int32_t>> Whole;
+  for (int I = 0; I < FCurrentList->GetCount(); ++I) {
+    Whole.emplace_back(FCurrentList->Key(I), FCurrentList->ObjectNo(I));
+  }
+  std::vector<std::pair<std::int32_t, std::optional<AnsiString>>> Mine;
+  for (const std::int32_t ObjectNo : FBulkChanged) {
+    const int At = FCurrentList->IndexOfInteger(ObjectNo);
+    Mine.emplace_back(ObjectNo,
+                      At >= 0 ? std::optional<AnsiString>(FCurrentList->Key(At)) : std::nullopt);
+  }
+  FBulkChanged.clear();
+
+  std::unique_ptr<Platform::TFileStream> Held = OpenExclusive();
+  if (!Held) {
+    throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
+                                                 FSupFileName.ToStdString());
+  }
+  FLastFileStamp.reset();
+  try {
+    LoadFromFile(Held.get());
+  } catch (const std::exception&) {
+    // A file that cannot be read holds nothing to keep: the bulk update's list replaces it.
+    FCurrentList.reset();
+    TKVSupIndexKeyList* List = CurrentList();
+    for (const auto& [Key, ObjectNo] : Whole) List->AppendKey(Key, ObjectNo);
+    FLoadFailed = false;
+    Mine.clear();
+  }
+  TKVSupIndexKeyList* List = CurrentList();
+  for (const auto& [ObjectNo, Key] : Mine) {
+    const int At = List->IndexOfInteger(ObjectNo);
+    if (At >= 0) List->Delete(At);
+    if (Key) List->AddKey(*Key, ObjectNo);
+  }
+  SaveToFile(Held.get());
+  FIndexLastChanged = Platform::Now();
 }
 
 }  // namespace Sharevault

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/CriticalSection.h"
@@ -187,6 +188,9 @@ class TKVSupIndexRef : public Platform::TObject {
   std::unique_ptr<Platform::TFileStream> OpenExclusive();
   // Records the stamp of a file this index has just read or written under its hold.
   void Remember(const TFileAge& Age);
+  // The end of a bulk update: the entries of the objects the bulk update changed are put
+  // into the file's list as it is now, read and written under one exclusive hold.
+  void WriteBulkChanges();
   void LogMessage(const AnsiString& Text) const;
 
   TKVMultiUserDBObjectFile* FDb = nullptr;
@@ -205,6 +209,11 @@ class TKVSupIndexRef : public Platform::TObject {
   Platform::TDateTime FIndexLastChanged = 0;
   std::unique_ptr<Platform::TStream> FRemoteLock;
   bool FLoadFailed = false;
+  // The objects whose entry a bulk update changed in memory, to be written at its end.
+  std::set<std::int32_t> FBulkChanged;
+  // Set when every key of the bulk update changes its stored form: the end writes the list
+  // whole.
+  bool FBulkRewriteWhole = false;
 };
 
 }  // namespace Sharevault
