@@ -26,6 +26,10 @@
 #include "Sharevault/IndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
 
+namespace KvDbGeneralBaseObjs {
+class TKvBaseForm;
+}
+
 namespace KVDbGeneralObj {
 
 using Bytewell::AnsiString;
@@ -139,6 +143,10 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // Every stored address repairs its resident list, then every stored person with an address
   // is linked to it again.
   void FixAddressLinks();
+
+  // Called once by each address dialog while it loads (ADialog is the dialog): applications
+  // add controls or menu items to it here. Nothing here.
+  virtual void AddAddressDlgCustomisation(KvDbGeneralBaseObjs::TKvBaseForm* /*ADialog*/) {}
 
   // ---- Other services -------------------------------------------------------------------------
   // True while the database is not slow; otherwise raises "The database response time is too
