@@ -1,0 +1,135 @@
+// Load over the relayhost program: client processes save, update and read back objects of
+// their own over TCP while a local process writes the same database on its files; afterwards
+// every object holds its own content, numbers are unique, the count is exact and no record is
+// left locked. bin/relayhost_load is the process of each run (Load/LoadWorker.h) and its
+// checker (Load/LoadCheck.h); scripts/load-remote runs the same with more processes by hand.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Relayhost/HostTestSupport.h"
+#include "Relayhost/Load/LoadCheck.h"
+#include "Relayhost/Load/LoadRecord.h"
+#include "Relayhost/Load/LoadWorker.h"
+#include "Sharevault/RObjRef.h"
+
+#ifndef RELAYHOST_LOAD_PROGRAM
+#error "RELAYHOST_LOAD_PROGRAM must name the load program"
+#endif
+
+namespace {
+
+using PlatformTesting::TProgramUnderTest;
+
+class RemoteLoad : public RelayhostTesting::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Relayload::RegisterLoadClasses();
+  }
+
+  std::string DbBase() const { return Served() + "/Clients"; }
+
+  // A run of bin/relayhost_load with Args; a remote client's log goes into the test's folder.
+  std::unique_ptr<TProgramUnderTest> StartRun(const std::vector<std::string>& Args) {
+    std::vector<std::string> Argv = {RELAYHOST_LOAD_PROGRAM};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return std::make_unique<TProgramUnderTest>(
+        Argv, std::vector<std::pair<std::string, std::string>>{
+                  {"RELAYHOST_LOAD_PERSONALITY", RelayhostTesting::ClientPersonality},
+                  {"XDG_DATA_HOME", Dir.File("data")}});
+  }
+};
+
+TEST_F(RemoteLoad, ClientsOverTcpAndALocalWriterLeaveEveryObjectWhole) {
+  constexpr int Clients = 8;
+  constexpr int Saves = 50;
+  auto Server = StartProgram();
+  std::vector<std::string> Owners;
+  std::vector<std::unique_ptr<TProgramUnderTest>> Runs;
+  for (int I = 1; I <= Clients; ++I) {
+    Owners.push_back("client" + std::to_string(I));
+    Runs.push_back(StartRun({"client", std::to_string(Port), "C:\\Data\\Clients.VDB", Owners.back(),
+                             std::to_string(Saves)}));
+  }
+  Owners.push_back("local");
+  Runs.push_back(StartRun({"local", DbBase(), "local", std::to_string(Saves)}));
+
+  // Generous: the runs take seconds; the bound only keeps a hung server from hanging the test.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  bool AllDone = true;
+  for (std::size_t I = 0; I < Runs.size(); ++I) {
+    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Deadline - std::chrono::steady_clock::now());
+    const int Code = Runs[I]->Wait(static_cast<int>(std::max<std::int64_t>(Left.count(), 1)));
+    EXPECT_EQ(Code, 0) << Owners[I] << ": "
+                       << (Code == -1 ? "still running" : Runs[I]->ReadAllErrors(5000));
+    AllDone = AllDone && Code == 0;
+  }
+  ASSERT_TRUE(AllDone);
+  Server->Terminate();
+  ASSERT_EQ(Server->Wait(60000), 0);
+
+  const Relayload::TLoadCheckReport Report = Relayload::CheckLoad(DbBase(), Owners, Saves);
+  EXPECT_TRUE(Report.Sound()) << Report.Text();
+  EXPECT_EQ(Report.Records, (Clients + 1) * Saves);
+  EXPECT_EQ(Report.Objects, Report.Records + Report.ServerObjects);
+  EXPECT_EQ(Report.LockedRecords, 0);
+}
+
+// The checker is what the load test stands on: it must see a lock id left in the prime index,
+// an update that did not last, an object saved twice and one that is missing.
+TEST_F(RemoteLoad, TheCheckerFindsLeftLocksLostUpdatesAndMissingObjects) {
+  constexpr int Saves = 6;
+  {
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(Bytewell::AnsiString(DbBase().c_str()), Sharevault::DbOpenReadWrite);
+    const Relayload::TLoadRunResult Run = Relayload::RunLoad(Db, "w", Saves);
+    ASSERT_TRUE(Run.Faults.empty()) << Run.Faults.front();
+    EXPECT_EQ(Run.Saves, 2 * Saves - 1);
+    EXPECT_EQ(Run.Reads, 2 * Saves - 1 + Saves);
+  }
+  const Relayload::TLoadCheckReport Before = Relayload::CheckLoad(DbBase(), {"w"}, Saves);
+  ASSERT_TRUE(Before.Sound()) << Before.Text();
+  ASSERT_EQ(Before.Records, Saves);
+  const std::int32_t First = Before.Objects - Saves + 1;  // w#0
+
+  {
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(Bytewell::AnsiString(DbBase().c_str()), Sharevault::DbOpenReadWrite);
+    // w#0 back at version 0, and w#5 saved over with a second copy of w#4.
+    auto* Zero = static_cast<Relayload::TLoadRecord*>(
+        Db.ReadFOByIndexASClass(First, Relayload::TLoadRecord::ClassRef()));
+    ASSERT_NE(Zero, nullptr);
+    Zero->Become("w", 0, 0);
+    ASSERT_TRUE(Zero->SaveToDb());
+    auto* Five = static_cast<Relayload::TLoadRecord*>(
+        Db.ReadFOByIndexASClass(First + 5, Relayload::TLoadRecord::ClassRef()));
+    ASSERT_NE(Five, nullptr);
+    Five->Become("w", 4, Relayload::FinalVersion(4, Saves));
+    ASSERT_TRUE(Five->SaveToDb());
+  }
+  // A lock id left on w#2's record, as the bytes of the prime index carry it.
+  std::string Index = PlatformTesting::ReadFileBytes(DbBase() + ".VIX");
+  const std::size_t LockAt = static_cast<std::size_t>(First + 2) * Sharevault::RObjRefSize + 20;
+  ASSERT_LE(LockAt + 4, Index.size());
+  Index.replace(LockAt, 4, std::string("\x4D\x00\x00\x00", 4));
+  PlatformTesting::WriteFileBytes(DbBase() + ".VIX", Index);
+
+  const Relayload::TLoadCheckReport After = Relayload::CheckLoad(DbBase(), {"w"}, Saves);
+  const std::string N0 = "object " + std::to_string(First);
+  const std::string N2 = "object " + std::to_string(First + 2);
+  const std::string N5 = "object " + std::to_string(First + 5);
+  EXPECT_EQ(
+      After.Faults,
+      (std::vector<std::string>{
+          N2 + ": lock id 77 left in .VIX", N0 + " holds w#0 v0, not its last version 1",
+          N5 + " holds w#4 as object " + std::to_string(First + 4) + " does", "w#5 is missing"}))
+      << After.Text();
+  EXPECT_EQ(After.LockedRecords, 1);
+}
+
+}  // namespace
