@@ -1,0 +1,210 @@
+// Remote saves and reads over loopback through the relayhost program, in microseconds per
+// operation as one client sees them, with 1 client and with 8 at once:
+//  - Save:    an object of the client's own saved again (a "Put" of the changed stream);
+//  - SaveNew: a new object saved (a "Put" with number 0: numbered and written by the server);
+//  - Read:    an object reloaded from the server (a "Pot").
+// With 8 clients the other 7 are forked processes, each with its own connection and session,
+// doing the same operation in a loop from before the measured client starts until after it
+// ends; "clients_ops_per_s" adds up every client's own rate.
+//
+// main starts relayhost (built beside this program) on an ephemeral port over a fresh database
+// in a scratch folder (Relayhost/Load/LoadSetting.h) and stops it with SIGTERM at the end.
+// The server, the clients and this program share the machine's cores; figures are wall-clock.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/ProgramUnderTest.h"
+#include "PlatformTesting/TempDir.h"
+#include "Relayhost/Load/LoadRecord.h"
+#include "Relayhost/Load/LoadSetting.h"
+#include "Sharevault/SharevaultUnit.h"
+
+#ifndef RELAYHOST_PROGRAM
+#error "RELAYHOST_PROGRAM must name the relayhost program"
+#endif
+
+namespace {
+
+using Relayload::TLoadRecord;
+
+int ServerPort = 0;
+std::string WorkDir;
+
+enum class TOp { Save, SaveNew, Read };
+
+// One client: its connection and the object it saves again and reads.
+class TClient {
+ public:
+  explicit TClient(const std::string& Owner)
+      : FDb(Relayload::OpenLoadClient(ServerPort, Relayload::LoadDbName,
+                                      Relayload::LoadPersonality)),
+        FOwner(Owner) {
+    if (!FDb->Opened()) throw std::runtime_error("the server refused the client");
+    FObject = NewObject();
+  }
+
+  void Do(TOp Op) {
+    switch (Op) {
+      case TOp::Save:
+        FObject->Become(FOwner, 0, FObject->Version + 1);
+        if (!FObject->SaveToDb()) throw std::runtime_error("save refused");
+        break;
+      case TOp::SaveNew:
+        NewObject();
+        break;
+      case TOp::Read:
+        if (FObject->RefreshFromDb(false) != nullptr) throw std::runtime_error("read differs");
+        break;
+    }
+  }
+
+ private:
+  TLoadRecord* NewObject() {
+    auto* Record = new TLoadRecord(nullptr, nullptr);  // the database owns it once saved
+    Record->Become(FOwner, ++FMade, 0);
+    if (!FDb->WriteIndexedObject(Record)) throw std::runtime_error("new object refused");
+    return Record;
+  }
+
+  std::unique_ptr<Farvault::TKVMultiUserDBRemote> FDb;
+  std::string FOwner;
+  std::int32_t FMade = 0;
+  TLoadRecord* FObject = nullptr;
+};
+
+// The other clients of a run: forked processes doing Op until the stop file appears, each
+// writing its own rate (operations per second) into a file when it stops.
+class TOtherClients {
+ public:
+  TOtherClients(int Count, TOp Op, const std::string& Run) : FStop(WorkDir + "/stop-" + Run) {
+    for (int I = 0; I < Count; ++I) {
+      const std::string RateFile = WorkDir + "/rate-" + Run + "-" + std::to_string(I);
+      FRateFiles.push_back(RateFile);
+      FChildren.push_back(std::make_unique<PlatformTesting::TChildProcess>(
+          [this, Op, RateFile, I, Run](PlatformTesting::TChildProcess& Me) {
+            TClient Client(Run + "-other" + std::to_string(I));
+            Me.Signal();
+            const auto Start = std::chrono::steady_clock::now();
+            std::int64_t Done = 0;
+            // A look for the stop file every 8 operations costs one stat per 8 exchanges.
+            while (Done % 8 != 0 || !std::filesystem::exists(FStop)) {
+              Client.Do(Op);
+              ++Done;
+            }
+            const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
+            std::ofstream(RateFile) << static_cast<double>(Done) / Took.count() << "\n";
+            return 0;
+          }));
+    }
+    for (auto& Child : FChildren) Child->WaitForSignal();
+  }
+
+  // Stops them; the sum of their rates.
+  double Stop() {
+    std::ofstream(FStop) << "stop\n";
+    double Sum = 0;
+    for (std::size_t I = 0; I < FChildren.size(); ++I) {
+      if (FChildren[I]->Wait() != 0) throw std::runtime_error("another client failed");
+      double Rate = 0;
+      std::ifstream(FRateFiles[I]) >> Rate;
+      Sum += Rate;
+    }
+    return Sum;
+  }
+
+ private:
+  std::string FStop;
+  std::vector<std::string> FRateFiles;
+  std::vector<std::unique_ptr<PlatformTesting::TChildProcess>> FChildren;
+};
+
+int RunNumber = 0;
+
+void Remote(benchmark::State& State, TOp Op) {
+  const int Clients = static_cast<int>(State.range(0));
+  const std::string Run = std::to_string(++RunNumber);
+  try {
+    // The others are forked before this process opens a connection of its own.
+    TOtherClients Others(Clients - 1, Op, Run);
+    TClient Client("measured" + Run);
+    const auto Start = std::chrono::steady_clock::now();
+    for (auto _ : State) Client.Do(Op);
+    const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
+    const double Mine = static_cast<double>(State.iterations()) / Took.count();
+    State.counters["clients_ops_per_s"] = Mine + Others.Stop();
+  } catch (const std::exception& E) {
+    State.SkipWithError(E.what());
+  }
+}
+
+void BM_RemoteSave(benchmark::State& State) { Remote(State, TOp::Save); }
+void BM_RemoteSaveNew(benchmark::State& State) { Remote(State, TOp::SaveNew); }
+void BM_RemoteRead(benchmark::State& State) { Remote(State, TOp::Read); }
+
+BENCHMARK(BM_RemoteSave)
+    ->ArgName("clients")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_RemoteSaveNew)
+    ->ArgName("clients")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_RemoteRead)
+    ->ArgName("clients")
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Keepsake::KeepsakeStartUp();
+  Sharevault::SharevaultStartUp();
+  Farvault::FarvaultStartUp();
+  Relayload::RegisterLoadClasses();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int Code = 0;
+  try {
+    PlatformTesting::TTempDir Dir;
+    WorkDir = Dir.Path();
+    // The clients' logs go into the scratch folder rather than the user's data folder.
+    setenv("XDG_DATA_HOME", Dir.File("logs").c_str(), 1);
+    const Relayload::TLoadSetting Setting = Relayload::PrepareLoadSetting(Dir.Path());
+    PlatformTesting::TProgramUnderTest Server({RELAYHOST_PROGRAM, "--serve", Setting.Served,
+                                               "--vsa", Setting.Vsa, "--tcp-port", "0", "--log",
+                                               Dir.File("relayhost.log"),
+                                               // Repetitions open hundreds of sessions a minute.
+                                               "--max-handshakes-per-minute", "1000000"});
+    const std::string Line = Server.ReadLine(60000);
+    if (Line.rfind("tcp-port ", 0) != 0) throw std::runtime_error("relayhost said: " + Line);
+    ServerPort = std::stoi(Line.substr(9));
+    benchmark::RunSpecifiedBenchmarks();
+    Server.Terminate();
+    if (Server.Wait(60000) != 0) throw std::runtime_error("relayhost did not stop cleanly");
+  } catch (const std::exception& E) {
+    std::cerr << "remote_bench: " << E.what() << '\n';
+    Code = 1;
+  }
+  benchmark::Shutdown();
+  Farvault::FarvaultShutDown();
+  Keepsake::KeepsakeShutDown();
+  return Code;
+}
