@@ -1,0 +1,178 @@
+// The remote road: a client program saves objects through the relayhost server over TCP and
+// reads them back. scripts/demo makes the database, starts relayhost on it and runs this.
+//
+//   remote_demo --create DB   makes the database DB (base name, no extension) with the engine,
+//                             as the server's operator does before serving it
+//   remote_demo PORT          the client: opens the database "Contacts.VDB" on the server at
+//                             127.0.0.1:PORT with two sessions. The first saves contacts; the
+//                             second reads them back from the server, prints them and changes
+//                             one; the first's save of its now stale copy is refused (the
+//                             server answers "Data Record Changed"), it reads the contact again
+//                             and saves its change on top.
+//
+// The client's personality (its credential in the server's access rights) comes from
+// REMOTE_DEMO_PERSONALITY, DEMOCLIENT01 when that is not set. Its log goes to the user's data
+// folder ("Velmor Solutions/Remote_Contacts.log").
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "Platform/Exception.h"
+#include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
+
+namespace {
+
+using Bytewell::AnsiString;
+using Farvault::TKVMultiUserDBRemote;
+using Platform::TObject;
+using Platform::TStream;
+
+// The server stores what the client streams; its own objects (its sessions) are written with
+// these data versions too.
+constexpr std::uint16_t CurrentDataVersion = 21900;
+constexpr std::uint16_t LowestDataVersion = 18000;
+
+// A stored business object, declared as for a local database: the class is the same whether
+// the database is on this machine or behind a server.
+class TContact : public Sharevault::TKVMultiUserDbBaseObj {
+  KV_PERSISTENT_CLASS(TContact, Sharevault::TKVMultiUserDbBaseObj)
+
+ public:
+  TContact(TObject* IntOwnerList, TObject* IntOwner)
+      : TKVMultiUserDbBaseObj(IntOwnerList, IntOwner) {}
+
+  void Store(TStream& S) override {
+    TKVMultiUserDbBaseObj::Store(S);
+    WriteStrmString(S, Name);
+    WriteStrmString(S, Phone);
+  }
+  void Load(TStream& S) override {
+    TKVMultiUserDbBaseObj::Load(S);
+    Name = ReadStrmAnsiString(S);
+    Phone = ReadStrmAnsiString(S);
+  }
+
+  AnsiString Name;
+  AnsiString Phone;
+};
+
+std::string Describe(const TContact& Contact) {
+  return "#" + std::to_string(Contact.index()) + " " + Contact.Name.ToStdString() + ", " +
+         Contact.Phone.ToStdString();
+}
+
+// A session on the server's database "Contacts.VDB"; only the bare name counts there.
+std::unique_ptr<TKVMultiUserDBRemote> OpenSession(int Port) {
+  const char* Personality = std::getenv("REMOTE_DEMO_PERSONALITY");
+  auto Db = std::make_unique<TKVMultiUserDBRemote>();
+  Db->SetPersonality(AnsiString(Personality != nullptr ? Personality : "DEMOCLIENT01"));
+  Db->Create(AnsiString("Contacts.VDB"), Sharevault::DbOpenReadWrite, AnsiString(),
+             AnsiString("127.0.0.1"), Port, false);
+  if (!Db->Opened()) throw Platform::Exception("the server refused the session");
+  return Db;
+}
+
+// Every contact stored, read from the server by number (the server's own session objects
+// share the numbers, and are passed over).
+std::vector<TContact*> AllContacts(TKVMultiUserDBRemote& Db) {
+  std::vector<TContact*> Found;
+  for (std::int32_t N = 1; N <= Db.TotalObjectsInDb(); ++N) {
+    if (auto* Contact = static_cast<TContact*>(Db.ReadFOByIndexASClass(N, TContact::ClassRef())))
+      Found.push_back(Contact);
+  }
+  return Found;
+}
+
+// The last line of the log FileName that holds Text, without its line end.
+std::string LastLogLineWith(const std::string& FileName, const std::string& Text) {
+  std::ifstream Log(FileName, std::ios::binary);
+  std::string Line, Found;
+  while (std::getline(Log, Line))
+    if (Line.find(Text) != std::string::npos) Found = Line;
+  while (!Found.empty() && (Found.back() == '\r' || Found.back() == '\n')) Found.pop_back();
+  if (!Found.empty() && Found.front() == '\r') Found.erase(0, 1);
+  return Found;
+}
+
+int RunClient(int Port) {
+  auto First = OpenSession(Port);
+  auto Second = OpenSession(Port);
+  std::cout << "client: two sessions open on Contacts.VDB at 127.0.0.1:" << Port << std::endl;
+
+  TContact* Ann = nullptr;
+  for (const auto& [Name, Phone] :
+       {std::pair{"Ann Lee", "+44 20 7946 0111"}, std::pair{"Bo Lindqvist", "+46 8 555 0122"},
+        std::pair{"Chen Wei", "+86 10 5555 0133"}}) {
+    auto* Contact = new TContact(nullptr, nullptr);  // the database owns it once saved
+    Contact->Name = Name;
+    Contact->Phone = Phone;
+    if (!First->WriteIndexedObject(Contact)) throw Platform::Exception("save refused");
+    std::cout << "first session saved " << Describe(*Contact) << std::endl;
+    if (Ann == nullptr) Ann = Contact;
+  }
+
+  std::cout << "second session reads back from the server:" << std::endl;
+  TContact* AnnThere = nullptr;
+  for (TContact* Contact : AllContacts(*Second)) {
+    std::cout << "  " << Describe(*Contact) << std::endl;
+    if (Contact->index() == Ann->index()) AnnThere = Contact;
+  }
+  if (AnnThere == nullptr) throw Platform::Exception("Ann did not come back");
+  AnnThere->Phone = "+44 20 7946 0999";
+  std::cout << "second session changes Ann's phone: "
+            << (AnnThere->SaveToDb() ? "saved" : "refused") << std::endl;
+
+  Ann->Phone = "+44 20 7946 0555";
+  if (Ann->SaveToDb()) throw Platform::Exception("a stale save went through");
+  std::cout << "first session's save of its stale copy of Ann is refused; its log says:"
+            << std::endl;
+  std::cout << "  " << LastLogLineWith(First->LogFileName().ToStdString(), "Data Record Changed")
+            << std::endl;
+  Ann->RefreshFromDb(false);
+  std::cout << "first session reads Ann again: " << Describe(*Ann) << std::endl;
+  Ann->Phone = "+44 20 7946 0555";
+  std::cout << "first session saves again: " << (Ann->SaveToDb() ? "saved" : "refused")
+            << std::endl;
+  Ann->RefreshFromDb(false);
+  std::cout << "first session reads Ann back: " << Describe(*Ann) << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool Create = argc == 3 && std::string(argv[1]) == "--create";
+  if (argc != 2 && !Create) {
+    std::cerr << "usage: remote_demo --create DB | remote_demo PORT\n";
+    return 2;
+  }
+  Keepsake::KeepsakeStartUp();
+  Sharevault::SharevaultStartUp();
+  Farvault::FarvaultStartUp();
+  Keepsake::RegPersistentClasses({&TContact::StaticClass()});
+  int Result = 1;
+  try {
+    Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
+    if (Create) {
+      Sharevault::TKVMultiUserDBObjectFile Db;
+      Db.Open(AnsiString(argv[2]), Sharevault::DbCreate);
+      Result = 0;
+    } else {
+      Result = RunClient(std::stoi(argv[1]));
+    }
+  } catch (const std::exception& E) {
+    std::cerr << "remote_demo: " << E.what() << '\n';
+  }
+  Farvault::FarvaultShutDown();
+  Keepsake::KeepsakeShutDown();
+  return Result;
+}
