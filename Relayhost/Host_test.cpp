@@ -92,6 +92,8 @@ TEST_F(HostInProcess, FailuresOfAHandlerComeBackAsErrorReplies) {
           Txn.SetError(Bytewell::AnsiString(" Txn=Lut::O::Locked"));
           return true;
         });
+        // A kind without a handler.
+        H.SetTestHandler(TTransactionTypes::GetClsIdx, {});
       });
   auto Client = Admitted();
   const struct {
@@ -103,6 +105,7 @@ TEST_F(HostInProcess, FailuresOfAHandlerComeBackAsErrorReplies) {
       {"Lrt", "L", "Error: Txn=Lrt::Lock Failed"},
       {"Dot", "123", "Error: Txn=Dot::Wait Failed - Key=Dot TimeOut=50 msec  Trn Size:3"},
       {"Lut", "x", "Error: Txn=Lut::O::Locked"},
+      {"Cit", "12", "Error: Txn=Cit::Transaction not served"},
   };
   for (const auto& Case : Cases) {
     const RelayhostTesting::TFrame Reply = Client->Request(Case.Code, Case.Body);

@@ -33,10 +33,10 @@ TEST_F(RelayhostProcess, AdmitsWithARandomKeyAndServesTheSession) {
   const RelayhostTesting::TFrame Details = Client.Request("Lsd", "client details");
   EXPECT_EQ(Details.Code, "Lsd");
   EXPECT_EQ(Details.Body, "");
-  // A kind the executor does not perform yet.
-  const RelayhostTesting::TFrame Unserved = Client.Request("Cit", "12");
-  EXPECT_EQ(Unserved.Code, "Err");
-  EXPECT_EQ(Unserved.Body, "Error: Txn=Cit::Transaction not served");
+  // A request the executor refuses comes back as an error reply.
+  const RelayhostTesting::TFrame Refused = Client.Request("Cit", "12");
+  EXPECT_EQ(Refused.Code, "Err");
+  EXPECT_EQ(Refused.Body, "Error: Txn=Cit::Bad Sz");
 
   // A later handshake on the same connection starts a new session with a new key; the host's
   // default personality is admitted by "APPLICATION DEFAULT".

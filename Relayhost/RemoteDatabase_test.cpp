@@ -3,6 +3,7 @@
 // the register lock it takes belongs to its session, while this test process also works on
 // the served database's files as any local process does.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "Platform/TMemoryStream.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Sharevault/EngineUtils.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Sharevault/TransactionTextParts.h"
 
 namespace {
@@ -488,6 +490,123 @@ TEST_F(RemoteRecords, TheLockWatchReleasesASilentClientsRegisterLock) {
   EXPECT_NE(PlatformTesting::ReadFileBytes(Served() + "/Clients.log")
                 .find("TimerEventCheckReleaseLocks Locks Released"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Stored classes of the class walk over TCP; the relayhost program knows none of them.
+class TWalkedOverTcp : public Sharevault::TKVMultiUserDbBaseObj {
+  KV_PERSISTENT_CLASS(TWalkedOverTcp, Sharevault::TKVMultiUserDbBaseObj)
+
+ public:
+  using TKVMultiUserDbBaseObj::TKVMultiUserDbBaseObj;
+};
+
+class TWalkedChildOverTcp : public TWalkedOverTcp {
+  KV_PERSISTENT_CLASS(TWalkedChildOverTcp, TWalkedOverTcp)
+
+ public:
+  using TWalkedOverTcp::TWalkedOverTcp;
+};
+
+class TUnwalkedOverTcp : public Sharevault::TKVMultiUserDbBaseObj {
+  KV_PERSISTENT_CLASS(TUnwalkedOverTcp, Sharevault::TKVMultiUserDbBaseObj)
+
+ public:
+  using TKVMultiUserDbBaseObj::TKVMultiUserDbBaseObj;
+};
+
+// Objects 2 to 7 of the served database, stored by a local process before the server starts:
+// walked, unwalked, walked, unwalked, the walked class's child, unwalked.
+class RemoteClassWalk : public RemoteDatabase {
+ protected:
+  void SetUp() override {
+    RemoteDatabase::SetUp();
+    Keepsake::RegPersistentClasses({TWalkedOverTcp::ClassRef(), TWalkedChildOverTcp::ClassRef(),
+                                    TUnwalkedOverTcp::ClassRef()});
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(AnsiString((Served() + "/Clients").c_str()), Sharevault::DbOpenReadWrite);
+    for (int Kind : {0, 1, 0, 1, 2, 1}) {
+      Sharevault::TKVMultiUserDbBaseObj* Object = nullptr;
+      if (Kind == 0) Object = new TWalkedOverTcp(nullptr, nullptr);
+      if (Kind == 1) Object = new TUnwalkedOverTcp(nullptr, nullptr);
+      if (Kind == 2) Object = new TWalkedChildOverTcp(nullptr, nullptr);
+      ASSERT_TRUE(Local.WriteIndexedObject(Object));  // held by its index object from here
+    }
+    for (Keepsake::TPFClass Class : {TWalkedOverTcp::ClassRef(), TUnwalkedOverTcp::ClassRef()})
+      Reg.push_back(Local.RegisterList()->IndexOf(Platform::Utf8ToUnicode(Class->Name)));
+    RegisterCount = Local.RegisterList()->Count();
+  }
+
+  static std::vector<int> Walk(TKVMultiUserDBRemote& Db, bool Backwards, bool Descendants,
+                               int Steps) {
+    std::vector<int> Seen;
+    for (int I = 0; I < Steps; ++I) {
+      Sharevault::TKVMultiUserDbBaseObj* Found =
+          Db.NextPrevObjectByClass(TWalkedOverTcp::ClassRef(), Backwards, Descendants, false);
+      Seen.push_back(Found != nullptr ? Found->index() : 0);
+    }
+    return Seen;
+  }
+
+  std::vector<int> Reg;  // of the walked and the unwalked class
+  int RegisterCount = 0;
+};
+
+TEST_F(RemoteClassWalk, StepsOnTheServerBothWaysOverTcp) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  ASSERT_TRUE(Db->Opened());
+  std::vector<std::string> Replies;
+  Db->SetTransactionLogging(
+      {}, [&](const AnsiString& Reply) { Replies.push_back(Reply.ToStdString()); });
+  EXPECT_EQ(Walk(*Db, false, false, 4), (std::vector<int>{2, 4, 0, 2}));
+  // The end of the walk is the server's answer of four zero bytes.
+  EXPECT_NE(std::find(Replies.begin(), Replies.end(), std::string(4, '\0')), Replies.end());
+  EXPECT_EQ(Walk(*Db, true, false, 4), (std::vector<int>{4, 2, 0, 4}));
+  // The objects were made from the answers, of their own class.
+  auto* Found = Db->NextPrevObjectByClass(TWalkedOverTcp::ClassRef(), false, false, true);
+  ASSERT_NE(dynamic_cast<TWalkedOverTcp*>(Found), nullptr);
+  EXPECT_EQ(Found->index(), 2);
+}
+
+TEST_F(RemoteClassWalk, WithDescendantsTheServerFindsExactlyTheMarkedClasses) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  EXPECT_EQ(Walk(*Db, false, true, 4), (std::vector<int>{2, 4, 6, 0}));
+  // A table of the client's own making marks only the unwalked class: only its objects.
+  std::string Table(static_cast<std::size_t>(RegisterCount), 'N');
+  Table[static_cast<std::size_t>(Reg[1])] = 'Y';
+  std::vector<int> Seen;
+  std::uint32_t Position = 0;
+  do {
+    const std::string Request = RelayhostTesting::Le32(Position) + "NY" +
+                                RelayhostTesting::Le32(static_cast<std::uint32_t>(RegisterCount)) +
+                                Table;
+    const AnsiString Answer = Db->DispatchTransaction(AnsiString("Cit") + AnsiString(Request));
+    Position = RelayhostTesting::Le32At(Answer.ToStdString(), 0);
+    Seen.push_back(static_cast<int>(Position));
+  } while (Position != 0 && Seen.size() < 10);
+  EXPECT_EQ(Seen, (std::vector<int>{3, 5, 7, 0}));
+}
+
+TEST_F(RemoteClassWalk, MalformedRequestsAndFarPositionsAreAnsweredSafely) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  const std::string Ref = RelayhostTesting::Le32(static_cast<std::uint32_t>(Reg[0]));
+  const auto Cit = [&](std::uint32_t Position, const char* Direction, const std::string& Tail) {
+    return Db->DispatchTransaction(AnsiString("Cit") + AnsiString(RelayhostTesting::Le32(Position) +
+                                                                  Direction + "N" + Ref + Tail));
+  };
+  EXPECT_EQ(FailureOf([&] { Cit(0, "N", "x"); }),
+            "DispatchTransaction::Cit<>Err Result=Error: Txn=Cit::Bad Sz");
+  // The largest position there is: backwards it starts at the end of the list, forwards it
+  // ends the walk at once.
+  EXPECT_EQ(RelayhostTesting::Le32At(Cit(0x7FFFFFFF, "Y", "").ToStdString(), 0), 4u);
+  EXPECT_EQ(Cit(0x7FFFFFFF, "N", ""), AnsiString(std::string_view("\0\0\0\0", 4)));
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Got")), AnsiString("8"));  // still serving
 }
 
 }  // namespace

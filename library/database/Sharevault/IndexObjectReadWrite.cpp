@@ -73,7 +73,7 @@ Keepsake::TKVPersistFileObject* TKVIndexObject::DbObject() {
   return FCurDbObject.get();
 }
 
-void TKVIndexObject::ReadObjectFromDb() {
+void TKVIndexObject::ReadObjectFromDb(const AnsiString& Response) {
   if (FDbFileRef == nullptr) throw Platform::Exception("No Db to Read 896");
   TKVMultiUserDBObjectFile& Db = *FDbFileRef;
   if (FCurDbObject) {
@@ -83,7 +83,11 @@ void TKVIndexObject::ReadObjectFromDb() {
   // The record and the stream under one hold of the record. A deleted object's record says
   // so itself: its data file is not read at all.
   Platform::TMemoryStream S;
-  if (!Db.ReadRecordAndStream(this, S, true)) return;
+  if (!Response.IsEmpty()) {
+    PopStream(S, Response, true);  // a deleted object's answer carries no stream
+  } else if (!Db.ReadRecordAndStream(this, S, true)) {
+    return;
+  }
   UnZipObjectStream(S);
   const std::uint16_t Reg = ReadRegIndex(S, 3);
   if (Reg == NoClass) return;

@@ -63,7 +63,10 @@ void TClassIndexRef::SetArrays() {
 
 bool TClassIndexRef::DoesItMatch(std::int32_t AObjectNo) {
   if (FClassRef < 0 && FIndexClass != nullptr) SetArrays();  // registered since?
-  if (FClassRef < 0 || FOwnerDB == nullptr) return false;
+  // A server's walker with descendants has no class reference at all: the client's match
+  // table alone says which register indexes are walked.
+  const bool ByTableOnly = FIndexClass == nullptr && FIncludeDecendants;
+  if ((FClassRef < 0 && !ByTableOnly) || FOwnerDB == nullptr) return false;
   try {
     TIndexObjectList& List = FOwnerDB->GetListofIndexObjects();
     if (AObjectNo <= 0 || static_cast<std::size_t>(AObjectNo) >= List.size()) return false;
@@ -106,10 +109,9 @@ bool TClassIndexRef::DoesItMatch(std::int32_t AObjectNo) {
 
 void TClassIndexRef::DoNext() {
   if (FOwnerDB == nullptr) return;
-  // A remote database walks on the server; until that road exists a remote walk finds
-  // nothing.
+  // A remote database walks on the server, which answers with the new position.
   if (FOwnerDB->RemoteFile()) {
-    FLastIndex = 0;
+    FOwnerDB->GetByClassTransaction(this);
     return;
   }
   const auto Highest = static_cast<std::int32_t>(FOwnerDB->GetListofIndexObjects().size()) - 1;
@@ -150,6 +152,9 @@ TKVMultiUserDbBaseObj* TClassIndexRef::NextInLine(bool ABackwards, bool AInclude
     FGoingBackwards = ABackwards;
   }
   if (FGoingBackwards && FLastIndex == 0) {
+    // A remote database's list holds only the numbers it has met so far: it is brought up to
+    // the server's count first, or a backwards walk would start below the highest objects.
+    if (FOwnerDB->RemoteFile()) FOwnerDB->BuildIndexRefList();
     FLastIndex = static_cast<std::int32_t>(FOwnerDB->GetListofIndexObjects().size());
   }
   DoNext();

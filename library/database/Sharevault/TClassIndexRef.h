@@ -11,6 +11,12 @@
 // walked class or derives from it. Derivation is read from the class records' parent links:
 // no instance of any class is made to find it out.
 //
+// On a remote database each step is made by the server: the walker's state travels in a "Cit"
+// request, a walker without a class of its own on the server's database takes it, steps once
+// and answers with the new position and the object found (ClassWalkTransaction.cpp draws both
+// bodies). Such a server walker matches by the class reference or the match table it was
+// given.
+//
 // A database object keeps one walker per class name (TKVMultiUserDBObjectFile::ClassIndexs),
 // so every caller that walks the same class shares its position: a walk nested inside a walk
 // of the same class moves the outer walk too.
@@ -19,11 +25,13 @@
 // Threads: the thread of its database. Reads the data file and the index list without taking
 // the register lock; each read of a block head holds a shared range lock on those bytes, so
 // it never sees half of a write.
-// Throws Platform::Exception "DoesItMatch::" + message when a block head cannot be read.
+// Throws Platform::Exception "DoesItMatch::" + message when a block head cannot be read, and
+// the "Cit" texts "Bad Sz" and "Bad Index From Remote" as ExtractSerialData says.
 
 #include <cstdint>
 #include <vector>
 
+#include "Bytewell/AnsiString.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TPFClass.h"
 #include "Platform/TObject.h"
@@ -53,10 +61,23 @@ class TClassIndexRef : public Platform::TObject {
   // database's cached instance.
   TKVMultiUserDbBaseObj* NextInLine(bool ABackwards, bool AIncludeDecendants);
 
+  // The "Cit" bodies. On a remote database: the request (the position, the direction and the
+  // class reference or match table). On any other: the answer (the position, then, for an
+  // object found, its serial form and packed stream).
+  Bytewell::AnsiString Serialized();
+  // Reads the other side's body into the walker. On a remote database, the answer: the
+  // position and the object found, its held object refreshed from the answer (nullptr at the
+  // end of the walk; "Bad Index From Remote" for an object that is not the position's). On any
+  // other, the request: position (kept within the index list), direction, and class reference
+  // or match table; "Bad Sz" for a body of the wrong length; nullptr.
+  TKVMultiUserDbBaseObj* ExtractSerialData(const Bytewell::AnsiString& AData);
+
   std::int32_t LastIndex() const { return FLastIndex; }
   void SetLastIndex(std::int32_t Value) { FLastIndex = Value; }
   std::int32_t ClassRef() const { return FClassRef; }
   const std::vector<bool>& Include() const { return FInclude; }
+  bool GoingBackwards() const { return FGoingBackwards; }
+  bool IncludeDecendants() const { return FIncludeDecendants; }
 
  private:
   std::vector<bool> FInclude;

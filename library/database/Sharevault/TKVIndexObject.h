@@ -106,7 +106,9 @@ class TKVIndexObject : public Platform::TObject {
   // held already; an empty record or a stream without an object leaves none held. A class
   // that does not read, or a register index that names no class of this program, goes to the
   // database's LogDbError (which raises unless errors are suppressed); nothing is deleted.
-  void ReadObjectFromDb();
+  // Response: a server's answer that carries the serial form and the stream already, read in
+  // place of the database.
+  void ReadObjectFromDb(const AnsiString& Response = AnsiString());
   // Reloads the held object in place from the stored stream (Response: a server's answer that
   // already carries it). Status receives the record's status word. With Compare, the object
   // is stored before and after to tell whether the stored content differed: it did when the

@@ -345,6 +345,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // "DoesItMatch::" + message for a block head that cannot be read.
   TKVMultiUserDbBaseObj* NextPrevObjectByClass(Keepsake::TPFClass ClassType, bool GoBackwards,
                                                bool IncludeDecendants, bool ForceInitialReset);
+  // One step of Walker on a remote database: "Cit" with its request through
+  // DispatchTransaction, the answer read back into it; the object found, nullptr at the end
+  // of the walk or for no walker.
+  TKVMultiUserDbBaseObj* GetByClassTransaction(TClassIndexRef* Walker);
+  // The server's side of "Cit": a walker without a class takes the client's request, steps
+  // once over this database's index list and answers. Raises "Bad Sz" for a malformed request.
+  AnsiString RemoteNextPrevByClass(const AnsiString& AData);
 
   // ---- Record locks ---------------------------------------------------------------------
   // Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's

@@ -108,6 +108,8 @@ TTxnReply TLoopbackExecutor::Answer(const AnsiString& Request) {
       Reply = Rot(Body);
     } else if (C == "Dot") {
       Reply = Dot(Body);
+    } else if (C == "Cit") {
+      Reply = FServer.RemoteNextPrevByClass(Body);
     } else if (C == "Smp") {
       Reply = Smp(Body);
     } else if (C == "Lsd") {

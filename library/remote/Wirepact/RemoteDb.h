@@ -152,6 +152,9 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   void ProcessPutStmTxn(TTransactionData& ATxnObj);
   // "Dot": deletes the object.
   void ProcessDelObjTransaction(TTransactionData& ATxnObj);
+  // "Cit": one step of a client's class walk (the engine's RemoteNextPrevByClass); a malformed
+  // request gets the error reply "Bad Sz".
+  void ProcessNextPrevByClass(TTransactionData& ATxnObj);
   // The 24-byte record of AIndex's object as it lies in the prime index file now (zeros for
   // nullptr); the index object's copy is neither used nor changed. Raises "Failed to Read
   // LatestIndex " + number when the whole record cannot be read.

@@ -37,6 +37,7 @@ TRemoteDb::THandlerTable TRemoteDb::ExecutorHandlers() {
   Set(TKind::PopObj, Answering<&TRemoteDb::ProcessPopStmTxn>);
   Set(TKind::PutObj, Answering<&TRemoteDb::ProcessPutStmTxn>);
   Set(TKind::DelObj, Answering<&TRemoteDb::ProcessDelObjTransaction>);
+  Set(TKind::GetClsIdx, Answering<&TRemoteDb::ProcessNextPrevByClass>);
   return Table;
 }
 
