@@ -125,6 +125,12 @@ TEST(WaitForm, IsAFramelessStayOnTopToolWindowWithItsText) {
   EXPECT_EQ(Form->PnlWaitMsg()->objectName(), "PnlWaitMsg");
   EXPECT_EQ(Form->PnlWaitMsg()->geometry(), QRect(0, 0, 254, 79));
   EXPECT_TRUE(SaveScreenshot(Form, "wait_form"));
+  // The log-on's count and place.
+  Hold->SetCaption(u"Please Wait :: 35");
+  Hold->SetPosition(5, 5);
+  EXPECT_EQ(Form->PnlWaitMsg()->text(), "Please Wait :: 35");
+  EXPECT_EQ(Hold->Caption(), u"Please Wait :: 35");
+  EXPECT_EQ(Form->pos(), QPoint(5, 5));
 
   Hold.reset();
   RunDeferredDeletes();
@@ -142,6 +148,10 @@ TEST(WaitForm, PumpsThroughTheSeamAndAnOwnerThatFreesItFirstLeavesTheHoldHarmles
   EXPECT_EQ(Ui.Pump->Pumps(), 1);
   EXPECT_EQ(Hold->Caption(), u"Please wait");
   Owner.reset();
+  EXPECT_EQ(Hold->Caption(), u"");
+  // A form its owner took away is left alone.
+  Hold->SetCaption(u"Please Wait :: 1");
+  Hold->SetPosition(5, 5);
   EXPECT_EQ(Hold->Caption(), u"");
   Hold.reset();
   KVFormsUtil::InstallFormsHost(nullptr);

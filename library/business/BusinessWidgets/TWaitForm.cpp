@@ -26,6 +26,12 @@ class TWaitFormHold : public KVFormsUtil::TWaitFormRef {
     if (!FForm) return {};
     return FForm->PnlWaitMsg()->text().toStdU16String();
   }
+  void SetCaption(const Platform::UnicodeString& ACaption) override {
+    if (FForm) FForm->PnlWaitMsg()->setText(QString::fromStdU16String(ACaption));
+  }
+  void SetPosition(int ALeft, int ATop) override {
+    if (FForm) FForm->move(ALeft, ATop);
+  }
 
  private:
   QPointer<TWaitForm> FForm;

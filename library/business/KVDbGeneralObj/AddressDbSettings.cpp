@@ -14,7 +14,9 @@ class TAddressDbAnswers : public TAddressDbSettings {
     return dynamic_cast<TAddressDb*>(Db) != nullptr;
   }
   TCoreConfigManager* ConfigurationObj(Sharevault::TKVMultiUserDBObjectFile* Db) override {
-    if (!IsAddressDatabase(Db)) return nullptr;
+    auto* AddressDb = dynamic_cast<TAddressDb*>(Db);
+    if (AddressDb == nullptr) return nullptr;
+    if (TCoreConfigManager* Cached = AddressDb->CachedConfigurationObj()) return Cached;
     return dynamic_cast<TCoreConfigManager*>(
         Db->NextPrevObjectByClass(TCoreConfigManager::ClassRef(), false, true, true));
   }

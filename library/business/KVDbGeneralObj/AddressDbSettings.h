@@ -3,9 +3,9 @@
 // whether a database is one (users are renamed through its configuration manager), that
 // manager, the default administrator's name and initial password, and whether the mandatory
 // software question is suppressed. By default a TAddressDb answers from its properties (its
-// manager: the first one stored, never made here); any other database is no address
-// database, has no default administrator (so none is ever created) and is asked the
-// question. Tests and applications may install other answers.
+// manager: the one it has cached, else the first one stored, never made here); any other
+// database is no address database, has no default administrator (so none is ever created)
+// and is asked the question. Tests and applications may install other answers.
 //
 // The default administrator's credentials are the application's settings: no name or password
 // is built into the library.

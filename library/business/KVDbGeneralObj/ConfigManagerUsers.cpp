@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Farvault/TKVMultiUserDBRemote.h"
 #include "KVDbGeneralObj/AddressDbSettings.h"
 #include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "KVDbGeneralObj/UserNameCoding.h"
@@ -199,8 +200,23 @@ bool TCoreConfigManager::Logon(const AnsiString& AUser, const AnsiString& APassw
   }
   if (FCurrentUserConfig == nullptr) return false;
   const bool Valid = FCurrentUserConfig->Validate(APassword);
-  if (!Valid) FCurrentUserConfig = nullptr;
-  return Valid;
+  if (!Valid) {
+    FCurrentUserConfig = nullptr;
+    return false;
+  }
+  RecordRemoteLogon();
+  return true;
+}
+
+void TCoreConfigManager::RecordRemoteLogon() {
+  auto* Remote = dynamic_cast<Farvault::TKVMultiUserDBRemote*>(DbFileRef());
+  if (Remote == nullptr) return;
+  const AnsiString ServerDb = Remote->ServerDbName();
+  if (ServerDb.IsEmpty()) return;
+  FDbFileFrmRemote = ServerDb;
+  FRemoteDbServerName = Remote->ServerName();
+  FRemoteDbServerPort = Remote->ServerPort();
+  SaveToDb();
 }
 
 }  // namespace KVDbGeneralObj

@@ -12,8 +12,9 @@
 // The stored classes are registered in this order: TCoreAddressObj, TKVDbAddressOnly,
 // TKVDbName, TCoreConfigManager, TKVConfigBaseObj, TKvDbNmAddFormSvObj. Start-up also lets
 // addresses find their database's city table: an address database's own (made when missing),
-// else the database's first stored TCoreAddressObj; shut-down forgets that. A second start-up
-// does nothing.
+// else the database's first stored TCoreAddressObj; and lets the edit dialogs ask an address
+// database for its logged-on user's privileges. Shut-down forgets both. A second start-up does
+// nothing.
 // Threads: call both on one thread while no other thread uses the unit. Throws nothing
 // (registration failures are collected by Keepsake as start-up errors).
 

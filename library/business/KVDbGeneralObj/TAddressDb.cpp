@@ -78,11 +78,6 @@ void TAddressDb::LoadIndexs() {
            Sharevault::idx0, false);
 }
 
-void TAddressDb::ResetDb() {
-  TKVMultiUserDBRemote::ResetDb();
-  FCoreAddressObj = nullptr;
-}
-
 AnsiString TAddressDb::AddressIndexKey(Sharevault::TKVMultiUserDbBaseObj* AObj) {
   auto* Address = dynamic_cast<TKVDbAddressOnly*>(AObj);
   if (Address == nullptr) return AnsiString();

@@ -3,7 +3,8 @@
 // local files or through a server as its base (TKVMultiUserDBRemote) opens it. It adds the
 // database's city table, the address key index (idx0), the searches the address dialog runs on
 // every key stroke (SearchAddresses, SearchNames, FindPhoneNumber), find-or-create of an
-// address and small queries over the city table.
+// address and small queries over the city table; and its users: the one configuration
+// manager, log-on, and the logged-on user kept across a database reset.
 //
 // Address key index: idx0 holds one key per stored address other than the null address: its
 // IndexString ("NAME| TYPE| CITY, POSTCODE| NUMBER| LOCATION| RESIDENTS| ALT1| ALT2| NOTES",
@@ -13,18 +14,29 @@
 // GlobalAddressDb(). The live registrations are kept in order: when the global one is
 // destroyed, the most recent one still alive becomes global again.
 //
-// Ownership: the city table is a cached object of the database, not owned. Two-phase
-// construction as every database object: construct, then Create. Threads: the user-interface
-// thread only. Throws what its base throws, and Platform::Exception with the texts below.
+// Log-on: Logon loads the key lists of idx0 to idxY first (a wait form at 5, 5 counting down
+// "Please Wait :: 35" to 1, the wait cursor up, window events let through before each list),
+// then finds the configuration manager (made and stored when the database has none; its
+// first load timed, DatabaseIsSlow beyond 0.1 s) and logs the user on through it. Window
+// events let through may ask for another log-on: it is refused (False) while one runs.
+//
+// Ownership: the city table and the configuration manager are cached objects of the database,
+// not owned; like every cached object they go when the database resets its cache (ResetDb
+// finds the manager again and keeps its logged-on user). Two-phase construction as every
+// database object: construct, then Create. Threads: the user-interface thread only. Throws
+// what its base throws, and Platform::Exception with the texts below.
 
 #include <cstdint>
+#include <memory>
 
 #include "Bytewell/AnsiChar.h"
 #include "Bytewell/AnsiString.h"
 #include "Farvault/TKVMultiUserDBRemote.h"
+#include "Platform/DateTime.h"
 #include "Rowmill/ArrayTypes.h"
 #include "Sharevault/IndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
+#include "UiSeam/GridModel.h"
 
 namespace KvDbGeneralBaseObjs {
 class TKvBaseForm;
@@ -35,6 +47,8 @@ namespace KVDbGeneralObj {
 using Bytewell::AnsiString;
 
 class TCoreAddressObj;
+class TCoreConfigManager;
+class TKVConfigBaseObj;
 class TKVDbAddressOnly;
 class TKVDbName;
 
@@ -71,8 +85,14 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // ---- Engine hooks -----------------------------------------------------------------------
   // The base's indexes, then idx0 with AddressIndexKey.
   void LoadIndexs() override;
-  // Forgets the cached city table.
+  // Remembers the logged-on user's name (empty without one).
+  void PreResetDb() override;
+  // Forgets the cached city table and configuration manager, finds the manager again and
+  // selects the remembered user again without a password; a failure there is swallowed.
   void ResetDb() override;
+  // Logs AUser on with APassword (see the header comment). False without a configuration
+  // manager, for a wrong name or password, and for a log-on asked for while one runs.
+  bool Logon(const AnsiString& AUser, const AnsiString& APassword) override;
   // The key of idx0: the address's IndexString; empty for other objects and the null address;
   // "Bad Index" when the key cannot be made.
   AnsiString AddressIndexKey(Sharevault::TKVMultiUserDbBaseObj* AObj);
@@ -84,6 +104,35 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   TCoreAddressObj* CoreAddressObj() { return GetCoreAddressObj(); }
   // The city table's null address; nullptr when that fails.
   TKVDbAddressOnly* NoAddress();
+  // The configuration manager: the first stored one (of its class or a descendant, the walk
+  // started from the first object); when there is none, "Initiating Config Object" is logged
+  // and NewConfigurationObj's manager stored. nullptr while the database is not open.
+  TCoreConfigManager* GetConfigurationObj();
+  TCoreConfigManager* ConfigurationObj() { return GetConfigurationObj(); }
+  // The manager cached now, without looking for one.
+  TCoreConfigManager* CachedConfigurationObj() const { return FCoreConfigObj; }
+  // A new manager without owner; applications override it to use their own manager class.
+  // Raises "Cannot have two Configs" while one is cached.
+  virtual std::unique_ptr<TCoreConfigManager> NewConfigurationObj();
+
+  // ---- The logged-on user -------------------------------------------------------------------
+  // Whether the cached manager has a validated user (False without a manager). On the way the
+  // forms change log is pointed at FormsLogfileName with the user's name when the log-in is
+  // valid and the manager's flags share a bit with DefaultConfigFlags, and switched off
+  // otherwise. Never raises: the answer is then what was found so far.
+  bool GetValidLogIn();
+  bool ValidLogIn() { return GetValidLogIn(); }
+  // The manager's current user name; "Non User" without a manager.
+  AnsiString CurrentUserName();
+  // The validated user's privilege bits; 0 without one.
+  std::uint32_t CurrentDbPrivilages();
+  // The current user record (the database's cached object); nullptr without one.
+  TKVConfigBaseObj* CurrentUserConfig();
+  // The current user's last data header and example names; empty without a user.
+  AnsiString SavedNameHeader();
+  AnsiString SavedNameExampleTxt();
+  // How long the first load of the manager took during Logon (days, as every TDateTime).
+  Platform::TDateTime InitializationTime() const { return FInitializationTime; }
 
   // ---- Address and city services ------------------------------------------------------------
   // The stretch of the address key list that best matches a typed address. AOutObjArray gets
@@ -159,15 +208,32 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // user's documents folder under "Velmor Db Logs".
   AnsiString FormsLogfileName();
 
+  // ---- Applications' hooks ------------------------------------------------------------------
+  // Fills or processes a grid of imported data; raises "Need to Populate ProcessGridData"
+  // here.
+  virtual void ProcessGridData(UiSeam::GridModel& ATmsGrid, bool ADoNotAutoProcess,
+                               bool ARequireExactMatch);
+  // Called by the address dialog while it loads, with the dialog's object: applications add
+  // their controls or menu entries here. Nothing here.
+  virtual void AddAddressDlgCustomisation(Platform::TObject* ADialog);
+
   bool DatabaseIsSlow = false;
   bool SupressIndexPreLoad = false;
   bool SupressMandatoryCheck = false;
-  // The default administrator the application configures; none is built in.
+  // The default administrator the application configures; none is built in. Unset, no
+  // administrator is made and log-on to a database without users fails.
   AnsiString DefaultAdminUserName;
   AnsiString DefaultAdminInitialPassword;
 
  private:
+  // Loads the key lists of idx0..idxY under the wait form and the wait cursor.
+  void PreloadIndexLists();
+
   TCoreAddressObj* FCoreAddressObj = nullptr;
+  TCoreConfigManager* FCoreConfigObj = nullptr;
+  AnsiString FRecoverUsername;
+  Platform::TDateTime FInitializationTime = 0;
+  bool FLogonRunning = false;
 };
 
 }  // namespace KVDbGeneralObj

@@ -26,7 +26,8 @@
 // Log-on (Logon): the mandatory level first (questions through DbMessageDlg), then the
 // lock-out of older programs, then the default administrator (only when the application
 // configured one: "Default administrator not configured" is logged otherwise), then the
-// password check of the named user.
+// password check of the named user; a log-on through a server records the server's database
+// name, server name and port, and saves the manager.
 //
 // Ownership: the manager owns its lists. The current user is the database's cached record
 // (read by number), not owned: like every cached object it goes when the database renews its
@@ -125,6 +126,8 @@ class TCoreConfigManager : public KvDbGeneralBaseObjs::TKvDbBase {
   bool MandatoryCheckSuppressed();
   void CheckMandatoryLevel();
   void EnsureDefaultAdministrator();
+  // After a log-on through a server: its database name, server name and port are kept.
+  void RecordRemoteLogon();
   void DropUserNameList() { FUserNameList.reset(); }
   int FindUser(const AnsiString& AUpperName);
 

@@ -186,6 +186,16 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
 
   // ---- Texts ------------------------------------------------------------------------------
   static AnsiString IndexStringNull() { return "<>| <>| <>| <>"; }
+  // The header row of a grid of address keys: " Street Name | St/Av|Suburb/PostCode | House # |
+  // Location/Building | Residents ", then, when the global address database has a
+  // configuration manager, "|" and its two alternative-value labels (letters, digits and
+  // blanks only) each followed by "|", and "Notes". Without the residents' column on failure.
+  static AnsiString HeaderStreetAddress();
+  // The alternative value (empty for "No Details Loaded"); when there is one and the global
+  // address database has a configuration manager, the manager's label for it (letters, digits
+  // and blanks only), "::" and the value.
+  AnsiString AltValue1AsCaption() const;
+  AnsiString AltValue2AsCaption() const;
   // The key of the address index, at most 250 characters.
   AnsiString IndexString();
   // The first / second comma-separated part of Address2, trimmed.

@@ -21,6 +21,8 @@ class THeadlessWaitForm : public TWaitFormRef {
  public:
   explicit THeadlessWaitForm(UnicodeString Caption) : FCaption(std::move(Caption)) {}
   UnicodeString Caption() const override { return FCaption; }
+  void SetCaption(const UnicodeString& ACaption) override { FCaption = ACaption; }
+  void SetPosition(int, int) override {}
 
  private:
   UnicodeString FCaption;
