@@ -6,6 +6,7 @@
 
 #include "DlgCity/DlgCityTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
+#include "Sharevault/EngineConfig.h"
 
 namespace DlgCityTesting {
 namespace {
@@ -195,6 +196,12 @@ TEST_F(CityDialogTest, ASuburbAnAddressUsesIsNotDeleted) {
   Db.reset();
   auto Book = std::make_unique<KVDbGeneralObj::TAddressDb>();
   Book->Create(AnsiString(Base("Book").c_str()), Sharevault::DbCreate, "", "", 0, false);
+  // An address database's dialogs edit only for a logged-on user with the data-entry right.
+  Sharevault::EngineConfig().PasswordIterations = 1;
+  Book->DefaultAdminUserName = "admin";
+  Book->DefaultAdminInitialPassword = "Initial-1";
+  Book->SupressIndexPreLoad = true;
+  ASSERT_TRUE(Book->Logon("admin", "Initial-1"));
   TCoreAddressObj* Table = Book->GetCoreAddressObj();
   const std::uint32_t Small = Table->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
   auto* Address = new KVDbGeneralObj::TKVDbAddressOnly(nullptr, nullptr);

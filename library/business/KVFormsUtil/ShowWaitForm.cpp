@@ -22,7 +22,6 @@ class THeadlessWaitForm : public TWaitFormRef {
   explicit THeadlessWaitForm(UnicodeString Caption) : FCaption(std::move(Caption)) {}
   UnicodeString Caption() const override { return FCaption; }
   void SetCaption(const UnicodeString& ACaption) override { FCaption = ACaption; }
-  void SetPosition(int, int) override {}
 
  private:
   UnicodeString FCaption;

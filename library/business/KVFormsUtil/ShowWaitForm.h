@@ -21,10 +21,10 @@ class TWaitFormRef {
   virtual ~TWaitFormRef() = default;
   // The text on the form's panel.
   virtual UnicodeString Caption() const = 0;
-  // A new text for the panel (a count of the steps still to come, say).
-  virtual void SetCaption(const UnicodeString& ACaption) = 0;
-  // Moves the form's top left corner to (ALeft, ATop) on the screen.
-  virtual void SetPosition(int ALeft, int ATop) = 0;
+  // A new text for the panel (a count of the steps still to come, say). Nothing here.
+  virtual void SetCaption(const UnicodeString& /*ACaption*/) {}
+  // Moves the form's top left corner to (ALeft, ATop) on the screen. Nothing here.
+  virtual void SetPosition(int /*ALeft*/, int /*ATop*/) {}
 };
 
 // Makes and shows a wait form owned by AOwner (nullptr: none) showing ACaption.

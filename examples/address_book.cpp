@@ -1,0 +1,333 @@
+// A command-line address book on the business layer's address database (TAddressDb): people
+// with their addresses, found by typed prefixes of an address, by name and by phone number,
+// kept in a database on local files or behind relayhost.
+//
+//   address_book [options] init
+//   address_book [options] add FAMILY GIVEN "ADDRESS LINE" SUBURB POSTCODE STATE [PHONE]
+//   address_book [options] addresses "TYPED ADDRESS" [SUBURB]
+//   address_book [options] names FAMILY [GIVEN]
+//   address_book [options] phone NUMBER
+//   address_book [options] people
+//
+// Options:
+//   --db PATH            the database: a base name on local files (made when missing), or the
+//                        name the server knows it by with --server
+//   --server HOST:PORT   open the database through relayhost's TCP front on HOST:PORT
+//   --http URL           open it through relayhost's HTTP gateway at URL instead
+//   --personality-file F the client's personality for the server (first line of F)
+//   --admin NAME         the default administrator the database makes when it has no such user
+//   --user NAME          the user to log on as (default: the administrator)
+//
+// The password of the user logging on, which is also the administrator's initial password, is
+// read from the environment variable ADDRESS_BOOK_PASSWORD: never from the command line, which
+// every user of the machine can read. No user or password is built in.
+//
+// Every run is a process of its own: several may work on one database at once, and each finds
+// what the others stored (the address key list is read again from the index at each search).
+// The users' privileges are checked by this program, the client, only: a server trusts every
+// client it admits.
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
+#include "KVDbGeneralObj/TAddressDb.h"
+#include "KVDbGeneralObj/TKVConfigBaseObj.h"
+#include "KVDbGeneralObj/TKVDbAddressOnly.h"
+#include "KVDbGeneralObj/TKVDbName.h"
+#include "KVHTTPConnection/HttpStartUp.h"
+#include "Keepsake/ClassRegister.h"
+#include "Keepsake/KeepsakeUnit.h"
+#include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsUnit.h"
+#include "Platform/Exception.h"
+#include "Sharevault/SharevaultUnit.h"
+
+namespace {
+
+using Bytewell::AnsiString;
+using KVDbGeneralObj::TAddressDb;
+using KVDbGeneralObj::TKVDbAddressOnly;
+using KVDbGeneralObj::TKVDbName;
+
+// Privilege bit 2: the user may enter data.
+constexpr std::uint32_t DataEntry = KVDbGeneralObj::PrivDataEntry;
+// The rows of an as-you-type address search, as the address dialog shows them.
+constexpr int WindowRows = 5;
+// The separator of the name index's fields.
+constexpr char NameSeparator = '|';
+
+// The address book's database: the address index of every address database, and a name index
+// in idx1 ("FAMILY Given Names|Familiar") for the name search.
+class TAddressBookDb : public TAddressDb {
+ public:
+  void LoadIndexs() override {
+    TAddressDb::LoadIndexs();
+    AddIndex(
+        [](Sharevault::TKVMultiUserDbBaseObj* AObj) {
+          auto* Person = dynamic_cast<TKVDbName*>(AObj);
+          if (Person == nullptr) return AnsiString();
+          return Person->NameAsIndex() + "|" + Person->FamiliarName();
+        },
+        Sharevault::idx1, false);
+  }
+};
+
+struct TOptions {
+  std::string Db;
+  std::string Server;
+  std::string Http;
+  std::string PersonalityFile;
+  std::string Admin;
+  std::string User;
+  std::vector<std::string> Command;
+};
+
+[[noreturn]] void Usage(const std::string& Why) {
+  std::cerr << "address_book: " << Why << "\n"
+            << "usage: address_book [--db PATH] [--server HOST:PORT | --http URL]"
+               " [--personality-file F] [--admin NAME] [--user NAME] COMMAND [ARGS]\n"
+               "commands: init | add FAMILY GIVEN LINE SUBURB POSTCODE STATE [PHONE] |"
+               " addresses TYPED [SUBURB] | names FAMILY [GIVEN] | phone NUMBER | people\n";
+  std::exit(2);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions Options;
+  for (int I = 1; I < argc; ++I) {
+    const std::string Arg = argv[I];
+    auto Value = [&]() -> std::string {
+      if (I + 1 >= argc) Usage(Arg + " needs a value");
+      return argv[++I];
+    };
+    if (Arg == "--db") {
+      Options.Db = Value();
+    } else if (Arg == "--server") {
+      Options.Server = Value();
+    } else if (Arg == "--http") {
+      Options.Http = Value();
+    } else if (Arg == "--personality-file") {
+      Options.PersonalityFile = Value();
+    } else if (Arg == "--admin") {
+      Options.Admin = Value();
+    } else if (Arg == "--user") {
+      Options.User = Value();
+    } else if (Arg.rfind("--", 0) == 0) {
+      Usage("unknown option " + Arg);
+    } else {
+      Options.Command.assign(argv + I, argv + argc);
+      break;
+    }
+  }
+  if (Options.Db.empty()) Usage("--db is needed");
+  if (Options.Command.empty()) Usage("a command is needed");
+  if (!Options.Server.empty() && !Options.Http.empty()) Usage("--server or --http, not both");
+  return Options;
+}
+
+std::string FirstLineOf(const std::string& FileName) {
+  std::ifstream File(FileName);
+  std::string Line;
+  if (!File || !std::getline(File, Line)) Usage("cannot read " + FileName);
+  return Line;
+}
+
+std::unique_ptr<TAddressBookDb> OpenBook(const TOptions& Options) {
+  auto Book = std::make_unique<TAddressBookDb>();
+  // No screen: the configuration manager's mandatory-update question is not asked, and the
+  // wait form and messages go to the headless stand-ins.
+  Book->SupressMandatoryCheck = true;
+  Book->DefaultAdminUserName = AnsiString(Options.Admin);
+  if (const char* Password = std::getenv("ADDRESS_BOOK_PASSWORD")) {
+    Book->DefaultAdminInitialPassword = AnsiString(Password);
+  }
+  if (Options.Server.empty() && Options.Http.empty()) {
+    // A local database is made when its files are missing.
+    std::ifstream Data(Options.Db + ".VDB");
+    Book->Create(AnsiString(Options.Db), Data ? Sharevault::DbOpenReadWrite : Sharevault::DbCreate,
+                 "", "", 0, false);
+    return Book;
+  }
+  if (!Options.PersonalityFile.empty()) {
+    Book->SetPersonality(AnsiString(FirstLineOf(Options.PersonalityFile)));
+  }
+  if (!Options.Http.empty()) {
+    Book->Create(AnsiString(Options.Db), Sharevault::DbOpenReadWrite, "", AnsiString(Options.Http),
+                 0, true);
+  } else {
+    const std::size_t Colon = Options.Server.rfind(':');
+    if (Colon == std::string::npos) Usage("--server needs HOST:PORT");
+    Book->Create(AnsiString(Options.Db), Sharevault::DbOpenReadWrite, "",
+                 AnsiString(Options.Server.substr(0, Colon)),
+                 std::stoi(Options.Server.substr(Colon + 1)), false);
+  }
+  if (!Book->Opened()) throw Platform::Exception("the server did not admit this client");
+  return Book;
+}
+
+std::string Text(const AnsiString& Value) { return Value.ToStdString(); }
+
+void PrintPerson(TKVDbName* Person) {
+  std::cout << "  " << Text(Person->FullFriendlyName());
+  if (TKVDbAddressOnly* Address = Person->GetAddressObj()) {
+    std::cout << ", " << Text(Address->Address1()) << ", " << Text(Address->Address2());
+  }
+  if (!Person->PhoneNumber().IsEmpty()) std::cout << ", phone " << Text(Person->PhoneNumber());
+  std::cout << "\n";
+}
+
+int Add(TAddressBookDb& Book, const std::vector<std::string>& Args) {
+  if (Args.size() < 7 || Args.size() > 8)
+    Usage("add FAMILY GIVEN LINE SUBURB POSTCODE STATE [PHONE]");
+  if ((Book.CurrentDbPrivilages() & DataEntry) == 0) {
+    std::cout << "user " << Text(Book.CurrentUserName()) << " may not enter data\n";
+    return 1;
+  }
+  TKVDbAddressOnly* Address =
+      Book.FindCreateAddress(Sharevault::idx0, AnsiString(Args[3]), AnsiString(Args[4]),
+                             AnsiString(Args[5]), AnsiString(Args[6]), "AUSTRALIA");
+  if (Address == nullptr) {
+    std::cout << "the address could not be found or made\n";
+    return 1;
+  }
+  auto* Person = new TKVDbName(nullptr, nullptr);
+  Person->SetFamilyName(AnsiString(Args[1]));
+  Person->SetGivenNames(AnsiString(Args[2]));
+  Person->SetFamiliarName(AnsiString(Args[2]));
+  if (Args.size() == 8) Person->SetPhoneNumber(AnsiString(Args[7]));
+  // The database owns the person from here on; the address learns its new resident.
+  if (!Book.WriteIndexedObject(Person)) {
+    std::cout << "the person could not be stored\n";
+    return 1;
+  }
+  Person->SetAddressObj(Address);
+  std::cout << "added:\n";
+  PrintPerson(Person);
+  return 0;
+}
+
+// What the address dialog shows while the address is typed: a window of the address keys
+// around it, the best row marked, the street name completed when typed in part.
+int Addresses(TAddressBookDb& Book, const std::vector<std::string>& Args) {
+  if (Args.size() < 2 || Args.size() > 3) Usage("addresses TYPED [SUBURB]");
+  // A fresh list from the index: other processes may have added addresses since.
+  Book.SecondaryIndexStringList(Sharevault::idx0, true);
+  AnsiString Line(Args[1]), No, Name, Type;
+  int Matched = 0, Best = 0;
+  Rowmill::TTwoDArrayOfAnsiString Rows;
+  Rowmill::TArrayofInteger Numbers;
+  const AnsiString Suburb(Args.size() == 3 ? Args[2] : std::string());
+  const bool Found = Book.SearchAddresses(Sharevault::idx0, WindowRows, Line, No, Name, Type,
+                                          Matched, Best, Rows, Numbers, Suburb);
+  std::cout << "typed \"" << Args[1] << "\": street " << Text(Name) << " " << Text(Type)
+            << ", number " << Text(No) << ", " << Matched << " characters matched, "
+            << (Found ? "found" : "not found") << "\n";
+  for (int Row = 0; Row < Rows.Length(); ++Row) {
+    const Rowmill::TArrayOfAnsiStrings& Fields = Rows[Row];
+    std::cout << (Row == Best ? "  > " : "    ");
+    for (int F = 0; F < 4 && F < Fields.Length(); ++F) {
+      std::cout << (F > 0 ? " | " : "") << Text(Fields[F]);
+    }
+    std::cout << "\n";
+  }
+  return 0;
+}
+
+int Names(TAddressBookDb& Book, const std::vector<std::string>& Args) {
+  if (Args.size() < 2 || Args.size() > 3) Usage("names FAMILY [GIVEN]");
+  Book.SecondaryIndexStringList(Sharevault::idx1, true);
+  AnsiString Surname(Args[1]), Given(Args.size() == 3 ? Args[2] : std::string());
+  int Matched = 0;
+  Rowmill::TTwoDArrayOfAnsiString Rows;
+  Rowmill::TArrayofInteger Numbers;
+  // Every key of the family (whose given or familiar name begins with the typed one).
+  Book.SearchNames(Sharevault::idx1, NameSeparator, -1, Surname, Given, Matched, Rows, Numbers, 1);
+  std::cout << "names \"" << Args[1] << (Args.size() == 3 ? " " + Args[2] : std::string())
+            << "\": " << Rows.Length() << " found\n";
+  for (int Row = 0; Row < Numbers.Length(); ++Row) {
+    if (auto* Person = dynamic_cast<TKVDbName*>(Book.ReadFileObjectByIndex(Numbers[Row]))) {
+      PrintPerson(Person);
+    }
+  }
+  return 0;
+}
+
+int Phone(TAddressBookDb& Book, const std::vector<std::string>& Args) {
+  if (Args.size() != 2) Usage("phone NUMBER");
+  AnsiString Matched;
+  Rowmill::TArrayofObjects People;
+  const Rowmill::TTwoDArrayOfAnsiString Rows =
+      Book.FindPhoneNumber(Matched, People, AnsiString(Args[1]));
+  std::cout << "phone \"" << Args[1] << "\": " << (Rows.Length() == 0 ? 0 : Rows.Length() - 1)
+            << " found\n";
+  for (int Row = 0; Row < Rows.Length(); ++Row) {
+    std::cout << "  ";
+    for (int F = 0; F < Rows[Row].Length(); ++F) {
+      std::cout << (F > 0 ? " | " : "") << Text(Rows[Row][F]);
+    }
+    std::cout << "\n";
+  }
+  return 0;
+}
+
+int People(TAddressBookDb& Book) {
+  const auto Keys = Book.SecondaryIndexStringList(Sharevault::idx1, true);
+  const int Count = Keys != nullptr ? Keys->Count() : 0;
+  std::cout << Count << " people\n";
+  for (int I = 0; I < Count; ++I) {
+    if (auto* Person = dynamic_cast<TKVDbName*>(Book.ReadFileObjectByIndex(Keys->ObjectNo(I)))) {
+      PrintPerson(Person);
+    }
+  }
+  return 0;
+}
+
+int Run(const TOptions& Options) {
+  std::unique_ptr<TAddressBookDb> Book = OpenBook(Options);
+  const std::string User = Options.User.empty() ? Options.Admin : Options.User;
+  const char* Password = std::getenv("ADDRESS_BOOK_PASSWORD");
+  if (!Book->Logon(AnsiString(User), AnsiString(Password != nullptr ? Password : ""))) {
+    std::cout << "log-on of " << (User.empty() ? "(no user)" : User) << " refused\n";
+    return 1;
+  }
+  const std::string& Command = Options.Command[0];
+  if (Command == "init") {
+    std::cout << "logged on as " << Text(Book->CurrentUserName()) << " to "
+              << (Book->RemoteFile() ? Text(Book->ServerDbName()) : Options.Db) << "\n";
+    return 0;
+  }
+  if (Command == "add") return Add(*Book, Options.Command);
+  if (Command == "addresses") return Addresses(*Book, Options.Command);
+  if (Command == "names") return Names(*Book, Options.Command);
+  if (Command == "phone") return Phone(*Book, Options.Command);
+  if (Command == "people") return People(*Book);
+  Usage("unknown command " + Command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const TOptions Options = ParseOptions(argc, argv);
+  Keepsake::KeepsakeStartUp();
+  Sharevault::SharevaultStartUp();
+  // Sets the data versions of the business layer's records.
+  KvDbGeneralBaseObjs::KvDbGeneralBaseObjsStartUp();
+  KVDbGeneralObj::KVDbGeneralObjStartUp();
+  Farvault::FarvaultStartUp();
+  KVHTTPConnection::HttpStartUp();
+  int Code = 1;
+  try {
+    Code = Run(Options);
+  } catch (const std::exception& E) {
+    std::cerr << "address_book: " << E.what() << "\n";
+  }
+  KVHTTPConnection::HttpShutDown();
+  Farvault::FarvaultShutDown();
+  KVDbGeneralObj::KVDbGeneralObjShutDown();
+  Keepsake::KeepsakeShutDown();
+  return Code;
+}
