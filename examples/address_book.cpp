@@ -221,10 +221,13 @@ int Addresses(TAddressBookDb& Book, const std::vector<std::string>& Args) {
   Rowmill::TTwoDArrayOfAnsiString Rows;
   Rowmill::TArrayofInteger Numbers;
   const AnsiString Suburb(Args.size() == 3 ? Args[2] : std::string());
-  const bool Found = Book.SearchAddresses(Sharevault::idx0, WindowRows, Line, No, Name, Type,
-                                          Matched, Best, Rows, Numbers, Suburb);
-  std::cout << "typed \"" << Args[1] << "\": street " << Text(Name) << " " << Text(Type)
-            << ", number " << Text(No) << ", " << Matched << " characters matched, "
+  // Without a suburb a window of rows around the typed address; with one, the rows of that
+  // street in that suburb.
+  const bool Found = Book.SearchAddresses(Sharevault::idx0, Suburb.IsEmpty() ? WindowRows : 0, Line,
+                                          No, Name, Type, Matched, Best, Rows, Numbers, Suburb);
+  std::cout << "typed \"" << Args[1] << "\"" << (Suburb.IsEmpty() ? "" : " in " + Args[2])
+            << ": street " << Text(Name) << (Type.IsEmpty() ? "" : " " + Text(Type)) << ", number "
+            << Text(No) << ", " << Matched << " characters matched, "
             << (Found ? "found" : "not found") << "\n";
   for (int Row = 0; Row < Rows.Length(); ++Row) {
     const Rowmill::TArrayOfAnsiStrings& Fields = Rows[Row];

@@ -7,8 +7,8 @@
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "KVDbGeneralObj/TKVConfigBaseObj.h"
+#include "KVDbGeneralObj/WindowEvents.h"
 #include "KVFormsUtil/ShowWaitForm.h"
-#include "KVFormsUtil/TApplicationFormUtil.h"
 #include "KVGeneralBaseForm/FormsLog.h"
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
@@ -22,10 +22,6 @@ namespace {
 constexpr int PreloadedLists = 35;
 // A first load of the configuration manager slower than this marks the database slow.
 constexpr Platform::TDateTime SlowLoad = 0.1 / (24.0 * 60 * 60);
-
-void LetWindowEventsThrough() {
-  if (KVFormsUtil::TFormsHost* Host = KVFormsUtil::InstalledFormsHost()) Host->ProcessMessages();
-}
 
 // Sets a flag for a scope and clears it on every way out.
 class TRunningFlag {
@@ -153,7 +149,5 @@ AnsiString TAddressDb::SavedNameExampleTxt() {
 void TAddressDb::ProcessGridData(UiSeam::GridModel&, bool, bool) {
   throw Platform::Exception("Need to Populate ProcessGridData");
 }
-
-void TAddressDb::AddAddressDlgCustomisation(Platform::TObject*) {}
 
 }  // namespace KVDbGeneralObj

@@ -326,7 +326,6 @@ TEST_F(AddressDbLogon, ApplicationHooks) {
   UiSeam::GridModel Grid(3, 2);
   EXPECT_EQ(MessageOf([&] { Book->ProcessGridData(Grid, false, true); }),
             "Need to Populate ProcessGridData");
-  Book->AddAddressDlgCustomisation(nullptr);  // nothing in the base
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "KVDbGeneralObj/ByteTextHelpers.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TKVDbName.h"
-#include "KVFormsUtil/TApplicationFormUtil.h"
+#include "KVDbGeneralObj/WindowEvents.h"
 #include "Rowmill/ArrayTokenizers.h"
 #include "Textloom/CharFilters.h"
 #include "Textloom/PhoneNumbers.h"
@@ -25,10 +25,6 @@ constexpr int RowStep = 5;
 bool& PhoneSearchRunning() {
   static bool Running = false;
   return Running;
-}
-
-void LetWindowEventsThrough() {
-  if (KVFormsUtil::TFormsHost* Host = KVFormsUtil::InstalledFormsHost()) Host->ProcessMessages();
 }
 
 }  // namespace

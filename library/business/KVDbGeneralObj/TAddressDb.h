@@ -213,9 +213,6 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // here.
   virtual void ProcessGridData(UiSeam::GridModel& ATmsGrid, bool ADoNotAutoProcess,
                                bool ARequireExactMatch);
-  // Called by the address dialog while it loads, with the dialog's object: applications add
-  // their controls or menu entries here. Nothing here.
-  virtual void AddAddressDlgCustomisation(Platform::TObject* ADialog);
 
   bool DatabaseIsSlow = false;
   bool SupressIndexPreLoad = false;
