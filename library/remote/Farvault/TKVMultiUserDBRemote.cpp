@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Farvault/HttpConnectionMaker.h"
+#include "Farvault/OfflineSupportMaker.h"
 #include "Farvault/ServerProbe.h"
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
@@ -60,6 +61,8 @@ Platform::UnicodeString GetMyAppsDataFolder() { return Platform::UserDataFolder(
 TKVMultiUserDBRemote::TKVMultiUserDBRemote() = default;
 
 TKVMultiUserDBRemote::~TKVMultiUserDBRemote() {
+  // Its background thread works on this database's indexes: it ends before anything goes.
+  FOfflineObj.reset();
   // The base destructor can no longer reach the server through this object.
   if (FConnectionObj && Opened()) {
     try {
@@ -73,6 +76,7 @@ void TKVMultiUserDBRemote::Create(const AnsiString& AdbFileName, std::uint16_t A
                                   const AnsiString& AEncryptionKey, const AnsiString& AServerName,
                                   int APort, bool AHTTP, TTCPConnectionSettings ASettings) {
   if (!AEncryptionKey.IsEmpty()) SetEncryptionKey(AEncryptionKey);
+  FCreatedWithKey = AEncryptionKey;
   if (AServerName.IsEmpty() && !FConnectionObj) {
     Open(AdbFileName, AOpenMode);
     return;
@@ -144,6 +148,11 @@ AnsiString TKVMultiUserDBRemote::DispatchTransaction(const AnsiString& AData) {
   }
   if (FAccessEachTransactionRx) FAccessEachTransactionRx(Reply);
   return Reply;
+}
+
+Sharevault::TOffLineSupportBase* TKVMultiUserDBRemote::OfflineObj() {
+  if (!FOfflineObj) FOfflineObj = MakeOfflineSupport(this);
+  return FOfflineObj.get();
 }
 
 AnsiString TKVMultiUserDBRemote::ServerDbName() {

@@ -40,6 +40,7 @@
 #include "Farvault/TTCPRemoteConnection.h"
 #include "Platform/PlatformText.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TOffLineSupportBase.h"
 
 namespace Farvault {
 
@@ -69,7 +70,11 @@ class TKVMultiUserDBRemote : public Sharevault::TKVMultiUserDBObjectFile, public
   // The transport of every remote request: AData is the 3-character code and the body; the
   // reply body is the result. Failures: see the header comment.
   AnsiString DispatchTransaction(const AnsiString& AData) override;
-  Sharevault::TOffLineSupportBase* OfflineObj() override { return nullptr; }
+  // The offline support, made on first use by the maker registered at start-up
+  // (OfflineSupportMaker.h) and owned by this database; nullptr when none was registered.
+  // Called twice it gives the same object. It is stopped and freed first when the database
+  // goes, before the connection.
+  Sharevault::TOffLineSupportBase* OfflineObj() override;
   // The database file name as the server knows it; empty when local.
   AnsiString ServerDbName() override;
   AnsiString ServerName() const;
@@ -87,6 +92,9 @@ class TKVMultiUserDBRemote : public Sharevault::TKVMultiUserDBObjectFile, public
   void SetTransactionLogging(TAccessEachTransactionProc AAccessEachTransactionSend,
                              TAccessEachTransactionProc AAccessEachTransactionRx);
   const AnsiString& Personality() const { return FPersonality; }
+  // The key Create was given (empty when none), for a second connection of the same
+  // application to the same database (the offline support's background connection).
+  const AnsiString& CreatedWithKey() const { return FCreatedWithKey; }
   // Stores the personality; with a connection, reconnects with it (a new handshake and a new
   // session key) and then is open or closed as the server answers.
   void SetPersonality(const AnsiString& APersonality);
@@ -109,6 +117,9 @@ class TKVMultiUserDBRemote : public Sharevault::TKVMultiUserDBObjectFile, public
   TAccessEachTransactionProc FAccessEachTransactionSend;
   TAccessEachTransactionProc FAccessEachTransactionRx;
   bool FReadOnly = false;
+  AnsiString FCreatedWithKey;
+  // Declared last: freed first, while the connection and the database it serves still stand.
+  std::unique_ptr<Sharevault::TOffLineSupportBase> FOfflineObj;
 };
 
 // The part of APath after its last "/", "\" or ":"; the whole text when it has none.
