@@ -32,6 +32,9 @@ TBackgroundThread::TBackgroundThread(Farvault::TKVMultiUserDBRemote* ADb, TOffLi
   if (!ADb) throw Platform::Exception("TBackgroundThread.Create:: No Db");
   FCacheKey = TOffLineDbCache::CacheKeyFor(ADb);
   FShowMessageProc = ADb->ShowMessageProc();
+  // Made now, so that a stop never has to allocate.
+  FStopRequest = TBGTransactionData::Create(AnsiString(), AnsiString(), TTransactionTypes::SmpAct,
+                                            Sharevault::cSimpleRemoteAction(), nullptr, ADb);
   FThread = std::thread([this] { Execute(); });
 }
 
@@ -137,13 +140,7 @@ void TBackgroundThread::ReplaceQueue(std::shared_ptr<TBGTransactionData> AReques
 }
 
 void TBackgroundThread::StopAltDb() {
-  if (FConnected) {
-    try {
-      ReplaceQueue(TBGTransactionData::Create(AnsiString(), AnsiString(), TTransactionTypes::SmpAct,
-                                              Sharevault::cSimpleRemoteAction(), nullptr, FMainDb));
-    } catch (const std::exception&) {
-    }
-  }
+  if (FConnected && FStopRequest) ReplaceQueue(std::move(FStopRequest));
   {
     const std::lock_guard<std::recursive_mutex> Hold(FLockObj);
     FTerminated = true;

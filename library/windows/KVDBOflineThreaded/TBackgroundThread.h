@@ -127,6 +127,8 @@ class TBackgroundThread {
   TOffLineSupport* FOwner;
   TAltDbSettings FSettings;
   AnsiString FCacheKey;
+  // The empty simple action that asks the thread to free its connection.
+  std::shared_ptr<TBGTransactionData> FStopRequest;
   // Made and freed on the thread only.
   std::unique_ptr<TThrdAltDb> FAltThrdDb;
 
