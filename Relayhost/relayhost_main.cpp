@@ -16,6 +16,7 @@
 #include "Platform/ProgramPath.h"
 #include "Relayhost/Host.h"
 #include "Sharevault/SharevaultUnit.h"
+#include "Wirepact/WirepactUnit.h"
 
 namespace {
 
@@ -69,5 +70,6 @@ int main(int argc, char** argv) {
     Host->Stop();
   }
   Keepsake::KeepsakeShutDown();
+  Wirepact::WirepactShutDown();
   return 0;
 }

@@ -232,12 +232,18 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   void GiveUpRemoteLock();
   // Releases every lock of the session that holds the register lock: its recorded holding
   // (through the control object, which also ends a bulk update's lock), its lock file, the
-  // lock-id object and the deadline. Never raises.
+  // lock-id object and the deadline. A control object that fails to release is logged and
+  // dropped, and the lock file closed all the same. Never raises.
   void ReleaseHeldLocks();
+  // A control object dropped after a failed release is found again by a walk of its class;
+  // every operation on the register lock calls this first. Never raises.
+  void FindDroppedControlObject();
   // The error reply " Txn=" + code + "::" + AText.
   static void ReplyError(TTransactionData& ATxnObj, const std::string& AText);
 
   THandlerTable FHandlers;
+  // Set when a failed release dropped the control object, until it is found again.
+  bool FControlObjectDropped = false;
   // Client process lock ids and the session each is bound to.
   std::map<std::uint32_t, Platform::TObject*> FBoundLockIds;
 };

@@ -63,6 +63,7 @@ void TRemoteDb::ProcessBuildIndexTxn(TTransactionData& ATxnObj) {
 }
 
 void TRemoteDb::ProcessPutIndexFileTxn(TTransactionData& ATxnObj) {
+  FindDroppedControlObject();
   try {
     Platform::TObject* Holder = LockHolder();
     if (Holder != nullptr && Holder != ATxnObj.Caller())
@@ -81,6 +82,7 @@ void TRemoteDb::ProcessPutIndexFileTxn(TTransactionData& ATxnObj) {
 }
 
 void TRemoteDb::ProcessBuildNewLockFileTxn(TTransactionData& ATxnObj) {
+  FindDroppedControlObject();
   Platform::TObject* Caller = ATxnObj.Caller();
   std::string Failure;
   try {
@@ -113,6 +115,7 @@ void TRemoteDb::ProcessBuildNewLockFileTxn(TTransactionData& ATxnObj) {
 }
 
 bool TRemoteDb::ProcessGetRegObjTxnCanLock(TTransactionData& ATxnObj) {
+  FindDroppedControlObject();
   const std::string_view Request = ATxnObj.TrnData.View();
   const bool Lock = !Request.empty() && Request[0] == 'L';
   const bool Bulk = Lock && Request.size() > 1 && Request[1] == 'E';
@@ -152,6 +155,7 @@ bool TRemoteDb::ProcessGetRegObjTxnCanLock(TTransactionData& ATxnObj) {
 }
 
 void TRemoteDb::ProcessRegisterNewObjectTxn(TTransactionData& ATxnObj) {
+  FindDroppedControlObject();
   Platform::TObject* Caller = ATxnObj.Caller();
   const Platform::UnicodeString Name = Platform::Utf8ToUnicode(ATxnObj.TrnData.View());
   std::string Failure;

@@ -12,6 +12,8 @@
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TKVIndexObject.h"
+#include "Sharevault/TRemDbControlObj.h"
 #include "Wirepact/RemoteDb.h"
 
 namespace {
@@ -195,6 +197,107 @@ TEST_F(RemoteDbSession, AStoredSessionsWholeDatabaseLockIsClearedAtItsStartEndAn
   EXPECT_EQ(Restarted.ClearStaleSessions(), std::vector<std::int32_t>{Number});
   EXPECT_EQ(Restarted.LockIDObj(), nullptr);
   EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+}
+
+// A session's "Lrt" request with the clock injected: an "LE" bulk update holds the register
+// lock through unforced checks for 20 minutes and is ended by the first one after that.
+TEST_F(RemoteDbSession, ABulkUpdateTakenByRequestLastsTwentyMinutes) {
+  OpenDb();
+  Sharevault::TKVSessionObj Session(nullptr, nullptr);
+  Db.NewSessionNoLocks(&Session);
+  const double T = 46000.5;
+  double Now = T;
+  Platform::SetClock([&Now] { return Now; });
+  const auto Lrt = TTransactionData::Create(2, TTransactionTypes::GetRegObj, "Lrt", &Session);
+  Lrt->TrnData = AnsiString("LE");
+  ASSERT_TRUE(Db.ProcessGetRegObjTxnCanLock(*Lrt));
+  ASSERT_TRUE(Db.BulkUpdateInProgress());
+  for (const double Minutes : {10.0, 19.0 + 59.0 / 60}) {
+    Now = T + Minutes / 1440;
+    Db.TimerEventCheckReleaseLocks(false);
+    EXPECT_TRUE(Db.BulkUpdateInProgress()) << Minutes;
+    EXPECT_EQ(Db.LockHolder(), &Session);
+  }
+  EXPECT_FALSE(OtherProcessGetsTheRegisterLock());
+  Now = T + 20.0 / 1440;
+  Db.TimerEventCheckReleaseLocks(false);
+  EXPECT_FALSE(Db.BulkUpdateInProgress());
+  EXPECT_EQ(Db.LockHolder(), nullptr);
+  EXPECT_EQ(Db.LockTimeOut(), 0.0);
+  EXPECT_NE(LogText().find("TimerEventCheckReleaseLocks Locks Released"), std::string::npos);
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+}
+
+// The control object cannot store its release (another database object holds its record):
+// the failure is logged, the copy dropped, the lock file closed all the same; the next
+// operation on the register lock finds the control object again by walking its class.
+TEST_F(RemoteDbSession, AControlObjectThatFailsToReleaseIsDroppedAndFoundAgain) {
+  OpenDb();
+  Sharevault::TKVSessionObj Session(nullptr, nullptr);
+  Db.NewSessionNoLocks(&Session);
+  const auto Lrt = [&] {
+    const auto Txn = TTransactionData::Create(1, TTransactionTypes::GetRegObj, "Lrt", &Session);
+    Txn->TrnData = AnsiString("L");
+    return Db.ProcessGetRegObjTxnCanLock(*Txn);
+  };
+  ASSERT_TRUE(Lrt());
+  ASSERT_NE(Db.DBRemControlObj(), nullptr);
+
+  Sharevault::TKVMultiUserDBObjectFile Blocker;
+  Blocker.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
+  Sharevault::TKVIndexObject* Control = Blocker.IndexObjByRefNo(1);
+  ASSERT_TRUE(Blocker.LockUnlockIndex(Control, true, 0));
+  Db.TimerEventCheckReleaseLocks(true);
+  EXPECT_NE(LogText().find("TimerEventCheckReleaseLocks Exception:ReleaseRegisterLock 4::"),
+            std::string::npos);
+  EXPECT_EQ(Db.DBRemControlObj(), nullptr);
+  EXPECT_FALSE(Db.HoldsRemoteLock());
+  EXPECT_EQ(Db.LockIDObj(), nullptr);
+  ASSERT_TRUE(Blocker.LockUnlockIndex(Control, false, 0));
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+
+  ASSERT_TRUE(Lrt());
+  ASSERT_NE(Db.DBRemControlObj(), nullptr);
+  EXPECT_EQ(Db.DBRemControlObj()->index(), 1);
+  EXPECT_FALSE(OtherProcessGetsTheRegisterLock());
+  const std::string Before = LogText();
+  Db.TimerEventCheckReleaseLocks(true);  // stored this time
+  EXPECT_EQ(LogText().find("TimerEventCheckReleaseLocks Exception:", Before.size()),
+            std::string::npos);
+  EXPECT_NE(Db.DBRemControlObj(), nullptr);
+  EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
+}
+
+// The "Lut" query reads the record as it lies in the prime index file, never the copy in
+// memory; a record past the file's end cannot be read, and the query's reply says so.
+TEST_F(RemoteDbSession, TheLatestRecordIsReadFromTheFileAndNotPastItsEnd) {
+  OpenDb();
+  Sharevault::TKVIndexObject* Index = SharevaultTesting::NewIndex(Db);
+  SharevaultTesting::Save(Db, Index, "latest");
+  const Sharevault::RObjRef OnDisk = Index->CurrentIndexRecord();
+  Index->SetLockId(4242);  // in memory only
+  const Sharevault::RObjRef Read = Db.LatestIndexRecord(Index);
+  EXPECT_EQ(Read.FileOffset, OnDisk.FileOffset);
+  EXPECT_EQ(Read.LastWrite, OnDisk.LastWrite);
+  EXPECT_EQ(Read.LockID, 0u);
+  EXPECT_EQ(Index->LockID(), 4242u);  // the copy is left as it was
+  Index->SetLockId(0);
+  EXPECT_EQ(Db.LatestIndexRecord(nullptr).FileOffset, 0);
+
+  // An entry of the list whose record the file does not hold yet.
+  Sharevault::TIndexObjectList& List = Db.GetListofIndexObjects();
+  const auto Past = static_cast<std::int32_t>(List.size()) + 3;
+  while (static_cast<std::int32_t>(List.size()) <= Past)
+    List.push_back(
+        std::make_unique<Sharevault::TKVIndexObject>(static_cast<std::int32_t>(List.size()), &Db));
+  const std::string Failure = "Failed to Read LatestIndex " + std::to_string(Past);
+  EXPECT_EQ(SharevaultTesting::MessageOf([&] { Db.LatestIndexRecord(List.back().get()); }),
+            Failure);
+  const auto Lut = TTransactionData::Create(0, TTransactionTypes::LkUkInxRc, "Lut", nullptr);
+  Lut->TrnData = List.back()->Serialized() + AnsiString("Q0");
+  Db.ProcessLockUnlockIndexTxn(*Lut);
+  EXPECT_EQ(Lut->Key(), AnsiString("Err"));
+  EXPECT_EQ(Lut->ResponseData, AnsiString("Error: Txn=Lut::N::" + Failure));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The server database object's life around its clients' sessions: the handler table, the start
 // and end of a session, the register lock a session holds between requests and its watch.
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ void TRemoteDb::NewSessionNoLocks(Platform::TObject* AControlObj) {
 }
 
 void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* ASession) {
+  FindDroppedControlObject();
   // The control object records the whole-database lock by the session's object number: a
   // holding of that number is cleared and stored for every process to see.
   auto* Session = dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(ASession);
@@ -143,6 +145,7 @@ void TRemoteDb::GiveUpRemoteLock() {
 }
 
 void TRemoteDb::ReleaseHeldLocks() {
+  FindDroppedControlObject();
   LogAMessage("TimerEventCheckReleaseLocks Locks Released");
   if (FRemoteLockOwner != nullptr) FLockIDObj = FRemoteLockOwner;
   if (DBRemControlObj() != nullptr) {
@@ -150,6 +153,17 @@ void TRemoteDb::ReleaseHeldLocks() {
       DBRemControlObj()->ReleaseRegisterLock();
     } catch (const Platform::Exception& E) {
       LogAMessage(AnsiString("TimerEventCheckReleaseLocks Exception:") + AnsiString(E.Message()));
+      // Its copy may hold a holding it could not store: it is dropped, and read afresh from
+      // the data file at the next operation on the register lock.
+      Sharevault::TRemDbControlObj* Dropped = FDBRemControlObj;
+      FDBRemControlObj = nullptr;
+      FControlObjectDropped = true;
+      try {
+        Sharevault::TKVIndexObject* Holder = Dropped->IndexObj();
+        if (Holder != nullptr && Holder->GetObject() == Dropped) Holder->SetObject(nullptr);
+      } catch (const std::exception& Failure) {
+        LogAMessage(AnsiString("FDBRemControlObj.Free Exception:") + AnsiString(Failure.what()));
+      }
     }
   }
   FRemoteLockRegStream.reset();
@@ -161,6 +175,18 @@ void TRemoteDb::ReleaseHeldLocks() {
   FLockTimeOut = 0;
 }
 
+void TRemoteDb::FindDroppedControlObject() {
+  if (!FControlObjectDropped) return;
+  try {
+    FDBRemControlObj = dynamic_cast<Sharevault::TRemDbControlObj*>(
+        NextPrevObjectByClass(Sharevault::TRemDbControlObj::ClassRef(), false, true, true));
+  } catch (const std::exception& E) {
+    FDBRemControlObj = nullptr;
+    LogAMessage(AnsiString("FindDroppedControlObject::") + AnsiString(E.what()));
+  }
+  if (FDBRemControlObj != nullptr) FControlObjectDropped = false;
+}
+
 void TRemoteDb::TimerEventCheckReleaseLocks(bool AForceRelease) {
   if (!AForceRelease && Platform::Now() < FLockTimeOut) return;
   if (!FRemoteLockRegStream && FLockIDObj == nullptr && !BulkUpdateInProgress()) return;
@@ -168,6 +194,7 @@ void TRemoteDb::TimerEventCheckReleaseLocks(bool AForceRelease) {
 }
 
 void TRemoteDb::RecoverSessionBasedLocks(Platform::TObject* AControlObj) {
+  FindDroppedControlObject();
   try {
     if (DBRemControlObj() == nullptr) {
       LogAMessage("No FDBRemControlObj");
