@@ -132,7 +132,8 @@ bool TKvGeneralBaseEditDialog::CommitForm() {
                       UiSeam::mtError, {UiSeam::mbOK});
   }
   if (!Valid || FExcludeCommit) return Valid;
-  TestWriteIndex();
+  // TestWriteIndex is a test harness's to call: a dialog's override may change its controls
+  // and raise while no harness has set it up, which a user's save must never meet.
   bool Stored = false;
   if (Sharevault::TKVMultiUserDbBaseObj* Object = StoredMainObject()) {
     if (Object->IndexObj() == nullptr) {

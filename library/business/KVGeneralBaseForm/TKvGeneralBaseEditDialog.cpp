@@ -150,9 +150,22 @@ bool TKvGeneralBaseEditDialog::Execute() {
     FillForm(OwnerDialog->FormClassName(), *OwnerDialog);
   }
   const bool Confirmed = Result == mrOk;
-  // Dropped by its object during the run: nobody owns this dialog any more.
-  if (OwnedBefore && StillLive(Base) && !Base->OwnerOf(this)) delete this;
+  // Dropped by its object during the run: nobody owns this dialog any more. A dialog that
+  // left its object never looks at it again (it may be gone).
+  const bool Dropped = FLeftMainObject || (StillLive(Base) && !Base->OwnerOf(this));
+  if (OwnedBefore && Dropped) delete this;
   return Confirmed;
+}
+
+void TKvGeneralBaseEditDialog::LeaveMainObject() {
+  ReleaseMark();
+  if (StillLive(FMainObject)) {
+    if (auto* Base = dynamic_cast<KvDbGeneralBaseObjs::TKvDbBase*>(FMainObject)) {
+      Base->DropForm(this);
+    }
+  }
+  FMainObject = nullptr;
+  FLeftMainObject = true;
 }
 
 void TKvGeneralBaseEditDialog::ShowNonModal() {

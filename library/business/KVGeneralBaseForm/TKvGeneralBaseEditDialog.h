@@ -129,7 +129,8 @@ class TKvGeneralBaseEditDialog : public Platform::TObject, public TKvBaseForm {
   virtual bool FormToObject() = 0;
   // Called in an idle turn for a preloaded dialog. Nothing here.
   virtual void PreloadActivate() {}
-  // A hook for tests of the save. Nothing here.
+  // A hook a test harness calls to make a change before a save; never called by the dialog
+  // itself. Nothing here.
   virtual void TestWriteIndex() {}
 
   // The form counts as changed once it is set up (ControlChanged is every change handler).
@@ -139,6 +140,10 @@ class TKvGeneralBaseEditDialog : public Platform::TObject, public TKvBaseForm {
   void AttachView(std::unique_ptr<TEditDialogView> AView);
   // The dialog takes over filling itself: Execute runs ObjectToForm instead of the show.
   void SetOwnShowHandler() { FAllocatedOnShow = false; }
+  // Before the dialog's own action frees its main object (erasing it): the dialog releases
+  // its mark, its object forgets it (without freeing it) and it forgets its object. A dialog
+  // its object owned then frees itself at the end of Execute.
+  void LeaveMainObject();
 
   bool FExcludeCommit = false;
   bool FSuppressErrorMessage = false;
@@ -168,6 +173,7 @@ class TKvGeneralBaseEditDialog : public Platform::TObject, public TKvBaseForm {
   bool FRunningModally = false;
   bool FMarkedByMe = false;
   bool FInFormShow = false;
+  bool FLeftMainObject = false;
 };
 
 // Every edit dialog alive in the process, oldest first (for saving and restoring the forms a

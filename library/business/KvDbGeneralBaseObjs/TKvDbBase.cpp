@@ -187,12 +187,18 @@ bool TKvDbBase::EditObject(bool AReadOnly, TKVMultiUserDBObjectFile* ADbLink,
     HandBack = Dialog;
     Dialog = NewModalDialog(AOwnerComponent);
   }
+  // The dialog may erase this very object (its cached instance is freed then): nothing of it
+  // is touched after a run that destroyed it.
+  const std::weak_ptr<char> Alive = FAlive;
   struct TEndRun {
     TKvDbBase* Self;
     TKvBaseForm* Ran;
     TKvBaseForm* HandBack;
-    ~TEndRun() { Self->EndModalRun(Ran, HandBack); }
-  } EndRun{this, Dialog, HandBack};
+    const std::weak_ptr<char>& Alive;
+    ~TEndRun() {
+      if (!Alive.expired()) Self->EndModalRun(Ran, HandBack);
+    }
+  } EndRun{this, Dialog, HandBack, Alive};
   if (Dialog == nullptr) return false;
 
   Dialog->SetDataEntryCodes(ADataEntryCodes);
@@ -211,6 +217,7 @@ bool TKvDbBase::EditObject(bool AReadOnly, TKVMultiUserDBObjectFile* ADbLink,
     Platform::OutputDebugString(Text);
     Confirmed = false;
   }
+  if (Alive.expired()) return Confirmed;
   if (FModelEditDlg.get() == Dialog) CarryFormPlacement(Dialog);
   return Confirmed;
 }

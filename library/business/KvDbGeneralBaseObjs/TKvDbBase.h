@@ -107,6 +107,9 @@ class TKvDbBase : public Sharevault::TKVMultiUserDbBaseObj {
   std::int32_t FCarryFormTop = 0;
   std::int32_t FCarryFormLeft = 0;
   TWindowState FCarryWindowsState = TWindowState::wsNormal;
+  // Expires when the object is destroyed: an EditObject whose dialog erased the object learns
+  // so and touches nothing of it afterwards.
+  std::shared_ptr<char> FAlive = std::make_shared<char>(0);
 };
 
 }  // namespace KvDbGeneralBaseObjs
