@@ -1,5 +1,6 @@
 #include "BusinessWidgets/BusinessWindows.h"
 
+#include "BusinessWidgets/TQtAddressEditView.h"
 #include "BusinessWidgets/TQtCityEntryView.h"
 #include "BusinessWidgets/TQtEditDialogView.h"
 #include "BusinessWidgets/TQtFormsHost.h"
@@ -16,6 +17,7 @@ void InstallBusinessWindows(QWidget* MainForm) {
   InstallSpellingWindows();
   KVGeneralBaseForm::InstallIdleTurns(&QtIdleTurns());
   RegisterQtCityEntryDialog();
+  RegisterQtAddressEditDialog();
 }
 
 }  // namespace BusinessWidgets

@@ -49,6 +49,15 @@ class TFakeAddressView : public DlgAddressEdt::TAddressEditView {
       const auto Which = static_cast<TAddressControl>(I);
       Controls_[Which] = std::make_unique<TFakeControl>(KindOf(Which), std::to_string(I));
     }
+    // As the form starts: the search's buttons and grid wait for a search, the alternative
+    // values for the lists that fill them.
+    for (TAddressControl Hidden :
+         {TAddressControl::BtnThisStreet, TAddressControl::BtnThisAddress,
+          TAddressControl::AdvGrdSimilarAddress, TAddressControl::CmbxAddressAlt1,
+          TAddressControl::CmbxAddressAlt2, TAddressControl::LblAddressAlt1,
+          TAddressControl::LblAddressAlt2}) {
+      Controls_[Hidden]->FVisible = false;
+    }
     Controls_[TAddressControl::AdvGrdSimilarAddress]->Rect = {10, 200, 600, 150};
     Controls_[TAddressControl::EdtAddressLocationName]->Rect = {10, 100, 180, 21};
     // The change handlers the window wires, as the Qt window does.
