@@ -162,6 +162,10 @@ TEST_F(AddressDialogTest, ASuburbTypedByHandThatIsNotListedIsRefusedAndTheDialog
     EXPECT_FALSE(W.UserCloses(mrOk));
     EXPECT_THAT(Asked(),
                 ElementsAre("There is an error in the Data Entry::\r\nError :: Bad Suburb"));
+    // Leaving the box marks an entry that is no item.
+    D.CmbxGenExit(C::CmbxSuburbPostCode);
+    EXPECT_EQ(W.Text(C::CmbxSuburbPostCode), "Error");
+    EXPECT_EQ(W.Fake(C::CmbxSuburbPostCode).Color, KVGeneralBaseForm::TComboColor::Yellow);
     W.Pick(C::CmbxSuburbPostCode, "bigtown, 4100");  // case does not matter
     EXPECT_TRUE(W.UserCloses(mrOk));
   }};
@@ -220,6 +224,9 @@ TEST_F(AddressDialogTest, AStoredAddressShowsItsPartsResidentsAndButtonsAndSaves
               "Do you want to make " + S(Bob->FamiliarName()) + " the \"Prime\" Resident?");
     EXPECT_EQ(Home->PrimeResidentNameIdx(), Bob->index());
 
+    // A resident opens in its own dialog; persons have none here.
+    W.ResidentSelected = 0;
+    EXPECT_EQ(MessageOf([&] { D.LbxResidentsDblClick(); }), "No Form For ::TKVDbName");
     W.Fake(C::MMoNotes).SetText(u"Gate code 4321");
     D.MMoNotesExit();
     EXPECT_EQ(W.NotesHeight, 30);
@@ -254,6 +261,7 @@ TEST_F(AddressDialogTest, ThisAddressPutsTheNewPersonAtTheExistingAddress) {
   TKVDbAddressOnly* Waiting = Person->CheckCreateAddress();
   ASSERT_NE(Waiting, nullptr);
   AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
+    EXPECT_EQ(W.FormCaption, u"New Address for " + UnicodeString(Waiting->PrimeResidentName()));
     TypeTwelveMainStreet(W, D);
     ASSERT_EQ(W.Grid.Selection().Top, 1);
     D.BtnThisAddressClick();
@@ -371,6 +379,7 @@ TEST_F(AddressDialogTest, WithoutACityTableTheFormsLogSaysSo) {
 TEST_F(AddressDialogTest, DoubleClickOnTheEditedAddressesOwnRowOpensItReadOnlyOnTop) {
   TKVDbAddressOnly* Home = Stored["12 MAIN ST"];
   const std::int32_t HomeNo = Home->index();
+  AddPerson("BROWN", "JOHN")->SetAddressObj(Home);
   bool InnerRan = false;
   AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
                         ASSERT_TRUE(D.MarkedBeingEdited());
@@ -394,6 +403,9 @@ TEST_F(AddressDialogTest, DoubleClickOnTheEditedAddressesOwnRowOpensItReadOnlyOn
                       [&](TFakeAddressView& W, TDlgEditAddress& D) {
                         InnerRan = true;
                         EXPECT_TRUE(D.FormReadOnly());
+                        EXPECT_EQ(W.FormCaption,
+                                  u"PCID::" + Platform::Utf8ToUnicode(std::to_string(HomeNo)) +
+                                      u" Address Details for John Brown");
                         EXPECT_FALSE(D.MarkedBeingEdited());
                         EXPECT_FALSE(W.Shown(C::PnlEdit));
                         EXPECT_TRUE(W.UserCloses(mrOk));
