@@ -207,6 +207,7 @@ TEST_F(AddressDialogOnQt, ASecondProcessOpeningAnAddressBeingEditedGetsItReadOnl
     auto Other = std::make_unique<KVDbGeneralObj::TAddressDb>();
     Other->Create(Bytewell::AnsiString(BookName.c_str()), Sharevault::DbOpenReadWrite, "", "", 0,
                   false);
+    if (!Other->Logon("clerk", "pw-1")) return 3;
     auto* Mine = dynamic_cast<TKVDbAddressOnly*>(Other->ReadFileObjectByIndex(HomeNo));
     if (Mine == nullptr) return 2;
     Mine->EditObject(false, nullptr, nullptr, 4);

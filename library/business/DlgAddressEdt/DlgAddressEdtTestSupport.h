@@ -16,10 +16,14 @@
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVDbGeneralObj/TCoreConfigManager.h"
+#include "KVDbGeneralObj/TKVConfigBaseObj.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
+#include "KVGeneralBaseForm/DataEntryRights.h"
 #include "KVGeneralBaseForm/KVGeneralBaseFormTestSupport.h"
 #include "KVGeneralBaseForm/KVGeneralBaseFormUnit.h"
+#include "Sharevault/EngineConfig.h"
 #include "UiSeam/GridModel.h"
 #include "UiSeam/UiServices.h"
 
@@ -290,7 +294,7 @@ inline void RegisterFakeAddressDialog(DlgAddressEdt::TSpellControllerSource Spel
 }
 
 // An address database holding SMALLTOWN (4000) and BIGTOWN (4100), with MAIN ST 10, 12 and 14
-// and HIGH RD 3 in SMALLTOWN and MAIN ST 12 in BIGTOWN.
+// and HIGH RD 3 in SMALLTOWN and MAIN ST 12 in BIGTOWN, its clerk logged on.
 class AddressDialogTest : public KVDbGeneralObjTesting::BusinessRecordsTest {
  protected:
   void SetUp() override {
@@ -302,6 +306,17 @@ class AddressDialogTest : public KVDbGeneralObjTesting::BusinessRecordsTest {
     RegisterFakeAddressDialog();
     Book = std::make_unique<TAddressDb>();
     Book->Create(AnsiString(Base("Book").c_str()), Sharevault::DbCreate, "", "", 0, false);
+    // Two users: the first made holds every privilege, the clerk only data entry; the clerk
+    // is logged on.
+    Sharevault::EngineConfig().PasswordIterations = 1;
+    Book->SupressMandatoryCheck = true;
+    KVDbGeneralObj::TCoreConfigManager* Manager = Book->GetConfigurationObj();
+    ASSERT_NE(Manager->CreateNewUser("boss", "pw-0"), nullptr);
+    KVDbGeneralObj::TKVConfigBaseObj* Clerk = Manager->CreateNewUser("clerk", "pw-1");
+    ASSERT_NE(Clerk, nullptr);
+    Clerk->SetPrivilages(KVGeneralBaseForm::DataEntryPrivilege);
+    ASSERT_TRUE(Clerk->SaveToDb());
+    ASSERT_TRUE(Book->Logon("clerk", "pw-1"));
     KVDbGeneralObj::TCoreAddressObj* Table = Book->GetCoreAddressObj();
     Small = Table->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
     Big = Table->InsertEntry("BIGTOWN", "4100", "QLD", "AUSTRALIA", 0);

@@ -19,7 +19,6 @@
 #include "KvDbGeneralBaseObjs/TEditDialogClass.h"
 #include "Platform/Exception.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
-#include "Textloom/CharFilters.h"
 #include "Textloom/StreetTypes.h"
 #include "UiSeam/MessageBox.h"
 
@@ -122,18 +121,6 @@ UnicodeString TDlgEditAddress::Text(TAddressControl Which) {
   return Control != nullptr ? Control->Text() : UnicodeString();
 }
 
-UnicodeString TDlgEditAddress::AltValueCaption(const UnicodeString& AValue, bool AFirst) const {
-  const UnicodeString Value = AValue == u"No Details Loaded" ? UnicodeString() : AValue;
-  if (Value.empty()) return Value;
-  TAddressDb* Global = KVDbGeneralObj::GlobalAddressDb();
-  TCoreConfigManager* Manager =
-      Global != nullptr ? KVDbGeneralObj::AddressDbSettings().ConfigurationObj(Global) : nullptr;
-  if (Manager == nullptr) return Value;
-  const UnicodeString Label = Platform::Trim(Textloom::AlphaNumeric(
-      AFirst ? Manager->AddressAlt1LabelValue : Manager->AddressAlt2LabelValue, true));
-  return Label + u"::" + Value;
-}
-
 // Filling the form:
 //  1. only with a database link and an address;
 //  2. the notes are spelt with the injected controller;
@@ -184,10 +171,8 @@ void TDlgEditAddress::ObjectToForm() {
   const UnicodeString Line2 = A->Address2();
   FWindow->SetCaption(TAddressControl::LblOwnerName, A->PrimeResidentName());
   FWindow->SetCaption(TAddressControl::LblAddress, UnicodeString(A->Address1()) + u"  " + Line2);
-  FWindow->SetCaption(TAddressControl::LblAltValue1Readonly,
-                      AltValueCaption(A->AddressAlt1Value(), true));
-  FWindow->SetCaption(TAddressControl::LblAltValue2Readonly,
-                      AltValueCaption(A->AddressAlt2Value(), false));
+  FWindow->SetCaption(TAddressControl::LblAltValue1Readonly, A->AltValue1AsCaption());
+  FWindow->SetCaption(TAddressControl::LblAltValue2Readonly, A->AltValue2AsCaption());
   {
     TFlagScope Guard(FInAddressChange);
     if (auto* Notes = FWindow->Control(TAddressControl::MMoNotes)) {

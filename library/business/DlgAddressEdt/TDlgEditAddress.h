@@ -121,7 +121,6 @@ class TDlgEditAddress : public TKvGeneralBaseEditDialog {
   void FillResidents(KVDbGeneralObj::TKVDbAddressOnly& A);
   void SearchAndShow(std::optional<TAddressControl> Sender);
   void HideSearchControls();
-  UnicodeString AltValueCaption(const UnicodeString& AValue, bool AFirst) const;
 
   TAddressEditView* FWindow = nullptr;
   TDialogMenu FMenu;

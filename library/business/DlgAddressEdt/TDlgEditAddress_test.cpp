@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "DlgAddressEdt/DlgAddressEdtTestSupport.h"
-#include "KVDbGeneralObj/AddressDbSettings.h"
-#include "KVDbGeneralObj/ConfigManagerTestSupport.h"
 #include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "KVDbGeneralObj/TKVConfigBaseObj.h"
 #include "KVDbGeneralObj/TKVDbName.h"
@@ -200,7 +198,7 @@ TEST_F(AddressDialogTest, AStoredAddressShowsItsPartsResidentsAndButtonsAndSaves
     EXPECT_EQ(D.ResidentNumbers(), (std::vector<std::int32_t>{Ann->index(), Bob->index()}));
     EXPECT_TRUE(W.Shown(C::LbxResidents));
     EXPECT_FALSE(W.Shown(C::BtnNoFixedAddressCancel));
-    EXPECT_FALSE(W.Shown(C::BtnEraseAddress));  // no user holds $20
+    EXPECT_FALSE(W.Shown(C::BtnEraseAddress));  // the clerk lacks $20
     EXPECT_FALSE(W.Shown(C::AdvGrdSimilarAddress));
     EXPECT_TRUE(W.Shown(C::BtnShowAddressLists));
     EXPECT_EQ(W.Caption(C::BtnShowAddressLists), u"Similar Addresses");
@@ -415,34 +413,7 @@ TEST_F(AddressDialogTest, DoubleClickOnTheEditedAddressesOwnRowOpensItReadOnlyOn
   EXPECT_EQ(S(Home->Notes()), "Still editing");
 }
 
-// A configuration manager with two users: jane (every privilege) and joe (data entry only).
-class AddressDialogUsersTest : public AddressDialogTest {
- protected:
-  void SetUp() override {
-    AddressDialogTest::SetUp();
-    Sharevault::EngineConfig().PasswordIterations = 1;
-    Manager = new TCoreConfigManager(nullptr, nullptr);
-    ASSERT_TRUE(Book->WriteIndexedObject(Manager));
-    Settings.AddressDb = true;
-    Settings.Manager = Manager;
-    KVDbGeneralObj::InstallAddressDbSettings(&Settings);
-    ASSERT_NE(Manager->CreateNewUser("jane", "pw-1"), nullptr);
-    KVDbGeneralObj::TKVConfigBaseObj* Joe = Manager->CreateNewUser("joe", "pw-2");
-    ASSERT_NE(Joe, nullptr);
-    Joe->SetPrivilages(KVGeneralBaseForm::DataEntryPrivilege);
-    ASSERT_TRUE(Joe->SaveToDb());
-  }
-  void TearDown() override {
-    KVDbGeneralObj::InstallAddressDbSettings(nullptr);
-    AddressDialogTest::TearDown();
-  }
-
-  KVDbGeneralObjTesting::TTestAddressDbSettings Settings;
-  TCoreConfigManager* Manager = nullptr;
-};
-
-TEST_F(AddressDialogUsersTest, OnlyAUserWithTheErasePrivilegeSeesEraseOnAStoredAddress) {
-  ASSERT_TRUE(Manager->Logon("joe", "pw-2"));
+TEST_F(AddressDialogTest, OnlyAUserWithTheErasePrivilegeSeesEraseOnAStoredAddress) {
   bool EraseShown = true;
   AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress&) {
     EraseShown = W.Shown(C::BtnEraseAddress);
@@ -451,7 +422,7 @@ TEST_F(AddressDialogUsersTest, OnlyAUserWithTheErasePrivilegeSeesEraseOnAStoredA
   Stored["10 MAIN ST"]->EditObject(false, nullptr, nullptr, 4);
   EXPECT_FALSE(EraseShown);
 
-  ASSERT_TRUE(Manager->Logon("jane", "pw-1"));
+  ASSERT_TRUE(Book->Logon("boss", "pw-0"));
   Stored["10 MAIN ST"]->EditObject(false, nullptr, nullptr, 4);
   EXPECT_TRUE(EraseShown);
   // Never on a new address.
@@ -460,8 +431,8 @@ TEST_F(AddressDialogUsersTest, OnlyAUserWithTheErasePrivilegeSeesEraseOnAStoredA
   EXPECT_FALSE(EraseShown);
 }
 
-TEST_F(AddressDialogUsersTest, EraseAsksYesThenNoAndThenErasesAndCloses) {
-  ASSERT_TRUE(Manager->Logon("jane", "pw-1"));
+TEST_F(AddressDialogTest, EraseAsksYesThenNoAndThenErasesAndCloses) {
+  ASSERT_TRUE(Book->Logon("boss", "pw-0"));
   TKVDbAddressOnly* Home = Stored["14 MAIN ST"];
   const std::int32_t HomeNo = Home->index();
   TKVDbName* Ann = AddPerson("JONES", "ANN");
