@@ -112,15 +112,7 @@ class TWireClient {
       Error = E;
       Done = true;
     });
-    FIo.restart();
-    FIo.run_for(std::chrono::milliseconds(TimeoutMs));
-    if (!Done) {
-      FSocket.cancel();
-      FIo.restart();
-      FIo.run();
-      return false;
-    }
-    return !Error;
+    return RunRead(Done, TimeoutMs) && !Error;
   }
 
   // True when the server closes the connection (within TimeoutMs) without sending anything.
@@ -135,15 +127,8 @@ class TWireClient {
       Got = N;
       Done = true;
     });
-    FIo.restart();
-    FIo.run_for(std::chrono::milliseconds(TimeoutMs));
-    if (!Done) {
-      FSocket.cancel();
-      FIo.restart();
-      FIo.run();
-      return false;
-    }
-    return Got == 0 && (Error == asio::error::eof || Error == asio::error::connection_reset);
+    return RunRead(Done, TimeoutMs) && Got == 0 &&
+           (Error == asio::error::eof || Error == asio::error::connection_reset);
   }
 
   TFrame ReadFrame() {
@@ -221,6 +206,18 @@ class TWireClient {
   std::string SessionKey;
 
  private:
+  // Runs the read started on the socket until it completes (Done) or TimeoutMs pass; a read
+  // still pending then is cancelled and run to its end. True when it completed in time.
+  bool RunRead(const bool& Done, int TimeoutMs) {
+    FIo.restart();
+    FIo.run_for(std::chrono::milliseconds(TimeoutMs));
+    if (Done) return true;
+    FSocket.cancel();
+    FIo.restart();
+    FIo.run();
+    return false;
+  }
+
   asio::io_context FIo;
   asio::ip::tcp::socket FSocket{FIo};
 };
