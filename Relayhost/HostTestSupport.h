@@ -1,7 +1,8 @@
 #pragma once
 // The tests' server setting: a scratch folder with a served folder holding two databases made
 // by the engine, access rights beside it (outside the served folder) and a default personality
-// file; a host in process on it, or the relayhost program started on it.
+// file; a host in process on it, or the relayhost program started on it; RemoteClientTest makes
+// the test process a remote database's client as well.
 //
 //   [AUTHORIZE]  TESTCLIENT01  OTHERCLIENT1  10.1.2.3  127.0.0.1
 //   [DATABASES]  CLIENTS  OPENDB  GHOST (listed, but no file)
@@ -11,16 +12,21 @@
 // The default personality is HOSTDEFAULT9. CLIENTS is stored as "Clients.VDB", so it is found
 // only by a match without regard to case.
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "KVHTTPConnection/HttpStartUp.h"
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
+#include "Platform/Delay.h"
 #include "PlatformTesting/ProgramUnderTest.h"
 #include "PlatformTesting/TempDir.h"
 #include "Relayhost/Host.h"
@@ -40,6 +46,22 @@ inline const char* const DefaultPersonality = "HOSTDEFAULT9";
 inline void MakeDatabase(const std::string& Base) {
   Sharevault::TKVMultiUserDBObjectFile Db;
   Db.Open(Bytewell::AnsiString(Base.c_str()), Sharevault::DbCreate);
+}
+
+// The byte at I of a long patterned reply, which tests check in samples.
+inline char PatternByte(std::size_t I) { return static_cast<char>(I * 13 + I / 7); }
+
+// Gives Host a "Pot" handler that answers with as many pattern bytes as the request's body
+// says (in decimal): replies of any length on demand.
+inline void ServePatternedReplies(Relayhost::THost& Host) {
+  Host.SetTestHandler(Wirepact::TTransactionTypes::PopObj,
+                      [](Wirepact::TRemoteDb&, Wirepact::TTransactionData& Txn) {
+                        std::string Body(std::stoul(Txn.TrnData.ToStdString()), '\0');
+                        for (std::size_t I = 0; I < Body.size(); ++I) Body[I] = PatternByte(I);
+                        Txn.ResponseData = Bytewell::AnsiString(std::string_view(Body));
+                        Txn.SetEvent();
+                        return true;
+                      });
 }
 
 class HostTest : public ::testing::Test {
@@ -122,6 +144,37 @@ class HostTest : public ::testing::Test {
 
   PlatformTesting::TTempDir Dir;
   int Port = 0;
+};
+
+// The setting with this test process as a remote database's client as well: the client's units
+// started, its log (in the user's data folder) inside the test's folder, and the engine's retries
+// for a held lock passing at once, so that a refusal shows without waiting.
+class RemoteClientTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    Farvault::FarvaultStartUp();
+    KVHTTPConnection::HttpStartUp();
+    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
+    Platform::SetDelay([](std::int64_t) {});
+  }
+  void TearDown() override {
+    Platform::SetDelay(nullptr);
+    KVHTTPConnection::HttpShutDown();
+    Farvault::FarvaultShutDown();
+    HostTest::TearDown();
+  }
+
+  // The text of the failure of Action; "no failure" when there is none.
+  template <typename F>
+  static std::string FailureOf(F Action) {
+    try {
+      Action();
+    } catch (const std::exception& E) {
+      return E.what();
+    }
+    return "no failure";
+  }
 };
 
 }  // namespace RelayhostTesting

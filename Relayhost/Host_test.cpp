@@ -22,15 +22,7 @@ using Wirepact::TTransactionTypes;
 using HostInProcess = HostTest;
 
 TEST_F(HostInProcess, LongRepliesComeInChunksOfAtMost100000Bytes) {
-  auto Host = StartHost({}, [](THost& H) {
-    H.SetTestHandler(TTransactionTypes::PopObj, [](TRemoteDb&, TTransactionData& Txn) {
-      std::string Body(std::stoul(Txn.TrnData.ToStdString()), '\0');
-      for (std::size_t I = 0; I < Body.size(); ++I) Body[I] = static_cast<char>(I * 13 + I / 7);
-      Txn.ResponseData = Bytewell::AnsiString(std::string_view(Body));
-      Txn.SetEvent();
-      return true;
-    });
-  });
+  auto Host = StartHost({}, RelayhostTesting::ServePatternedReplies);
   auto Client = Admitted();
   const struct {
     int TextLength;  // the reply text, code included
@@ -47,7 +39,7 @@ TEST_F(HostInProcess, LongRepliesComeInChunksOfAtMost100000Bytes) {
     EXPECT_EQ(Reply.Code, "Pot");
     ASSERT_EQ(Reply.Body.size(), static_cast<std::size_t>(Case.TextLength - 3));
     for (std::size_t I = 0; I < Reply.Body.size(); I += 9973)
-      ASSERT_EQ(Reply.Body[I], static_cast<char>(I * 13 + I / 7)) << I;
+      ASSERT_EQ(Reply.Body[I], RelayhostTesting::PatternByte(I)) << I;
     EXPECT_EQ(Chunks, Case.Chunks) << Case.TextLength;
   }
 }

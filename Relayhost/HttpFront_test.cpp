@@ -97,21 +97,13 @@ TEST_F(HttpGateway, HandshakeGivesASessionValueAndAnIdThatLaterRequestsUse) {
 }
 
 TEST_F(HttpGateway, RepliesAreWholeHowEverLongAndBadBodiesGetErr) {
-  auto Host = StartGateway({}, [](THost& H) {
-    H.SetTestHandler(TTransactionTypes::PopObj, [](TRemoteDb&, TTransactionData& Txn) {
-      std::string Body(std::stoul(Txn.TrnData.ToStdString()), '\0');
-      for (std::size_t I = 0; I < Body.size(); ++I) Body[I] = static_cast<char>(I * 13 + I / 7);
-      Txn.ResponseData = Bytewell::AnsiString(std::string_view(Body));
-      Txn.SetEvent();
-      return true;
-    });
-  });
+  auto Host = StartGateway({}, RelayhostTesting::ServePatternedReplies);
   auto Client = Admitted();
   const RelayhostTesting::TFrame Long = Client->Request("Pot", "250000");
   EXPECT_EQ(Long.Code, "Pot");
   ASSERT_EQ(Long.Body.size(), 250000u);
   for (std::size_t I = 0; I < Long.Body.size(); I += 9973)
-    ASSERT_EQ(Long.Body[I], static_cast<char>(I * 13 + I / 7)) << I;
+    ASSERT_EQ(Long.Body[I], RelayhostTesting::PatternByte(I)) << I;
 
   const struct {
     const char* What;
