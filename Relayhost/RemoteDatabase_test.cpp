@@ -29,24 +29,8 @@ namespace {
 using Bytewell::AnsiString;
 using Farvault::TKVMultiUserDBRemote;
 
-class RemoteDatabase : public RelayhostTesting::HostTest {
+class RemoteDatabase : public RelayhostTesting::RemoteClientTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    Farvault::FarvaultStartUp();
-    KVHTTPConnection::HttpStartUp();
-    // The remote log goes to the user's data folder: here, inside the test's folder.
-    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
-    // The engine's retries for a held lock pass at once: a refusal shows without waiting.
-    Platform::SetDelay([](std::int64_t) {});
-  }
-  void TearDown() override {
-    Platform::SetDelay(nullptr);
-    KVHTTPConnection::HttpShutDown();
-    Farvault::FarvaultShutDown();
-    HostTest::TearDown();
-  }
-
   // A remote database on the served CLIENTS, opened with Personality in Mode.
   std::unique_ptr<TKVMultiUserDBRemote> OpenRemote(const char* Personality = "TESTCLIENT01",
                                                    std::uint16_t Mode = Sharevault::DbOpenReadWrite,
@@ -59,17 +43,6 @@ class RemoteDatabase : public RelayhostTesting::HostTest {
     Db->Create(AnsiString("C:\\Data\\Clients.VDB"), Mode, AnsiString(), AnsiString("127.0.0.1"),
                AtPort < 0 ? Port : AtPort, false, Settings);
     return Db;
-  }
-
-  // The text of the failure of Action; "no failure" when there is none.
-  template <typename F>
-  static std::string FailureOf(F Action) {
-    try {
-      Action();
-    } catch (const std::exception& E) {
-      return E.what();
-    }
-    return "no failure";
   }
 
   // Whether a local process can take the register lock of the served database now.

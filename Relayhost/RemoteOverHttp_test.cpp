@@ -18,14 +18,10 @@ namespace {
 using Bytewell::AnsiString;
 using Farvault::TKVMultiUserDBRemote;
 
-class RemoteOverHttp : public RelayhostTesting::HostTest {
+class RemoteOverHttp : public RelayhostTesting::RemoteClientTest {
  protected:
   void SetUp() override {
-    HostTest::SetUp();
-    Farvault::FarvaultStartUp();
-    KVHTTPConnection::HttpStartUp();
-    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
-    Platform::SetDelay([](std::int64_t) {});
+    RemoteClientTest::SetUp();
     Server = StartProgram({"--http-port", "0"});
     const std::string Line = Server->ReadLine(60000);
     EXPECT_EQ(Line.rfind("http-port ", 0), 0u) << Line;
@@ -33,10 +29,7 @@ class RemoteOverHttp : public RelayhostTesting::HostTest {
   }
   void TearDown() override {
     Server.reset();
-    Platform::SetDelay(nullptr);
-    KVHTTPConnection::HttpShutDown();
-    Farvault::FarvaultShutDown();
-    HostTest::TearDown();
+    RemoteClientTest::TearDown();
   }
 
   std::unique_ptr<TKVMultiUserDBRemote> Open(const std::string& ServerText, bool Http = false,
@@ -51,16 +44,6 @@ class RemoteOverHttp : public RelayhostTesting::HostTest {
 
   std::string Gateway() const {
     return "http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe";
-  }
-
-  template <typename F>
-  static std::string FailureOf(F Action) {
-    try {
-      Action();
-    } catch (const std::exception& E) {
-      return E.what();
-    }
-    return "no failure";
   }
 
   std::unique_ptr<PlatformTesting::TProgramUnderTest> Server;
