@@ -17,36 +17,15 @@ namespace {
 using Sharevault::DbOpenReadWrite;
 using Sharevault::RObjRef;
 
-Platform::UnicodeString PathU(const std::string& Name) {
-  return Sharevault::ToPlatformName(AnsiString(Name.c_str()));
-}
-
-class IndexRecoveryTest : public StoredObjectTest {
+class IndexRecoveryTest : public DbFilesTest {
  protected:
-  // Stores Count records named "r<i>" in a new database and closes it; their numbers.
-  std::vector<std::int32_t> MakeRecords(int Count) {
-    std::vector<std::int32_t> Numbers;
-    auto Db = OpenDb(DbOpenReadWrite);
-    for (int I = 0; I < Count; ++I) {
-      Numbers.push_back(AddRecord(*Db, ("r" + std::to_string(I)).c_str(), I));
-    }
-    return Numbers;
-  }
-  std::string Path(const char* Ext) const { return Base() + Ext; }
-  bool Exists(const char* Ext) const { return Platform::FileExists(PathU(Path(Ext))); }
-  void Remove(const char* Ext) const { std::remove(Path(Ext).c_str()); }
+  // Writes Value as a 32-bit little-endian word at Offset.
   void PatchWord(const char* Ext, std::int64_t Offset, std::uint32_t Value) const {
-    std::string Bytes = FileBytes(Ext);
-    for (int I = 0; I < 4; ++I) {
-      Bytes[static_cast<std::size_t>(Offset) + I] = static_cast<char>(Value >> (8 * I));
-    }
-    PlatformTesting::WriteFileBytes(Path(Ext), Bytes);
+    std::string Word;
+    for (int I = 0; I < 4; ++I) Word.push_back(static_cast<char>(Value >> (8 * I)));
+    PatchBytes(Ext, Offset, Word);
   }
   std::uint32_t DataWord(std::int64_t Offset) const { return WordIn(FileBytes(".VDB"), Offset); }
-  std::string ReadName(TKVMultiUserDBObjectFile& Db, std::int32_t N) {
-    TTestRecord* Record = ReadRecord(Db, N);
-    return Record == nullptr ? std::string("(none)") : S(Record->Name);
-  }
   std::string OpenMessage() {
     return MessageOf([this] { OpenDb(DbOpenReadWrite).reset(); });
   }
@@ -73,7 +52,8 @@ TEST_F(IndexRecoveryTest, LostPrimeIndexIsRebuiltFromTheBlocks) {
     if (std::string(Road) == "deleted") {
       Remove(".VIX");
     } else {
-      ASSERT_TRUE(Platform::RenameFile(PathU(Path(".VIX")), PathU(Path(".VIB"))));
+      ASSERT_TRUE(
+          Platform::RenameFile(PlatformFileName(Path(".VIX")), PlatformFileName(Path(".VIB"))));
     }
     Tick();
     auto Db = OpenDb(DbOpenReadWrite);

@@ -18,32 +18,12 @@ namespace {
 using PlatformTesting::TChildProcess;
 using Sharevault::DbOpenReadWrite;
 
-Platform::UnicodeString RepairPathU(const std::string& Name) {
-  return Sharevault::ToPlatformName(AnsiString(Name.c_str()));
-}
-
-class IndexRepairTest : public StoredObjectTest {
+class IndexRepairTest : public DbFilesTest {
  protected:
   void SetUp() override {
-    StoredObjectTest::SetUp();
+    DbFilesTest::SetUp();
     // The engine's waits are counted, not spent.
     Platform::SetDelay([this](std::int64_t Ms) { Waited += Ms; });
-  }
-  std::vector<std::int32_t> MakeRecords(int Count) {
-    std::vector<std::int32_t> Numbers;
-    auto Db = OpenDb(DbOpenReadWrite);
-    for (int I = 0; I < Count; ++I) {
-      Numbers.push_back(AddRecord(*Db, ("r" + std::to_string(I)).c_str(), I));
-    }
-    return Numbers;
-  }
-  std::string Path(const char* Ext) const { return Base() + Ext; }
-  bool Exists(const char* Ext) const { return Platform::FileExists(RepairPathU(Path(Ext))); }
-  void Remove(const char* Ext) const { std::remove(Path(Ext).c_str()); }
-  void PatchBytes(const char* Ext, std::int64_t Offset, const std::string& With) const {
-    std::string Bytes = FileBytes(Ext);
-    Bytes.replace(static_cast<std::size_t>(Offset), With.size(), With);
-    PlatformTesting::WriteFileBytes(Path(Ext), Bytes);
   }
   // Points record N of the prime index at Offset.
   void PointRecordAt(std::int32_t N, std::int64_t Offset) const {
@@ -51,11 +31,6 @@ class IndexRepairTest : public StoredObjectTest {
     for (int I = 0; I < 8; ++I) Word.push_back(static_cast<char>(Offset >> (8 * I)));
     PatchBytes(".VIX", 24 * static_cast<std::int64_t>(N), Word);
   }
-  std::string ReadName(TKVMultiUserDBObjectFile& Db, std::int32_t N) {
-    TTestRecord* Record = ReadRecord(Db, N);
-    return Record == nullptr ? std::string("(none)") : S(Record->Name);
-  }
-
   std::int64_t Waited = 0;
 };
 
@@ -65,7 +40,7 @@ TEST_F(IndexRepairTest, ARebuildWithoutTheRegisterLockFailsAndLeavesNoPrimeIndex
   const std::vector<std::int32_t> N = MakeRecords(2);
   Remove(".VIX");
   TChildProcess Holder([this](TChildProcess& Self) {
-    Platform::TFileStream Lock(RepairPathU(Path(".VIL")),
+    Platform::TFileStream Lock(PlatformFileName(Path(".VIL")),
                                Platform::fmOpenReadWrite | Platform::fmShareExclusive);
     Self.Signal();
     Self.WaitForParent();
@@ -155,7 +130,7 @@ TEST_F(IndexRepairTest, ForceIndexRebuildSetsThePrimeIndexAsideAndClosesTheObjec
   Db->ForceIndexRebuild();
   EXPECT_FALSE(Exists(".VIX"));
   EXPECT_EQ(FileBytes(".vbx"), Before);
-  EXPECT_NEAR(Platform::FileDateToDateTime(Platform::FileAge(RepairPathU(Path(".vbx")))), FNow,
+  EXPECT_NEAR(Platform::FileDateToDateTime(Platform::FileAge(PlatformFileName(Path(".vbx")))), FNow,
               3.0 / 86400);
   for (const auto& Call : std::vector<std::function<void()>>{
            [&] { Db->ReadFileObjectByIndex(N[0]); },

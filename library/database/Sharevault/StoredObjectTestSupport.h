@@ -2,17 +2,21 @@
 // Stored business classes and a fixture for the tests of stored objects: a database with the
 // classes registered, opened in the scratch folder, and helpers that look at its files.
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/StreamIO.h"
 #include "Platform/Clock.h"
+#include "Platform/FileServices.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
+#include "Sharevault/DbNames.h"
 #include "Sharevault/RObjRef.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/TDbPersistentChildObj.h"
@@ -123,6 +127,39 @@ class StoredObjectTest : public SharevaultTest {
   std::string LogText() const { return FileBytes(".log"); }
 
   Platform::TDateTime FNow = Platform::EncodeDate(2026, 12, 16) + 0.5;
+};
+
+// A file name in the form the platform's file services take.
+inline Platform::UnicodeString PlatformFileName(const std::string& Name) {
+  return Sharevault::ToPlatformName(AnsiString(Name.c_str()));
+}
+
+// The stored-object setting for tests that remove, damage and rebuild a database's files.
+class DbFilesTest : public StoredObjectTest {
+ protected:
+  // Stores Count records named "r<i>" with the value i and closes the database; their numbers.
+  std::vector<std::int32_t> MakeRecords(int Count) {
+    std::vector<std::int32_t> Numbers;
+    auto Db = OpenDb(Sharevault::DbOpenReadWrite);
+    for (int I = 0; I < Count; ++I) {
+      Numbers.push_back(AddRecord(*Db, ("r" + std::to_string(I)).c_str(), I));
+    }
+    return Numbers;
+  }
+  std::string Path(const char* Ext) const { return Base() + Ext; }
+  bool Exists(const char* Ext) const { return Platform::FileExists(PlatformFileName(Path(Ext))); }
+  void Remove(const char* Ext) const { std::remove(Path(Ext).c_str()); }
+  // Writes With over the file's bytes at Offset.
+  void PatchBytes(const char* Ext, std::int64_t Offset, const std::string& With) const {
+    std::string Bytes = FileBytes(Ext);
+    Bytes.replace(static_cast<std::size_t>(Offset), With.size(), With);
+    PlatformTesting::WriteFileBytes(Path(Ext), Bytes);
+  }
+  // The name of record N as Db reads it; "(none)" when N reads as no TTestRecord.
+  std::string ReadName(TKVMultiUserDBObjectFile& Db, std::int32_t N) {
+    TTestRecord* Record = ReadRecord(Db, N);
+    return Record == nullptr ? std::string("(none)") : S(Record->Name);
+  }
 };
 
 }  // namespace SharevaultTesting
