@@ -25,17 +25,10 @@ using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
 
 class SupIndexObjects : public SharevaultTesting::SupIndexTest {
  protected:
-  TEntries OnDisk(char Slot = '0') {
-    TKVSupIndexRef Reader(
-        Slot <= '9' ? static_cast<TIndexRef>(Slot - '0') : static_cast<TIndexRef>(Slot - 'A' + 10),
-        AnsiString(Base().c_str()));
-    return Entries(*Reader.IndexList());
-  }
   static std::string KeyOfFound(TKVMultiUserDbBaseObj* Obj) {
     auto* Keyed = dynamic_cast<TKeyedObj*>(Obj);
     return Keyed != nullptr ? SharevaultTesting::S(Keyed->Key) : "(none)";
   }
-  std::string Log() const { return ReadFileBytes(Base() + ".log"); }
 };
 
 TEST_F(SupIndexObjects, SavedObjectsAreFoundByKeyAndInKeyOrder) {

@@ -30,12 +30,6 @@ using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
 
 class SupIndexProcesses : public SharevaultTesting::SupIndexTest {
  protected:
-  TEntries OnDisk(char Slot = '0') {
-    TKVSupIndexRef Reader(
-        Slot <= '9' ? static_cast<TIndexRef>(Slot - '0') : static_cast<TIndexRef>(Slot - 'A' + 10),
-        AnsiString(Base().c_str()));
-    return Entries(*Reader.IndexList());
-  }
   // A child that opens the index file of Slot with Mode, signals, and keeps it open until
   // released; it signals again once it has closed it.
   TChildProcess HoldIndexFile(char Slot, std::uint16_t Mode) {
@@ -49,7 +43,6 @@ class SupIndexProcesses : public SharevaultTesting::SupIndexTest {
       return 0;
     });
   }
-  std::string Log() const { return ReadFileBytes(Base() + ".log"); }
 };
 
 // Four processes save their own objects under new keys round after round, each round at the

@@ -37,15 +37,9 @@ class SupIndexUpkeep : public SharevaultTesting::SupIndexTest {
     Platform::SetClock(nullptr);
     SupIndexTest::TearDown();
   }
-  TEntries OnDisk(char Slot = '0') {
-    TKVSupIndexRef Reader(static_cast<TIndexRef>(Slot <= '9' ? Slot - '0' : Slot - 'A' + 10),
-                          AnsiString(Base().c_str()));
-    return Entries(*Reader.IndexList());
-  }
   Platform::TFileStamp Stamp(char Slot = '0') const {
     return Platform::FileStampOf(Platform::Utf8ToUnicode(IndexFile(Slot)));
   }
-  std::string Log() const { return ReadFileBytes(Base() + ".log"); }
 
   Platform::TDateTime Clock = UpkeepNow;
 };
