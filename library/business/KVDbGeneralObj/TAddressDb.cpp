@@ -58,8 +58,9 @@ TAddressDb::~TAddressDb() {
 
 void TAddressDb::Create(const AnsiString& ADbFileName, std::uint16_t AOpenMode,
                         const AnsiString& AEncryptionKey, const AnsiString& AServerName, int APort,
-                        bool AHTTP) {
-  TKVMultiUserDBRemote::Create(ADbFileName, AOpenMode, AEncryptionKey, AServerName, APort, AHTTP);
+                        bool AHTTP, Farvault::TTCPConnectionSettings ASettings) {
+  TKVMultiUserDBRemote::Create(ADbFileName, AOpenMode, AEncryptionKey, AServerName, APort, AHTTP,
+                               ASettings);
   if (RegisterGlobalAddressDb) {
     TRegistrations& Reg = Registrations();
     if (Reg.Global != nullptr) LogAMessage("Duplicated Address Dbs");

@@ -80,7 +80,7 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // Address Dbs" when one was registered already) and shows engine messages as timed messages.
   void Create(const AnsiString& ADbFileName, std::uint16_t AOpenMode,
               const AnsiString& AEncryptionKey, const AnsiString& AServerName, int APort,
-              bool AHTTP);
+              bool AHTTP, Farvault::TTCPConnectionSettings ASettings = {});
 
   // ---- Engine hooks -----------------------------------------------------------------------
   // The base's indexes, then idx0 with AddressIndexKey.

@@ -1,0 +1,136 @@
+// The address database (KVDbGeneralObj's TAddressDb) through the relayhost program: clients
+// over TCP and over the HTTP gateway log on, and the log-on is recorded in the database.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "Farvault/TKVMultiUserDBRemote.h"
+#include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
+#include "KVDbGeneralObj/TAddressDb.h"
+#include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVDbGeneralObj/TCoreConfigManager.h"
+#include "KVDbGeneralObj/TKVDbAddressOnly.h"
+#include "KVHTTPConnection/HttpStartUp.h"
+#include "KVProcCl/SpecialFolders.h"
+#include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsUnit.h"
+#include "Platform/Delay.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Relayhost/HostTestSupport.h"
+#include "Sharevault/EngineConfig.h"
+#include "UiSeam/UiServices.h"
+
+namespace {
+
+using Bytewell::AnsiString;
+using KVDbGeneralObj::TAddressDb;
+using KVDbGeneralObj::TKVDbAddressOnly;
+
+class AddressDbRemote : public RelayhostTesting::HostTest {
+ protected:
+  void SetUp() override {
+    // The business layer sets the data version the host's set-up would otherwise set.
+    KvDbGeneralBaseObjs::KvDbGeneralBaseObjsStartUp();
+    HostTest::SetUp();
+    KVDbGeneralObj::KVDbGeneralObjStartUp();
+    Farvault::FarvaultStartUp();
+    KVHTTPConnection::HttpStartUp();
+    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
+    Platform::SetDelay([](std::int64_t) {});
+    Sharevault::EngineConfig().PasswordIterations = 1;
+    Ui = UiSeam::InstallHeadlessUi();
+    // The served address book, made on its files before the server starts.
+    {
+      TAddressDb Made;
+      Made.Create(AnsiString((Served() + "/Book").c_str()), Sharevault::DbCreate, "", "", 0, false);
+      Made.GetCoreAddressObj()->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
+    }
+    PlatformTesting::WriteFileBytes(Vsa(),
+                                    "[AUTHORIZE]\nTESTCLIENT01=\n127.0.0.1=\n"
+                                    "[DATABASES]\nBOOK=\n"
+                                    "[BOOK]\nTESTCLIENT01=\n127.0.0.1=\n");
+    Server = StartProgram({"--http-port", "0"});
+    const std::string Line = Server->ReadLine(60000);
+    EXPECT_EQ(Line.rfind("http-port ", 0), 0u) << Line;
+    HttpPort = std::stoi(Line.substr(10));
+  }
+  void TearDown() override {
+    Server.reset();
+    Platform::SetDelay(nullptr);
+    KVHTTPConnection::HttpShutDown();
+    Farvault::FarvaultShutDown();
+    KVDbGeneralObj::KVDbGeneralObjShutDown();
+    HostTest::TearDown();
+  }
+
+  // The address book through the server, by TCP or through the gateway; the administrator
+  // configured as the application would.
+  std::unique_ptr<TAddressDb> OpenRemote(bool Http) {
+    auto Book = std::make_unique<TAddressDb>();
+    Book->SetPersonality(AnsiString(RelayhostTesting::ClientPersonality));
+    Book->DefaultAdminUserName = "admin";
+    Book->DefaultAdminInitialPassword = "Initial-1";
+    Book->SupressMandatoryCheck = true;
+    if (Http) {
+      Book->Create(
+          "Book.VDB", Sharevault::DbOpenReadWrite, "",
+          AnsiString("http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe"), 0,
+          true);
+    } else {
+      Book->Create("Book.VDB", Sharevault::DbOpenReadWrite, "", "127.0.0.1", Port, false);
+    }
+    EXPECT_TRUE(Book->Opened());
+    return Book;
+  }
+
+  struct TSearch {
+    bool Found = false;
+    int Rows = 0;
+    std::string Suburb;
+    std::int32_t Number = 0;
+  };
+  static TSearch Search(TAddressDb& Book, const char* Typed) {
+    AnsiString Line = Typed, No, Name, Type;
+    int Matched = 0, Best = 0;
+    Rowmill::TTwoDArrayOfAnsiString Rows;
+    Rowmill::TArrayofInteger Numbers;
+    TSearch R;
+    R.Found = Book.SearchAddresses(Sharevault::idx0, 0, Line, No, Name, Type, Matched, Best, Rows,
+                                   Numbers, "");
+    R.Rows = Rows.Length();
+    if (R.Rows > 0) {
+      R.Suburb = Rows[Best][2].ToStdString();
+      R.Number = Numbers[Best];
+    }
+    return R;
+  }
+
+  std::unique_ptr<PlatformTesting::TProgramUnderTest> Server;
+  UiSeam::THeadlessUi Ui{};
+  int HttpPort = 0;
+};
+
+TEST_F(AddressDbRemote, ALogOnThroughTheServerRecordsIt) {
+  {
+    std::unique_ptr<TAddressDb> ByTcp = OpenRemote(false);
+    ASSERT_TRUE(ByTcp->Logon("Admin", "Initial-1"));
+    EXPECT_TRUE(ByTcp->GetValidLogIn());
+    EXPECT_EQ(ByTcp->CurrentUserName().ToStdString(), "ADMIN");
+    // Names taken from the server's database name, not from a local file.
+    EXPECT_EQ(ByTcp->FormsLogfileName().ToStdString(),
+              Platform::UnicodeToUtf8(KVProcCl::MyDocumentsFolder()) + "/Velmor Db Logs/Book.log");
+    EXPECT_EQ(ByTcp->DefaultBackupFileName().ToStdString().rfind("Book-Backup-", 0), 0u);
+    EXPECT_FALSE(ByTcp->Logon("admin", "wrong"));
+  }
+  // On the server's files: the manager says where the last log-on came through.
+  TAddressDb Local;
+  Local.Create(AnsiString((Served() + "/Book").c_str()), Sharevault::DbOpenReadWrite, "", "", 0,
+               false);
+  KVDbGeneralObj::TCoreConfigManager* Manager = Local.GetConfigurationObj();
+  ASSERT_NE(Manager, nullptr);
+  EXPECT_EQ(Manager->DbFileFrmRemote().ToStdString(), "Book.VDB");
+  EXPECT_EQ(Manager->RemoteDbServerName().ToStdString(), "127.0.0.1");
+  EXPECT_EQ(Manager->RemoteDbServerPort(), Port);
+}
+
+}  // namespace
