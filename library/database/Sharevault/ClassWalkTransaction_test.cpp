@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Sharevault/LoopbackTestSupport.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/TClassIndexRef.h"
 #include "Sharevault/TKVIndexObject.h"
-#include "SharevaultTesting/LoopbackTransport.h"
 
 namespace Sharevault {
 namespace {
@@ -52,18 +52,12 @@ AnsiString A(const std::string& Bytes) { return AnsiString(std::string_view(Byte
 
 // A database whose objects 2 onward are stored locally with the classes given, then a server
 // database object on it and a remote client through the loopback.
-class RemoteClassWalk : public SharevaultTesting::SharevaultTest {
+class RemoteClassWalk : public SharevaultTesting::LoopbackTest<SharevaultTesting::SharevaultTest> {
  protected:
   void SetUp() override {
     SharevaultTest::SetUp();
     Keepsake::RegPersistentClasses(
         {TCitBase::ClassRef(), TCitChild::ClassRef(), TCitOther::ClassRef()});
-  }
-  void TearDown() override {
-    Client.reset();
-    Executor.reset();
-    Server.reset();
-    SharevaultTest::TearDown();
   }
 
   void Start(const std::vector<Keepsake::TPFClass>& Objects) {
@@ -81,11 +75,7 @@ class RemoteClassWalk : public SharevaultTesting::SharevaultTest {
       }
       RegisterCount = Local->RegisterList()->Count();
     }
-    Server = OpenDb(DbOpenReadWrite);
-    Executor = std::make_unique<TLoopbackExecutor>(*Server);
-    Client = std::make_unique<TLoopbackClientDb>(Executor->AsAnswer(),
-                                                 AnsiString(Dir.File("client.log").c_str()));
-    Client->Connect();
+    ConnectLoopback();
   }
 
   // The object numbers of Steps steps of the client's walk of AClass.
@@ -107,9 +97,6 @@ class RemoteClassWalk : public SharevaultTesting::SharevaultTest {
 
   std::map<Keepsake::TPFClass, int> Reg;
   int RegisterCount = 0;
-  std::unique_ptr<TKVMultiUserDBObjectFile> Server;
-  std::unique_ptr<TLoopbackExecutor> Executor;
-  std::unique_ptr<TLoopbackClientDb> Client;
 };
 
 TEST_F(RemoteClassWalk, WalksBothWaysOneExchangePerStep) {

@@ -8,9 +8,9 @@
 
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/LoopbackTestSupport.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/TKVIndexObject.h"
-#include "SharevaultTesting/LoopbackTransport.h"
 
 namespace {
 
@@ -30,22 +30,12 @@ std::string Bytes(Platform::TMemoryStream& Strm) {
                      static_cast<std::size_t>(Strm.Size()));
 }
 
-class RemoteRoad : public SharevaultTesting::SharevaultTest {
+class RemoteRoad : public SharevaultTesting::LoopbackTest<SharevaultTesting::SharevaultTest> {
  protected:
   void SetUp() override {
     SharevaultTest::SetUp();
     OpenDb(Sharevault::DbCreate);
-    Server = OpenDb(Sharevault::DbOpenReadWrite);
-    Executor = std::make_unique<TLoopbackExecutor>(*Server);
-    Client = std::make_unique<TLoopbackClientDb>(Executor->AsAnswer(),
-                                                 AnsiString(Dir.File("client.log").c_str()));
-    Client->Connect();
-  }
-  void TearDown() override {
-    Client.reset();
-    Executor.reset();
-    Server.reset();
-    SharevaultTest::TearDown();
+    ConnectLoopback();
   }
 
   // A new object saved through the client: its number, given by the server.
@@ -70,10 +60,6 @@ class RemoteRoad : public SharevaultTesting::SharevaultTest {
     });
     ASSERT_EQ(Other.Wait(), 0);
   }
-
-  std::unique_ptr<TKVMultiUserDBObjectFile> Server;
-  std::unique_ptr<TLoopbackExecutor> Executor;
-  std::unique_ptr<TLoopbackClientDb> Client;
 };
 
 TEST_F(RemoteRoad, ARegisteredClassReachesTheServersLockFile) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Sharevault/LoopbackTestSupport.h"
 #include "Sharevault/StoredObjectTestSupport.h"
-#include "SharevaultTesting/LoopbackTransport.h"
 
 namespace Sharevault {
 namespace {
@@ -19,26 +19,13 @@ using SharevaultTesting::TLoopbackClientDb;
 using SharevaultTesting::TLoopbackExecutor;
 using SharevaultTesting::TTestRecord;
 
-class RemoteStoredObjects : public SharevaultTesting::StoredObjectTest {
+class RemoteStoredObjects
+    : public SharevaultTesting::LoopbackTest<SharevaultTesting::StoredObjectTest> {
  protected:
   void SetUp() override {
     StoredObjectTest::SetUp();
-    Server = OpenDb(DbOpenReadWrite);
-    Executor = std::make_unique<TLoopbackExecutor>(*Server);
-    Client = std::make_unique<TLoopbackClientDb>(Executor->AsAnswer(),
-                                                 AnsiString(Dir.File("client.log").c_str()));
-    Client->Connect();
+    ConnectLoopback();
   }
-  void TearDown() override {
-    Client.reset();
-    Executor.reset();
-    Server.reset();
-    StoredObjectTest::TearDown();
-  }
-
-  std::unique_ptr<TKVMultiUserDBObjectFile> Server;
-  std::unique_ptr<TLoopbackExecutor> Executor;
-  std::unique_ptr<TLoopbackClientDb> Client;
 };
 
 TEST_F(RemoteStoredObjects, AnObjectSavedThroughTheServerIsNumberedThereAndReadBack) {
