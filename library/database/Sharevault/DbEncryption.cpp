@@ -124,7 +124,14 @@ void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
       throw EInvalidPersistentFileAction("SetEncrypted::Stream write error");
     }
   }
-  // The remote form ("SetEncrypted^") comes with the remote database.
+  if (FRemoteFile) {
+    // The server answers only the holder of its bulk update (the remote switch); the flag here
+    // follows the call either way, as the local form's does.
+    try {
+      DispatchTransaction(SimpleRemoteAction(Value ? "SetEncrypted^Y" : "SetEncrypted^N"));
+    } catch (const std::exception&) {
+    }
+  }
   FEncrypted = Value;
 }
 

@@ -355,7 +355,7 @@ void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
 void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   CheckNotClosedForIndexRebuild();
   if (FRemoteFile) {
-    const AnsiString Reply = SimpleRemoteAction("ForceIndexRebuild");
+    const AnsiString Reply = DispatchTransaction(SimpleRemoteAction("ForceIndexRebuild"));
     if (!Reply.IsEmpty())
       throw Platform::Exception("Unable to Rebuild Index::" + Reply.ToStdString());
     Platform::Delay(5000);

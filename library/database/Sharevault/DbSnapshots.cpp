@@ -112,13 +112,23 @@ void TKVMultiUserDBObjectFile::ReleaseRegisterLockForCopy(std::unique_ptr<Platfo
 
 AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
                                                       AnsiString& ASnapName) {
+  if (FRemoteFile) {
+    // A name given: a fresh snapshot of the server's database fetched into local files.
+    // Without one the server keeps its snapshot, in that folder of its own.
+    AnsiString Error;
+    if (!ASnapName.IsEmpty()) {
+      Error = GetARemoteSnapShotOfDb(APath, ASnapName);
+    } else {
+      ASnapName = "Server::" + DispatchTransaction(SimpleRemoteAction("MakeSnapShotOfDb^" + APath));
+    }
+    if (!Error.IsEmpty())
+      throw EInvalidPersistentFileAction("Error MakeSnapShotOfDb:" + Error.ToStdString());
+    return "Server::" + ASnapName;
+  }
   const Platform::TDateTime Start = Platform::Now();
   AnsiString Result;
   std::unique_ptr<Platform::TStream> OwnLock;
   try {
-    if (FRemoteFile) {
-      throw EInvalidPersistentFileAction("MakeSnapShotOfDb of a remote database is not built");
-    }
     const AnsiString Source = WithExt(FileName(), u".VDB");
     AnsiString Folder = APath;
     if (!Folder.IsEmpty() && IsRelativeToCurrent(Folder)) {
@@ -150,10 +160,8 @@ AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
 }
 
 AnsiString TKVMultiUserDBObjectFile::DeleteSnapShotFiles(const AnsiString& APath) {
+  if (FRemoteFile) return DispatchTransaction(SimpleRemoteAction("DeleteSnapShotFiles^" + APath));
   try {
-    if (FRemoteFile) {
-      throw EInvalidPersistentFileAction("DeleteSnapShotFiles of a remote database is not built");
-    }
     const AnsiString DataName = WithExt(FileName(), u".VDB");
     AnsiString Folder = APath;
     if (Folder.IsEmpty()) {

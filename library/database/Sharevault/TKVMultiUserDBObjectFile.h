@@ -448,6 +448,75 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The client's process lock id at offset 28 of a serial form; "IndexFromSerial" when short.
   static std::uint32_t SerialLockId(const AnsiString& Body);
 
+  // ---- Simple remote actions and server files (DbSimpleActions.cpp) ----------------------
+  // A client's command ("Smp") performed on this, the server's database; the reply text. The
+  // commands and their replies are listed in DbSimpleActions.cpp. A refused command raises
+  // (EInvalidPersistentFileAction): "No Code For Action::" + command for an unknown one,
+  // "Illegal Command File Name ::" + command for a name outside the database folder.
+  AnsiString DoSimpleRemoteAction(const AnsiString& ACommand);
+  // The full name of a command's argument (the text after its first "^"), confined to the
+  // database folder: empty without "^"; the database folder itself for an empty argument. A
+  // relative name may hold none of ":", "\\\\", "..", ">\\" and "/" ("\" separates its
+  // folders); every name, once each link in it is followed (for a file not there yet, in its
+  // folder), must lie below the database folder, itself so resolved, compared exactly. Raises
+  // "Illegal Command File Name ::" + command, and says nothing of what lies outside the folder.
+  AnsiString DecodeSafeFileTransferPath(const AnsiString& ACommand);
+  // The same rule for one name; raises ARefusal.
+  AnsiString ConfinedServerFileName(const AnsiString& AName, const AnsiString& ARefusal);
+  // The folder of the data file, with its trailing "/".
+  AnsiString DatabaseFolder() const;
+  // A file's whole content (at most 30000050 bytes) / its size in decimal. Raise name + " Does
+  // Not Exist" when it is missing; refused on a remote database.
+  AnsiString PackAServerFile(const AnsiString& AName);
+  AnsiString PackAServerFileSize(const AnsiString& AName);
+  // A transfer copy of a file in "TempSnapShots" of the database folder, named
+  // "Tmp~FileTransfer~" + yyyymmdd_hhnnss_ + a 4-digit counter + "Snap.tmp" and created only
+  // under a name no other copy has; copies older than 0.2 day are purged first. Its name
+  // relative to the database folder ("TempSnapShots\" + name), or "PackFileSnapShotName::" +
+  // the failure.
+  AnsiString PackFileSnapShotName(const AnsiString& AName);
+  // Deletes a file: its name when deleted, else empty. Raises "PackDeleteSnapShot::" + failure.
+  AnsiString PackDeleteSnapShot(const AnsiString& AName);
+  // "FtB" (its layout in DbTxnActions.cpp): up to the count asked (1 .. 1 MiB) of a file of the
+  // database folder from the offset (0 .. its size). Raises "Not enough data", "Corrupted
+  // data", "Illegal File::" + name outside the folder (whether or not such a file exists),
+  // "Illegal File Block::" + name for a count or offset out of bounds, "No File::" + name.
+  AnsiString ServeFileTransferBlock(const AnsiString& ABody);
+
+  // ---- Copies of server files (remote database; DbRemoteFileCopies.cpp) -----------------
+  // The size of a server file; 0 for a local database or a reply that is not a number.
+  std::int64_t GetSizeOfRemoteFile(const AnsiString& AName);
+  // Copies a server file into AStream in 100000-byte blocks; True when every byte came. False
+  // for a local database, an empty name or no stream; raises "No Remote File :: " + name for
+  // an empty or missing file.
+  bool CopyLargeServerFileToStream(Platform::TStream* AStream, const AnsiString& AName);
+  // Copies a server file into AStream, or without one into a new local file ALocalName (the
+  // offline support's background copy when the database has one and no bulk update runs). A
+  // file under 5000001 bytes comes in one reply, a larger one in blocks. True when the bytes
+  // written are the file's size. A local file is deleted again when the copy failed (when it
+  // is empty also when the copy raised); a stream that stood at 0 is set back to 0. Raises
+  // "Remote File :: " + name + ":: Does Not Exist", "No Remote File :: " + name.
+  bool StreamACopyOfFileFromServer(const AnsiString& ARemoteName, const AnsiString& ALocalName,
+                                   Platform::TStream* AStream);
+  // The same, then the server file is deleted (only transfer copies and remote snapshots may
+  // be); True when the server confirms the deletion.
+  bool StreamACopyOfFileFromServerAndDelete(const AnsiString& ARemoteName,
+                                            const AnsiString& ALocalName,
+                                            Platform::TStream* AStream);
+  // Copies a transfer copy of a server file, which the server makes first; ADelete removes the
+  // transfer copy afterwards. Raises "Remote Snapshot failed :: " + copy name.
+  bool StreamACopyACopyOfServerFileWithSnapShot(const AnsiString& ARemoteName,
+                                                const AnsiString& ALocalName, bool ADelete);
+  // Copies a server file into a local file that must not exist yet (raises ALocalName + "
+  // Already Exists :: already cannot overwrite" before anything is sent); on a local database
+  // a plain file copy.
+  bool MakeALocalCopyOfFileFromServer(const AnsiString& ARemoteName, const AnsiString& ALocalName);
+  // A fresh snapshot of the server's database fetched into local files: APath joined with
+  // ASnapName (the data file; ".VIL" and ".VIP" beside it), the server's copies deleted after.
+  // ASnapName receives the local data file's name. Empty on success, else "Snap Shot Error::" +
+  // message. Raises "GetARemoteSnapShotOfDb must be remote" on a local database.
+  AnsiString GetARemoteSnapShotOfDb(const AnsiString& APath, AnsiString& ASnapName);
+
   // ---- Encryption (DbEncryption.cpp) ---------------------------------------------------
   // Stored object streams and supplementary-index keys of an encrypted database are
   // scrambled with a key text only applications hold (StoredScrambler.h: obfuscation, not
@@ -460,7 +529,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Writing the Encrypted property: only a remote database sets the flag so; a local one
   // raises "Can not change encryption here. You must ForceEncrypt The Db".
   void SetEncryptedProperty(bool Value);
-  // Local: writes the magic for Value into the data file's first 4 bytes; sets the flag.
+  // Local: writes the magic for Value into the data file's first 4 bytes; remote: asks the
+  // server to ("SetEncrypted^Y" / "^N", a refusal ignored). Sets the flag.
   void SetEncrypted(bool Value);
   // Convert every object to the other state: False when the database already is in that
   // state (nothing changes), else SwapEncryption.
@@ -499,9 +569,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // taken inside the database folder; empty: ASnapName's folder), or ASnapName's file name
   // when one is given; ASnapName receives the full name. Copies never overwrite and are
   // dated to the snapshot's start. Empty on success, else "Snap Shot Error::" + message.
+  // Remote: with ASnapName given, GetARemoteSnapShotOfDb (a failure raises "Error
+  // MakeSnapShotOfDb:" + text); without, the server snapshots into APath of its own folder and
+  // ASnapName receives "Server::" + its answer. Answers "Server::" + ASnapName.
   AnsiString MakeSnapShotOfDb(const AnsiString& APath, AnsiString& ASnapName);
   // Deletes every snapshot of this database in APath (empty: "SnapBeforeEncrption" of the
-  // database folder). Empty on success, else "Snap Shot Delete Error::" + message.
+  // database folder). Empty on success, else "Snap Shot Delete Error::" + message. Remote:
+  // the server's answer for APath of its own folder.
   AnsiString DeleteSnapShotFiles(const AnsiString& APath);
   // Copies every existing file of the database (at least two must exist) into "BackUp" of
   // the database folder as "BU-DB_" + its name, under the register lock as snapshots are:

@@ -112,6 +112,8 @@ TTxnReply TLoopbackExecutor::Answer(const AnsiString& Request) {
       Reply = FServer.RemoteNextPrevByClass(Body);
     } else if (C == "Smp") {
       Reply = Smp(Body);
+    } else if (C == "FtB") {
+      Reply = FServer.ServeFileTransferBlock(Body);
     } else if (C == "Lsd") {
       // Nothing to log here: the empty reply tells the client all is well.
     } else {
@@ -228,11 +230,7 @@ AnsiString TLoopbackExecutor::Dot(const AnsiString& Body) {
 }
 
 AnsiString TLoopbackExecutor::Smp(const AnsiString& Body) {
-  if (Body.View().starts_with("RemoteDbLog^>>")) {
-    FServer.LogAMessage(Body);
-    return {};
-  }
-  throw Platform::Exception("No Code For Action::" + Text(Body));
+  return FServer.DoSimpleRemoteAction(Body);
 }
 
 }  // namespace SharevaultTesting
