@@ -129,7 +129,7 @@ void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
     // follows the call either way, as the local form's does.
     try {
       DispatchTransaction(SimpleRemoteAction(Value ? "SetEncrypted^Y" : "SetEncrypted^N"));
-    } catch (const std::exception&) {
+    } catch (const Platform::Exception&) {
     }
   }
   FEncrypted = Value;
