@@ -102,6 +102,7 @@ THost::THost(THostSetup Setup)
       FRate(FSetup.Options.MaxHandshakesPerMinute),
       FRegistry([this](TServedDatabase& Database) {
         Database.LogCheckedOn = std::floor(Platform::Now());
+        Database.Db.SetAccessRightsFile(Platform::Utf8ToUnicode(FSetup.VsaFile));
         const std::lock_guard<std::mutex> Hold(FHandlersMutex);
         for (const auto& [Kind, Handler] : FTestHandlers) Database.Db.SetHandler(Kind, Handler);
         FLog.Line("opened database " + Database.Name() + " (" + Database.Path() + ")");

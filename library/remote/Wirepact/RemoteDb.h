@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,27 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // LatestIndex " + number when the whole record cannot be read.
   Sharevault::RObjRef LatestIndexRecord(Sharevault::TKVIndexObject* AIndex);
 
+  // ---- Handlers of commands, server files and e-mail (RemoteDbActionHandlers.cpp) -------
+  // "Smp": the command's answer (DoSimpleRemoteAction); a refusal or failure reaches the host.
+  // "SetEncrypted" is accepted only from the session that holds the bulk update,
+  // "ForceIndexRebuild" only while no other session is open here (and, as the engine checks,
+  // no other process has the database open).
+  void ProcessSimpleRemoteActionTxn(TTransactionData& ATxnObj);
+  // "FtB": a block of a file of the database folder (ServeFileTransferBlock).
+  void ProcessFileTransferBlock(TTransactionData& ATxnObj);
+  // "Edb": the database's files mailed, only to a destination the access rights list in
+  // [EMAIL]; any refusal or failure is the fixed error reply ":: Unable to Email Db", its
+  // reason logged here only.
+  void ProcessEmailRemoteDb(TTransactionData& ATxnObj);
+  // "Eml": the sender started for the pending jobs; otherwise the fixed error reply "No Job
+  // Started", its reason logged here only.
+  void ProcessEmailFromRemoteDb(TTransactionData& ATxnObj);
+  // The access-rights file whose [EMAIL] section names the addresses a client may have the
+  // database mailed to (the host's own); AuthoriseFileName until set.
+  void SetAccessRightsFile(const Platform::UnicodeString& AFileName) {
+    FAccessRightsFile = AFileName;
+  }
+
   // ---- Lock watch ----------------------------------------------------------------------
   // Sets the deadline of the session's register lock: now + 20 minutes for a bulk update,
   // else now + 10 seconds. A later call replaces it.
@@ -244,6 +266,9 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   THandlerTable FHandlers;
   // Set when a failed release dropped the control object, until it is found again.
   bool FControlObjectDropped = false;
+  // The sessions started here and not ended (identity only).
+  std::set<Platform::TObject*> FLiveSessions;
+  Platform::UnicodeString FAccessRightsFile;
   // Client process lock ids and the session each is bound to.
   std::map<std::uint32_t, Platform::TObject*> FBoundLockIds;
 };

@@ -38,6 +38,10 @@ TRemoteDb::THandlerTable TRemoteDb::ExecutorHandlers() {
   Set(TKind::PutObj, Answering<&TRemoteDb::ProcessPutStmTxn>);
   Set(TKind::DelObj, Answering<&TRemoteDb::ProcessDelObjTransaction>);
   Set(TKind::GetClsIdx, Answering<&TRemoteDb::ProcessNextPrevByClass>);
+  Set(TKind::SmpAct, Answering<&TRemoteDb::ProcessSimpleRemoteActionTxn>);
+  Set(TKind::RdFileTrfBlk, Answering<&TRemoteDb::ProcessFileTransferBlock>);
+  Set(TKind::EmailAllDbFiles, Answering<&TRemoteDb::ProcessEmailRemoteDb>);
+  Set(TKind::EmailJobStart, Answering<&TRemoteDb::ProcessEmailFromRemoteDb>);
   return Table;
 }
 

@@ -44,6 +44,7 @@ void TRemoteDb::SetHandler(TTransactionTypes AKind, THandler AHandler) {
 void TRemoteDb::NewSessionNoLocks(Platform::TObject* AControlObj) {
   ReleaseControlObjectHoldings(AControlObj);
   SetLockIdObject(AControlObj);
+  if (AControlObj != nullptr) FLiveSessions.insert(AControlObj);
 }
 
 void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* ASession) {
@@ -66,6 +67,8 @@ std::vector<std::int32_t> TRemoteDb::ClearStaleSessions() {
     Found.push_back(Session->index());
   }
   FLockIDObj = nullptr;
+  // An earlier run's sessions are over: none of them counts as open.
+  FLiveSessions.clear();
   return Found;
 }
 
@@ -83,6 +86,7 @@ void TRemoteDb::TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream,
 
 void TRemoteDb::EndSession(Platform::TObject* ASession) {
   if (ASession == nullptr) return;
+  FLiveSessions.erase(ASession);
   try {
     if (LockHolder() == ASession) ReleaseHeldLocks();
     ReleaseControlObjectHoldings(ASession);
