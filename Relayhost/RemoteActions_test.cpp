@@ -21,13 +21,15 @@ using Bytewell::AnsiString;
 using Farvault::TKVMultiUserDBRemote;
 using RelayhostTesting::Le32;
 
-std::string Pattern(std::size_t Size) {
+std::string ServedPattern(std::size_t Size) {
   std::string Out(Size, '\0');
   for (std::size_t I = 0; I < Size; ++I) Out[I] = static_cast<char>((I * 13 + I / 1000) & 0xFF);
   return Out;
 }
 
-bool Exists(const std::string& Name) { return Platform::FileExists(Platform::Utf8ToUnicode(Name)); }
+bool ServedFileExists(const std::string& Name) {
+  return Platform::FileExists(Platform::Utf8ToUnicode(Name));
+}
 
 class RemoteActions : public RelayhostTesting::HostTest {
  protected:
@@ -66,7 +68,7 @@ class RemoteActions : public RelayhostTesting::HostTest {
 // 250000 bytes: over TCP three "Ptd" chunk frames that put together are the file; over HTTP
 // one reply. A block of a file outside the served folder is refused either way.
 TEST_F(RemoteActions, AServerFileComesInChunksOverTcpAndWholeOverHttp) {
-  const std::string Content = Pattern(250000);
+  const std::string Content = ServedPattern(250000);
   PlatformTesting::WriteFileBytes(Served() + "/big.bin", Content);
   auto Server = StartProgram({"--http-port", "0"});
   const std::string HttpLine = Server->ReadLine(60000);
@@ -98,7 +100,7 @@ TEST_F(RemoteActions, AServerFileComesInChunksOverTcpAndWholeOverHttp) {
 // A remote database copies a server file through a transfer copy of its own, which the server
 // then deletes, and fetches a fresh snapshot of the served database that opens locally.
 TEST_F(RemoteActions, ARemoteDatabaseFetchesCopiesAndASnapshotThatOpens) {
-  const std::string Content = Pattern(250000);
+  const std::string Content = ServedPattern(250000);
   PlatformTesting::WriteFileBytes(Served() + "/big.bin", Content);
   auto Server = StartProgram();
   auto Db = OpenRemote();
@@ -157,7 +159,7 @@ TEST_F(RemoteActions, TheDatabaseIsMailedOnlyToAListedAddress) {
   EXPECT_NE(Mail.Data.find("Subject: Packaged DB::"), std::string::npos);
   EXPECT_NE(Mail.Data.find("The notes"), std::string::npos);
   EXPECT_NE(Mail.Data.find("filename=\"BU-DB_Clients.VDB\""), std::string::npos);
-  EXPECT_TRUE(Exists(Served() + "/BackUp/BU-DB_Clients.VDB"));
+  EXPECT_TRUE(ServedFileExists(Served() + "/BackUp/BU-DB_Clients.VDB"));
   EXPECT_EQ(Sink.Mails().size(), 1u);
   EXPECT_NE(
       PlatformTesting::ReadFileBytes(Served() + "/Clients.log")

@@ -14,15 +14,17 @@
 namespace SharevaultTesting {
 namespace {
 
-bool Exists(const std::string& Name) { return Platform::FileExists(Platform::Utf8ToUnicode(Name)); }
+bool CopyExists(const std::string& Name) {
+  return Platform::FileExists(Platform::Utf8ToUnicode(Name));
+}
 
-std::string Bytes(Platform::TMemoryStream& Strm) {
+std::string StreamBytes(Platform::TMemoryStream& Strm) {
   return std::string(reinterpret_cast<const char*>(Strm.Memory()),
                      static_cast<std::size_t>(Strm.Size()));
 }
 
 // Bytes that differ from block to block, so that a block out of place shows.
-std::string Pattern(std::size_t Size) {
+std::string BlockPattern(std::size_t Size) {
   std::string Out(Size, '\0');
   for (std::size_t I = 0; I < Size; ++I) Out[I] = static_cast<char>((I * 7 + I / 100000) & 0xFF);
   return Out;
@@ -66,7 +68,7 @@ class RemoteFileCopiesTest : public StoredObjectTest {
 // A file of 5000001 bytes comes in 51 blocks of 100000 bytes, the last of one; the copy is
 // byte for byte the server's.
 TEST_F(RemoteFileCopiesTest, ALargeFileComesInBlocks) {
-  const std::string Content = Pattern(5000001);
+  const std::string Content = BlockPattern(5000001);
   PlatformTesting::WriteFileBytes(Dir.File("big.bin"), Content);
   const std::string Local = Dir.File("local/big.bin");
   Platform::ForceDirectories(Platform::Utf8ToUnicode(Dir.File("local")));
@@ -81,11 +83,11 @@ TEST_F(RemoteFileCopiesTest, ALargeFileComesInBlocks) {
 }
 
 TEST_F(RemoteFileCopiesTest, AFileJustOverOneBlockIsCopiedWholeInTwo) {
-  const std::string Content = Pattern(100001);
+  const std::string Content = BlockPattern(100001);
   PlatformTesting::WriteFileBytes(Dir.File("two.bin"), Content);
   Platform::TMemoryStream Strm;
   EXPECT_TRUE(Client->CopyLargeServerFileToStream(&Strm, "two.bin"));
-  EXPECT_EQ(Bytes(Strm), Content);
+  EXPECT_EQ(StreamBytes(Strm), Content);
   EXPECT_EQ(Sent("FtB").size(), 2u);
   EXPECT_FALSE(Client->CopyLargeServerFileToStream(nullptr, "two.bin"));
   EXPECT_FALSE(Server->CopyLargeServerFileToStream(&Strm, "two.bin"));
@@ -99,7 +101,7 @@ TEST_F(RemoteFileCopiesTest, ASmallFileComesInOneReplyIntoAStreamWhereverItStand
   Platform::TMemoryStream Strm;
   Strm.WriteBuffer("held ", 5);
   EXPECT_TRUE(Client->StreamACopyOfFileFromServer("small.bin", AnsiString(), &Strm));
-  EXPECT_EQ(Bytes(Strm), "held small file");
+  EXPECT_EQ(StreamBytes(Strm), "held small file");
   EXPECT_EQ(Strm.Position(), 15);
   Platform::TMemoryStream Fresh;
   EXPECT_TRUE(Client->StreamACopyOfFileFromServer("small.bin", AnsiString(), &Fresh));
@@ -116,13 +118,13 @@ TEST_F(RemoteFileCopiesTest, FailedCopiesLeaveNoLocalFileAndNothingIsOverwritten
               Client->StreamACopyOfFileFromServer("none.bin", AnsiString(Local.c_str()), nullptr);
             }),
             "Remote File :: none.bin:: Does Not Exist");
-  EXPECT_FALSE(Exists(Local));
+  EXPECT_FALSE(CopyExists(Local));
   PlatformTesting::WriteFileBytes(Dir.File("empty.bin"), "");
   EXPECT_EQ(MessageOf([&] {
               Client->StreamACopyOfFileFromServer("empty.bin", AnsiString(Local.c_str()), nullptr);
             }),
             "No Remote File :: empty.bin");
-  EXPECT_FALSE(Exists(Local));
+  EXPECT_FALSE(CopyExists(Local));
 
   PlatformTesting::WriteFileBytes(Local, "mine");
   Client->ClearRequests();
@@ -152,7 +154,7 @@ TEST_F(RemoteFileCopiesTest, TransferCopiesAreEachClientsOwnAndOnlyTheyAreDelete
   EXPECT_TRUE(
       Client->StreamACopyACopyOfServerFileWithSnapShot("a.bin", AnsiString(Local.c_str()), true));
   EXPECT_EQ(PlatformTesting::ReadFileBytes(Local), "first file");
-  EXPECT_TRUE(Exists(Dir.File("a.bin")));
+  EXPECT_TRUE(CopyExists(Dir.File("a.bin")));
   EXPECT_TRUE(Platform::FindFiles(Platform::Utf8ToUnicode(Dir.File("TempSnapShots/*"))).empty());
 
   std::unique_ptr<TLoopbackClientDb> Other = NewClient("other");
@@ -163,7 +165,7 @@ TEST_F(RemoteFileCopiesTest, TransferCopiesAreEachClientsOwnAndOnlyTheyAreDelete
   EXPECT_NE(S(Mine), S(Theirs));
   Platform::TMemoryStream Strm;
   EXPECT_TRUE(Client->StreamACopyOfFileFromServerAndDelete(Mine, AnsiString(), &Strm));
-  EXPECT_EQ(Bytes(Strm), "first file");
+  EXPECT_EQ(StreamBytes(Strm), "first file");
   EXPECT_EQ(Other->GetSizeOfRemoteFile(Theirs), 11);
 
   const std::string Kept = Dir.File("b.copy");
@@ -194,9 +196,9 @@ TEST_F(RemoteFileCopiesTest, ARemoteSnapshotArrivesWholeAndOpensAsADatabase) {
   EXPECT_EQ(S(SnapName), Dir.File("snaps/mine.VDB"));
   EXPECT_EQ(Waits, 1);
   for (const char* Ext : {".VDB", ".VIL", ".VIP"}) {
-    EXPECT_TRUE(Exists(Dir.File("snaps/mine") + Ext)) << Ext;
-    EXPECT_TRUE(Exists(Dir.File("TempSnpFiles/SNP20261216_120000_db") + Ext)) << Ext;
-    EXPECT_FALSE(Exists(Dir.File("TempSnpFiles/SNP20261216_120001_db") + Ext)) << Ext;
+    EXPECT_TRUE(CopyExists(Dir.File("snaps/mine") + Ext)) << Ext;
+    EXPECT_TRUE(CopyExists(Dir.File("TempSnpFiles/SNP20261216_120000_db") + Ext)) << Ext;
+    EXPECT_FALSE(CopyExists(Dir.File("TempSnpFiles/SNP20261216_120001_db") + Ext)) << Ext;
   }
 
   auto Snapshot = OpenDb(Sharevault::DbOpenReadWrite, "snaps/mine");
@@ -217,9 +219,9 @@ TEST_F(RemoteFileCopiesTest, ASnapshotWithoutANameStaysOnTheServer) {
   const std::string Taken = S(Client->MakeSnapShotOfDb("Snaps\\", SnapName));
   EXPECT_EQ(Taken.rfind("Server::Server::", 0), 0u);
   EXPECT_TRUE(Taken.ends_with("/Snaps/SNP20261216_120000_db.VDB")) << Taken;
-  EXPECT_TRUE(Exists(Dir.File("Snaps/SNP20261216_120000_db.VIP")));
+  EXPECT_TRUE(CopyExists(Dir.File("Snaps/SNP20261216_120000_db.VIP")));
   EXPECT_EQ(S(Client->DeleteSnapShotFiles("Snaps\\")), "");
-  EXPECT_FALSE(Exists(Dir.File("Snaps/SNP20261216_120000_db.VIP")));
+  EXPECT_FALSE(CopyExists(Dir.File("Snaps/SNP20261216_120000_db.VIP")));
   EXPECT_EQ(MessageOf([&] { Client->DeleteSnapShotFiles("..\\"); }),
             "DispatchTransaction::Smp<>Err Result=Error: Txn=Smp::Illegal Command File Name "
             "::DeleteSnapShotFiles^..\\");

@@ -19,7 +19,9 @@ namespace {
 
 using Sharevault::DbOpenReadWrite;
 
-bool Exists(const std::string& Name) { return Platform::FileExists(Platform::Utf8ToUnicode(Name)); }
+bool ServerFileExists(const std::string& Name) {
+  return Platform::FileExists(Platform::Utf8ToUnicode(Name));
+}
 
 // An "FtB" request body drawn byte by byte: count (Int32 LE), offset (Int64 LE), "^", name.
 std::string BlockRequest(std::int32_t Count, std::int64_t Offset, const std::string& Name) {
@@ -152,19 +154,19 @@ TEST_F(SimpleActionsTest, TransferCopiesHaveNamesOfTheirOwnAndOnlyTheyAreDeleted
   const std::string Second = Do("RemoteFileSnapShot^TempSnapShots\\x.bin");
   EXPECT_EQ(First, "TempSnapShots\\Tmp~FileTransfer~20261216_120000_0000Snap.tmp");
   EXPECT_EQ(Second, "TempSnapShots\\Tmp~FileTransfer~20261216_120000_0001Snap.tmp");
-  EXPECT_FALSE(Exists(Stale));
+  EXPECT_FALSE(ServerFileExists(Stale));
   const std::string Copy =
       Resolved() + "TempSnapShots/Tmp~FileTransfer~20261216_120000_0000Snap.tmp";
   EXPECT_EQ(PlatformTesting::ReadFileBytes(Copy), std::string(100, 'x'));
   EXPECT_EQ(Do("RemoteFileSize^" + Second), "100");
 
   EXPECT_EQ(Do("DeleteFileSnapShot^" + First), Copy);
-  EXPECT_FALSE(Exists(Copy));
+  EXPECT_FALSE(ServerFileExists(Copy));
   for (const std::string Name : {"db.VIL", "TempSnapShots", "TempSnapShotsX\\x.bin"}) {
     EXPECT_EQ(MessageOf([&] { Do("DeleteFileSnapShot^" + std::string(Name)); }),
               "Illegal Command File Name ::DeleteFileSnapShot^" + std::string(Name));
   }
-  EXPECT_TRUE(Exists(Dir.File("srv/db.VIL")));
+  EXPECT_TRUE(ServerFileExists(Dir.File("srv/db.VIL")));
   EXPECT_EQ(MessageOf([&] { Do("DeleteFileSnapShot^" + First); }),
             "PackDeleteSnapShot::" + Copy + " Does Not Exist");
   EXPECT_EQ(Do("RemoteFileSnapShot^TempSnapShots\\none.bin"),
@@ -187,7 +189,7 @@ TEST_F(SimpleActionsTest, SnapshotsStayInTheFolderAndASecondInOneSecondWaits) {
   EXPECT_EQ(Do("MakeSnapShotOfDb^"), Resolved() + "SNP20261216_120001_db.VDB");
   EXPECT_EQ(Waits, 1);
   for (const char* Ext : {".VDB", ".VIL", ".VIP"})
-    EXPECT_TRUE(Exists(Folder() + "SNP20261216_120001_db" + Ext)) << Ext;
+    EXPECT_TRUE(ServerFileExists(Folder() + "SNP20261216_120001_db" + Ext)) << Ext;
   EXPECT_EQ(Do("MakeSnapShotOfDb^TempSnpFiles\\"),
             Resolved() + "TempSnpFiles/SNP20261216_120001_db.VDB");
   EXPECT_EQ(MessageOf([&] { Do("MakeSnapShotOfDb^..\\"); }),
@@ -199,11 +201,11 @@ TEST_F(SimpleActionsTest, SnapshotsStayInTheFolderAndASecondInOneSecondWaits) {
             0u);
 
   EXPECT_EQ(Do("DeleteSnapShotFiles^TempSnpFiles\\"), "");
-  EXPECT_FALSE(Exists(Folder() + "TempSnpFiles/SNP20261216_120001_db.VDB"));
+  EXPECT_FALSE(ServerFileExists(Folder() + "TempSnpFiles/SNP20261216_120001_db.VDB"));
   EXPECT_EQ(Do("DeleteSnapShotFiles"), "");
-  EXPECT_FALSE(Exists(Folder() + "SNP20261216_120000_db.VDB"));
-  EXPECT_FALSE(Exists(Folder() + "SNP20261216_120001_db.VIP"));
-  EXPECT_TRUE(Exists(Folder() + "db.VDB"));
+  EXPECT_FALSE(ServerFileExists(Folder() + "SNP20261216_120000_db.VDB"));
+  EXPECT_FALSE(ServerFileExists(Folder() + "SNP20261216_120001_db.VIP"));
+  EXPECT_TRUE(ServerFileExists(Folder() + "db.VDB"));
 }
 
 TEST_F(SimpleActionsTest, EncryptionIsSwitchedOnlyInsideABulkUpdate) {
@@ -254,7 +256,7 @@ TEST_F(SimpleActionsTest, AnIndexRebuildIsRefusedWhileAnotherProcessHasTheDataba
     });
     Child.WaitForSignal();
     EXPECT_NE(MessageOf([&] { Do("ForceIndexRebuild"); }), "(nothing raised)");
-    EXPECT_TRUE(Exists(Name + ".VIX"));
+    EXPECT_TRUE(ServerFileExists(Name + ".VIX"));
     Child.Release();
     ASSERT_EQ(Child.Wait(), 0);
   }
