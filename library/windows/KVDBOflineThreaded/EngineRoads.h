@@ -23,6 +23,17 @@ AnsiString PackIndexRequest(Sharevault::TKVMultiUserDBObjectFile& ADb,
 bool ApplyIndexListAnswer(Sharevault::TKVMultiUserDBObjectFile& ADb,
                           Sharevault::TKVSupIndexRef& AIndex, const AnsiString& AAnswer,
                           const AnsiString& AIndexExt, bool ALocalCopy);
+// An "Rst" answer body: extension with its dot (4 bytes), action "Y", "L" or "N" (1 byte),
+// file date (signed 32-bit, little-endian), then with "Y" the list's image.
+//
+// Whether an answer is worth keeping in the cache: a list ("Y"), or the news that the server
+// has none ("L" or "N" with a date of 0 or below). An answer that only says the list held is
+// current carries nothing to fall back on, and would put out the list cached before it.
+bool CacheableAnswer(const AnsiString& AAnswer);
+// A cached answer as it is applied as a local copy: a list's date made 0, so that the server's
+// answer replaces the copy whatever date it carries (a server that restarted may date the same
+// file lower than before).
+AnsiString LocalCopyAnswer(const AnsiString& AAnswer);
 // Copies the server file AServerFileName of the remote database ADb into the new local file
 // ALocalFileName.
 bool CopyServerFileToNewLocalFile(Sharevault::TKVMultiUserDBObjectFile& ADb,

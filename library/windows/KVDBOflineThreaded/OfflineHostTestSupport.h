@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
 #include "KVDBOflineThreaded/KVDBOflineThreadedUnit.h"
@@ -50,6 +52,32 @@ class TGate {
   int FEntered = 0;
   bool FOpen = false;
 };
+
+// What a database's message procedure was shown, from whichever thread.
+class TShown {
+ public:
+  Sharevault::TShowMessageProc Proc() {
+    return [this](const Bytewell::AnsiString& Caption, const Bytewell::AnsiString& Text, int) {
+      const std::lock_guard<std::mutex> Hold(FMutex);
+      FMessages.emplace_back(Caption.ToStdString(), Text.ToStdString());
+    };
+  }
+  std::vector<std::pair<std::string, std::string>> Messages() {
+    const std::lock_guard<std::mutex> Hold(FMutex);
+    return FMessages;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::vector<std::pair<std::string, std::string>> FMessages;
+};
+
+// The bytes of a test file of Size bytes.
+inline std::string Pattern(std::size_t Size) {
+  std::string Bytes(Size, '\0');
+  for (std::size_t I = 0; I < Size; ++I) Bytes[I] = static_cast<char>(I * 7 + I / 251);
+  return Bytes;
+}
 
 class OfflineHostTest : public RelayhostTesting::HostTest {
  public:

@@ -263,6 +263,7 @@ void TBackgroundThread::ApplyIndexListReply(TBGTransactionData& ARequest) {
   if (!Index) throw Platform::Exception("ApplyIndexListReply:: No Index");
   ApplyIndexListAnswer(*FMainDb, *Index, ARequest.ResponseData, ARequest.FMiscTxt, false);
   ARequest.MarkAnswered();
+  if (!CacheableAnswer(ARequest.ResponseData)) return;
   const std::lock_guard<std::recursive_mutex> Hold(FLockObj);
   FOwner->StoreIndexList(ARequest);
 }

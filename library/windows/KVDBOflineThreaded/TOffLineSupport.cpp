@@ -110,7 +110,7 @@ void TOffLineSupport::OLRefreshSupIndexList(Platform::TObject* Index, const Ansi
   // A list stored under another encryption state holds keys in another stored form.
   if (CachedEncrypted != FRemoteDb->Encrypted() || Request->WaitForReply()) return;
   if (!Cached.IsEmpty()) {
-    ApplyIndexListAnswer(*FRemoteDb, *SupIndex, Cached, Ext, true);
+    ApplyIndexListAnswer(*FRemoteDb, *SupIndex, LocalCopyAnswer(Cached), Ext, true);
     return;
   }
   // Nothing cached: the answer is the only list to come.
