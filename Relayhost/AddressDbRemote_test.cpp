@@ -1,9 +1,12 @@
 // The address database (KVDbGeneralObj's TAddressDb) through the relayhost program: clients
 // over TCP and over the HTTP gateway log on, and the log-on is recorded in the database.
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
 #include "KVDbGeneralObj/KVDbGeneralObjUnit.h"
@@ -131,6 +134,32 @@ TEST_F(AddressDbRemote, ALogOnThroughTheServerRecordsIt) {
   EXPECT_EQ(Manager->DbFileFrmRemote().ToStdString(), "Book.VDB");
   EXPECT_EQ(Manager->RemoteDbServerName().ToStdString(), "127.0.0.1");
   EXPECT_EQ(Manager->RemoteDbServerPort(), Port);
+}
+
+// The editor is the user's ($VISUAL, started with the file as its one argument, through no
+// shell): here a script that copies what it is given.
+TEST_F(AddressDbRemote, TheServerLogsCopyGoesToTheEditor) {
+  const std::string Seen = Dir.File("seen.log");
+  const std::string Editor = Dir.File("editor.sh");
+  PlatformTesting::WriteFileBytes(
+      Editor, "#!/bin/sh\ncp \"$1\" \"$1.part\" && mv \"$1.part\" \"" + Seen + "\"\n");
+  std::filesystem::permissions(Editor, std::filesystem::perms::owner_all);
+  setenv("VISUAL", Editor.c_str(), 1);
+  UiSeam::Ui().Editor = std::make_unique<UiSeam::SystemEditorLauncher>();
+  {
+    TAddressDb Local;
+    Local.Create(AnsiString((Served() + "/Book").c_str()), Sharevault::DbOpenReadWrite, "", "", 0,
+                 false);
+    Local.LogAMessage("a line only the server's log holds");
+  }
+  std::unique_ptr<TAddressDb> ByTcp = OpenRemote(false);
+  ByTcp->ShowServerLogFile();
+  // The editor runs on its own; its copy appears once it has run.
+  for (int Tries = 0; Tries < 600 && !std::filesystem::exists(Seen); ++Tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string Copy = PlatformTesting::ReadFileBytes(Seen);
+  EXPECT_NE(Copy.find("a line only the server's log holds"), std::string::npos) << Copy;
 }
 
 }  // namespace

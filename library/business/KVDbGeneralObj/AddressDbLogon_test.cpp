@@ -326,6 +326,7 @@ TEST_F(AddressDbLogon, ApplicationHooks) {
   UiSeam::GridModel Grid(3, 2);
   EXPECT_EQ(MessageOf([&] { Book->ProcessGridData(Grid, false, true); }),
             "Need to Populate ProcessGridData");
+  EXPECT_EQ(MessageOf([&] { Book->ShowServerLogFile(); }), "No Server Log Available");
 }
 
 }  // namespace

@@ -207,6 +207,11 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // The forms change log: beside a local database as its ".log"; for a remote one in the
   // user's documents folder under "Velmor Db Logs".
   AnsiString FormsLogfileName();
+  // A remote database's server log, copied into a temporary file and opened in the user's
+  // editor; the copy stays until the process ends, so the editor may read it whenever it
+  // starts. Raises "No Server Log Available" for a local database and "Unable find Server
+  // Log" when the server gives no copy (its reason goes to the log).
+  void ShowServerLogFile();
 
   // ---- Applications' hooks ------------------------------------------------------------------
   // Fills or processes a grid of imported data; raises "Need to Populate ProcessGridData"
