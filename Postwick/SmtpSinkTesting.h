@@ -1,18 +1,23 @@
 #pragma once
 // A mail server for tests: it listens on 127.0.0.1 at a port of its own choosing, speaks just
-// enough SMTP for a sender to deliver (EHLO, optional AUTH, MAIL, RCPT, DATA, QUIT; STARTTLS is
-// refused), and keeps what it received. Hold() makes it accept connections but greet none until
-// Release(), so that a sender stays running for as long as a test needs.
+// enough SMTP for a sender to deliver (EHLO, optional AUTH, MAIL, RCPT, DATA, QUIT), and keeps
+// what it received. STARTTLS is refused, or, given a certificate and its key, offered and
+// performed, after which the dialogue goes on over TLS (each mail says whether it came so).
+// Hold() makes it accept connections but greet none until Release(), so that a sender stays
+// running for as long as a test needs.
 // Threads: one thread of its own serves the connections one after another.
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <asio.hpp>
+#include <asio/ssl.hpp>
 
 namespace PostwickTesting {
 
@@ -21,11 +26,25 @@ struct TReceivedMail {
   std::vector<std::string> Recipients;
   std::string Data;
   std::string AuthLine;  // the AUTH command as sent, when the sender logged on
+  bool OverTls = false;  // the mail came after STARTTLS
+  bool AuthOverTls = false;
+};
+
+// The server's certificate (chain first) and private key, PEM files, for STARTTLS.
+struct TSinkTls {
+  std::string CertificateFile;
+  std::string KeyFile;
 };
 
 class TSmtpSink {
  public:
-  explicit TSmtpSink(bool OfferAuth = false) : FOfferAuth(OfferAuth) {
+  explicit TSmtpSink(bool OfferAuth = false, const TSinkTls* Tls = nullptr)
+      : FOfferAuth(OfferAuth) {
+    if (Tls != nullptr) {
+      FTls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+      FTls->use_certificate_chain_file(Tls->CertificateFile);
+      FTls->use_private_key_file(Tls->KeyFile, asio::ssl::context::pem);
+    }
     FAcceptor.open(asio::ip::tcp::v4());
     FAcceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
     FAcceptor.listen();
@@ -105,15 +124,26 @@ class TSmtpSink {
   }
 
   void Serve(asio::ip::tcp::socket& Socket) {
+    asio::write(Socket, asio::buffer(std::string("220 sink ESMTP\r\n")));
+    if (!Talk(Socket, false)) return;
+    // STARTTLS accepted: the same dialogue again, over TLS, from the client's new EHLO.
+    asio::ssl::stream<asio::ip::tcp::socket&> Secure(Socket, *FTls);
+    Secure.handshake(asio::ssl::stream_base::server);
+    Talk(Secure, true);
+  }
+
+  // The dialogue on Stream until QUIT (false) or an accepted STARTTLS (true).
+  template <typename TStream>
+  bool Talk(TStream& Stream, bool OverTls) {
     asio::streambuf In;
-    auto Say = [&](const std::string& Line) { asio::write(Socket, asio::buffer(Line)); };
+    auto Say = [&](const std::string& Line) { asio::write(Stream, asio::buffer(Line)); };
     auto ReadUntil = [&](const std::string& End) {
-      const std::size_t N = asio::read_until(Socket, In, End);
+      const std::size_t N = asio::read_until(Stream, In, End);
       std::string Text(asio::buffers_begin(In.data()), asio::buffers_begin(In.data()) + N);
       In.consume(N);
       return Text;
     };
-    Say("220 sink ESMTP\r\n");
+    const bool OfferTls = FTls != nullptr && !OverTls;
     TReceivedMail Mail;
     for (;;) {
       std::string Line = ReadUntil("\r\n");
@@ -121,10 +151,23 @@ class TSmtpSink {
       std::string Verb = Line.substr(0, Line.find(' '));
       for (char& C : Verb) C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
       if (Verb == "EHLO" || Verb == "HELO") {
-        Say(FOfferAuth ? "250-sink\r\n250-8BITMIME\r\n250 AUTH PLAIN LOGIN\r\n"
-                       : "250-sink\r\n250 8BITMIME\r\n");
+        Say(std::string("250-sink\r\n") + (OfferTls ? "250-STARTTLS\r\n" : "") +
+            (FOfferAuth ? "250-8BITMIME\r\n250 AUTH PLAIN LOGIN\r\n" : "250 8BITMIME\r\n"));
       } else if (Verb == "AUTH") {
         Mail.AuthLine = Line;
+        Mail.AuthOverTls = OverTls;
+        // The lines still to come: LOGIN asks for the name (unless sent along) and the
+        // password, PLAIN for its one response unless sent along.
+        std::istringstream Words(Line);
+        std::string Word, Mechanism, Initial;
+        Words >> Word >> Mechanism >> Initial;
+        for (char& C : Mechanism)
+          C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+        int Prompts = (Mechanism == "LOGIN" ? 2 : 1) - (Initial.empty() ? 0 : 1);
+        for (; Prompts > 0; --Prompts) {
+          Say("334 \r\n");
+          ReadUntil("\r\n");
+        }
         Say("235 accepted\r\n");
       } else if (Verb == "MAIL") {
         Mail.From = Line.substr(Line.find(':') + 1);
@@ -135,6 +178,7 @@ class TSmtpSink {
       } else if (Verb == "DATA") {
         Say("354 go on\r\n");
         Mail.Data = ReadUntil("\r\n.\r\n");
+        Mail.OverTls = OverTls;
         {
           std::lock_guard<std::mutex> Lock(FMutex);
           FMails.push_back(Mail);
@@ -144,9 +188,12 @@ class TSmtpSink {
         Say("250 queued\r\n");
       } else if (Verb == "QUIT") {
         Say("221 bye\r\n");
-        return;
+        return false;
       } else if (Verb == "RSET" || Verb == "NOOP") {
         Say("250 ok\r\n");
+      } else if (Verb == "STARTTLS" && OfferTls) {
+        Say("220 ready for TLS\r\n");
+        return true;
       } else if (Verb == "STARTTLS") {
         Say("454 TLS not available\r\n");
       } else {
@@ -156,6 +203,7 @@ class TSmtpSink {
   }
 
   bool FOfferAuth;
+  std::unique_ptr<asio::ssl::context> FTls;
   asio::io_context FContext;
   asio::ip::tcp::acceptor FAcceptor{FContext};
   unsigned short FPort = 0;
