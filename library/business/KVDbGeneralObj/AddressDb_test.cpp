@@ -51,7 +51,8 @@ class AddressDbTest : public BusinessRecordsTest {
 
   std::vector<std::string> Keys() {
     std::vector<std::string> Out;
-    Sharevault::TKVSupIndexKeyList* List = Book->SecondaryIndexStringList(Sharevault::idx0, true);
+    const Sharevault::TKVSupIndexKeyListSnapshot List =
+        Book->SecondaryIndexStringList(Sharevault::idx0, true);
     for (int I = 0; List != nullptr && I < List->Count(); ++I) Out.push_back(S(List->Key(I)));
     return Out;
   }

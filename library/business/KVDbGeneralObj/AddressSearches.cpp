@@ -73,7 +73,7 @@ bool TAddressDb::SearchAddresses(Sharevault::TIndexRef AIndexRef, int APreferedA
                                  Rowmill::TTwoDArrayOfAnsiString& AOutStrgArray,
                                  Rowmill::TArrayofInteger& AOutObjArray,
                                  const AnsiString& ASuburb) {
-  Sharevault::TKVSupIndexKeyList* Keys = SecondaryIndexStringList(AIndexRef, false);
+  const Sharevault::TKVSupIndexKeyListSnapshot Keys = SecondaryIndexStringList(AIndexRef, false);
   const int Count = Keys != nullptr ? Keys->Count() : 0;
 
   AAdressLine1 = UpperA(TrimA(AAdressLine1));

@@ -75,7 +75,7 @@ bool TAddressDb::SearchNames(Sharevault::TIndexRef AIndexRef, Bytewell::AnsiChar
                              int& AMatchChars, Rowmill::TTwoDArrayOfAnsiString& AOutStrgArray,
                              Rowmill::TArrayofInteger& AOutArrayOfDbIndexRefs,
                              int AFamiliarNameCol) {
-  Sharevault::TKVSupIndexKeyList* Keys = SecondaryIndexStringList(AIndexRef, false);
+  const Sharevault::TKVSupIndexKeyListSnapshot Keys = SecondaryIndexStringList(AIndexRef, false);
   if (Keys == nullptr) return false;
   Tallyrack::TKVStringPtrList List;
   List.SetSorted(true);

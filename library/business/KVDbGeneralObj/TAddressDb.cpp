@@ -131,7 +131,8 @@ int TAddressDb::TotalSuburbs() {
 }
 
 std::int32_t TAddressDb::FirstUseOfAddressCode(std::int32_t AAddressCode) {
-  Sharevault::TKVSupIndexKeyList* Keys = SecondaryIndexStringList(Sharevault::idx0, true);
+  const Sharevault::TKVSupIndexKeyListSnapshot Keys =
+      SecondaryIndexStringList(Sharevault::idx0, true);
   if (Keys == nullptr) return 0;
   for (int I = 0; I < Keys->Count(); ++I) {
     auto* Address = dynamic_cast<TKVDbAddressOnly*>(

@@ -59,7 +59,7 @@ TEST_F(EncryptedIndexTest, NonRawKeysAreStoredScrambledAndRawOnesInClear) {
   std::int32_t C = 0;
   {
     auto Other = OpenKeyedDb(DbOpenReadWrite);
-    TKVSupIndexKeyList* Keys = Other->SecondaryIndexStringList(idx0, true);
+    const TKVSupIndexKeyListSnapshot Keys = Other->SecondaryIndexStringList(idx0, true);
     ASSERT_EQ(Keys->GetCount(), 2);
     EXPECT_EQ(S(Keys->Key(0)), "Alpha");
     EXPECT_EQ(S(Keys->Key(1)), "Bravo");

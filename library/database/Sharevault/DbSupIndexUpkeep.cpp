@@ -46,10 +46,13 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
       Index->DeleteReferenceFromIndex(ObjectNo);
       continue;
     }
-    TKVSupIndexKeyList* List = Index->IndexList();
-    const int Position = List->IndexOfInteger(ObjectNo);
+    Index->IndexList();
+    const int Position = Index->ChangeList([ObjectNo](TKVSupIndexKeyList& List) {
+      const int At = List.IndexOfInteger(ObjectNo);
+      if (At >= 0) List.Delete(At);
+      return At;
+    });
     if (Position < 0) continue;
-    List->Delete(Position);
     Index->FBulkChanged.insert(ObjectNo);
     if (Index->FLastLocalIndx >= Position) --Index->FLastLocalIndx;
     Index->FIndexLastChanged = Platform::Now();

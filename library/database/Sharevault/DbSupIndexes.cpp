@@ -27,8 +27,8 @@ AnsiString TKVMultiUserDBObjectFile::SupIndexFileName(TIndexRef ARef) const {
       ToPlatformName(FIndexFileName), ToPlatformName(IndexExtentionClass(ARef)))));
 }
 
-TKVSupIndexKeyList* TKVMultiUserDBObjectFile::SecondaryIndexStringList(TIndexRef IndexRef,
-                                                                       bool UpdateFirst) {
+TKVSupIndexKeyListSnapshot TKVMultiUserDBObjectFile::SecondaryIndexStringList(TIndexRef IndexRef,
+                                                                              bool UpdateFirst) {
   TKVSupIndexRef* Index = SupIndex(IndexRef);
   if (Index == nullptr) return nullptr;
   if (!Index->ListUsable() || (UpdateFirst && !BulkUpdateInProgress())) {

@@ -121,12 +121,23 @@ bool TKVMultiUserDBObjectFile::PutStreamRemote(Platform::TMemoryStream& Strm,
   try {
     const AnsiString Reply = DispatchTransaction(PutStmTransaction(Strm, ThisIndex));
     ApplyPutReply(Reply, ThisIndex, "");
-    // The object's supplementary-index keys in memory follow here once remote indexes exist.
-    return true;
   } catch (const Platform::Exception& E) {
     LogAMessage(AnsiString(std::string_view("PutStream::" + E.Message())));
     return false;
   }
+  // The server has filed the keys sent with the stream: the lists here follow suit. The save
+  // is done whatever happens to them.
+  if (auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(ThisIndex->GetObject())) {
+    for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+      if (!Index) continue;
+      try {
+        Index->LocalUpdateIndex(Obj);
+      } catch (const std::exception& E) {
+        LogAMessage("LocalUpdateIndex::" + Index->IndexExtention() + "::" + AnsiString(E.what()));
+      }
+    }
+  }
+  return true;
 }
 
 void TKVMultiUserDBObjectFile::PreAllocateIndex(TKVIndexObject* ThisIndex) {

@@ -126,6 +126,35 @@ std::int32_t DosDateTime(std::int64_t PosixSeconds) {
   return static_cast<std::int32_t>(Packed);
 }
 
+// Removes every later entry of an object that has an earlier one; the lines to log.
+std::vector<AnsiString> DropLaterEntries(TKVSupIndexKeyList& List, const AnsiString& Extention) {
+  // One pass finds, for every object, its first entry and the later ones; the later ones go,
+  // logged in the order a scan from the top would meet them: by first entry, then position.
+  std::unordered_map<std::int32_t, int> FirstOf;
+  std::vector<std::pair<int, int>> Extra;  // (first entry, later entry)
+  for (int I = 0; I < List.GetCount(); ++I) {
+    const std::int32_t ObjectNo = List.ObjectNo(I);
+    if (ObjectNo == 0) continue;
+    const auto [Where, New] = FirstOf.try_emplace(ObjectNo, I);
+    if (!New) Extra.emplace_back(Where->second, I);
+  }
+  if (Extra.empty()) return {};
+  std::vector<AnsiString> Lines;
+  Lines.reserve(Extra.size());
+  std::sort(Extra.begin(), Extra.end());
+  for (const auto& [First, Later] : Extra) {
+    Lines.push_back("ConfirmUniqueList Duplicate Entry ::" + Extention + "::" + List.Key(First) +
+                    "::" + List.Key(Later) +
+                    "::Index=" + AnsiString(std::to_string(List.ObjectNo(Later)).c_str()));
+  }
+  std::vector<int> Doomed;
+  Doomed.reserve(Extra.size());
+  for (const auto& Pair : Extra) Doomed.push_back(Pair.second);
+  std::sort(Doomed.begin(), Doomed.end());
+  for (auto It = Doomed.rbegin(); It != Doomed.rend(); ++It) List.Delete(*It);
+  return Lines;
+}
+
 }  // namespace
 
 TKVSupIndexRef::TFileAge TKVSupIndexRef::FileAgeOf(const Platform::TFileStamp& Stamp) const {
@@ -141,12 +170,24 @@ TKVSupIndexRef::TFileAge TKVSupIndexRef::FileAgeNow() const {
 }
 
 void TKVSupIndexRef::Remember(const TFileAge& Age) {
-  FLastFileDate = Age.DosDate;
-  if (HasFileName()) {
-    FLastFileStamp = Age.Stamp;
-  } else {
+  if (!HasFileName()) {
     // Without a file there is nothing to compare: the next load reads its stream again.
+    FLastFileDate = Age.DosDate;
     FLastFileStamp.reset();
+    return;
+  }
+  FLastFileStamp = Age.Stamp;
+  if (!Age.Stamp.Exists) {
+    FLastFileDate = Age.DosDate;
+  } else if (!FWireStamp || !(*FWireStamp == Age.Stamp)) {
+    // A file date has a resolution of 2 seconds, and two writes within it would carry one
+    // date: a client holding the first list would take the second for it. Every change seen
+    // therefore gets a date above the last one given out.
+    FWireDate = FWireDate < INT32_MAX ? std::max(Age.DosDate, FWireDate + 1) : FWireDate;
+    FWireStamp = Age.Stamp;
+    FLastFileDate = FWireDate;
+  } else {
+    FLastFileDate = FWireDate;
   }
 }
 
@@ -195,38 +236,50 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
     return true;
   }
 
-  FCurrentList.reset();
-  CurrentList();
-  // Until this load has read the whole file, the list must neither be taken as current nor
-  // be written anywhere: a list cut short by a failed read would replace the file's.
-  FLoadFailed = true;
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+    // Until this load has read the whole file, the list must neither be taken as current nor
+    // be written anywhere: a list cut short by a failed read would replace the file's.
+    FLoadFailed = true;
+  }
   FLastFileStamp.reset();
   FLastFileDate = 0;
 
   if (AStream == nullptr && !Age.Stamp.Exists) {
-    FLoadFailed = false;
+    ChangeList([this](TKVSupIndexKeyList&) { FLoadFailed = false; });
     Remember(Age);
     return true;
   }
   {
-    std::unique_ptr<Platform::TStream> Own;
-    Platform::TStream* Source = AStream;
-    if (Source == nullptr) {
-      Own = OpenForReading();
-      Source = Own.get();
-      // The stamp of what is read: no writer can change it while this open stands.
-      Age = FileAgeOf(Platform::FileStampOf(*static_cast<Platform::TFileStream*>(Own.get())));
+    // The entries go into a list of their own, put in place once read (or once the read
+    // failed, as far as it got): no snapshot ever sees a list being filled.
+    auto Fresh = std::make_shared<TKVSupIndexKeyList>();
+    try {
+      std::unique_ptr<Platform::TStream> Own;
+      Platform::TStream* Source = AStream;
+      if (Source == nullptr) {
+        Own = OpenForReading();
+        Source = Own.get();
+        // The stamp of what is read: no writer can change it while this open stands.
+        Age = FileAgeOf(Platform::FileStampOf(*static_cast<Platform::TFileStream*>(Own.get())));
+      }
+      ReadEntries(*Source, *Fresh);
+    } catch (...) {
+      ReplaceList(std::move(Fresh));
+      throw;
     }
-    ReadEntries(*Source);
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    FCurrentList = std::move(Fresh);
+    FLoadFailed = false;
   }
-  FLoadFailed = false;
   Remember(Age);
   if (Age.DosDate > 0) FIndexLastChanged = Platform::FileDateToDateTime(Age.Stamp.ModifiedSeconds);
   ConfirmUniqueList();
   return true;
 }
 
-void TKVSupIndexRef::ReadEntries(Platform::TStream& S) {
+void TKVSupIndexRef::ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List) {
   // Keys are read under the state the data file names now, which another process may have
   // switched since this database last looked.
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
@@ -238,7 +291,6 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S) {
                                        "> Start Reg No= " + std::to_string(Start));
   }
   const auto Count = static_cast<std::uint16_t>(Cursor.Take(2));
-  TKVSupIndexKeyList* List = CurrentList();
   for (int I = 0; I < Count && !Cursor.Exhausted(); ++I) {
     const auto Length = static_cast<int>(Cursor.Take(1));
     AnsiString Key(Cursor.Bytes(static_cast<std::size_t>(Length)));
@@ -246,7 +298,7 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S) {
     // An entry cut off by the end of the file is no entry; the end marker check then fails.
     if (Cursor.Exhausted()) break;
     DoEncryptionIfRequired(Key, Length, true);
-    List->AppendKey(Key, ObjectNo);
+    List.AppendKey(Key, ObjectNo);
   }
   const auto End = static_cast<std::uint16_t>(Cursor.Exhausted() ? 0 : Cursor.Take(2));
   if (End != SupIndexEndMarker) {
@@ -257,7 +309,8 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S) {
 
 void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
-  const TKVSupIndexKeyList& List = *FCurrentList;
+  const TKVSupIndexKeyListSnapshot Snapshot = CurrentList();
+  const TKVSupIndexKeyList& List = *Snapshot;
   std::string Image;
   PutLE(Image, SupIndexStartMarker, 2);
   PutLE(Image, static_cast<std::uint16_t>(List.GetCount()), 2);
@@ -275,7 +328,7 @@ void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
 }
 
 bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
-  if (FCurrentList && FCurrentList->GetCount() > MaxSupIndexEntries) {
+  if (ListLoaded() && CurrentList()->GetCount() > MaxSupIndexEntries) {
     throw Platform::Exception("Index Exceeds 60000 :: Idx" +
                               std::to_string(static_cast<int>(FIndexRef)));
   }
@@ -335,32 +388,9 @@ bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
 }
 
 void TKVSupIndexRef::ConfirmUniqueList() {
-  if (!FCurrentList) return;
-  TKVSupIndexKeyList& List = *FCurrentList;
-  // One pass finds, for every object, its first entry and the later ones; the later ones go,
-  // logged in the order a scan from the top would meet them: by first entry, then position.
-  std::unordered_map<std::int32_t, int> FirstOf;
-  std::vector<std::pair<int, int>> Extra;  // (first entry, later entry)
-  for (int I = 0; I < List.GetCount(); ++I) {
-    const std::int32_t ObjectNo = List.ObjectNo(I);
-    if (ObjectNo == 0) continue;
-    const auto [Where, New] = FirstOf.try_emplace(ObjectNo, I);
-    if (!New) Extra.emplace_back(Where->second, I);
-  }
-  if (Extra.empty()) return;
-  std::vector<AnsiString> Lines;
-  Lines.reserve(Extra.size());
-  std::sort(Extra.begin(), Extra.end());
-  for (const auto& [First, Later] : Extra) {
-    Lines.push_back("ConfirmUniqueList Duplicate Entry ::" + IndexExtention() +
-                    "::" + List.Key(First) + "::" + List.Key(Later) +
-                    "::Index=" + AnsiString(std::to_string(List.ObjectNo(Later)).c_str()));
-  }
-  std::vector<int> Doomed;
-  Doomed.reserve(Extra.size());
-  for (const auto& Pair : Extra) Doomed.push_back(Pair.second);
-  std::sort(Doomed.begin(), Doomed.end());
-  for (auto It = Doomed.rbegin(); It != Doomed.rend(); ++It) List.Delete(*It);
+  if (!ListLoaded()) return;
+  std::vector<AnsiString> Lines = ChangeList(
+      [this](TKVSupIndexKeyList& List) { return DropLaterEntries(List, IndexExtention()); });
   for (const AnsiString& Line : Lines) {
     if (FDb == nullptr) break;
     try {

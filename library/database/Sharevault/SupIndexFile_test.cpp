@@ -76,9 +76,10 @@ TEST_F(SupIndexFile, ListsAreWrittenByteForByteAndLongKeysAreCut) {
 
   const std::string Key255(255, 'a');
   const std::string Key256(256, 'b');
-  Index->CurrentList()->AddKey(AnsiString(Key256.c_str()), 0x01020304);
-  Index->CurrentList()->AddKey(AnsiString(Key255.c_str()), 7);
-  Index->CurrentList()->AddKey("k", -2);
+  Index->ChangeList(
+      [&](TKVSupIndexKeyList& L) { L.AddKey(AnsiString(Key256.c_str()), 0x01020304); });
+  Index->ChangeList([&](TKVSupIndexKeyList& L) { L.AddKey(AnsiString(Key255.c_str()), 7); });
+  Index->ChangeList([&](TKVSupIndexKeyList& L) { L.AddKey("k", -2); });
   ASSERT_TRUE(Index->SaveToFile(nullptr));
   EXPECT_EQ(IndexBytes(), B({0x69, 0x2B, 0x03, 0x00}) + B({0xFF}) + Key255 + B({7, 0, 0, 0}) +
                               B({0xFA}) + std::string(250, 'b') + B({4, 3, 2, 1}) + B({1}) + "k" +
@@ -140,7 +141,7 @@ TEST_F(SupIndexFile, TheCountIsUnsignedOnReadingAndCappedAt60000OnWriting) {
     Many.emplace_back(Key, I + 1);
   }
   WriteFileBytes(IndexFile('B'), IndexImage(Many));
-  TKVSupIndexKeyList* List = Db->SecondaryIndexStringList(idxB, true);
+  const TKVSupIndexKeyListSnapshot List = Db->SecondaryIndexStringList(idxB, true);
   ASSERT_EQ(List->GetCount(), 65535);
   EXPECT_EQ(SharevaultTesting::S(List->Key(65534)), "k65534");
   EXPECT_EQ(List->ObjectNo(65534), 65535);
@@ -160,7 +161,7 @@ TEST_F(SupIndexFile, TheCountIsUnsignedOnReadingAndCappedAt60000OnWriting) {
   }
   EXPECT_EQ(ReadFileBytes(IndexFile('B')), Image);
 
-  Index->CurrentList()->Delete(0);
+  Index->ChangeList([&](TKVSupIndexKeyList& L) { L.Delete(0); });
   ASSERT_TRUE(Index->SaveToFile(nullptr));
   EXPECT_EQ(ReadFileBytes(IndexFile('B')).substr(0, 4), B({0x69, 0x2B, 0x60, 0xEA}));
 }
@@ -174,7 +175,7 @@ TEST_F(SupIndexFile, ASaveThroughAnOpenHandleLeavesTheOldTailBehindTheEndMarker)
     Platform::TFileStream Held(Platform::Utf8ToUnicode(IndexFile()),
                                Platform::fmOpenReadWrite | Platform::fmShareExclusive);
     ASSERT_TRUE(Index->LoadFromFile(&Held));
-    Index->CurrentList()->Delete(0);
+    Index->ChangeList([&](TKVSupIndexKeyList& L) { L.Delete(0); });
     const std::int32_t DateBefore = Index->LastFileDate();
     ASSERT_TRUE(Index->SaveToFile(&Held));
     EXPECT_EQ(Index->LastFileDate(), DateBefore);
@@ -216,11 +217,12 @@ TEST_F(SupIndexFile, AListIsCurrentExactlyWhileItsFilesStampIsUnchanged) {
   SharevaultTesting::TKeyedObj* Obj = NewKeyed(*A, "Smith");
   ASSERT_TRUE(A->SupIndex(idx0)->UpdateIndex(Obj));
 
-  TKVSupIndexKeyList* Seen = Other->SecondaryIndexStringList(idx0, true);
+  const TKVSupIndexKeyListSnapshot Seen = Other->SecondaryIndexStringList(idx0, true);
   ASSERT_EQ(Entries(*Seen),
             (std::vector<std::pair<std::string, std::int32_t>>{{"Smith", No(Obj)}}));
   // An unchanged file is not read again: what memory holds stays.
-  Seen->AddKey("only in memory", 99);
+  Other->SupIndex(idx0)->ChangeList(
+      [](TKVSupIndexKeyList& List) { List.AddKey("only in memory", 99); });
   EXPECT_EQ(Other->SecondaryIndexStringList(idx0, true)->GetCount(), 2);
 
   // Rewrites of the same size, one right after the other, far inside one tick of the file

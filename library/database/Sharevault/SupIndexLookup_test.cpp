@@ -129,8 +129,8 @@ TEST_F(SupIndexLookup, TheCursorStepsAndStopsAtBothEnds) {
   // A cursor left past the end of a list that has since shrunk steps back onto its last entry.
   Index->FindFirstExact("zz");
   EXPECT_EQ(Index->CurrentPosition(), 3);
-  Index->CurrentList()->Delete(2);
-  Index->CurrentList()->Delete(1);
+  Index->ChangeList([&](TKVSupIndexKeyList& L) { L.Delete(2); });
+  Index->ChangeList([&](TKVSupIndexKeyList& L) { L.Delete(1); });
   EXPECT_EQ(Index->GetNextIndex(), 0);
   EXPECT_EQ(Index->GetPreviousIndex(), 1);
 }

@@ -49,7 +49,7 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
       if (!ListUsable()) LoadFromFile(nullptr);
     } catch (...) {
     }
-    if (ListUsable()) Position = FCurrentList->IndexOfInteger(ObjectNo);
+    if (ListUsable()) Position = CurrentList()->IndexOfInteger(ObjectNo);
     try {
       Key = FIndexFunction(Obj);
       if (Key.Length() > MaxSupIndexKeyLength) {
@@ -65,11 +65,11 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
   try {
     const bool Remote = FDb != nullptr && FDb->RemoteFile();
     if (Remote && !Bulk) {
-      const bool Same = Position >= 0 && FCurrentList->Key(Position).View() == Key.View();
+      const TKVSupIndexKeyListSnapshot Now = CurrentList();
+      const bool Same = Position >= 0 && Now->Key(Position).View() == Key.View();
       if (Key.IsEmpty() || Same) return false;
-      LogMessage(
-          "Index not Inserted::" + Key + " <> " +
-          (Position >= 0 ? FCurrentList->Key(Position) : "Index not in List \"" + Key + "\""));
+      LogMessage("Index not Inserted::" + Key + " <> " +
+                 (Position >= 0 ? Now->Key(Position) : "Index not in List \"" + Key + "\""));
     }
 
     const bool Reload =
@@ -94,21 +94,26 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
       Position = Obj != nullptr ? CurrentList()->IndexOfInteger(ObjectNo) : -1;
     }
 
-    TKVSupIndexKeyList* List = CurrentList();
-    if (!Key.IsEmpty()) {
-      if (Position < 0) {
-        List->AddKey(Key, ObjectNo);
-        Changed = true;
-      } else if (List->Key(Position).View() != Key.View()) {
-        // Compared with case: a change of case alone is a new key.
-        List->Delete(Position);
-        List->AddKey(Key, ObjectNo);
-        Changed = true;
+    Changed = ChangeList([&](TKVSupIndexKeyList& List) {
+      // Looked up again on the list the change is made on.
+      Position = Obj != nullptr ? List.IndexOfInteger(ObjectNo) : -1;
+      if (!Key.IsEmpty()) {
+        if (Position < 0) {
+          List.AddKey(Key, ObjectNo);
+          return true;
+        }
+        if (List.Key(Position).View() != Key.View()) {
+          // Compared with case: a change of case alone is a new key.
+          List.Delete(Position);
+          List.AddKey(Key, ObjectNo);
+          return true;
+        }
+      } else if (Position >= 0) {
+        List.Delete(Position);
+        return true;
       }
-    } else if (Position >= 0) {
-      List->Delete(Position);
-      Changed = true;
-    }
+      return false;
+    });
     if (Remote) Changed = Reload;
     if (Bulk && Changed && Obj != nullptr) FBulkChanged.insert(ObjectNo);
 
@@ -150,14 +155,16 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
     // Opening or reading failed: the list in memory was not read under this hold, and is
     // never written.
     Held.reset();
-    FLoadFailed = true;
+    ChangeList([this](TKVSupIndexKeyList&) { FLoadFailed = true; });
   }
 
   try {
-    TKVSupIndexKeyList* List = CurrentList();
-    const int Position = List->IndexOfInteger(ObjectNo);
+    const int Position = ChangeList([&](TKVSupIndexKeyList& List) {
+      const int At = List.IndexOfInteger(ObjectNo);
+      if (At >= 0) List.Delete(At);
+      return At;
+    });
     if (Position >= 0) {
-      List->Delete(Position);
       if (FLastLocalIndx >= Position) --FLastLocalIndx;
       FIndexLastChanged = Platform::Now();
       if (Held) Held->Seek(0, Platform::soBeginning);
@@ -191,15 +198,12 @@ void TKVSupIndexRef::WriteBulkChanges() {
   }
   // Other processes go on saving in place during a bulk update, and file their keys as they
   // do: the list read at the start would drop those entries if it were written back whole.
-  std::vector<std::pair<AnsiString, std::int32_t>> Whole;
-  for (int I = 0; I < FCurrentList->GetCount(); ++I) {
-    Whole.emplace_back(FCurrentList->Key(I), FCurrentList->ObjectNo(I));
-  }
+  // The bulk update's own list, kept whole: a snapshot no later change touches.
+  const TKVSupIndexKeyListSnapshot Whole = CurrentList();
   std::vector<std::pair<std::int32_t, std::optional<AnsiString>>> Mine;
   for (const std::int32_t ObjectNo : FBulkChanged) {
-    const int At = FCurrentList->IndexOfInteger(ObjectNo);
-    Mine.emplace_back(ObjectNo,
-                      At >= 0 ? std::optional<AnsiString>(FCurrentList->Key(At)) : std::nullopt);
+    const int At = Whole->IndexOfInteger(ObjectNo);
+    Mine.emplace_back(ObjectNo, At >= 0 ? std::optional<AnsiString>(Whole->Key(At)) : std::nullopt);
   }
   FBulkChanged.clear();
 
@@ -213,18 +217,18 @@ void TKVSupIndexRef::WriteBulkChanges() {
     LoadFromFile(Held.get());
   } catch (const std::exception&) {
     // A file that cannot be read holds nothing to keep: the bulk update's list replaces it.
-    FCurrentList.reset();
-    TKVSupIndexKeyList* List = CurrentList();
-    for (const auto& [Key, ObjectNo] : Whole) List->AppendKey(Key, ObjectNo);
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    FCurrentList = Whole->Clone();
     FLoadFailed = false;
     Mine.clear();
   }
-  TKVSupIndexKeyList* List = CurrentList();
-  for (const auto& [ObjectNo, Key] : Mine) {
-    const int At = List->IndexOfInteger(ObjectNo);
-    if (At >= 0) List->Delete(At);
-    if (Key) List->AddKey(*Key, ObjectNo);
-  }
+  ChangeList([&](TKVSupIndexKeyList& List) {
+    for (const auto& [ObjectNo, Key] : Mine) {
+      const int At = List.IndexOfInteger(ObjectNo);
+      if (At >= 0) List.Delete(At);
+      if (Key) List.AddKey(*Key, ObjectNo);
+    }
+  });
   SaveToFile(Held.get());
   FIndexLastChanged = Platform::Now();
 }

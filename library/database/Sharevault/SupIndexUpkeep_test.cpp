@@ -117,7 +117,7 @@ TEST_F(SupIndexUpkeep, EveryDeclaredIndexIsUpdatedButNeverFromInsideAKeyFunction
 
   // Without an object every index reads its file again.
   WriteFileBytes(IndexFile('B'), IndexImage({{"from elsewhere", 77}}));
-  Db->SupIndex(idx0)->CurrentList()->AddKey("only in memory", 5);
+  Db->SupIndex(idx0)->ChangeList([&](TKVSupIndexKeyList& L) { L.AddKey("only in memory", 5); });
   Db->UpdateIndexFiles(nullptr);
   EXPECT_EQ(Entries(*Db->SupIndex(idx0)->CurrentList()),
             (TEntries{{"inner", No(Inner)}, {"outer", No(Outer)}}));
@@ -196,7 +196,7 @@ TEST_F(SupIndexUpkeep, DuringABulkUpdateOnlyTheListsInMemoryChangeUntilTheyAreWr
   const std::string ImageB = IndexBytes('B');
 
   // The start reads every file again: what only memory held is gone.
-  Db->SupIndex(idx0)->CurrentList()->AddKey("only in memory", 99);
+  Db->SupIndex(idx0)->ChangeList([&](TKVSupIndexKeyList& L) { L.AddKey("only in memory", 99); });
   ASSERT_TRUE(Db->StartBulkUpDate());
   EXPECT_EQ(Entries(*Db->SupIndex(idx0)->CurrentList()),
             (TEntries{{"gone", No(Gone)}, {"kept", No(Kept)}}));
@@ -215,7 +215,7 @@ TEST_F(SupIndexUpkeep, DuringABulkUpdateOnlyTheListsInMemoryChangeUntilTheyAreWr
   EXPECT_EQ(OnDisk('B'), Final);
 
   // Outside a bulk update the lists are written only by the updates themselves.
-  Db->SupIndex(idx0)->CurrentList()->AddKey("stray", 9);
+  Db->SupIndex(idx0)->ChangeList([&](TKVSupIndexKeyList& L) { L.AddKey("stray", 9); });
   Db->WriteSupplementaryIndexs();
   EXPECT_EQ(OnDisk('0'), Final);
 }

@@ -263,7 +263,13 @@ AnsiString TKVIndexObject::PackageStrm(const AnsiString& AObjectStrm) const {
   std::string Out;
   PutLE32(Out, static_cast<std::uint32_t>(AObjectStrm.Length()));
   Out.append(AObjectStrm.View());
-  // A remote client's supplementary-index keys follow here once remote saves are built.
+  // A remote client's save carries the object's keys; a stream of nothing (a number asked
+  // for ahead of the first save) carries none.
+  if (FDbFileRef != nullptr && FDbFileRef->RemoteFile() && !AObjectStrm.IsEmpty()) {
+    if (auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(FCurDbObject.get())) {
+      Out.append(FDbFileRef->PackageIndexChanges(Obj).View());
+    }
+  }
   return AnsiString(std::string_view(Out));
 }
 

@@ -362,9 +362,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // clears whatever lock the record still carries.
   void ForceLockReleaseIn(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
   // Receives one supplementary-index key of an object that a remote client saved; an empty
-  // key removes the object from that index. Nothing here.
-  virtual void RemoteUpdateIdxEntry(int /*Slot*/, std::int32_t /*ObjectNo*/,
-                                    const AnsiString& /*Key*/) {}
+  // key removes the object from that index. A slot without an index gets one (no key
+  // function) for a key, or when its file exists. Nothing on a remote database. Never raises.
+  virtual void RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo, const AnsiString& Key);
 
   // ---- Transaction texts (remote database) -----------------------------------------------
   // A database with RemoteFile set touches no file: every operation that would read or write
@@ -594,10 +594,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The file of a slot's index: the prime index's name with the slot's extension; empty for
   // a database without a data file of its own (remote).
   AnsiString SupIndexFileName(TIndexRef ARef) const;
-  // The key list of a declared index (the index's own list, not a copy), loaded when absent
-  // and, with UpdateFirst outside a bulk update, brought up to date with its file; nullptr
-  // for an undeclared slot.
-  TKVSupIndexKeyList* SecondaryIndexStringList(TIndexRef IndexRef, bool UpdateFirst);
+  // A snapshot of the key list of a declared index (later changes of the index's list do not
+  // reach it), loaded when absent and, with UpdateFirst outside a bulk update, brought up to
+  // date with its file; nullptr for an undeclared slot.
+  TKVSupIndexKeyListSnapshot SecondaryIndexStringList(TIndexRef IndexRef, bool UpdateFirst);
   // Scrambles or unscrambles the first Length bytes of Key in place, on an encrypted
   // database for a slot that is not raw.
   void DoIndexStrgEncryptionIfRequired(AnsiString& Key, int Length, TIndexRef ARef, bool Decrypt);
@@ -620,6 +620,50 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // position given instead.
   TKVMultiUserDbBaseObj* SetCurrentIndexLocation(std::int32_t NewIndex, TIndexRef IndexRef,
                                                  bool UpdateFirst);
+  // ---- Supplementary indexes of a remote database (DbSupIndexRemote.cpp) ------------------
+  // Client. Fetches (Save False) or sends (Save True) the key list of AThisIndex, an index of
+  // this remote database: "L" when StreamGiven (a read for an update), "N" for a plain read,
+  // "Y" with the whole list. Outside a bulk update a plain read goes to the offline support
+  // when there is one, and waits for its worker (up to 170 checks 200 ms apart, then
+  // Platform::Exception "Unable to Get an Index"). False for anything but a remote database's
+  // index; otherwise as RefreshIndexListFromTransactionRtn.
+  bool RefreshSupIndexList(Platform::TObject* AThisIndex, const AnsiString& AIndexExt, bool Save,
+                           bool StreamGiven);
+  // The "Rst" body for AThisIndex (request or answer): "Y" with the list when Save and the
+  // index holds one, else "L" when StreamGiven, else "N"; empty for anything but an index.
+  AnsiString PackSupIndexList(Platform::TObject* AThisIndex, bool Save, bool StreamGiven);
+  // Reads a "Rst" body: AExtension (without its dot), ADate, AAction, and with "Y" its
+  // entries into AList (cleared first). True when a list came. Raises Platform::Exception
+  // "RefreshSupIndexList::<" + message + ">::" + the body (made fit for a log) for a body
+  // under 9 bytes, another action, or an image that does not read.
+  bool UnPackSupIndexList(const AnsiString& AData, AnsiString& AExtension, std::int32_t& ADate,
+                          TKVSupIndexKeyList* AList, char& AAction);
+  // Applies a "Rst" answer to AThisIndex under its reload lock (the offline worker calls it
+  // from its thread): "Y" replaces the list unless it is older than the one held, "L"/"N"
+  // take the server's date or, with a date of 0 or below, mark that the server has no list.
+  // True for "Y". Raises Platform::Exception "RefreshIndexListFromTransactionRtn:" + message,
+  // "InxId:" + body for an answer about another index; a body that does not unpack is also
+  // logged ("not (ActionChar in [L, N, Y])::" + body).
+  bool RefreshIndexListFromTransactionRtn(Platform::TObject* AThisIndex, const AnsiString& AData,
+                                          const AnsiString& AIndexExt, bool ALocalCopy);
+  // The keys of Obj that travel behind its "Put": every declared index's entry in slot order;
+  // empty during a bulk update.
+  AnsiString PackageIndexChanges(TKVMultiUserDbBaseObj* Obj);
+
+  // Server (DbSupIndexServer.cpp). Answers a client's "Rst" body. A slot without an index
+  // gets one, without key function. An update ("Y") is stored only when its date is the
+  // index's date now, or with AForce (the client holds the whole-database lock); the
+  // one-argument form forces when a lock-id object is set or a bulk update runs. Raises
+  // EInvalidPersistentFileAction "RemoteUpdateIndex::" + message ("RemoteFile npt allowed" on
+  // a remote database, "7" when no index can be had).
+  AnsiString RemoteUpdateSupplementaryIndex(const AnsiString& AData);
+  AnsiString RemoteUpdateSupplementaryIndex(const AnsiString& AData, Platform::TObject* ASession,
+                                            bool AForce);
+  // Ends the holds of index files kept for ASession's locking reads (nullptr: every hold).
+  void ReleaseSupIndexHolds(Platform::TObject* ASession);
+  // Ends the holds that have not been used for 10 seconds, logging each.
+  void ReleaseIdleSupIndexHolds();
+
   // Puts every stored object's keys into every declared index (called inside a bulk update,
   // so that the lists are written once at its end). Logs the first object that cannot be read
   // and the number of failures; gives up reading after 50 failures. Never raises for an

@@ -3,7 +3,6 @@
 #include "Sharevault/TKVSupIndexRef.h"
 
 #include "Platform/FileServices.h"
-#include "Platform/TStringList.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
@@ -56,6 +55,14 @@ int TKVSupIndexKeyList::AppendKey(const AnsiString& Key, std::int32_t ObjectNo) 
   return Index;
 }
 
+std::shared_ptr<TKVSupIndexKeyList> TKVSupIndexKeyList::Clone() const {
+  auto Copy = std::make_shared<TKVSupIndexKeyList>();
+  Copy->SetCapacity(GetCount());
+  // The entries are in order already: each goes in at the end, without a search.
+  for (int I = 0; I < GetCount(); ++I) Copy->InsertItem(I, Get(I), GetItemPointer(I));
+  return Copy;
+}
+
 TKVSupIndexRef::TKVSupIndexRef(TDBIndexProc AIndexFunction, TIndexRef AIndexRef,
                                TKVMultiUserDBObjectFile* MainFile)
     : FDb(MainFile), FIndexFunction(std::move(AIndexFunction)), FIndexRef(AIndexRef) {
@@ -81,23 +88,40 @@ AnsiString TKVSupIndexRef::IndexExtention() const {
   return TKVMultiUserDBObjectFile::IndexExtentionClass(FIndexRef);
 }
 
-Platform::TCriticalSection& TKVSupIndexRef::ReloadLock() {
-  if (!FReloadLock) FReloadLock = std::make_unique<Platform::TCriticalSection>();
-  return *FReloadLock;
+TKVSupIndexKeyList& TKVSupIndexRef::OwnList() {
+  if (!FCurrentList) {
+    FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+  } else if (FCurrentList.use_count() > 1) {
+    // A snapshot holds this list: the change goes to a copy, which replaces it. Snapshots are
+    // only taken under the reload lock, which the caller holds, so the count cannot rise now.
+    FCurrentList = FCurrentList->Clone();
+  }
+  return *FCurrentList;
 }
 
-TKVSupIndexKeyList* TKVSupIndexRef::CurrentList() {
-  if (!FCurrentList) FCurrentList = std::make_unique<TKVSupIndexKeyList>();
-  return FCurrentList.get();
+TKVSupIndexKeyListSnapshot TKVSupIndexRef::CurrentList() {
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  if (!FCurrentList) FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+  return FCurrentList;
 }
 
-TKVSupIndexKeyList* TKVSupIndexRef::IndexList() {
-  if (!FCurrentList) LoadFromFile(nullptr);
+bool TKVSupIndexRef::ListLoaded() const {
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  return FCurrentList != nullptr;
+}
+
+TKVSupIndexKeyListSnapshot TKVSupIndexRef::IndexList() {
+  if (!ListLoaded()) LoadFromFile(nullptr);
   return CurrentList();
 }
 
+void TKVSupIndexRef::ReplaceList(std::shared_ptr<TKVSupIndexKeyList> List) {
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  FCurrentList = std::move(List);
+}
+
 void TKVSupIndexRef::DropIndexData() {
-  FCurrentList.reset();
+  ReplaceList(nullptr);
   FLastFileDate = 0;
   FLastFileStamp.reset();
   FLoadFailed = false;
@@ -116,27 +140,30 @@ void TKVSupIndexRef::LogMessage(const AnsiString& Text) const {
 // ---- Lookups ----------------------------------------------------------------------------
 
 std::int32_t TKVSupIndexRef::FindFirstExact(const AnsiString& Key) {
-  if (!FCurrentList) return -1;
+  if (!ListLoaded()) return -1;
+  const TKVSupIndexKeyListSnapshot List = CurrentList();
   int Index = 0;
-  const bool Found = FCurrentList->Find(KeyListText(Key), Index);
+  const bool Found = List->Find(KeyListText(Key), Index);
   FLastLocalIndx = Index;
-  return Found ? FCurrentList->ObjectNo(Index) : -1;
+  return Found ? List->ObjectNo(Index) : -1;
 }
 
 std::int32_t TKVSupIndexRef::BestFit(const AnsiString& Key) {
-  if (!FCurrentList || FCurrentList->GetCount() == 0) return 0;
+  if (!ListLoaded()) return 0;
+  const TKVSupIndexKeyListSnapshot List = CurrentList();
+  if (List->GetCount() == 0) return 0;
   int Index = 0;
-  FCurrentList->Find(KeyListText(Key), Index);
-  if (Index >= FCurrentList->GetCount()) Index = FCurrentList->GetCount() - 1;
+  List->Find(KeyListText(Key), Index);
+  if (Index >= List->GetCount()) Index = List->GetCount() - 1;
   FLastLocalIndx = Index;
-  return FCurrentList->ObjectNo(Index);
+  return List->ObjectNo(Index);
 }
 
 // The cursor may stand one past the last entry (the insertion point of a key above every
 // key), so that the step back gives the last entry; it never stands further out than that,
 // even after the list shrank under it.
 std::int32_t TKVSupIndexRef::GetNextIndex() {
-  TKVSupIndexKeyList* List = IndexList();
+  const TKVSupIndexKeyListSnapshot List = IndexList();
   if (FLastLocalIndx >= List->GetCount() - 1) return 0;
   if (FLastLocalIndx < -1) FLastLocalIndx = -1;
   ++FLastLocalIndx;
@@ -144,7 +171,7 @@ std::int32_t TKVSupIndexRef::GetNextIndex() {
 }
 
 std::int32_t TKVSupIndexRef::GetPreviousIndex() {
-  TKVSupIndexKeyList* List = IndexList();
+  const TKVSupIndexKeyListSnapshot List = IndexList();
   if (FLastLocalIndx <= 0) {
     FLastLocalIndx = -1;
     return 0;
@@ -156,7 +183,7 @@ std::int32_t TKVSupIndexRef::GetPreviousIndex() {
 }
 
 std::int32_t TKVSupIndexRef::SetCurrenTIndex(int Position) {
-  TKVSupIndexKeyList* List = CurrentList();
+  const TKVSupIndexKeyListSnapshot List = CurrentList();
   if (Position < 0 || Position >= List->GetCount()) Position = List->GetCount() - 1;
   FLastLocalIndx = Position;
   return Position < 0 ? 0 : List->ObjectNo(Position);

@@ -16,17 +16,30 @@
 // last ones. A list in memory is taken as current while the file's stamp (modification time
 // in nanoseconds, size and file number) is the one it was read under.
 //
+// The key list is copy-on-write: the index holds it through a shared pointer, swapped under
+// the reload lock, and readers work on a snapshot (a shared pointer to a list nobody changes
+// any more). A change to a list some snapshot still holds copies the list first. This lets a
+// background worker of a remote database replace a list while lookups read the old one.
+//
+// An index of a remote database has no file: its list travels as a "Rst" transaction (the
+// body is drawn in DbSupIndexRemote.cpp), and its key changes travel behind each "Put". An
+// index of a server's database answers those requests from its file, and may keep the file
+// held for one client session between a locking read and the update that follows it.
+//
 // Ownership: the database owns its indexes (a fixed array of 36 slots); an index owns its key
-// list, its change list, its lock stream and its critical section. The database is not owned.
-// Threads: one thread at a time, as its database; the critical section guards the key list of
-// an index of a remote database, whose list a background worker may replace.
+// list (shared with the snapshots taken of it), its change list, its lock stream and its
+// critical section. The database is not owned.
+// Threads: one thread at a time, as its database; the reload lock guards the list pointer, so
+// that snapshots may be taken, and a list swapped in, from another thread.
 // Throws Keepsake::EInvalidPersistentFileAction and Platform::Exception with the texts below.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/CriticalSection.h"
@@ -36,10 +49,6 @@
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
-
-namespace Platform {
-class TStringList;
-}
 
 namespace Sharevault {
 
@@ -57,6 +66,10 @@ inline constexpr int MaxSupIndexEntries = 60000;
 // Keys are cut to this many bytes where the engine computes them for storing, and a longer
 // key of a list is written as its first 250 bytes.
 inline constexpr int MaxSupIndexKeyLength = 250;
+
+class TKVSupIndexKeyList;
+// A reader's view of a key list: the list it points at is never changed.
+using TKVSupIndexKeyListSnapshot = std::shared_ptr<const TKVSupIndexKeyList>;
 
 // A key as it stands in a key list (one UTF-16 unit per byte, so the list's case-free order
 // is the byte order with the ASCII letters folded), and back.
@@ -78,6 +91,8 @@ class TKVSupIndexKeyList : public Tallyrack::TKVStringPtrList {
   int AppendKey(const AnsiString& Key, std::int32_t ObjectNo);
   AnsiString Key(int Index) const { return KeyFromListText(Get(Index)); }
   std::int32_t ObjectNo(int Index) const { return GetItemPointer(Index).AsInteger(); }
+  // A new list with the same entries in the same order.
+  std::shared_ptr<TKVSupIndexKeyList> Clone() const;
 };
 
 class TKVSupIndexRef : public Platform::TObject {
@@ -125,15 +140,24 @@ class TKVSupIndexRef : public Platform::TObject {
   std::int32_t SetCurrenTIndex(int Position);
   int CurrentPosition() const { return FLastLocalIndx; }
 
-  // The key list, loaded first when absent.
-  TKVSupIndexKeyList* IndexList();
-  // The key list, created empty when absent.
-  TKVSupIndexKeyList* CurrentList();
-  bool ListLoaded() const { return FCurrentList != nullptr; }
+  // A snapshot of the key list, loaded first when absent.
+  TKVSupIndexKeyListSnapshot IndexList();
+  // A snapshot of the key list, created empty when absent.
+  TKVSupIndexKeyListSnapshot CurrentList();
+  bool ListLoaded() const;
+  // Changes the key list in memory (created empty when absent): Change runs under the reload
+  // lock on a list no snapshot holds. Its result is returned.
+  template <class TChange>
+  decltype(auto) ChangeList(TChange&& Change) {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return Change(OwnList());
+  }
+  // Puts List in place of the key list, under the reload lock.
+  void ReplaceList(std::shared_ptr<TKVSupIndexKeyList> List);
   // Forgets the key list: its next use reads the file again.
   void DropIndexData();
   AnsiString IndexExtention() const;
-  Platform::TCriticalSection& ReloadLock();
+  Platform::TCriticalSection& ReloadLock() const { return FReloadLock; }
   // Scrambles or unscrambles the first Length bytes of Key in place, on an encrypted
   // database for a slot that is not raw.
   void DoEncryptionIfRequired(AnsiString& Key, int Length, bool Decrypt);
@@ -148,6 +172,50 @@ class TKVSupIndexRef : public Platform::TObject {
   // writing fails; failures to open or read are dropped.
   void DeleteReferenceFromIndex(std::int32_t ObjectNo);
 
+  // ---- A remote database's client side (DbSupIndexRemote.cpp) ---------------------------
+  // Brings the list in memory up to date with Obj after its "Put" was answered: the server has
+  // filed the keys already, so nothing is sent. Keys are cut to 250 bytes; a key function that
+  // raises files Obj under "BIG INDEX ERROR". Changes made while the list is a local copy are
+  // recorded, to be made again on the server's list (SetLocalCopy).
+  void LocalUpdateIndex(TKVMultiUserDbBaseObj* Obj);
+  // Marks the list as a local copy (True) or as the server's (False: the changes recorded
+  // meanwhile are applied again to it, from each object's current key, and forgotten).
+  void SetLocalCopy(bool Value);
+  // Obj's key for this index as it travels behind a "Put": '*', slot, length (16-bit LE), the
+  // key in stored form (at most 250 bytes), '*'; empty without a key function or key.
+  AnsiString PackageUpdateIndexes(TKVMultiUserDbBaseObj* Obj);
+  // The server has no list for this index (its last answer said so).
+  bool NoListOnServer() const {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return FNoListOnServer;
+  }
+
+  // ---- A server's side (DbSupIndexServer.cpp) ------------------------------------------
+  // Holds the index file open, nobody else, for a client's locking read (5 tries 500 ms
+  // apart; the hold is simply not had when all fail). A missing file is created first when
+  // the index holds a list.
+  void RemoteOpen();
+  // The list with this index's wire date as a "Rst" answer ("Y"); with Lock the file stays
+  // held for ASession until its update, its plain read, its end or 10 s without use. A hold
+  // of another session is neither taken nor ended here: the read goes through it.
+  AnsiString RemoteRead(std::int32_t Date, bool Lock, Platform::TObject* ASession = nullptr);
+  // A client's whole list, written when Date is the wire date of the file now (or Force);
+  // refused and logged otherwise. Answers "N" with the wire date the client's list was based
+  // on. Ends ASession's hold.
+  AnsiString RemoteUpdate(const TKVSupIndexKeyList* List, std::int32_t Date, bool Force,
+                          Platform::TObject* ASession = nullptr);
+  // One key of a client's "Put" (empty: removal). Never raises: failures are logged as
+  // "RemoteUpdateIdxEntry::" + message.
+  void RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiString& Key);
+  // Whether the file is held for a locking read, and for which session (nullptr when none
+  // is, or the read named none).
+  bool RemoteHeld() const { return FRemoteLock != nullptr; }
+  Platform::TObject* RemoteHolder() const { return FRemoteLock ? FRemoteLockOwner : nullptr; }
+  // Ends the hold when ASession has it (nullptr: whoever has it), or when it has not been
+  // used since IdleBefore (0: not by age).
+  void ReleaseRemoteHold(Platform::TObject* ASession);
+  void ReleaseIdleRemoteHold(Platform::TDateTime IdleBefore);
+
   TIndexRef IndexRef() const { return FIndexRef; }
   TKVMultiUserDBObjectFile* Db() const { return FDb; }
   bool HasIndexFunction() const { return static_cast<bool>(FIndexFunction); }
@@ -160,9 +228,9 @@ class TKVSupIndexRef : public Platform::TObject {
   bool CurrentIsLocalCopy() const { return FCurrentIsLocalCopy; }
 
  protected:
-  // The list exchange of an index of a remote database with its server; nothing to exchange
-  // here: False.
-  virtual bool RefreshSupIndexList(bool /*Save*/, bool /*StreamGiven*/) { return false; }
+  // The list exchange of an index of a remote database with its server (the database's
+  // RefreshSupIndexList); False without a database.
+  bool RefreshSupIndexList(bool Save, bool StreamGiven);
 
  private:
   friend class TKVMultiUserDBObjectFile;
@@ -177,9 +245,19 @@ class TKVSupIndexRef : public Platform::TObject {
   bool HasFileName() const { return !FSupFileName.IsEmpty() && FSupFileName.View()[0] != '.'; }
   bool IsRemote() const { return FSupFileName.IsEmpty(); }
   // The list is there and its last load did not fail.
-  bool ListUsable() const { return FCurrentList && !FLoadFailed; }
-  void ReadEntries(Platform::TStream& S);
+  bool ListUsable() const {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return FCurrentList && !FLoadFailed;
+  }
+  void ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List);
   void WriteEntries(Platform::TStream& S);
+  // The list the index changes: created when absent, copied first when a snapshot holds it.
+  // Only under the reload lock.
+  TKVSupIndexKeyList& OwnList();
+  // Records Key (empty: a removal) of ObjectNo while the list is a local copy.
+  void CheckOffline(const AnsiString& Key, std::int32_t ObjectNo);
+  // Writes the list through the held file and gives it a new wire date.
+  void WriteThroughHold();
   // Opens the index file for reading as readers do: shared on the first three tries,
   // exclusive on the last two, 500 ms apart.
   std::unique_ptr<Platform::TStream> OpenForReading();
@@ -195,19 +273,32 @@ class TKVSupIndexRef : public Platform::TObject {
 
   TKVMultiUserDBObjectFile* FDb = nullptr;
   std::int32_t FLastFileDate = 0;
+  // The file date sent to clients: a DOS date, made strictly increasing for this index, and
+  // the file's stamp it was given for.
+  std::int32_t FWireDate = 0;
+  std::optional<Platform::TFileStamp> FWireStamp;
   // The stamp the list was read or written under; empty: read again at the next use.
   std::optional<Platform::TFileStamp> FLastFileStamp;
   TDBIndexProc FIndexFunction;
-  std::unique_ptr<TKVSupIndexKeyList> FCurrentList;
+  // Swapped and copied only under FReloadLock (see OwnList).
+  std::shared_ptr<TKVSupIndexKeyList> FCurrentList;
   bool FCurrentIsLocalCopy = false;
   bool FNoListOnServer = false;
-  std::unique_ptr<Platform::TStringList> FCurrentListAppend;
+  // Changes made to a local copy: key (empty: removal) and object number.
+  struct TListChange {
+    AnsiString Key;
+    std::int32_t ObjectNo;
+  };
+  std::unique_ptr<std::vector<TListChange>> FCurrentListAppend;
   TIndexRef FIndexRef = idx0;
   int FLastLocalIndx = -1;
   AnsiString FSupFileName;
-  std::unique_ptr<Platform::TCriticalSection> FReloadLock;
+  mutable Platform::TCriticalSection FReloadLock;
   Platform::TDateTime FIndexLastChanged = 0;
   std::unique_ptr<Platform::TStream> FRemoteLock;
+  // The session FRemoteLock is held for (identity only) and when it last used the hold.
+  Platform::TObject* FRemoteLockOwner = nullptr;
+  Platform::TDateTime FRemoteLockUsed = 0;
   bool FLoadFailed = false;
   // The objects whose entry a bulk update changed in memory, to be written at its end.
   std::set<std::int32_t> FBulkChanged;

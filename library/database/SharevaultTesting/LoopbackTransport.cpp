@@ -114,6 +114,8 @@ TTxnReply TLoopbackExecutor::Answer(const AnsiString& Request) {
       Reply = Smp(Body);
     } else if (C == "FtB") {
       Reply = FServer.ServeFileTransferBlock(Body);
+    } else if (C == "Rst") {
+      Reply = FServer.RemoteUpdateSupplementaryIndex(Body);
     } else if (C == "Lsd") {
       // Nothing to log here: the empty reply tells the client all is well.
     } else {

@@ -12,9 +12,9 @@
 // operations on a second database object opened on real files, as a server's executor does,
 // and answers with the reply body or an error reply " Txn=" + code + "::" + message (for
 // "Lut": " Txn=Lut::" + state character + "::" + message). It serves one client session and
-// keeps that session's hold on the server's lock file. "Smp" and "FtB" are the engine's own
-// (DoSimpleRemoteAction, ServeFileTransferBlock); "Eml", "Edb" and "Rst" are answered with an
-// error reply.
+// keeps that session's hold on the server's lock file. "Smp", "FtB" and "Rst" are the engine's
+// own (DoSimpleRemoteAction, ServeFileTransferBlock, RemoteUpdateSupplementaryIndex); "Eml" and
+// "Edb" are answered with an error reply.
 //
 // Ownership: the client owns its answering function; the executor refers to the server
 // database, which must outlive it, and the client's answering function to the executor.

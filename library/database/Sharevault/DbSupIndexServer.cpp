@@ -1,0 +1,291 @@
+// The supplementary indexes of a remote database, server side: answering a client's "Rst"
+// (its body is drawn in DbSupIndexRemote.cpp) and filing the keys that arrive behind a "Put".
+//
+// A server's index objects are declared on demand, one per slot a request names, without key
+// functions; their lists follow their files as any local index's do.
+//
+// Dates. A client sends the date of the list it holds, and the server sends its list only when
+// its own date differs; a client's whole list is stored only when its date is the server's.
+// That date is the file's DOS date, made strictly increasing per index object (see Remember in
+// SupIndexFile.cpp): two changes within the 2 seconds of one DOS date must not look alike.
+//
+// Holds. A locking read ("L") keeps the index file open, nobody else, for the session that
+// asked, so that no other process changes it before that session's update ("Y"). The hold is
+// that session's alone: its update or plain read ends it, as does its end or 10 seconds without
+// use (the host's timer); other sessions read and write through it without ending it. A key of
+// a "Put" that arrives during a hold is written through the held file at once and gives the
+// index a new date, so that the holder's update, based on the older list, is refused.
+
+#include <string>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Clock.h"
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/SupIndexWire.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVSupIndexRef.h"
+
+namespace Sharevault {
+
+namespace {
+
+// Tries, and the pause after each failed one, to hold an index file for a client.
+constexpr int RemoteHoldTries = 5;
+constexpr std::int64_t RemoteHoldRetryMs = 500;
+
+AnsiString WireDateText(std::int32_t Date) {
+  Platform::TDateTime When = 0;
+  if (!DosDateToDateTime(Date, When)) return {};
+  return MonthDayTimeText(When);
+}
+
+}  // namespace
+
+// ---- The database ---------------------------------------------------------------------------
+
+AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiString& AData) {
+  // This object's one client holds the whole-database lock when a lock-id object is named or
+  // a bulk update runs here.
+  return RemoteUpdateSupplementaryIndex(AData, nullptr,
+                                        FLockIDObj != nullptr || BulkUpdateInProgress());
+}
+
+AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiString& AData,
+                                                                    Platform::TObject* ASession,
+                                                                    bool AForce) {
+  try {
+    if (FRemoteFile) throw Platform::Exception("RemoteFile npt allowed");
+    TKVSupIndexKeyList List;
+    AnsiString Extension;
+    std::int32_t Date = 0;
+    char Action = '\0';
+    UnPackSupIndexList(AData, Extension, Date, &List, Action);
+    const TIndexRef Slot = SupIndxFrmExt(Extension);
+    if (SupIndex(Slot) == nullptr) AddIndex(TDBIndexProc(), Slot, false);
+    TKVSupIndexRef* Index = SupIndex(Slot);
+    if (Index == nullptr) throw Platform::Exception("7");
+    if (Action == 'Y') return Index->RemoteUpdate(&List, Date, AForce, ASession);
+    const AnsiString Answer = Index->RemoteRead(Date, Action == 'L', ASession);
+    // The client's list is current: the answer carries no list.
+    if (Index->FLastFileDate == Date) {
+      return PackSupIndexList(Index, false, !BulkUpdateInProgress() && Action == 'L');
+    }
+    return Answer;
+  } catch (const std::exception& E) {
+    throw Keepsake::EInvalidPersistentFileAction(std::string("RemoteUpdateIndex::") + E.what());
+  }
+}
+
+void TKVMultiUserDBObjectFile::RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo,
+                                                    const AnsiString& Key) {
+  if (FRemoteFile || Slot < 0 || Slot >= IndexRefCount) return;
+  const auto Ref = static_cast<TIndexRef>(Slot);
+  if (SupIndex(Ref) == nullptr) {
+    const AnsiString File = SupIndexFileName(Ref);
+    if (!Key.IsEmpty() || (!File.IsEmpty() && Platform::FileExists(ToPlatformName(File)))) {
+      AddIndex(TDBIndexProc(), Ref, false);
+    }
+  }
+  if (TKVSupIndexRef* Index = SupIndex(Ref)) Index->RemoteUpdateIdxEntry(ObjectNo, Key);
+}
+
+void TKVMultiUserDBObjectFile::ReleaseSupIndexHolds(Platform::TObject* ASession) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+    if (Index && (ASession == nullptr || Index->RemoteHolder() == ASession)) {
+      Index->ReleaseRemoteHold(ASession);
+    }
+  }
+}
+
+void TKVMultiUserDBObjectFile::ReleaseIdleSupIndexHolds() {
+  const Platform::TDateTime IdleBefore = Platform::Now() - RemoteIndexHoldIdleDays;
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+    if (!Index || !Index->RemoteHeld()) continue;
+    Index->ReleaseIdleRemoteHold(IdleBefore);
+    if (!Index->RemoteHeld()) {
+      LogAMessage("Index hold released after 10 s unused::" + Index->IndexExtention());
+    }
+  }
+}
+
+// ---- One index ------------------------------------------------------------------------------
+
+void TKVSupIndexRef::RemoteOpen() {
+  if (FRemoteLock || !HasFileName()) return;
+  const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
+  if (!Platform::FileExists(Name)) {
+    LogMessage("TKVSupIndexRef Create idx" +
+               AnsiString(std::to_string(static_cast<int>(FIndexRef)).c_str()) +
+               " Now=" + DayMonthTimeText(Platform::Now()));
+    SaveToFile(nullptr);
+    if (!Platform::FileExists(Name)) return;
+  }
+  for (int Try = 1; Try <= RemoteHoldTries && !FRemoteLock; ++Try) {
+    try {
+      FRemoteLock = std::make_unique<Platform::TFileStream>(
+          Name, Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+    } catch (const Platform::Exception&) {
+      Platform::Delay(RemoteHoldRetryMs);
+    }
+  }
+  FRemoteLockOwner = nullptr;
+  FRemoteLockUsed = Platform::Now();
+}
+
+AnsiString TKVSupIndexRef::RemoteRead(std::int32_t Date, bool Lock, Platform::TObject* ASession) {
+  static_cast<void>(Date);  // the caller compares it
+  const bool OthersHold = FRemoteLock && FRemoteLockOwner != ASession;
+  if (!OthersHold) RemoteOpen();
+  if (FRemoteLock) FRemoteLock->Seek(0, Platform::soBeginning);
+  // Without a hold (every try failed) the index reads its file by itself.
+  LoadFromFile(FRemoteLock.get());
+  const AnsiString Answer = FDb->PackSupIndexList(this, true, Lock);
+  if (!OthersHold) {
+    if (Lock && FRemoteLock) {
+      FRemoteLockOwner = ASession;
+      FRemoteLockUsed = Platform::Now();
+    } else {
+      ReleaseRemoteHold(nullptr);
+    }
+  }
+  return Answer;
+}
+
+AnsiString TKVSupIndexRef::RemoteUpdate(const TKVSupIndexKeyList* List, std::int32_t Date,
+                                        bool Force, Platform::TObject* ASession) {
+  const bool OthersHold = FRemoteLock && FRemoteLockOwner != ASession;
+  try {
+    if (!FRemoteLock) RemoteOpen();
+    if (FRemoteLock) FRemoteLock->Seek(0, Platform::soBeginning);
+    LoadFromFile(FRemoteLock.get());
+    if (Force) Date = FLastFileDate;
+    // The answer carries the date the client's list was based on.
+    const AnsiString Answer = FDb->PackSupIndexList(this, false, false);
+    if (Date == FLastFileDate) {
+      std::shared_ptr<TKVSupIndexKeyList> Fresh =
+          List != nullptr ? List->Clone() : std::make_shared<TKVSupIndexKeyList>();
+      {
+        const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+        FCurrentList = std::move(Fresh);
+        FLoadFailed = false;
+      }
+      if (FRemoteLock) {
+        WriteThroughHold();
+      } else {
+        SaveToFile(nullptr);
+      }
+      FIndexLastChanged = Platform::Now();
+    } else {
+      const AnsiString Server = WireDateText(FLastFileDate);
+      const AnsiString Client = WireDateText(Date);
+      AnsiString Line = "Index File Out of date " + IndexExtention() + "::";
+      if (Server.IsEmpty() || Client.IsEmpty()) {
+        Line = Line + AnsiString(std::to_string(FLastFileDate).c_str()) + "<Lfdate<>Cdate>" +
+               AnsiString(std::to_string(Date).c_str());
+      } else {
+        Line = Line + Server + "<LastFile<>Client>" + Client;
+      }
+      if (List != nullptr) {
+        Line = Line + "Count::" + AnsiString(std::to_string(List->GetCount()).c_str());
+        if (List->GetCount() > 0) Line = Line + "No One::" + PeerLogText(List->Key(0));
+      }
+      LogMessage(Line);
+    }
+    if (!OthersHold) ReleaseRemoteHold(nullptr);
+    return Answer;
+  } catch (...) {
+    if (!OthersHold) ReleaseRemoteHold(nullptr);
+    throw;
+  }
+}
+
+void TKVSupIndexRef::WriteThroughHold() {
+  FRemoteLock->Seek(0, Platform::soBeginning);
+  SaveToFile(FRemoteLock.get());
+  if (auto* File = dynamic_cast<Platform::TFileStream*>(FRemoteLock.get())) {
+    Remember(FileAgeOf(Platform::FileStampOf(*File)));
+  }
+}
+
+void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiString& Key) {
+  const bool Bulk = FDb != nullptr && FDb->BulkUpdateInProgress();
+  int Position = -1;
+  try {
+    if (!ListLoaded()) LoadFromFile(nullptr);
+  } catch (...) {
+    // Read again below, under the hold on the file.
+  }
+  if (ListLoaded()) Position = CurrentList()->IndexOfInteger(ObjectNo);
+
+  std::unique_ptr<Platform::TFileStream> Own;
+  try {
+    if ((!Key.IsEmpty() || Position >= 0) && !Bulk) {
+      if (FRemoteLock) {
+        // A client holds the file for its update: the change goes through that hold.
+        FRemoteLock->Seek(0, Platform::soBeginning);
+        LoadFromFile(FRemoteLock.get());
+      } else {
+        if (!HasFileName()) throw Platform::Exception("RemoteUpdateIdxEntry called while remote");
+        if (Platform::FileExists(ToPlatformName(FSupFileName))) {
+          Own = OpenExclusive();
+          // A list read without the hold and written after it would drop whatever another
+          // process wrote in between: the change is refused instead.
+          if (!Own) {
+            throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
+                                                         FSupFileName.ToStdString());
+          }
+        }
+        LoadFromFile(Own.get());
+      }
+    }
+    const bool Changed = ChangeList([&](TKVSupIndexKeyList& List) {
+      Position = List.IndexOfInteger(ObjectNo);
+      if (!Key.IsEmpty()) {
+        if (Position < 0) {
+          List.AddKey(Key, ObjectNo);
+          return true;
+        }
+        if (List.Key(Position).View() == Key.View()) return false;
+        for (int At = List.IndexOfInteger(ObjectNo); At >= 0; At = List.IndexOfInteger(ObjectNo)) {
+          List.Delete(At);
+        }
+        List.AddKey(Key, ObjectNo);
+        return true;
+      }
+      if (Position < 0) return false;
+      List.Delete(Position);
+      return true;
+    });
+    if (Changed) {
+      FIndexLastChanged = Platform::Now();
+      if (Bulk) {
+        FBulkChanged.insert(ObjectNo);
+      } else if (FRemoteLock) {
+        WriteThroughHold();
+      } else if (Own) {
+        SaveToFile(Own.get());
+        Remember(FileAgeOf(Platform::FileStampOf(*Own)));
+      } else {
+        SaveToFile(nullptr);
+      }
+    }
+  } catch (const std::exception& E) {
+    LogMessage("RemoteUpdateIdxEntry::" + PeerLogText(AnsiString(E.what())));
+  }
+}
+
+void TKVSupIndexRef::ReleaseRemoteHold(Platform::TObject* ASession) {
+  if (!FRemoteLock || (ASession != nullptr && FRemoteLockOwner != ASession)) return;
+  FRemoteLock.reset();
+  FRemoteLockOwner = nullptr;
+}
+
+void TKVSupIndexRef::ReleaseIdleRemoteHold(Platform::TDateTime IdleBefore) {
+  if (FRemoteLock && FRemoteLockUsed < IdleBefore) ReleaseRemoteHold(nullptr);
+}
+
+}  // namespace Sharevault
