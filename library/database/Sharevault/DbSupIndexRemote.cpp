@@ -177,7 +177,7 @@ AnsiString TKVMultiUserDBObjectFile::PackSupIndexList(Platform::TObject* AThisIn
   if (Index == nullptr) return {};
   std::unique_lock<Platform::TCriticalSection> Hold(Index->ReloadLock(), std::defer_lock);
   if (FRemoteFile) Hold.lock();
-  const char Action = Save && Index->ListUsable() ? 'Y' : StreamGiven ? 'L' : 'N';
+  const char Action = Save && Index->HoldsList() ? 'Y' : StreamGiven ? 'L' : 'N';
   std::string Body(Index->IndexExtention().View());
   Body.push_back(Action);
   PutRstDate(Body, Index->FLastFileDate);

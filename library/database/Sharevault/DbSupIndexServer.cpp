@@ -121,7 +121,7 @@ void TKVSupIndexRef::RemoteOpen() {
     LogMessage("TKVSupIndexRef Create idx" +
                AnsiString(std::to_string(static_cast<int>(FIndexRef)).c_str()) +
                " Now=" + DayMonthTimeText(Platform::Now()));
-    SaveToFile(nullptr);
+    if (HoldsList()) SaveToFile(nullptr);
     if (!Platform::FileExists(Name)) return;
   }
   for (int Try = 1; Try <= RemoteHoldTries && !FRemoteLock; ++Try) {

@@ -244,6 +244,12 @@ class TKVSupIndexRef : public Platform::TObject {
   TFileAge FileAgeOf(const Platform::TFileStamp& Stamp) const;
   bool HasFileName() const { return !FSupFileName.IsEmpty() && FSupFileName.View()[0] != '.'; }
   bool IsRemote() const { return FSupFileName.IsEmpty(); }
+  // There is a list to send or to write: a usable list, unless it is the empty one a load
+  // found no file for (a server without the file has no list).
+  bool HoldsList() const {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return FCurrentList && !FLoadFailed && (FLastFileDate != -1 || FCurrentList->GetCount() > 0);
+  }
   // The list is there and its last load did not fail.
   bool ListUsable() const {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
