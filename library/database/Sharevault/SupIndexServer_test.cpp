@@ -13,6 +13,7 @@
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/SupIndexRemoteTestSupport.h"
+#include "Sharevault/SupIndexWire.h"
 
 namespace Sharevault {
 namespace {
