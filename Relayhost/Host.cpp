@@ -196,6 +196,7 @@ void THost::TimerTick() {
   for (const std::shared_ptr<TServedDatabase>& Database : FRegistry.OpenDatabases()) {
     const std::lock_guard<std::mutex> Hold(Database->Mutex);
     Database->Db.TimerEventCheckReleaseLocks(false);
+    Database->Db.ReleaseIdleSupIndexHolds();
     if (Database->LogCheckedOn != Today) {
       Database->LogCheckedOn = Today;
       if (Database->Db.RollLogIfLarge()) FLog.Line("rolled the log of " + Database->Name());

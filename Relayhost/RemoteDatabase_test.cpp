@@ -20,6 +20,7 @@
 #include "Platform/Exception.h"
 #include "Platform/TMemoryStream.h"
 #include "Relayhost/HostTestSupport.h"
+#include "Relayhost/RemoteKeyedTesting.h"
 #include "Sharevault/EngineUtils.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Sharevault/TransactionTextParts.h"
@@ -337,7 +338,22 @@ TEST_F(RemoteRoad, EveryStepOverEveryTransport) {
          EXPECT_TRUE(Db.LockUnlockIndex(Object.IndexObj(), true, 0));
          EXPECT_TRUE(Db.LockUnlockIndex(Object.IndexObj(), false, 0));
        }},
+      {"Rst",
+       [](TKVMultiUserDBRemote& Db) {
+         // A key lookup after a remote save, through the list fetched from the server.
+         static int Saves = 0;
+         const std::string Key = "road key " + std::to_string(++Saves);
+         RelayhostTesting::DeclareKeyedIndexes(Db);
+         RelayhostTesting::TRemoteKeyed* Saved = RelayhostTesting::SaveKeyedThrough(Db, Key);
+         ASSERT_NE(Saved, nullptr);
+         Db.SupIndex(Sharevault::idx3)->DropIndexData();
+         Sharevault::TKVMultiUserDbBaseObj* Found = Db.ReadFileObjectBySecondaryIndex(
+             AnsiString(Key.c_str()).UpperCase(), Sharevault::idx3, true, true);
+         ASSERT_NE(Found, nullptr);
+         EXPECT_EQ(Found->index(), Saved->index());
+       }},
   };
+  Keepsake::RegPersistentClasses({RelayhostTesting::TRemoteKeyed::ClassRef()});
   auto Server = StartProgram({"--http-port", "0"});
   const std::string HttpLine = Server->ReadLine(60000);
   ASSERT_EQ(HttpLine.rfind("http-port ", 0), 0u) << HttpLine;

@@ -156,6 +156,10 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // "Cit": one step of a client's class walk (the engine's RemoteNextPrevByClass); a malformed
   // request gets the error reply "Bad Sz".
   void ProcessNextPrevByClass(TTransactionData& ATxnObj);
+  // "Rst": a client's key list request (the engine's RemoteUpdateSupplementaryIndex); a locking
+  // read holds the index file for this session alone, and an update is taken whatever its date
+  // only from the session that holds the whole-database lock.
+  void ProcessRefreshSupIndexListTxn(TTransactionData& ATxnObj);
   // The 24-byte record of AIndex's object as it lies in the prime index file now (zeros for
   // nullptr); the index object's copy is neither used nor changed. Raises "Failed to Read
   // LatestIndex " + number when the whole record cannot be read.

@@ -42,6 +42,7 @@ TRemoteDb::THandlerTable TRemoteDb::ExecutorHandlers() {
   Set(TKind::RdFileTrfBlk, Answering<&TRemoteDb::ProcessFileTransferBlock>);
   Set(TKind::EmailAllDbFiles, Answering<&TRemoteDb::ProcessEmailRemoteDb>);
   Set(TKind::EmailJobStart, Answering<&TRemoteDb::ProcessEmailFromRemoteDb>);
+  Set(TKind::RfshSupInx, Answering<&TRemoteDb::ProcessRefreshSupIndexListTxn>);
   return Table;
 }
 

@@ -89,6 +89,7 @@ void TRemoteDb::EndSession(Platform::TObject* ASession) {
   FLiveSessions.erase(ASession);
   try {
     if (LockHolder() == ASession) ReleaseHeldLocks();
+    ReleaseSupIndexHolds(ASession);
     ReleaseControlObjectHoldings(ASession);
   } catch (const Platform::Exception& E) {
     LogAMessage(AnsiString("EndSession::") + AnsiString(E.Message()));
