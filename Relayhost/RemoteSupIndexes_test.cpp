@@ -18,7 +18,8 @@
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
 
-namespace {
+// Named apart: the unity build puts several test files into one translation unit.
+namespace RemoteSupIndexTesting {
 
 using Bytewell::AnsiString;
 using PlatformTesting::TChildProcess;
@@ -398,4 +399,4 @@ TEST_F(RemoteSupIndexes, AnotherSessionsPlainReadLeavesTheHoldAndTheHoldersEndRe
   EXPECT_TRUE(Free);
 }
 
-}  // namespace
+}  // namespace RemoteSupIndexTesting

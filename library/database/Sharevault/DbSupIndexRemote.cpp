@@ -52,7 +52,7 @@ const char* const RemoteBigIndexErrorKey = "BIG INDEX ERROR";
 constexpr std::array<const char*, 12> WireMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::string TwoDigits(int Value) {
+std::string RstTwoDigits(int Value) {
   char Text[8];
   std::snprintf(Text, sizeof Text, "%02d", Value);
   return Text;
@@ -111,8 +111,8 @@ AnsiString DayMonthTimeText(Platform::TDateTime When) {
   std::uint16_t Year = 0, Month = 1, Day = 1, Hour = 0, Min = 0, Sec = 0, MSec = 0;
   Platform::DecodeDate(When, Year, Month, Day);
   Platform::DecodeTime(When, Hour, Min, Sec, MSec);
-  return AnsiString(std::string_view(TwoDigits(Day) + " " + WireMonthNames[(Month + 11) % 12] +
-                                     " " + TwoDigits(Hour) + ":" + TwoDigits(Min)));
+  return AnsiString(std::string_view(RstTwoDigits(Day) + " " + WireMonthNames[(Month + 11) % 12] +
+                                     " " + RstTwoDigits(Hour) + ":" + RstTwoDigits(Min)));
 }
 
 AnsiString MonthDayTimeText(Platform::TDateTime When) {
@@ -122,8 +122,8 @@ AnsiString MonthDayTimeText(Platform::TDateTime When) {
   char Millis[8];
   std::snprintf(Millis, sizeof Millis, "%03d", static_cast<int>(MSec));
   return AnsiString(std::string_view(std::string(WireMonthNames[(Month + 11) % 12]) + " " +
-                                     TwoDigits(Day) + " " + TwoDigits(Hour) + ":" + TwoDigits(Min) +
-                                     ":" + TwoDigits(Sec) + "." + Millis));
+                                     RstTwoDigits(Day) + " " + RstTwoDigits(Hour) + ":" +
+                                     RstTwoDigits(Min) + ":" + RstTwoDigits(Sec) + "." + Millis));
 }
 
 AnsiString PeerLogText(const AnsiString& Text) {
