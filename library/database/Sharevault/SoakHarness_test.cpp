@@ -11,6 +11,7 @@
 #include "Platform/PlatformText.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SoakTestSupport.h"
+#include "SharevaultTesting/SoakRecord.h"
 
 namespace SharevaultTesting {
 namespace {
@@ -22,6 +23,14 @@ std::string StageOf(const std::string& Journal) {
   const std::size_t At = Journal.rfind("\n# ");
   if (At == std::string::npos) return "(start)";
   return Journal.substr(At + 3, Journal.find('\n', At + 1) - At - 3);
+}
+
+std::size_t Occurrences(const std::string& Text, const std::string& What) {
+  std::size_t Count = 0;
+  for (std::size_t At = Text.find(What); At != std::string::npos; At = Text.find(What, At + 1)) {
+    ++Count;
+  }
+  return Count;
 }
 
 std::uint64_t StepsIn(const std::string& Journal) {
@@ -44,7 +53,19 @@ TEST(SoakHarness, FourWritersKeepEveryConfirmedSave) {
   const TSoakRun Verify = RunSoak({"verify", D});
   EXPECT_EQ(Verify.Code, 0) << Verify.Output;
   // Nothing was left in flight, and the writers made objects that live on.
-  EXPECT_NE(Verify.Output.find(" 0 in flight, 0 faults, 0 notes"), std::string::npos)
+  EXPECT_NE(Verify.Output.find(" 0 in flight, 0 faults, "), std::string::npos) << Verify.Output;
+  // An index whose file others kept busy through every one of an update's tries is left
+  // without that update, and the log says so: the save stands, as designed. On a slow machine
+  // that happens now and then. So the only notes allowed are such stale entries, at most one
+  // per update the log reports as failed for that index file.
+  const std::string Log = ReadFileBytes(SoakBase(D) + ".log");
+  for (const std::string Ext : {".VX0", ".VX1"}) {
+    EXPECT_LE(Occurrences(Verify.Output, "note " + Ext + ": "),
+              Occurrences(Log, "UpdateIndex::" + Ext + "::"))
+        << Verify.Output;
+  }
+  EXPECT_EQ(Occurrences(Verify.Output, "\nnote "),
+            Occurrences(Verify.Output, "(an index update failure is logged)\n"))
       << Verify.Output;
 }
 

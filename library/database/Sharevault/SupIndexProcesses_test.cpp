@@ -24,6 +24,7 @@ using PlatformTesting::WriteFileBytes;
 using SharevaultTesting::Entries;
 using SharevaultTesting::IndexImage;
 using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
 using SharevaultTesting::TKeyedObj;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
@@ -109,6 +110,57 @@ TEST_F(SupIndexProcesses, FourWritersLeaveOneEntryPerLiveObjectUnderItsLastKey) 
     EXPECT_EQ(Numbers.size(), Expected.size());
   }
   EXPECT_EQ(Log().find("UpdateIndex::"), std::string::npos);
+}
+
+// A save whose index update is held up (here: its process stops inside the key function, after
+// the object is written) while another process saves the object again, or deletes it, and
+// updates the index: the late update files nothing, and the index keeps the later state.
+TEST_F(SupIndexProcesses, ALateUpdateNeverFilesAKeyThatALaterSaveOrDeleteReplaced) {
+  const struct {
+    const char* Name;
+    bool Delete;
+    TEntries After;
+  } Cases[] = {{"again", false, {{"c", 0}}}, {"deleted", true, {}}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Name = Case.Name;
+    auto Db = OpenKeyed(DbCreate, Name);
+    const std::int32_t N = No(SaveKeyed(*Db, "a"));
+    Db.reset();
+    TChildProcess Late([&](TChildProcess& Self) {
+      auto Mine = OpenKeyed(DbOpenReadWrite, Name);
+      auto* Obj = dynamic_cast<TKeyedObj*>(Mine->ReadFileObjectByIndex(N));
+      if (Obj == nullptr) return 2;
+      bool Stopped = false;
+      Mine->Hook = [&](TKVMultiUserDbBaseObj*) {
+        if (Stopped) return;
+        Stopped = true;
+        Self.Signal();
+        Self.WaitForParent();
+      };
+      Obj->Key = AnsiString("b");
+      return Obj->SaveToDb() && Stopped ? 0 : 3;
+    });
+    Late.WaitForSignal();
+    {
+      auto Other = OpenKeyed(DbOpenReadWrite, Name);
+      if (Case.Delete) {
+        EXPECT_TRUE(Other->DeleteObject(N));
+      } else {
+        auto* Obj = dynamic_cast<TKeyedObj*>(Other->ReadFileObjectByIndex(N));
+        ASSERT_NE(Obj, nullptr);
+        EXPECT_EQ(S(Obj->Key), "b");
+        Obj->Key = AnsiString("c");
+        EXPECT_TRUE(Obj->SaveToDb());
+      }
+    }
+    Late.Release();
+    EXPECT_EQ(Late.Wait(), 0);
+    TEntries Expected = Case.After;
+    for (auto& Entry : Expected) Entry.second = N;
+    EXPECT_EQ(OnDisk('0', Name), Expected);
+    EXPECT_EQ(OnDisk('B', Name), Expected);
+  }
 }
 
 TEST_F(SupIndexProcesses, AReaderWaitsForAWriterAndSharesWithOtherReaders) {

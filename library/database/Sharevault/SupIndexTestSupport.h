@@ -124,10 +124,11 @@ class SupIndexTest : public SharevaultTest {
   static std::int32_t No(TKeyedObj* Obj) { return Obj->IndexObj()->index(); }
   // The entries of the index file of Slot ('0'..'9', 'A'..'Z'), as a reader of the file alone
   // finds them.
-  std::vector<std::pair<std::string, std::int32_t>> OnDisk(char Slot = '0') const {
+  std::vector<std::pair<std::string, std::int32_t>> OnDisk(char Slot = '0',
+                                                           const std::string& Name = "db") const {
     Sharevault::TKVSupIndexRef Reader(
         static_cast<Sharevault::TIndexRef>(Slot <= '9' ? Slot - '0' : Slot - 'A' + 10),
-        AnsiString(Base().c_str()));
+        AnsiString(Base(Name).c_str()));
     return Entries(*Reader.IndexList());
   }
   std::string Log() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }

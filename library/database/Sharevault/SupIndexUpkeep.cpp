@@ -88,6 +88,15 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
             throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
                                                          FSupFileName.ToStdString());
           }
+          // An update that comes late (its process was held up between the save and here)
+          // must not file the key of a version that a later save or a delete has replaced
+          // meanwhile: that one's own update, made or still to come under this same hold,
+          // files the right key. The record is read under the hold, so no save's update can
+          // slip in between.
+          if (Obj != nullptr && !Bulk && FDb != nullptr && FDb->SupersededOnFile(Obj->IndexObj())) {
+            Held.reset();
+            return false;
+          }
         }
         LoadFromFile(Held.get());
       }
