@@ -65,7 +65,8 @@ function(kv_unit name)
     if(U_TEST_LABELS)
       list(APPEND test_properties LABELS "${U_TEST_LABELS}")
     endif()
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES ${test_properties})
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES ${test_properties})
   endif()
 endfunction()
 

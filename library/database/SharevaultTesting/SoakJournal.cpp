@@ -81,6 +81,10 @@ void TSoakHistory::ReadJournal(const std::string& FileName) {
       case 'G':
         DeletePending[No] = false;
         break;
+      case 'R':
+        Object.DeleteUncertain = true;
+        DeletePending[No] = false;
+        break;
       default:
         break;
     }

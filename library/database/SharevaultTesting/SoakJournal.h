@@ -14,6 +14,7 @@
 //   X <no> <prev>                     a delete of object <no> (now at <prev>) begins
 //   D <no>                            the delete returned True
 //   G <no>                            the delete returned False
+//   R <no>                            the delete raised: the object may or may not be gone
 //   # <text>                          a note (the step the worker is at)
 //   steps <n>                         the worker's file steps (see Platform/KillPoint.h)
 //

@@ -121,6 +121,9 @@ class TWorker {
     try {
       FJournal.Line((FDb->DeleteObject(No) ? "D " : "G ") + std::to_string(No));
     } catch (const Platform::Exception& E) {
+      // Ended, though its outcome is not known: a delete whose record was emptied still
+      // raises when an index file stays busy past every try.
+      FJournal.Line("R " + std::to_string(No));
       Note("delete of " + std::to_string(No) + " raised: " + OneLine(E.Message()));
     }
   }
