@@ -12,9 +12,12 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
 #include "Platform/FileServices.h"
+#include "Platform/RangeLockPoll.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/EngineConfig.h"
+#include "Sharevault/RObjRef.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
@@ -28,6 +31,34 @@ namespace {
 const char* const BigIndexErrorKey = "BIG INDEX ERROR";
 // The image of an empty index.
 constexpr char EmptySupIndexImage[] = {0x69, 0x2B, 0x00, 0x00, 0x6A, 0x2B};
+
+// True when the prime index on file shows that Index's object has been saved again or deleted
+// since the version Index holds (its block or its write time differ). False when that cannot
+// be told: a remote database, a bulk update, a record not yet on file, a prime index that does
+// not open, a record whose range another open holds past the poll.
+bool SupersededOnFile(TKVMultiUserDBObjectFile& Db, const TKVIndexObject* Index) {
+  if (Index == nullptr || Index->index() <= 0 || Db.RemoteFile() || Db.BulkUpdateInProgress()) {
+    return false;
+  }
+  try {
+    // An open of its own: its range lock is apart from the ones the database's own open holds.
+    Platform::TFileStream File(ToPlatformName(ResolveDbFile(Db.IndexFileName())),
+                               Platform::fmOpenRead | Platform::fmShareDenyNone);
+    const std::int64_t At = static_cast<std::int64_t>(Index->index()) * RObjRefSize;
+    // Shared: a save writes the record under the exclusive form, so this read is never torn.
+    Platform::TPolledRangeLock Range(File.Handle(), static_cast<std::uint64_t>(At), RObjRefSize,
+                                     Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
+    if (!Range.Locked()) return false;
+    std::uint8_t Bytes[RObjRefSize] = {};
+    File.Seek(At, Platform::soBeginning);
+    if (File.Read(Bytes, RObjRefSize) != RObjRefSize) return false;
+    const RObjRef OnFile = DecodeRObjRef(Bytes);
+    const RObjRef& Held = Index->CurrentIndexRecord();
+    return OnFile.FileOffset != Held.FileOffset || OnFile.LastWrite != Held.LastWrite;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::int32_t ObjectNumberOf(TKVMultiUserDbBaseObj* Obj) {
   return Obj != nullptr && Obj->IndexObj() != nullptr ? Obj->IndexObj()->index() : 0;
@@ -93,7 +124,8 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
           // meanwhile: that one's own update, made or still to come under this same hold,
           // files the right key. The record is read under the hold, so no save's update can
           // slip in between.
-          if (Obj != nullptr && !Bulk && FDb != nullptr && FDb->SupersededOnFile(Obj->IndexObj())) {
+          if (Obj != nullptr && !Bulk && FDb != nullptr &&
+              SupersededOnFile(*FDb, Obj->IndexObj())) {
             Held.reset();
             return false;
           }

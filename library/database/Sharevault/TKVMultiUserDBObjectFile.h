@@ -676,11 +676,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // file again). Nothing while an update of this database runs further up the call chain (a
   // key function that saves objects). Never raises.
   virtual void UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj);
-  // True when the prime index on file shows that Index's object has been saved again or
-  // deleted since the version Index holds (its block or its write time differ). False when
-  // that cannot be told: a remote database, a bulk update, a record whose range another
-  // process holds past the poll. Never raises.
-  bool SupersededOnFile(const TKVIndexObject* Index);
   // Removes a deleted object from every declared index: from the lists in memory during a
   // bulk update, else from each list and its file.
   virtual void DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo);
