@@ -162,4 +162,31 @@ TEST_F(AddressDbRemote, TheServerLogsCopyGoesToTheEditor) {
   EXPECT_NE(Copy.find("a line only the server's log holds"), std::string::npos) << Copy;
 }
 
+TEST_F(AddressDbRemote, AnAddressOneClientAddsTheOtherFindsAfterItsListRefresh) {
+  std::unique_ptr<TAddressDb> ByHttp = OpenRemote(true);
+  ASSERT_TRUE(ByHttp->Logon("admin", "Initial-1"));
+  EXPECT_EQ(Search(*ByHttp, "5 NEW ST").Rows, 0);
+
+  // Another client, in a process of its own, over TCP.
+  PlatformTesting::TChildProcess Other([this](PlatformTesting::TChildProcess& Self) {
+    std::unique_ptr<TAddressDb> ByTcp = OpenRemote(false);
+    if (!ByTcp->Logon("admin", "Initial-1")) return 2;
+    TKVDbAddressOnly* Added = ByTcp->FindCreateAddress(Sharevault::idx0, "5 New Street",
+                                                       "Smalltown", "", "QLD", "AUSTRALIA");
+    Self.Signal();
+    return Added != nullptr && Added->CityIndex() == 1 ? 0 : 1;
+  });
+  Other.WaitForSignal();
+  ASSERT_EQ(Other.Wait(), 0);
+
+  ByHttp->SecondaryIndexStringList(Sharevault::idx0, true);
+  const TSearch Found = Search(*ByHttp, "5 NEW ST");
+  EXPECT_TRUE(Found.Found);
+  ASSERT_EQ(Found.Rows, 1);
+  EXPECT_EQ(Found.Suburb, "SMALLTOWN, 4000");
+  auto* Address = dynamic_cast<TKVDbAddressOnly*>(ByHttp->ReadFileObjectByIndex(Found.Number));
+  ASSERT_NE(Address, nullptr);
+  EXPECT_EQ(Address->StrName().ToStdString(), "NEW");
+}
+
 }  // namespace
