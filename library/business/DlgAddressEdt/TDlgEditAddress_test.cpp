@@ -459,9 +459,10 @@ TEST_F(AddressDialogTest, EraseAsksYesThenNoAndThenErasesAndCloses) {
       for (int Answer : Case.Answers) Ui.Messages->Answer(Answer);
       D.BtnEraseAddressClick();
       EXPECT_FALSE(W.Closed);
-      EXPECT_EQ(std::vector<std::string>(Asked().begin() + static_cast<std::ptrdiff_t>(Before),
-                                         Asked().end()),
-                Case.Questions);
+      const std::vector<std::string> Now = Asked();
+      EXPECT_EQ(
+          std::vector<std::string>(Now.begin() + static_cast<std::ptrdiff_t>(Before), Now.end()),
+          Case.Questions);
       W.UserCloses(mrCancel);
     }};
     Home->EditObject(false, nullptr, nullptr, 4);
