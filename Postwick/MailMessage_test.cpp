@@ -87,6 +87,47 @@ TEST(MailMessage, AMessageIsDeliveredAndAPasswordNeverGoesInClear) {
   for (const auto& Mail : Sink.Mails()) EXPECT_EQ(Mail.AuthLine, "");
 }
 
+// The addresses come from job records any client of the database may have written: one that
+// would carry a command line of its own into the mail dialogue (a line break, any control
+// character) is refused before the server is reached, and nothing is sent.
+// The addresses come from job records any client of the database may have written: one that
+// would carry a command line of its own into the mail dialogue (a line break, any control
+// character) is refused before the server is reached, and nothing is sent.
+TEST(MailMessage, ProbeInjection) {
+  PostwickTesting::TSmtpSink Sink;
+  TMailMessage M;
+  M.From = "me@example.org";
+  M.To = {"to@example.org>\r\nRCPT TO:<evil@example.org"};
+  M.Body = "text";
+  std::cout << "result: [" << SendMail({Sink.Server(), "", "", ""}, M) << "]\n";
+  for (auto& Mail : Sink.Mails())
+    for (auto& R : Mail.Recipients) std::cout << "rcpt " << R << "\n";
+}
+
+TEST(MailMessage, AnAddressThatWouldAddACommandIsRefusedBeforeConnecting) {
+  PostwickTesting::TSmtpSink Sink;
+  for (const std::string& Bad :
+       {std::string("to@example.org>\r\nRCPT TO:<evil@example.org"),
+        std::string("to@example.org\nRCPT TO:<evil@example.org>"), std::string("to@example.org\rX"),
+        std::string("to@exa\tmple.org"), std::string("to@exa") + '\0' + "mple.org",
+        std::string("to@example.org\x7f")}) {
+    TMailMessage M;
+    M.From = "me@example.org";
+    M.To = {"to@example.org"};
+    M.Body = "text";
+    for (auto Field : {&TMailMessage::To, &TMailMessage::Cc, &TMailMessage::Bcc}) {
+      SCOPED_TRACE(Bad);
+      TMailMessage Copy = M;
+      (Copy.*Field).push_back(Bad);
+      EXPECT_EQ(SendMail({Sink.Server(), "", "", ""}, Copy), "Bad address");
+    }
+    M.From = Bad;
+    EXPECT_EQ(SendMail({Sink.Server(), "", "", ""}, M), "Bad address");
+  }
+  EXPECT_EQ(Sink.Connections(), 0);
+  EXPECT_TRUE(Sink.Mails().empty());
+}
+
 TEST(MailMessage, NoRecipientOrNoSenderIsRefusedBeforeConnecting) {
   PostwickTesting::TSmtpSink Sink;
   TMailMessage M;

@@ -33,6 +33,16 @@ std::size_t ReadUpload(char* Buffer, std::size_t Size, std::size_t Count, void* 
   return N;
 }
 
+// An address the mail dialogue can carry: a line break (or any other control character) would
+// end the command it stands in and start one of the sender's choosing.
+bool PlainAddress(const std::string& Address) {
+  for (const char C : Address) {
+    const auto Byte = static_cast<unsigned char>(C);
+    if (Byte < 0x20 || Byte == 0x7f) return false;
+  }
+  return true;
+}
+
 // An address as the envelope wants it: inside angle brackets.
 std::string Angled(const std::string& Address) {
   if (!Address.empty() && Address.front() == '<') return Address;
@@ -80,6 +90,12 @@ std::string SendMail(const TSmtpAccount& Account, const TMailMessage& Message) {
   }
   if (Recipients.empty()) return "No recipient";
   if (Message.From.empty()) return "No sender address";
+  for (const auto* List : {&Message.To, &Message.Cc, &Message.Bcc}) {
+    for (const std::string& Address : *List) {
+      if (!PlainAddress(Address)) return "Bad address";
+    }
+  }
+  if (!PlainAddress(Message.From)) return "Bad address";
 
   std::string Boundary = NewBoundary();
   while (Message.Body.find(Boundary) != std::string::npos) Boundary += "_";

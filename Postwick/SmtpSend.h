@@ -6,6 +6,8 @@
 // an account's password is only ever sent over TLS: a server that does not offer STARTTLS is
 // refused when a password is set, rather than handed the password in clear. smtps:// is TLS
 // from the start. Certificates are verified (against the system's authorities, or CaFile).
+// An address holding a control character (a line break would start a command of its own in
+// the mail dialogue) is refused before the server is reached.
 //
 // Threads: one message at a time per call; libcurl's global start-up is done once, on first
 // use. Never throws (but std::bad_alloc); the error text never holds the password.
