@@ -22,9 +22,6 @@ using namespace Detail;
 
 namespace {
 
-// The smallest width a collapsed location edit may have before it is opened again.
-constexpr int CollapsedLocationWidth = 5;
-
 const char16_t* const EraseWarning =
     u"We would normally expect you to leave records in the database unless this is a duplicate "
     u"or relates to an address you will have no further dealings with.";

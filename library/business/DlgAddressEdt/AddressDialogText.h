@@ -1,5 +1,5 @@
 #pragma once
-// Small text helpers the address dialog's files share. Pure functions; any thread.
+// Small text helpers and measures the address dialog's files share. Pure functions; any thread.
 
 #include <string>
 
@@ -10,6 +10,9 @@ namespace DlgAddressEdt::Detail {
 
 using Bytewell::AnsiString;
 using Platform::UnicodeString;
+
+// The width below which the location edit counts as collapsed.
+inline constexpr int CollapsedLocationWidth = 5;
 
 inline UnicodeString NumberText(std::int64_t Value) {
   return Platform::Utf8ToUnicode(std::to_string(Value));

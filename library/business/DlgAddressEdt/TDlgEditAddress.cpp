@@ -232,7 +232,11 @@ void TDlgEditAddress::FillEditPanel(TKVDbAddressOnly& A) {
     }
   }
 
-  FEdtAddressLocationNameOpenWidth = FWindow->ControlWidth(TAddressControl::EdtAddressLocationName);
+  // A form filled again while the edit is collapsed keeps the width it opens to.
+  const int LocationWidth = FWindow->ControlWidth(TAddressControl::EdtAddressLocationName);
+  if (LocationWidth >= CollapsedLocationWidth || FEdtAddressLocationNameOpenWidth == 0) {
+    FEdtAddressLocationNameOpenWidth = LocationWidth;
+  }
   if (A.LocationName().IsEmpty())
     FWindow->SetControlWidth(TAddressControl::EdtAddressLocationName, 1);
 

@@ -502,6 +502,29 @@ TEST_F(AddressDialogTest, TheNotesAreSpeltWithTheInjectedControllerOnly) {
   EXPECT_EQ(Asks, 1);
 }
 
+// An empty location edit is collapsed when the form is filled and opens to its own width when
+// entered, also after the form was filled again (a new prime resident) while it was collapsed.
+TEST_F(AddressDialogTest, TheCollapsedLocationEditOpensToItsWidthAfterTheFormIsFilledAgain) {
+  TKVDbAddressOnly* Home = Stored["10 MAIN ST"];
+  TKVDbName* Ann = AddPerson("JONES", "ANN");
+  TKVDbName* Bob = AddPerson("SMITH", "BOB");
+  Ann->SetAddressObj(Home);
+  Bob->SetAddressObj(Home);
+  ASSERT_TRUE(Home->SaveToDb());
+  AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
+    EXPECT_EQ(W.ControlWidth(C::EdtAddressLocationName), 1);
+    W.ResidentSelected = 1;
+    Ui.Messages->Answer(UiSeam::idYes);
+    D.MakeSelectedPrimeResident1Click();
+    ASSERT_EQ(Home->PrimeResidentNameIdx(), Bob->index());
+    EXPECT_EQ(W.ControlWidth(C::EdtAddressLocationName), 1);
+    D.EdtAddressLocationNameEnter();
+    EXPECT_EQ(W.ControlWidth(C::EdtAddressLocationName), 180);
+    W.UserCloses(mrCancel);
+  }};
+  Home->EditObject(false, nullptr, nullptr, 4);
+}
+
 TEST_F(AddressDialogTest, TestWriteIndexChangesTheStreetName) {
   KVGeneralBaseForm::TestEditMarker() = "~T";
   AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
