@@ -47,9 +47,8 @@ TCoreConfigManager* TAddressDb::GetConfigurationObj() {
   if (FCoreConfigObj == nullptr) {
     LogAMessage("Initiating Config Object");
     std::unique_ptr<TCoreConfigManager> Manager = NewConfigurationObj();
-    // The database owns the manager from here on.
-    TCoreConfigManager* Stored = Manager.release();
-    WriteIndexedObject(Stored);
+    TCoreConfigManager* Stored = Manager.get();
+    StoreNewFixedObject(std::move(Manager));
     FCoreConfigObj = Stored;
   }
   return FCoreConfigObj;

@@ -329,4 +329,19 @@ TEST_F(AddressDbLogon, ApplicationHooks) {
   EXPECT_EQ(MessageOf([&] { Book->ShowServerLogFile(); }), "No Server Log Available");
 }
 
+// A database opened read-only cannot store the manager or the city table it would make: the
+// raise reaches the caller, nothing is cached, and the object that could not be stored is
+// freed rather than left behind (the sanitizer build reports a leak otherwise).
+TEST_F(AddressDbLogon, AManagerOrCityTableThatCannotBeStoredIsFreed) {
+  Book.reset();
+  auto ReadOnly = std::make_unique<TAddressDb>();
+  ReadOnly->Create(AnsiString(Base("Book").c_str()), Sharevault::DbOpenReadOnly, "", "", 0, false);
+  ReadOnly->DefaultAdminUserName = "admin";
+  ReadOnly->DefaultAdminInitialPassword = "Initial-1";
+  ReadOnly->SupressIndexPreLoad = true;
+  EXPECT_THROW(ReadOnly->Logon("admin", "Initial-1"), std::exception);
+  EXPECT_EQ(ReadOnly->CachedConfigurationObj(), nullptr);
+  EXPECT_THROW(ReadOnly->GetCoreAddressObj(), std::exception);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 #include "KVDbGeneralObj/ByteTextHelpers.h"
@@ -17,6 +18,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Sharevault/TKVIndexObject.h"
 
 namespace KVDbGeneralObj {
 
@@ -100,11 +102,25 @@ TCoreAddressObj* TAddressDb::GetCoreAddressObj() {
   // first table is found, and a second one is never made beside it.
   FCoreAddressObj = FirstStoredCityTable(this);
   if (FCoreAddressObj == nullptr) {
-    auto* Table = new TCoreAddressObj(nullptr, nullptr);
-    WriteIndexedObject(Table);
-    FCoreAddressObj = Table;
+    auto Table = std::make_unique<TCoreAddressObj>(nullptr, nullptr);
+    TCoreAddressObj* Stored = Table.get();
+    StoreNewFixedObject(std::move(Table));
+    FCoreAddressObj = Stored;
   }
   return FCoreAddressObj;
+}
+
+void TAddressDb::StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj> AObject) {
+  Sharevault::TKVMultiUserDbBaseObj* Object = AObject.get();
+  try {
+    WriteIndexedObject(Object);
+  } catch (...) {
+    // Refused before its index object took it (a database opened read-only, say): still ours.
+    const Sharevault::TKVIndexObject* Index = Object->IndexObj();
+    if (Index != nullptr && Index->GetObject() == Object) static_cast<void>(AObject.release());
+    throw;
+  }
+  static_cast<void>(AObject.release());
 }
 
 TKVDbAddressOnly* TAddressDb::NoAddress() {

@@ -230,6 +230,10 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
  private:
   // Loads the key lists of idx0..idxY under the wait form and the wait cursor.
   void PreloadIndexLists();
+  // Stores a new object of the database's own (the city table, the configuration manager):
+  // once its index object holds it, the database owns it; a store that raised before then
+  // frees it and raises again.
+  void StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj> AObject);
 
   TCoreAddressObj* FCoreAddressObj = nullptr;
   TCoreConfigManager* FCoreConfigObj = nullptr;
