@@ -2,6 +2,7 @@
 // flashes as the dialog's logic does; a stored address shows its residents and spells its
 // notes; a second process opening an address being edited gets it read-only.
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -185,6 +186,34 @@ TEST_F(AddressDialogOnQt, AStoredAddressShowsItsResidentsAndSpellsItsNotes) {
     EXPECT_TRUE(Testing::SaveScreenshot(&Window, QStringLiteral("AddressDialog_stored_residents")));
     Child<QPushButton>(Window, "CancelBtn")->click();
   });
+  EXPECT_FALSE(Home->EditObject(false, nullptr, nullptr, 4));
+}
+
+// The empty location edit is collapsed; after the form is filled again (a new prime resident
+// from the menu) a click on its label still opens it to a width one can type into.
+TEST_F(AddressDialogOnQt, TheLocationEditOpensAfterANewPrimeResident) {
+  TKVDbAddressOnly* Home = Stored["10 MAIN ST"];
+  TKVDbName* Ann = AddPerson("JONES", "ANN");
+  TKVDbName* Bob = AddPerson("SMITH", "BOB");
+  Ann->SetAddressObj(Home);
+  Bob->SetAddressObj(Home);
+  ASSERT_TRUE(Home->SaveToDb());
+  WhenRunning([&](QWidget& Window) {
+    auto* Location = Child<QLineEdit>(Window, "EdtAddressLocationName");
+    EXPECT_LT(Location->width(), 5);
+    auto* Residents = Child<QListWidget>(Window, "LbxResidents");
+    Residents->setCurrentRow(1);
+    Ui.Messages->Answer(UiSeam::idYes);
+    Window.findChild<QAction*>(QStringLiteral("Make Selected Prime Resident"))->trigger();
+    EXPECT_EQ(Home->PrimeResidentNameIdx(), Bob->index());
+    EXPECT_LT(Location->width(), 5);
+    QTest::mouseClick(Child<QLabel>(Window, "LblLocation"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_GE(Location->width(), 50);
+    EXPECT_TRUE(Location->hasFocus());
+    Child<QPushButton>(Window, "CancelBtn")->click();
+  });
+  Ui.Messages->Answer(UiSeam::idYes);  // leave without saving
   EXPECT_FALSE(Home->EditObject(false, nullptr, nullptr, 4));
 }
 
