@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
-#include "KVHTTPConnection/HttpStartUp.h"
-#include "Platform/Delay.h"
 #include "Platform/FileServices.h"
 #include "Postwick/SmtpSinkTesting.h"
 #include "Relayhost/HostTestSupport.h"
@@ -31,21 +29,8 @@ bool ServedFileExists(const std::string& Name) {
   return Platform::FileExists(Platform::Utf8ToUnicode(Name));
 }
 
-class RemoteActions : public RelayhostTesting::HostTest {
+class RemoteActions : public RelayhostTesting::RemoteClientTest {
  protected:
-  void SetUp() override {
-    HostTest::SetUp();
-    Farvault::FarvaultStartUp();
-    KVHTTPConnection::HttpStartUp();
-    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
-    Platform::SetDelay([](std::int64_t) {});
-  }
-  void TearDown() override {
-    Platform::SetDelay(nullptr);
-    KVHTTPConnection::HttpShutDown();
-    Farvault::FarvaultShutDown();
-    HostTest::TearDown();
-  }
   std::unique_ptr<TKVMultiUserDBRemote> OpenRemote() {
     auto Db = std::make_unique<TKVMultiUserDBRemote>();
     Db->SetPersonality(AnsiString(RelayhostTesting::ClientPersonality));
@@ -53,15 +38,6 @@ class RemoteActions : public RelayhostTesting::HostTest {
                AnsiString("127.0.0.1"), Port, false);
     EXPECT_TRUE(Db->Opened());
     return Db;
-  }
-  template <typename F>
-  static std::string FailureOf(F Action) {
-    try {
-      Action();
-    } catch (const std::exception& E) {
-      return E.what();
-    }
-    return "no failure";
   }
 };
 
