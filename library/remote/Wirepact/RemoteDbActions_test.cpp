@@ -8,21 +8,18 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/ClassRegister.h"
-#include "Keepsake/KeepsakeUnit.h"
-#include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/ProgramPath.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/EmailJobRecords.h"
 #include "Sharevault/EngineClasses.h"
-#include "Sharevault/SharevaultUnit.h"
 #include "Wirepact/RemoteDb.h"
+#include "Wirepact/ServedDbTestSupport.h"
 
 namespace {
 
 using Wirepact::AnsiString;
-using Wirepact::TRemoteDb;
 using Wirepact::TTransactionData;
 using Wirepact::TTransactionTypes;
 
@@ -31,23 +28,16 @@ struct TAnswer {
   std::string Body;
 };
 
-class RemoteDbActions : public ::testing::Test {
+class RemoteDbActions : public WirepactTesting::ServedDbTest {
  protected:
   void SetUp() override {
-    Keepsake::KeepsakeStartUp();
-    Sharevault::SharevaultStartUp();
-    if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(21900, 18000);
-    Platform::SetDelay([](std::int64_t) {});
-    {
-      Sharevault::TKVMultiUserDBObjectFile Maker;
-      Maker.Open(AnsiString(Base().c_str()), Sharevault::DbCreate);
-    }
+    ServedDbTest::SetUp();
     PlatformTesting::WriteFileBytes(Dir.File("x.bin"), "0123456789");
     PlatformTesting::WriteFileBytes(Outside.File("rights.vsa"),
                                     "[DATABASES]\nSERVED=\n[EMAIL]\nOwner@Example.org=\n");
     // No sender lies beside this "program".
     Platform::SetProgramPath(Platform::Utf8ToUnicode(Outside.File("host")));
-    Db.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
+    OpenDb();
     Db.SetAccessRightsFile(Platform::Utf8ToUnicode(Outside.File("rights.vsa")));
     SessionA = std::make_unique<Sharevault::TKVSessionObj>(nullptr, nullptr);
     SessionB = std::make_unique<Sharevault::TKVSessionObj>(nullptr, nullptr);
@@ -60,11 +50,8 @@ class RemoteDbActions : public ::testing::Test {
     Db.EndSession(A);
     Db.EndSession(B);
     Platform::SetProgramPath(Platform::UnicodeString());
-    Platform::SetDelay(nullptr);
-    Keepsake::KeepsakeShutDown();
+    ServedDbTest::TearDown();
   }
-  std::string Base() const { return Dir.File("served"); }
-  std::string LogText() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
 
   // Runs the handler of Kind for Caller's request Body: the reply's code and body, or the
   // failure that reaches the host as "raised:" + its text.
@@ -84,9 +71,7 @@ class RemoteDbActions : public ::testing::Test {
     return Run(TTransactionTypes::SmpAct, "Smp", Command, Caller);
   }
 
-  PlatformTesting::TTempDir Dir;
   PlatformTesting::TTempDir Outside;
-  TRemoteDb Db;
   // Made once the data version is set.
   std::unique_ptr<Sharevault::TKVSessionObj> SessionA;
   std::unique_ptr<Sharevault::TKVSessionObj> SessionB;

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "Keepsake/ClassRegister.h"
-#include "Keepsake/KeepsakeUnit.h"
 #include "Platform/Clock.h"
-#include "Platform/Delay.h"
 #include "PlatformTesting/ChildProcess.h"
-#include "PlatformTesting/TempDir.h"
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/SharevaultTestSupport.h"
-#include "Sharevault/SharevaultUnit.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TRemDbControlObj.h"
 #include "Wirepact/RemoteDb.h"
+#include "Wirepact/ServedDbTestSupport.h"
 
 namespace {
 
@@ -23,23 +20,12 @@ using Wirepact::TRemoteDb;
 using Wirepact::TTransactionData;
 using Wirepact::TTransactionTypes;
 
-class RemoteDbSession : public ::testing::Test {
+class RemoteDbSession : public WirepactTesting::ServedDbTest {
  protected:
-  void SetUp() override {
-    Keepsake::KeepsakeStartUp();
-    Sharevault::SharevaultStartUp();
-    if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(21900, 18000);
-    Platform::SetDelay([](std::int64_t) {});
-    Sharevault::TKVMultiUserDBObjectFile Maker;
-    Maker.Open(AnsiString(Base().c_str()), Sharevault::DbCreate);
-  }
   void TearDown() override {
     Platform::SetClock(nullptr);
-    Platform::SetDelay(nullptr);
-    Keepsake::KeepsakeShutDown();
+    ServedDbTest::TearDown();
   }
-  std::string Base() const { return Dir.File("served"); }
-  void OpenDb() { Db.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite); }
   // The register lock, taken by another process: true when it could have it.
   bool OtherProcessGetsTheRegisterLock() {
     PlatformTesting::TChildProcess Child([this](PlatformTesting::TChildProcess&) {
@@ -52,10 +38,6 @@ class RemoteDbSession : public ::testing::Test {
     });
     return Child.Wait() == 0;
   }
-  std::string LogText() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
-
-  PlatformTesting::TTempDir Dir;
-  TRemoteDb Db;
 };
 
 TEST_F(RemoteDbSession, StartsWithTheExecutorsHandlersAndTakesTestOnes) {
