@@ -29,20 +29,16 @@ using SharevaultTesting::S;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
 
-const Platform::TDateTime ServerNow = Platform::EncodeDate(2026, 12, 16) + 0.25;
-
-class SupIndexServer : public SharevaultTesting::SupIndexTest {
+class SupIndexServer : public SharevaultTesting::SupIndexClockTest {
  protected:
   void SetUp() override {
-    SupIndexTest::SetUp();
-    Platform::SetClock([this] { return Clock; });
+    SupIndexClockTest::SetUp();
     OpenDb(DbCreate);
     Server = OpenDb(DbOpenReadWrite);
   }
   void TearDown() override {
     Server.reset();
-    Platform::SetClock(nullptr);
-    SupIndexTest::TearDown();
+    SupIndexClockTest::TearDown();
   }
   std::string Ask(const std::string& Body, Platform::TObject* Session = nullptr,
                   bool Force = false) {
@@ -67,10 +63,8 @@ class SupIndexServer : public SharevaultTesting::SupIndexTest {
       return false;
     }
   }
-  std::string Log() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
 
   std::unique_ptr<TKVMultiUserDBObjectFile> Server;
-  Platform::TDateTime Clock = ServerNow;
   Platform::TObject SessionA, SessionB;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The supplementary-index tests' helpers: a stored class with a key, a database that declares
-// indexes over it, and the byte images of index files.
+// indexes over it, the byte images of index files, and fixtures with and without a held clock.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Keepsake/ClassRegister.h"
+#include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
@@ -132,6 +133,24 @@ class SupIndexTest : public SharevaultTest {
     return Entries(*Reader.IndexList());
   }
   std::string Log() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
+};
+
+// The same with the engine's clock held at Clock, which a test moves on by hand: the dates the
+// indexes record are known to the test.
+class SupIndexClockTest : public SupIndexTest {
+ protected:
+  static Platform::TDateTime StartTime() { return Platform::EncodeDate(2026, 12, 16) + 0.25; }
+
+  void SetUp() override {
+    SupIndexTest::SetUp();
+    Platform::SetClock([this] { return Clock; });
+  }
+  void TearDown() override {
+    Platform::SetClock(nullptr);
+    SupIndexTest::TearDown();
+  }
+
+  Platform::TDateTime Clock = StartTime();
 };
 
 }  // namespace SharevaultTesting

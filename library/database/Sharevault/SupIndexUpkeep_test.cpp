@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Clock.h"
 #include "Platform/FileServices.h"
 #include "Platform/FileStamp.h"
 #include "Platform/PlatformText.h"
@@ -25,23 +24,11 @@ using SharevaultTesting::TKeyedObj;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
 
-const Platform::TDateTime UpkeepNow = Platform::EncodeDate(2026, 12, 16) + 0.25;
-
-class SupIndexUpkeep : public SharevaultTesting::SupIndexTest {
+class SupIndexUpkeep : public SharevaultTesting::SupIndexClockTest {
  protected:
-  void SetUp() override {
-    SupIndexTest::SetUp();
-    Platform::SetClock([this] { return Clock; });
-  }
-  void TearDown() override {
-    Platform::SetClock(nullptr);
-    SupIndexTest::TearDown();
-  }
   Platform::TFileStamp Stamp(char Slot = '0') const {
     return Platform::FileStampOf(Platform::Utf8ToUnicode(IndexFile(Slot)));
   }
-
-  Platform::TDateTime Clock = UpkeepNow;
 };
 
 TEST_F(SupIndexUpkeep, AnObjectHasOneEntryUnderItsLatestKey) {
@@ -53,7 +40,7 @@ TEST_F(SupIndexUpkeep, AnObjectHasOneEntryUnderItsLatestKey) {
   EXPECT_TRUE(Index->UpdateIndex(Obj));
   EXPECT_TRUE(Index->UpdateIndex(Other));
   EXPECT_EQ(OnDisk(), (TEntries{{"Jones", No(Other)}, {"Smith", No(Obj)}}));
-  EXPECT_EQ(Db->IndexLastChange(idx0), UpkeepNow);
+  EXPECT_EQ(Db->IndexLastChange(idx0), StartTime());
 
   // An unchanged key leaves the file alone, its stamp included.
   const std::string Image = IndexBytes();
@@ -62,7 +49,7 @@ TEST_F(SupIndexUpkeep, AnObjectHasOneEntryUnderItsLatestKey) {
   EXPECT_FALSE(Index->UpdateIndex(Obj));
   EXPECT_EQ(IndexBytes(), Image);
   EXPECT_EQ(Stamp(), Before);
-  EXPECT_NE(Db->IndexLastChange(idx0), UpkeepNow + 1);
+  EXPECT_NE(Db->IndexLastChange(idx0), StartTime() + 1);
 
   struct TStep {
     std::string Key;
@@ -82,7 +69,7 @@ TEST_F(SupIndexUpkeep, AnObjectHasOneEntryUnderItsLatestKey) {
     EXPECT_EQ(OnDisk(), Step.Expected);
     EXPECT_EQ(Entries(*Index->CurrentList()), Step.Expected);
   }
-  EXPECT_EQ(Db->IndexLastChange(idx0), UpkeepNow + 1);
+  EXPECT_EQ(Db->IndexLastChange(idx0), StartTime() + 1);
   // No key and no entry: nothing to do.
   EXPECT_FALSE(Index->UpdateIndex(Obj));
 
@@ -134,7 +121,7 @@ TEST_F(SupIndexUpkeep, AFailedUpdateIsLoggedAndLeavesTheFile) {
   EXPECT_FALSE(Db->SupIndex(idx0)->UpdateIndex(Obj));
   EXPECT_EQ(IndexBytes(), Image);
   EXPECT_NE(Log().find("UpdateIndex::.VX0::Index Exceeds 60000 :: Idx0"), std::string::npos);
-  EXPECT_EQ(Db->IndexLastChange(idx0), UpkeepNow);
+  EXPECT_EQ(Db->IndexLastChange(idx0), StartTime());
 }
 
 TEST_F(SupIndexUpkeep, ADeleteRemovesTheEntryAndKeepsTheCursorOnItsEntry) {
