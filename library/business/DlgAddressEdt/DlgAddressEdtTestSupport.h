@@ -42,13 +42,13 @@ using Platform::UnicodeString;
 class TFakeAddressView;
 using TAddressScript = std::function<void(TFakeAddressView&, TDlgEditAddress&)>;
 
-// A window without a screen. Its modal run shows it, then plays the script; a run whose
-// script never got the window closed ends as if closed with Cancel. Every control has a fake
-// adapter (buttons and panels too, as kind Other, so that their visibility is kept); edits
-// keep a caret and a selection.
-class TFakeAddressView : public DlgAddressEdt::TAddressEditView {
+// A window without a screen (see TScriptedWindow). Every control has a fake adapter (buttons and
+// panels too, as kind Other, so that their visibility is kept); edits keep a caret and a selection.
+class TFakeAddressView
+    : public KVGeneralBaseFormTesting::TScriptedWindow<DlgAddressEdt::TAddressEditView,
+                                                       TDlgEditAddress, TFakeAddressView> {
  public:
-  explicit TFakeAddressView(TDlgEditAddress& ADialog) : Dialog(ADialog) {
+  explicit TFakeAddressView(TDlgEditAddress& ADialog) : TScriptedWindow(ADialog, {0, 0, 640, 480}) {
     for (int I = 0; I <= static_cast<int>(TAddressControl::CancelBtn); ++I) {
       const auto Which = static_cast<TAddressControl>(I);
       Controls_[Which] = std::make_unique<TFakeControl>(KindOf(Which), std::to_string(I));
@@ -101,30 +101,7 @@ class TFakeAddressView : public DlgAddressEdt::TAddressEditView {
     }
   }
 
-  // ---- TEditDialogView ------------------------------------------------------------------
-  KVGeneralBaseForm::TWindowState WindowState() const override {
-    return KVGeneralBaseForm::TWindowState::wsNormal;
-  }
-  void SetWindowState(KVGeneralBaseForm::TWindowState) override {}
-  KVGeneralBaseForm::TFormRect Bounds() const override { return Rect; }
-  void SetWidth(int V) override { Rect.Width = V; }
-  void SetHeight(int V) override { Rect.Height = V; }
-  void SetTop(int V) override { Rect.Top = V; }
-  void SetLeft(int V) override { Rect.Left = V; }
-  int RunModal() override {
-    Closed = false;
-    Running = true;
-    Dialog.FormShow();
-    if (Script) Script(*this, Dialog);
-    Running = false;
-    return Closed ? Result : KVGeneralBaseForm::mrCancel;
-  }
-  void ShowNonModal() override {
-    Running = true;
-    Dialog.FormShow();
-  }
-  void RemoveMinimizeButton() override {}
-  bool Visible() const override { return Running; }
+  // ---- TEditDialogView (the rest is the window's) ---------------------------------------
   std::vector<KVGeneralBaseForm::TDialogControl*> Controls() override {
     std::vector<KVGeneralBaseForm::TDialogControl*> Out;
     for (auto& [Which, Control] : Controls_) Out.push_back(Control.get());
@@ -217,13 +194,6 @@ class TFakeAddressView : public DlgAddressEdt::TAddressEditView {
   void Pick(TAddressControl Which, const std::string& Text) {
     Controls_.at(Which)->SetText(AnsiString(Text.c_str()));
   }
-  bool UserCloses(int AResult) {
-    int Asked = AResult;
-    if (!Dialog.EditCloseQuery(Asked)) return false;
-    Closed = true;
-    Result = Asked;
-    return true;
-  }
   std::string Text(TAddressControl Which) const {
     return AnsiString(Controls_.at(Which)->FText).ToStdString();
   }
@@ -243,13 +213,10 @@ class TFakeAddressView : public DlgAddressEdt::TAddressEditView {
     return Out;
   }
 
-  TDlgEditAddress& Dialog;
-  TAddressScript Script;
   std::map<TAddressControl, std::unique_ptr<TFakeControl>> Controls_;
   std::map<TAddressControl, int> Carets;
   std::map<TAddressControl, std::pair<int, int>> Selections;
   UiSeam::GridModel Grid{1, 1, 0, 0};
-  KVGeneralBaseForm::TFormRect Rect{0, 0, 640, 480};
   UnicodeString FormCaption = u"New Address Data";
   std::vector<std::pair<UnicodeString, int>> Residents;
   int ResidentSelected = -1;
@@ -261,9 +228,6 @@ class TFakeAddressView : public DlgAddressEdt::TAddressEditView {
   KVSpelling::TAddictSpell* SpellController = nullptr;
   std::vector<std::pair<std::string, std::vector<std::string>>> MenuHeaders;
   bool FailGridSelection = false;
-  bool Running = false;
-  bool Closed = false;
-  int Result = KVGeneralBaseForm::mrNone;
 };
 
 // The scripts the next dialogs' windows play, the first dialog first (a dialog opened on top

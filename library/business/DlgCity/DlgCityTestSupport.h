@@ -13,6 +13,7 @@
 #include "DlgCity/TDlgCityEntry.h"
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVGeneralBaseForm/KVGeneralBaseFormTestSupport.h"
 #include "KVGeneralBaseForm/KVGeneralBaseFormUnit.h"
 #include "Keepsake/TPFClass.h"
 #include "UiSeam/UiServices.h"
@@ -29,35 +30,13 @@ using Platform::UnicodeString;
 class TFakeCityView;
 using TCityScript = std::function<void(TFakeCityView&, TDlgCityEntry&)>;
 
-// A window without a screen. Its modal run shows it, then plays the script; a run whose script
-// never got the window closed ends as if closed with Cancel.
-class TFakeCityView : public TCityEntryView {
+// A window without a screen (see TScriptedWindow) with the city dialog's fields and lists.
+class TFakeCityView
+    : public KVGeneralBaseFormTesting::TScriptedWindow<TCityEntryView, TDlgCityEntry,
+                                                       TFakeCityView> {
  public:
-  explicit TFakeCityView(TDlgCityEntry& ADialog) : Dialog(ADialog) {}
+  explicit TFakeCityView(TDlgCityEntry& ADialog) : TScriptedWindow(ADialog, {0, 0, 400, 300}) {}
 
-  KVGeneralBaseForm::TWindowState WindowState() const override {
-    return KVGeneralBaseForm::TWindowState::wsNormal;
-  }
-  void SetWindowState(KVGeneralBaseForm::TWindowState) override {}
-  KVGeneralBaseForm::TFormRect Bounds() const override { return {0, 0, 400, 300}; }
-  void SetWidth(int) override {}
-  void SetHeight(int) override {}
-  void SetTop(int) override {}
-  void SetLeft(int) override {}
-  int RunModal() override {
-    Closed = false;
-    Shown = true;
-    Dialog.FormShow();
-    if (Script) Script(*this, Dialog);
-    Shown = false;
-    return Closed ? Result : KVGeneralBaseForm::mrCancel;
-  }
-  void ShowNonModal() override {
-    Shown = true;
-    Dialog.FormShow();
-  }
-  void RemoveMinimizeButton() override {}
-  bool Visible() const override { return Shown; }
   std::vector<KVGeneralBaseForm::TDialogControl*> Controls() override { return {}; }
 
   UnicodeString FieldText(TCityField F) const override { return Fields[static_cast<int>(F)]; }
@@ -92,13 +71,6 @@ class TFakeCityView : public TCityEntryView {
     Fields[2] = AnsiString(State);
     Fields[3] = AnsiString(Country);
   }
-  bool UserCloses(int AResult) {
-    int Asked = AResult;
-    if (!Dialog.EditCloseQuery(Asked)) return false;
-    Closed = true;
-    Result = Asked;
-    return true;
-  }
   std::vector<std::string> NameTexts() const {
     std::vector<std::string> Out;
     for (const UnicodeString& Name : Names) Out.push_back(AnsiString(Name).ToStdString());
@@ -106,8 +78,6 @@ class TFakeCityView : public TCityEntryView {
   }
   std::string Text(TCityField F) const { return AnsiString(FieldText(F)).ToStdString(); }
 
-  TDlgCityEntry& Dialog;
-  TCityScript Script;
   UnicodeString Fields[4];
   std::vector<UnicodeString> Names;
   int Selected = -1;
@@ -121,9 +91,6 @@ class TFakeCityView : public TCityEntryView {
   UnicodeString Caption = u"Dialog";
   UnicodeString Instructions;
   bool InstructionsVisible = false;
-  bool Shown = false;
-  bool Closed = false;
-  int Result = KVGeneralBaseForm::mrNone;
 };
 
 inline TCityScript& CityScript() {

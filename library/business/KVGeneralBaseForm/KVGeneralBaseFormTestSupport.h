@@ -1,7 +1,8 @@
 #pragma once
-// Test support of the edit dialogs: a window without a screen whose user is a script, plain
-// controls, a dialog over them for the test record of the business object base, and a fixture
-// with the business layer started, the headless UI installed and a database open.
+// Test support of the edit dialogs: a window without a screen whose user is a script (and the
+// window part of such a fake for other dialogs' views), plain controls, a dialog over them for the
+// test record of the business object base, and a fixture with the business layer started, the
+// headless UI installed and a database open.
 
 #include <functional>
 #include <map>
@@ -150,6 +151,57 @@ class TFakeView : public TEditDialogView {
   bool Running = false;
   bool MinimizeButton = true;
   std::vector<std::unique_ptr<TFakeControl>> Owned;
+};
+
+// The window part of a fake view of a dialog of class TDialog: TView is the dialog's view
+// interface, TWindow the fake made from this (which its script is handed). The window has no
+// screen: it keeps its place, shows normal, and its modal run shows it (the dialog's show
+// handler), then plays the script; a run whose script never got the window closed ends as if
+// closed with Cancel.
+template <class TView, class TDialog, class TWindow>
+class TScriptedWindow : public TView {
+ public:
+  using TScript = std::function<void(TWindow&, TDialog&)>;
+
+  TScriptedWindow(TDialog& ADialog, TFormRect ARect) : Dialog(ADialog), Rect(ARect) {}
+
+  TWindowState WindowState() const override { return TWindowState::wsNormal; }
+  void SetWindowState(TWindowState) override {}
+  TFormRect Bounds() const override { return Rect; }
+  void SetWidth(int V) override { Rect.Width = V; }
+  void SetHeight(int V) override { Rect.Height = V; }
+  void SetTop(int V) override { Rect.Top = V; }
+  void SetLeft(int V) override { Rect.Left = V; }
+  int RunModal() override {
+    Closed = false;
+    Running = true;
+    Dialog.FormShow();
+    if (Script) Script(static_cast<TWindow&>(*this), Dialog);
+    Running = false;
+    return Closed ? Result : mrCancel;
+  }
+  void ShowNonModal() override {
+    Running = true;
+    Dialog.FormShow();
+  }
+  void RemoveMinimizeButton() override {}
+  bool Visible() const override { return Running; }
+
+  // The user asks to close with AResult; true when the window closed.
+  bool UserCloses(int AResult) {
+    int Asked = AResult;
+    if (!Dialog.EditCloseQuery(Asked)) return false;
+    Closed = true;
+    Result = Asked;
+    return true;
+  }
+
+  TDialog& Dialog;
+  TScript Script;
+  TFormRect Rect;
+  bool Running = false;
+  bool Closed = false;
+  int Result = mrNone;
 };
 
 // The script the next dialogs' windows play, and what the dialogs saw.
