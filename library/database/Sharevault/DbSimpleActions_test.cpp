@@ -23,16 +23,6 @@ bool ServerFileExists(const std::string& Name) {
   return Platform::FileExists(Platform::Utf8ToUnicode(Name));
 }
 
-// An "FtB" request body drawn byte by byte: count (Int32 LE), offset (Int64 LE), "^", name.
-std::string BlockRequest(std::int32_t Count, std::int64_t Offset, const std::string& Name) {
-  std::string Body;
-  for (int I = 0; I < 4; ++I)
-    Body.push_back(static_cast<char>(static_cast<std::uint32_t>(Count) >> (8 * I)));
-  for (int I = 0; I < 8; ++I)
-    Body.push_back(static_cast<char>(static_cast<std::uint64_t>(Offset) >> (8 * I)));
-  return Body + "^" + Name;
-}
-
 // The database lives in "srv" of the scratch folder, so that "srv2" beside it is a sibling
 // whose name begins with the database folder's.
 class SimpleActionsTest : public StoredObjectTest {

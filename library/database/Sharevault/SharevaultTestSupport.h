@@ -177,4 +177,14 @@ inline std::uint32_t WordIn(const std::string& Image, std::int64_t Offset) {
   return Value;
 }
 
+// An "FtB" request body drawn byte by byte: count (Int32 LE), offset (Int64 LE), "^", name.
+inline std::string BlockRequest(std::int32_t Count, std::int64_t Offset, const std::string& Name) {
+  std::string Body;
+  for (int I = 0; I < 4; ++I)
+    Body.push_back(static_cast<char>(static_cast<std::uint32_t>(Count) >> (8 * I)));
+  for (int I = 0; I < 8; ++I)
+    Body.push_back(static_cast<char>(static_cast<std::uint64_t>(Offset) >> (8 * I)));
+  return Body + "^" + Name;
+}
+
 }  // namespace SharevaultTesting

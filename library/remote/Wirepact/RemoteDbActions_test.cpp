@@ -14,6 +14,7 @@
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/EmailJobRecords.h"
 #include "Sharevault/EngineClasses.h"
+#include "Sharevault/SharevaultTestSupport.h"
 #include "Wirepact/RemoteDb.h"
 #include "Wirepact/ServedDbTestSupport.h"
 
@@ -118,18 +119,12 @@ TEST_F(RemoteDbActions, AnIndexRebuildIsRefusedWhileOtherSessionsAreOpen) {
 }
 
 TEST_F(RemoteDbActions, FileBlocksAreAnsweredOrRefusedWithAnErrorReply) {
-  const auto Request = [](std::int32_t Count, std::int64_t Offset, const std::string& Name) {
-    std::string Body;
-    for (int I = 0; I < 4; ++I)
-      Body.push_back(static_cast<char>(static_cast<std::uint32_t>(Count) >> (8 * I)));
-    for (int I = 0; I < 8; ++I)
-      Body.push_back(static_cast<char>(static_cast<std::uint64_t>(Offset) >> (8 * I)));
-    return Body + "^" + Name;
-  };
-  const TAnswer Tail = Run(TTransactionTypes::RdFileTrfBlk, "FtB", Request(100000, 0, "x.bin"), A);
+  using SharevaultTesting::BlockRequest;
+  const TAnswer Tail =
+      Run(TTransactionTypes::RdFileTrfBlk, "FtB", BlockRequest(100000, 0, "x.bin"), A);
   EXPECT_EQ(Tail.Code + Tail.Body, "FtB0123456789");
-  const TAnswer Out =
-      Run(TTransactionTypes::RdFileTrfBlk, "FtB", Request(10, 0, Outside.File("rights.vsa")), A);
+  const TAnswer Out = Run(TTransactionTypes::RdFileTrfBlk, "FtB",
+                          BlockRequest(10, 0, Outside.File("rights.vsa")), A);
   EXPECT_EQ(Out.Code + Out.Body, "ErrError: Txn=FtB::Illegal File::" + Outside.File("rights.vsa"));
 }
 
