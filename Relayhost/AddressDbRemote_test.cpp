@@ -52,10 +52,7 @@ class AddressDbRemote : public RelayhostTesting::HostTest {
                                     "[AUTHORIZE]\nTESTCLIENT01=\n127.0.0.1=\n"
                                     "[DATABASES]\nBOOK=\n"
                                     "[BOOK]\nTESTCLIENT01=\n127.0.0.1=\n");
-    Server = StartProgram({"--http-port", "0"});
-    const std::string Line = Server->ReadLine(60000);
-    EXPECT_EQ(Line.rfind("http-port ", 0), 0u) << Line;
-    HttpPort = std::stoi(Line.substr(10));
+    Server = StartProgramWithGateway();
   }
   void TearDown() override {
     Server.reset();
@@ -75,10 +72,8 @@ class AddressDbRemote : public RelayhostTesting::HostTest {
     Book->DefaultAdminInitialPassword = "Initial-1";
     Book->SupressMandatoryCheck = true;
     if (Http) {
-      Book->Create(
-          "Book.VDB", Sharevault::DbOpenReadWrite, "",
-          AnsiString("http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe"), 0,
-          true);
+      Book->Create("Book.VDB", Sharevault::DbOpenReadWrite, "", AnsiString(GatewayUrl().c_str()), 0,
+                   true);
     } else {
       Book->Create("Book.VDB", Sharevault::DbOpenReadWrite, "", "127.0.0.1", Port, false);
     }
@@ -110,7 +105,6 @@ class AddressDbRemote : public RelayhostTesting::HostTest {
 
   std::unique_ptr<PlatformTesting::TProgramUnderTest> Server;
   UiSeam::THeadlessUi Ui{};
-  int HttpPort = 0;
 };
 
 TEST_F(AddressDbRemote, ALogOnThroughTheServerRecordsIt) {

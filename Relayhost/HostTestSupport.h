@@ -119,6 +119,20 @@ class HostTest : public ::testing::Test {
     return Program;
   }
 
+  // The program started on this setting with its HTTP gateway on a free port as well; HttpPort
+  // is set from the "http-port N" line that follows the tcp-port line.
+  std::unique_ptr<PlatformTesting::TProgramUnderTest> StartProgramWithGateway() {
+    auto Program = StartProgram({"--http-port", "0"});
+    const std::string Line = Program->ReadLine(60000);
+    EXPECT_EQ(Line.rfind("http-port ", 0), 0u) << Line;
+    HttpPort = std::stoi(Line.substr(10));
+    return Program;
+  }
+  // The gateway's address at HttpPort.
+  std::string GatewayUrl() const {
+    return "http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe";
+  }
+
   // A host in this process on this setting, started.
   std::unique_ptr<Relayhost::THost> StartHost(
       const std::function<void(Relayhost::THostOptions&)>& Adjust = {},
@@ -144,6 +158,7 @@ class HostTest : public ::testing::Test {
 
   PlatformTesting::TTempDir Dir;
   int Port = 0;
+  int HttpPort = 0;
 };
 
 // The setting with this test process as a remote database's client as well: the client's units

@@ -59,11 +59,6 @@ class HttpGateway : public HostTest {
     return Client;
   }
 
-  std::string Url() const {
-    return "http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe";
-  }
-
-  int HttpPort = 0;
   TClientOwner Owner;
 };
 
@@ -196,8 +191,8 @@ TEST_F(HttpGateway, TheLibrarysConnectionTalksToTheGateway) {
   KVHTTPConnection::THTTPConnectionSettings Settings;
   Settings.ConnectTimeoutMs = 10000;
   Settings.ReadTimeoutMs = 30000;
-  KVHTTPConnection::THTTPConnection Connection(Bytewell::AnsiString(Url().c_str()), "clients.vdb",
-                                               &Owner, Settings);
+  KVHTTPConnection::THTTPConnection Connection(Bytewell::AnsiString(GatewayUrl().c_str()),
+                                               "clients.vdb", &Owner, Settings);
   ASSERT_TRUE(Connection.Connected());
   EXPECT_NE(Connection.SessionKey(), 0.0);
   EXPECT_GE(Connection.RefObjId(), 1);
@@ -241,8 +236,8 @@ TEST_F(HttpGateway, HttpsWorksWithTheServersAuthorityAndFailsWithAnother) {
         << E.Message();
   }
   // Plain HTTP to the https front gets no session either.
-  EXPECT_THROW(KVHTTPConnection::THTTPConnection(Bytewell::AnsiString(Url().c_str()), "clients.vdb",
-                                                 &Owner, Settings),
+  EXPECT_THROW(KVHTTPConnection::THTTPConnection(Bytewell::AnsiString(GatewayUrl().c_str()),
+                                                 "clients.vdb", &Owner, Settings),
                Platform::Exception);
 }
 

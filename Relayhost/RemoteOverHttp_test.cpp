@@ -22,10 +22,7 @@ class RemoteOverHttp : public RelayhostTesting::RemoteClientTest {
  protected:
   void SetUp() override {
     RemoteClientTest::SetUp();
-    Server = StartProgram({"--http-port", "0"});
-    const std::string Line = Server->ReadLine(60000);
-    EXPECT_EQ(Line.rfind("http-port ", 0), 0u) << Line;
-    HttpPort = std::stoi(Line.substr(10));
+    Server = StartProgramWithGateway();
   }
   void TearDown() override {
     Server.reset();
@@ -42,16 +39,11 @@ class RemoteOverHttp : public RelayhostTesting::RemoteClientTest {
     return Db;
   }
 
-  std::string Gateway() const {
-    return "http://127.0.0.1:" + std::to_string(HttpPort) + "/cgi-bin/Relaygate.exe";
-  }
-
   std::unique_ptr<PlatformTesting::TProgramUnderTest> Server;
-  int HttpPort = 0;
 };
 
 TEST_F(RemoteOverHttp, TheServerTextOrTheFlagPicksTheGatewayAndTheSessionServes) {
-  auto Db = Open(Gateway());
+  auto Db = Open(GatewayUrl());
   ASSERT_TRUE(Db->Opened());
   EXPECT_TRUE(Db->IsHttpConnection());
   EXPECT_EQ(Db->ServerName(), AnsiString(("127.0.0.1:" + std::to_string(HttpPort)).c_str()));
@@ -79,7 +71,7 @@ TEST_F(RemoteOverHttp, TheServerTextOrTheFlagPicksTheGatewayAndTheSessionServes)
 }
 
 TEST_F(RemoteOverHttp, ErrorRepliesRefusalsAndANewPersonalityReadAsOverTcp) {
-  auto Db = Open(Gateway());
+  auto Db = Open(GatewayUrl());
   EXPECT_EQ(FailureOf([&] { Db->DispatchTransaction(AnsiString("Sit")); }),
             "DispatchTransaction::Sit<>Err Result=Error: Txn=Sit::RemoteWriteIndexFile not Bulk "
             "update");
@@ -94,19 +86,19 @@ TEST_F(RemoteOverHttp, ErrorRepliesRefusalsAndANewPersonalityReadAsOverTcp) {
   // The session the reconnect left was ended by the gateway, not left to expire.
   EXPECT_EQ(Sharevault::TxnDecimalOr(Db->DispatchTransaction(AnsiString("Got")), 0), 2);
 
-  auto Refused = Open(Gateway(), false, "OTHERCLIENT1");
+  auto Refused = Open(GatewayUrl(), false, "OTHERCLIENT1");
   EXPECT_FALSE(Refused->Opened());
   EXPECT_EQ(FailureOf([&] { Refused->DispatchTransaction(AnsiString("Got")); }),
             "DispatchTransaction::Db Not Available");
 
-  auto ReadOnly = Open(Gateway(), false, "TESTCLIENT01", Sharevault::DbOpenReadOnly);
+  auto ReadOnly = Open(GatewayUrl(), false, "TESTCLIENT01", Sharevault::DbOpenReadOnly);
   EXPECT_EQ(FailureOf([&] { ReadOnly->DispatchTransaction(AnsiString("LrtL")); }),
             "DispatchTransaction::Read Only Database");
 }
 
 TEST_F(RemoteOverHttp, AGatewayTextWithoutTheTransportIsRefusedNotTakenForAHostName) {
   KVHTTPConnection::HttpShutDown();
-  EXPECT_EQ(FailureOf([&] { Open(Gateway()); }), "No HTTP transport in this program");
+  EXPECT_EQ(FailureOf([&] { Open(GatewayUrl()); }), "No HTTP transport in this program");
 }
 
 TEST_F(RemoteOverHttp, ConfirmServerAtAnswersForAListeningPortOnly) {
