@@ -211,6 +211,30 @@ void TKVSupIndexRef::WriteThroughHold() {
   }
 }
 
+void TKVSupIndexRef::DeleteThroughRemoteHold(std::int32_t ObjectNo) {
+  // The hold is an open of this process: another open of the file waits out every try and
+  // fails, which would leave the deleted object's entries behind and report the delete as
+  // failed. The removal goes through the hold, as a key of a "Put" does, and the new date
+  // refuses the holder's update based on the list from before it.
+  try {
+    FRemoteLock->Seek(0, Platform::soBeginning);
+    LoadFromFile(FRemoteLock.get());
+    const int Position = ChangeList([&](TKVSupIndexKeyList& List) {
+      const int At = List.IndexOfInteger(ObjectNo);
+      if (At >= 0) List.Delete(At);
+      return At;
+    });
+    if (Position < 0) return;
+    if (FLastLocalIndx >= Position) --FLastLocalIndx;
+    FIndexLastChanged = Platform::Now();
+    WriteThroughHold();
+  } catch (const std::exception& E) {
+    FLastFileStamp.reset();
+    throw Keepsake::EInvalidPersistentFileAction(std::string("Index File Delete Failure ::") +
+                                                 E.what());
+  }
+}
+
 void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiString& Key) {
   const bool Bulk = FDb != nullptr && FDb->BulkUpdateInProgress();
   int Position = -1;

@@ -222,6 +222,30 @@ TEST_F(SupIndexServer, AKeyArrivingDuringAnotherSessionsHoldOutdatesTheHoldersUp
   EXPECT_EQ(PlatformTesting::ReadFileBytes(IndexFile('3')), IndexImage({{"Ann", 5}, {"Hal", 8}}));
 }
 
+TEST_F(SupIndexServer, ADeleteDuringASessionsHoldRemovesTheEntriesThroughIt) {
+  // Two stored objects, filed in slots 3 and 4 as their "Put"s would file them.
+  const std::int32_t Gone = No(SaveKeyed(*Server, "gone"));
+  const std::int32_t Kept = No(SaveKeyed(*Server, "kept"));
+  Server->RemoteUpdateIdxEntry(3, Gone, AnsiString("Ann"));
+  Server->RemoteUpdateIdxEntry(3, Kept, AnsiString("Bob"));
+  Server->RemoteUpdateIdxEntry(4, Gone, AnsiString("Cat"));
+  const std::int32_t Date = RstDateOf(Ask(RstBody(".VX3", 'L', 0), &SessionA));
+  ASSERT_FALSE(FileFree());
+
+  // Another client's "Dot": the object goes, and so do its entries, the held file's too.
+  EXPECT_EQ(MessageOf([&] { EXPECT_TRUE(Server->DeleteObject(Gone)); }), "(nothing raised)");
+  // Written through the hold, which never shortens the file: the new image stands first.
+  const std::string Written = IndexImage({{"Bob", Kept}});
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(IndexFile('3')).substr(0, Written.size()), Written);
+  EXPECT_EQ(OnDisk('4'), TEntries{});
+  // The holder's update, based on the list from before the delete, is refused.
+  EXPECT_GT(RstDateOf(Ask(RstBody(".VX3", 'Y', Date, IndexImage({{"Ann", Gone}, {"Bob", Kept}})),
+                          &SessionA)),
+            Date);
+  EXPECT_TRUE(FileFree());
+  EXPECT_EQ(OnDisk('3'), (TEntries{{"Bob", Kept}}));
+}
+
 TEST_F(SupIndexServer, KeysOfAPutDeclareTheirIndexAndMoveTheObjectsEntry) {
   Server->RemoteUpdateIdxEntry(4, 8, AnsiString());
   EXPECT_EQ(Server->SupIndex(idx4), nullptr);  // no key, no file: nothing to do

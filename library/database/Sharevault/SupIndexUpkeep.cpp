@@ -171,6 +171,11 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
 }
 
 void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
+  // A server holding the file for a client's locking read could not open it again.
+  if (FRemoteLock) {
+    DeleteThroughRemoteHold(ObjectNo);
+    return;
+  }
   std::unique_ptr<Platform::TFileStream> Held;
   // An existing file that stays busy past every try is not read and written apart: the list
   // written would drop whatever another process wrote in between.

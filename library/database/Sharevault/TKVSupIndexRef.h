@@ -264,6 +264,9 @@ class TKVSupIndexRef : public Platform::TObject {
   void CheckOffline(const AnsiString& Key, std::int32_t ObjectNo);
   // Writes the list through the held file and gives it a new wire date.
   void WriteThroughHold();
+  // DeleteReferenceFromIndex while the file is held for a client: read and written through
+  // the hold.
+  void DeleteThroughRemoteHold(std::int32_t ObjectNo);
   // Opens the index file for reading as readers do: shared on the first three tries,
   // exclusive on the last two, 500 ms apart.
   std::unique_ptr<Platform::TStream> OpenForReading();
