@@ -246,6 +246,22 @@ TEST_F(SupIndexServer, ADeleteDuringASessionsHoldRemovesTheEntriesThroughIt) {
   EXPECT_EQ(OnDisk('3'), (TEntries{{"Bob", Kept}}));
 }
 
+TEST_F(SupIndexServer, TheEndOfABulkUpdateWritesItsChangesThroughASessionsHold) {
+  const std::int32_t Gone = No(SaveKeyed(*Server, "gone"));
+  const std::int32_t Kept = No(SaveKeyed(*Server, "kept"));
+  Server->RemoteUpdateIdxEntry(3, Gone, AnsiString("Ann"));
+  Server->RemoteUpdateIdxEntry(3, Kept, AnsiString("Bob"));
+  ASSERT_TRUE(Server->StartBulkUpDate());
+  EXPECT_TRUE(Server->DeleteObject(Gone));
+  // Another session's locking read stands when the bulk update ends.
+  Ask(RstBody(".VX3", 'L', 0), &SessionA);
+  ASSERT_FALSE(FileFree());
+  Server->EndBulkUpDate();
+  const std::string Written = IndexImage({{"Bob", Kept}});
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(IndexFile('3')).substr(0, Written.size()), Written);
+  EXPECT_EQ(Log().find("Cannot Lock Index File"), std::string::npos) << Log();
+}
+
 TEST_F(SupIndexServer, KeysOfAPutDeclareTheirIndexAndMoveTheObjectsEntry) {
   Server->RemoteUpdateIdxEntry(4, 8, AnsiString());
   EXPECT_EQ(Server->SupIndex(idx4), nullptr);  // no key, no file: nothing to do

@@ -239,7 +239,11 @@ void TKVSupIndexRef::WriteBulkChanges() {
   if (RewriteWhole || IsRemote() || !HasFileName() || !ListUsable() ||
       !Platform::FileExists(ToPlatformName(FSupFileName))) {
     FBulkChanged.clear();
-    SaveToFile(nullptr);
+    if (RewriteWhole && FRemoteLock) {
+      WriteThroughHold();
+    } else {
+      SaveToFile(nullptr);
+    }
     return;
   }
   // Other processes go on saving in place during a bulk update, and file their keys as they
@@ -253,14 +257,22 @@ void TKVSupIndexRef::WriteBulkChanges() {
   }
   FBulkChanged.clear();
 
-  std::unique_ptr<Platform::TFileStream> Held = OpenExclusive();
-  if (!Held) {
-    throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
-                                                 FSupFileName.ToStdString());
+  // A server holding the file for a client's locking read cannot open it again: the changes
+  // go through that hold.
+  std::unique_ptr<Platform::TFileStream> Held;
+  Platform::TStream* File = FRemoteLock.get();
+  if (File == nullptr) {
+    Held = OpenExclusive();
+    if (!Held) {
+      throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
+                                                   FSupFileName.ToStdString());
+    }
+    File = Held.get();
   }
+  File->Seek(0, Platform::soBeginning);
   FLastFileStamp.reset();
   try {
-    LoadFromFile(Held.get());
+    LoadFromFile(File);
   } catch (const std::exception&) {
     // A file that cannot be read holds nothing to keep: the bulk update's list replaces it.
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
@@ -275,7 +287,11 @@ void TKVSupIndexRef::WriteBulkChanges() {
       if (Key) List.AddKey(*Key, ObjectNo);
     }
   });
-  SaveToFile(Held.get());
+  if (FRemoteLock) {
+    WriteThroughHold();
+  } else {
+    SaveToFile(Held.get());
+  }
   FIndexLastChanged = Platform::Now();
 }
 
