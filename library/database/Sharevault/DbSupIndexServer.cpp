@@ -17,6 +17,7 @@
 // index a new date, so that the holder's update, based on the older list, is refused.
 
 #include <string>
+#include <utility>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
@@ -168,15 +169,24 @@ AnsiString TKVSupIndexRef::RemoteUpdate(const TKVSupIndexKeyList* List, std::int
     if (Date == FLastFileDate) {
       std::shared_ptr<TKVSupIndexKeyList> Fresh =
           List != nullptr ? List->Clone() : std::make_shared<TKVSupIndexKeyList>();
+      std::shared_ptr<TKVSupIndexKeyList> Previous;
       {
         const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-        FCurrentList = std::move(Fresh);
+        Previous = std::exchange(FCurrentList, std::move(Fresh));
         FLoadFailed = false;
       }
-      if (FRemoteLock) {
-        WriteThroughHold();
-      } else {
-        SaveToFile(nullptr);
+      try {
+        if (FRemoteLock) {
+          WriteThroughHold();
+        } else {
+          SaveToFile(nullptr);
+        }
+      } catch (...) {
+        // A list that was not written (too long for a file, a failed write) must not pass for
+        // the file's: every later read would answer it, every later key would try to write it.
+        ReplaceList(std::move(Previous));
+        FLastFileStamp.reset();
+        throw;
       }
       FIndexLastChanged = Platform::Now();
     } else {

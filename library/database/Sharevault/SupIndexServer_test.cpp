@@ -262,6 +262,24 @@ TEST_F(SupIndexServer, TheEndOfABulkUpdateWritesItsChangesThroughASessionsHold) 
   EXPECT_EQ(Log().find("Cannot Lock Index File"), std::string::npos) << Log();
 }
 
+TEST_F(SupIndexServer, AClientsListThatCannotBeWrittenLeavesTheServersAsItsFileHasIt) {
+  WriteElsewhere(IndexImage({{"Ann", 5}}));
+  const std::int32_t Date = RstDateOf(Ask(RstBody(".VX3", 'L', 0), &SessionA));
+  // More entries than an index file takes.
+  TEntries TooMany;
+  for (int I = 0; I <= MaxSupIndexEntries; ++I)
+    TooMany.emplace_back("k" + std::to_string(I), I + 1);
+  EXPECT_NE(MessageOf([&] {
+              Ask(RstBody(".VX3", 'Y', Date, IndexImage(TooMany)), &SessionA);
+            }).find("Index Exceeds 60000"),
+            std::string::npos);
+  EXPECT_TRUE(FileFree());
+  // Neither a read nor the next key of a "Put" takes the refused list for the file's.
+  EXPECT_EQ(Ask(RstBody(".VX3", 'N', 0)).substr(9), IndexImage({{"Ann", 5}}));
+  Server->RemoteUpdateIdxEntry(3, 8, AnsiString("Hal"));
+  EXPECT_EQ(OnDisk('3'), (TEntries{{"Ann", 5}, {"Hal", 8}}));
+}
+
 TEST_F(SupIndexServer, KeysOfAPutDeclareTheirIndexAndMoveTheObjectsEntry) {
   Server->RemoteUpdateIdxEntry(4, 8, AnsiString());
   EXPECT_EQ(Server->SupIndex(idx4), nullptr);  // no key, no file: nothing to do
