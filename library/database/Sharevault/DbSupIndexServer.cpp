@@ -161,6 +161,12 @@ AnsiString TKVSupIndexRef::RemoteUpdate(const TKVSupIndexKeyList* List, std::int
   const bool OthersHold = FRemoteLock && FRemoteLockOwner != ASession;
   try {
     if (!FRemoteLock) RemoteOpen();
+    // Read and written apart, the file could take another process's write in between, which
+    // the client's list would then wipe out: an update that cannot hold the file is refused.
+    if (!FRemoteLock && Platform::FileExists(ToPlatformName(FSupFileName))) {
+      throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
+                                                   FSupFileName.ToStdString());
+    }
     if (FRemoteLock) FRemoteLock->Seek(0, Platform::soBeginning);
     LoadFromFile(FRemoteLock.get());
     if (Force) Date = FLastFileDate;

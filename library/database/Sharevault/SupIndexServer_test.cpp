@@ -280,6 +280,45 @@ TEST_F(SupIndexServer, AClientsListThatCannotBeWrittenLeavesTheServersAsItsFileH
   EXPECT_EQ(OnDisk('3'), (TEntries{{"Ann", 5}, {"Hal", 8}}));
 }
 
+TEST_F(SupIndexServer, AnUpdateThatCannotHoldTheFileIsRefusedNotWrittenOverALocalWrite) {
+  WriteElsewhere(IndexImage({{"Ann", 5}}));
+  const std::int32_t Date = RstDateOf(Ask(RstBody(".VX3", 'N', 0)));
+  // A local process reads the file, shared, so the server cannot have it alone; once the
+  // server waits for the file to write, that process writes a key of its own.
+  TChildProcess Local([&](TChildProcess& Me) {
+    {
+      Platform::TFileStream Reader(Platform::Utf8ToUnicode(IndexFile('3')),
+                                   Platform::fmOpenRead | Platform::fmShareDenyWrite);
+      Me.Signal();
+      Me.WaitForParent();
+    }
+    PlatformTesting::WriteFileBytes(IndexFile('3'), IndexImage({{"Ann", 5}, {"Loc", 9}}));
+    Me.Signal();
+    return 0;
+  });
+  Local.WaitForSignal();
+  bool Released = false;
+  const auto LetGo = [&] {
+    if (Released) return;
+    Released = true;
+    Local.Release();
+    Local.WaitForSignal();
+  };
+  int Pauses = 0;
+  // The five tries to hold the file for the update have failed by the sixth pause.
+  Platform::SetDelay([&](std::int64_t) {
+    if (++Pauses == 6) LetGo();
+  });
+  const std::string Message = MessageOf([&] {
+    Ask(RstBody(".VX3", 'Y', Date, IndexImage({{"Ann", 5}, {"Cli", 7}})));
+  });
+  Platform::SetDelay([](std::int64_t) {});
+  LetGo();
+  ASSERT_EQ(Local.Wait(), 0);
+  EXPECT_EQ(Message, "RemoteUpdateIndex::Cannot Lock Index File " + IndexFile('3'));
+  EXPECT_EQ(OnDisk('3'), (TEntries{{"Ann", 5}, {"Loc", 9}}));
+}
+
 TEST_F(SupIndexServer, KeysOfAPutDeclareTheirIndexAndMoveTheObjectsEntry) {
   Server->RemoteUpdateIdxEntry(4, 8, AnsiString());
   EXPECT_EQ(Server->SupIndex(idx4), nullptr);  // no key, no file: nothing to do
