@@ -1,6 +1,7 @@
 // The supplementary indexes of a database: declaring them, their files and their lists.
 
 #include <algorithm>
+#include <mutex>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/FileServices.h"
@@ -47,14 +48,20 @@ void TKVMultiUserDBObjectFile::DoIndexStrgEncryptionIfRequired(AnsiString& Key, 
   BlockDataEncrypt(Key.Pointer(), Length, !Decrypt);
 }
 
+// Both read what a remote database's offline support may be setting on its own thread, while
+// it applies a server's answer under the index's reload lock.
 Platform::TDateTime TKVMultiUserDBObjectFile::IndexLastChange(TIndexRef AIndex) const {
   const TKVSupIndexRef* Index = SupIndex(AIndex);
-  return Index != nullptr ? Index->IndexLastChanged() : 0;
+  if (Index == nullptr) return 0;
+  const std::lock_guard<Platform::TCriticalSection> Hold(Index->ReloadLock());
+  return Index->IndexLastChanged();
 }
 
 bool TKVMultiUserDBObjectFile::RemoteOfflineSupIndexesLoading() {
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
-    if (Index && Index->CurrentIsLocalCopy()) return true;
+    if (!Index) continue;
+    const std::lock_guard<Platform::TCriticalSection> Hold(Index->ReloadLock());
+    if (Index->CurrentIsLocalCopy()) return true;
   }
   return false;
 }

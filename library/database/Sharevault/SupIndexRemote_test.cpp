@@ -336,6 +336,30 @@ TEST_F(SupIndexRemote, ASnapshotNeverChangesUnderItsReader) {
   Worker.join();
 }
 
+TEST_F(SupIndexRemote, WhatAWorkerAppliesIsReadSafelyFromTheCallersThread) {
+  // The offline support's thread applies the server's lists and cached local copies while the
+  // caller's thread (an edit form that opens) asks whether any list is still a local copy and
+  // when an index last changed.
+  constexpr std::uint32_t Day = (46u << 25) | (12u << 21) | (16u << 16);
+  std::atomic<bool> Done{false};
+  std::thread Worker([&] {
+    for (std::uint32_t I = 1; I <= 300; ++I) {
+      const auto Date = static_cast<std::int32_t>(Day | ((I / 30) << 5) | (I % 30));
+      Apply(RstBody(".VX3", 'Y', Date, IndexImage({{"Ann", 5}})), ".VX3", I % 2 == 1);
+    }
+    Done = true;
+  });
+  int Asked = 0;
+  while (!Done || Asked == 0) {
+    Client->RemoteOfflineSupIndexesLoading();
+    Client->IndexLastChange(idx3);
+    ++Asked;
+  }
+  Worker.join();
+  EXPECT_FALSE(Client->RemoteOfflineSupIndexesLoading());
+  EXPECT_GT(Client->IndexLastChange(idx3), 0.0);
+}
+
 TEST_F(SupIndexRemote, AServerSideRequestOnARemoteDatabaseIsRefused) {
   EXPECT_EQ(MessageOf([&] {
               Client->RemoteUpdateSupplementaryIndex(
