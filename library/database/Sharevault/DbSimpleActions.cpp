@@ -112,6 +112,20 @@ std::string ClientLogLine(std::string_view Text) {
   return Out;
 }
 
+// Raises "<name> Does Not Exist" unless the server file a client named is there.
+void RequireServerFile(const AnsiString& AName) {
+  if (!Platform::FileExists(ToPlatformName(AName)))
+    throw EInvalidPersistentFileAction(AName.ToStdString() + " Does Not Exist");
+}
+
+// The server file a client named, open to read beside other readers and writers; raises as
+// RequireServerFile when it is not there.
+Platform::TFileStream OpenServerFileToRead(const AnsiString& AName) {
+  RequireServerFile(AName);
+  return Platform::TFileStream(ToPlatformName(AName),
+                               Platform::fmOpenRead | Platform::fmShareDenyNone);
+}
+
 std::int64_t LittleEndianAt(std::string_view Bytes, std::size_t At, int Width) {
   std::uint64_t Value = 0;
   for (int I = Width - 1; I >= 0; --I)
@@ -164,27 +178,19 @@ AnsiString TKVMultiUserDBObjectFile::DecodeSafeFileTransferPath(const AnsiString
 
 AnsiString TKVMultiUserDBObjectFile::PackAServerFile(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackAServerFile cannot be remote");
-  if (!Platform::FileExists(ToPlatformName(AName)))
-    throw EInvalidPersistentFileAction(AName.ToStdString() + " Does Not Exist");
-  Platform::TFileStream File(ToPlatformName(AName),
-                             Platform::fmOpenRead | Platform::fmShareDenyNone);
+  Platform::TFileStream File = OpenServerFileToRead(AName);
   return StreamAsString(&File);
 }
 
 AnsiString TKVMultiUserDBObjectFile::PackAServerFileSize(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackAServerFileSize cannot be remote");
-  if (!Platform::FileExists(ToPlatformName(AName)))
-    throw EInvalidPersistentFileAction(AName.ToStdString() + " Does Not Exist");
-  Platform::TFileStream File(ToPlatformName(AName),
-                             Platform::fmOpenRead | Platform::fmShareDenyNone);
-  return AnsiString(std::to_string(File.Size()));
+  return AnsiString(std::to_string(OpenServerFileToRead(AName).Size()));
 }
 
 AnsiString TKVMultiUserDBObjectFile::PackFileSnapShotName(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackFileSnapShotName cannot be remote");
   try {
-    if (!Platform::FileExists(ToPlatformName(AName)))
-      throw EInvalidPersistentFileAction(AName.ToStdString() + " Does Not Exist");
+    RequireServerFile(AName);
     const Platform::TDateTime Now = Platform::Now();
     const AnsiString Folder = DatabaseFolder() + AnsiString(TransferFolderName);
     if (!Platform::ForceDirectories(ToPlatformName(Folder)))
@@ -217,8 +223,7 @@ AnsiString TKVMultiUserDBObjectFile::PackFileSnapShotName(const AnsiString& ANam
 AnsiString TKVMultiUserDBObjectFile::PackDeleteSnapShot(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackDeleteSnapShot cannot be remote");
   try {
-    if (!Platform::FileExists(ToPlatformName(AName)))
-      throw EInvalidPersistentFileAction(AName.ToStdString() + " Does Not Exist");
+    RequireServerFile(AName);
     return Platform::DeleteFile(ToPlatformName(AName)) ? AName : AnsiString();
   } catch (const std::exception& E) {
     throw EInvalidPersistentFileAction("PackDeleteSnapShot::" + std::string(E.what()));
