@@ -91,27 +91,6 @@ std::string TransferStamp(Platform::TDateTime When) {
          PaddedNumber(Hour, 2) + PaddedNumber(Min, 2) + PaddedNumber(Sec, 2) + "_";
 }
 
-// A client's text made one log line: bytes below 32 and 127 as "[hh]" (a line end in it
-// would forge a line of its own), at most LongestClientLogLine bytes, never a cut "[hh]".
-std::string ClientLogLine(std::string_view Text) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
-  std::string Out;
-  for (const char C : Text) {
-    const auto Byte = static_cast<unsigned char>(C);
-    const bool Control = Byte < 32 || Byte == 127;
-    if (Out.size() + (Control ? 4 : 1) > LongestClientLogLine) break;
-    if (Control) {
-      Out += '[';
-      Out += Hex[Byte >> 4];
-      Out += Hex[Byte & 15];
-      Out += ']';
-    } else {
-      Out += C;
-    }
-  }
-  return Out;
-}
-
 // Raises "<name> Does Not Exist" unless the server file a client named is there.
 void RequireServerFile(const AnsiString& AName) {
   if (!Platform::FileExists(ToPlatformName(AName)))
@@ -301,7 +280,7 @@ AnsiString TKVMultiUserDBObjectFile::DoSimpleRemoteAction(const AnsiString& ACom
   }
   if (Is("EmailProcessStillActive")) return AnsiString(EmailProcessStillActive() ? "Y" : "N");
   if (Is("RemoteDbLog^>>")) {
-    LogAMessage(AnsiString(ClientLogLine(Command)));
+    LogAMessage(AnsiString(LogSafeText(Command, LongestClientLogLine)));
     return AnsiString();
   }
   if (Is("RecoverRemoteFile^")) return PackAServerFile(DecodeSafeFileTransferPath(ACommand));

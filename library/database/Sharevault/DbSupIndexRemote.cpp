@@ -128,19 +128,7 @@ AnsiString MonthDayTimeText(Platform::TDateTime When) {
 
 AnsiString PeerLogText(const AnsiString& Text) {
   constexpr std::size_t Most = 1000;
-  std::string Out;
-  for (const char C : Text.View()) {
-    const auto Byte = static_cast<std::uint8_t>(C);
-    std::string Piece(1, C);
-    if (Byte < 32 || Byte == 127) {
-      char Hex[8];
-      std::snprintf(Hex, sizeof Hex, "[%02X]", Byte);
-      Piece = Hex;
-    }
-    if (Out.size() + Piece.size() > Most) break;
-    Out += Piece;
-  }
-  return AnsiString(std::string_view(Out));
+  return AnsiString(std::string_view(LogSafeText(Text.View(), Most)));
 }
 
 // ---- Fetching and sending a list -------------------------------------------------------------

@@ -156,6 +156,25 @@ AnsiString RelativePathBuild(const AnsiString& Base, const AnsiString& Path) {
   return ConcatToFullFileName(AnsiString(std::string_view(B)), AnsiString(std::string_view(P)));
 }
 
+std::string LogSafeText(std::string_view Text, std::size_t MaxBytes) {
+  static constexpr char Hex[] = "0123456789ABCDEF";
+  std::string Out;
+  for (const char C : Text) {
+    const auto Byte = static_cast<unsigned char>(C);
+    const bool Control = Byte < 32 || Byte == 127;
+    if (Out.size() + (Control ? 4 : 1) > MaxBytes) break;
+    if (Control) {
+      Out += '[';
+      Out += Hex[Byte >> 4];
+      Out += Hex[Byte & 15];
+      Out += ']';
+    } else {
+      Out += C;
+    }
+  }
+  return Out;
+}
+
 bool ChangeFileDate(const AnsiString& FileName, Platform::TDateTime Date) {
   const Platform::UnicodeString Name = Platform::Utf8ToUnicode(FileName.View());
   if (!Platform::FileExists(Name)) return false;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/DateTime.h"
@@ -34,6 +35,10 @@ AnsiString StringFromBuffer(const void* Buffer, int HighIndex, int Start, int Co
 // characters also as "(^X)"), bytes above 127 between "<" and ">" as their low 7 bits.
 AnsiString BytesToTextString(const AnsiString& Bytes);
 AnsiString BytesToTextString(const void* Buffer, int HighIndex);
+// Text from a client or peer made fit for one log line: bytes below 32 and 127 as "[hh]" (a
+// line end in it would forge a line of its own), the others as they are; at most MaxBytes bytes
+// come out, and never a cut "[hh]".
+std::string LogSafeText(std::string_view Text, std::size_t MaxBytes = std::string::npos);
 // The C string at Cursor, at most Length bytes of it (a negative Length: all of it); empty for
 // nullptr.
 AnsiString CopyNullStrToPascal(const char* Cursor, int Length);

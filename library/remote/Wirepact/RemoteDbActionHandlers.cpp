@@ -11,6 +11,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Sharevault/EngineUtils.h"
 #include "Wirepact/AccessRightsFile.h"
 #include "Wirepact/RemoteDb.h"
 
@@ -18,24 +19,10 @@ namespace Wirepact {
 
 namespace {
 
-// A client's address as a log line may carry it: bytes below 32 and 127 as "[hh]", so that it
-// cannot end the line, and no more than an address needs.
+// A client's address as a log line may carry it, taken no further than an address needs.
 std::string AddressForLog(std::string_view Text) {
-  static constexpr char Hex[] = "0123456789ABCDEF";
   static constexpr std::size_t Longest = 200;
-  std::string Out;
-  for (const char C : Text.substr(0, Longest)) {
-    const auto Byte = static_cast<unsigned char>(C);
-    if (Byte < 32 || Byte == 127) {
-      Out += '[';
-      Out += Hex[Byte >> 4];
-      Out += Hex[Byte & 15];
-      Out += ']';
-    } else {
-      Out += C;
-    }
-  }
-  return Out;
+  return Sharevault::LogSafeText(Text.substr(0, Longest));
 }
 
 }  // namespace
