@@ -14,10 +14,8 @@
 #include "KVDbGeneralObj/TCoreAddressObj.h"
 #include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
-#include "KVHTTPConnection/HttpStartUp.h"
 #include "KVProcCl/SpecialFolders.h"
 #include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsUnit.h"
-#include "Platform/Delay.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Sharevault/EngineConfig.h"
@@ -29,17 +27,13 @@ using Bytewell::AnsiString;
 using KVDbGeneralObj::TAddressDb;
 using KVDbGeneralObj::TKVDbAddressOnly;
 
-class AddressDbRemote : public RelayhostTesting::HostTest {
+class AddressDbRemote : public RelayhostTesting::RemoteClientTest {
  protected:
   void SetUp() override {
     // The business layer sets the data version the host's set-up would otherwise set.
     KvDbGeneralBaseObjs::KvDbGeneralBaseObjsStartUp();
-    HostTest::SetUp();
+    RemoteClientTest::SetUp();
     KVDbGeneralObj::KVDbGeneralObjStartUp();
-    Farvault::FarvaultStartUp();
-    KVHTTPConnection::HttpStartUp();
-    setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
-    Platform::SetDelay([](std::int64_t) {});
     Sharevault::EngineConfig().PasswordIterations = 1;
     Ui = UiSeam::InstallHeadlessUi();
     // The served address book, made on its files before the server starts.
@@ -56,11 +50,8 @@ class AddressDbRemote : public RelayhostTesting::HostTest {
   }
   void TearDown() override {
     Server.reset();
-    Platform::SetDelay(nullptr);
-    KVHTTPConnection::HttpShutDown();
-    Farvault::FarvaultShutDown();
     KVDbGeneralObj::KVDbGeneralObjShutDown();
-    HostTest::TearDown();
+    RemoteClientTest::TearDown();
   }
 
   // The address book through the server, by TCP or through the gateway; the administrator
