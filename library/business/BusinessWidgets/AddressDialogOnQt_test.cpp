@@ -30,6 +30,7 @@
 namespace BusinessWidgets {
 namespace {
 
+using BusinessWidgets::Testing::Child;
 using DlgAddressEdtTesting::TFakeAddressView;
 using KVDbGeneralObj::TKVDbAddressOnly;
 using KVDbGeneralObj::TKVDbName;
@@ -54,12 +55,6 @@ class AddressDialogOnQt : public DlgAddressEdtTesting::AddressDialogTest {
       Act(*Window);
       if (Window && Window->isVisible()) Window->hide();
     });
-  }
-  template <class T>
-  static T* Child(QWidget& Window, const char* Name) {
-    T* Found = Window.findChild<T*>(QString::fromLatin1(Name));
-    EXPECT_NE(Found, nullptr) << Name;
-    return Found;
   }
   // The grid's rows as "NAME TYPE NUMBER", read from what the view shows.
   static QStringList GridRows(QWidget& Window) {

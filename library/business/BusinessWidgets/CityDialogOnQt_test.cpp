@@ -25,6 +25,7 @@
 namespace BusinessWidgets {
 namespace {
 
+using BusinessWidgets::Testing::Child;
 using KVDbGeneralObj::TCoreAddressObj;
 
 class CityDialogOnQt : public KVDbGeneralObjTesting::BusinessRecordsTest {
@@ -48,12 +49,6 @@ class CityDialogOnQt : public KVDbGeneralObjTesting::BusinessRecordsTest {
       Act(*Window);
       if (Window && Window->isVisible()) Window->hide();
     });
-  }
-  template <class T>
-  static T* Child(QWidget& Window, const char* Name) {
-    T* Found = Window.findChild<T*>(QString::fromLatin1(Name));
-    EXPECT_NE(Found, nullptr) << Name;
-    return Found;
   }
   static QStringList Rows(QListWidget* List) {
     QStringList Out;
