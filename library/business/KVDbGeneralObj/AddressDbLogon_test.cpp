@@ -12,6 +12,7 @@
 #include "KVDbGeneralObj/ConfigManagerTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVFormsUtil/FormsUtilTestSupport.h"
 #include "KVFormsUtil/ShowWaitForm.h"
 #include "KVFormsUtil/TApplicationFormUtil.h"
 #include "KVGeneralBaseForm/DataEntryRights.h"
@@ -24,22 +25,6 @@ namespace {
 using namespace KVDbGeneralObjTesting;
 using KVDbGeneralObj::TAddressDb;
 using KVDbGeneralObj::TCoreConfigManager;
-
-// The application's windows as far as a log-on sees them: the events it lets through run Hook.
-class THookHost : public KVFormsUtil::TFormsHost {
- public:
-  std::vector<KVFormsUtil::TFormRef*> OwnedForms(KVFormsUtil::TFormRef*) override { return {}; }
-  KVFormsUtil::TFormRef* MainForm() override { return nullptr; }
-  KVFormsUtil::TFormRect ScreenArea() override { return {}; }
-  void MinimizeApplication() override {}
-  bool ApplicationMinimized() override { return false; }
-  void ProcessMessages() override {
-    ++Pumps;
-    if (Hook) Hook();
-  }
-  std::function<void()> Hook;
-  int Pumps = 0;
-};
 
 // What happened to the wait forms: every caption and place in order, and whether the last
 // form was freed.
@@ -106,7 +91,9 @@ class AddressDbLogon : public ConfigManagerTest {
     return Text.find(Part) != std::string::npos;
   }
 
-  THookHost Host;
+  // The application's windows as far as a log-on sees them: the events it lets through run
+  // Host.Hook.
+  KVFormsUtil::Testing::TWindowlessHost Host;
   TWaitRecord Waits;
   std::unique_ptr<TAddressDb> Book;
 };

@@ -10,6 +10,7 @@
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVFormsUtil/FormsUtilTestSupport.h"
 #include "KVFormsUtil/TApplicationFormUtil.h"
 #include "Platform/Clock.h"
 #include "Platform/DateTime.h"
@@ -252,28 +253,19 @@ TEST_F(AddressDbTest, APhoneSearchInsideAPhoneSearchIsRefused) {
     Person->SetPhoneNumber("(02) 9876 5432");
     ASSERT_TRUE(Book->WriteIndexedObject(Person));
   }
-  class TReenteringHost : public KVFormsUtil::TFormsHost {
-   public:
-    explicit TReenteringHost(TAddressDb& ADb) : Db(ADb) {}
-    std::vector<KVFormsUtil::TFormRef*> OwnedForms(KVFormsUtil::TFormRef*) override { return {}; }
-    KVFormsUtil::TFormRef* MainForm() override { return nullptr; }
-    KVFormsUtil::TFormRect ScreenArea() override { return {}; }
-    void MinimizeApplication() override {}
-    bool ApplicationMinimized() override { return false; }
-    void ProcessMessages() override {
-      AnsiString Matched;
-      Rowmill::TArrayofObjects People;
-      Inner.push_back(Db.FindPhoneNumber(Matched, People, "9876").Length());
-    }
-    TAddressDb& Db;
-    std::vector<int> Inner;
-  } Host(*Book);
+  KVFormsUtil::Testing::TWindowlessHost Host;
+  std::vector<int> Inner;
+  Host.Hook = [&] {
+    AnsiString Matched;
+    Rowmill::TArrayofObjects People;
+    Inner.push_back(Book->FindPhoneNumber(Matched, People, "9876").Length());
+  };
   KVFormsUtil::InstallFormsHost(&Host);
   AnsiString Matched;
   Rowmill::TArrayofObjects People;
   EXPECT_EQ(Book->FindPhoneNumber(Matched, People, "9876").Length(), 3);
   KVFormsUtil::InstallFormsHost(nullptr);
-  EXPECT_EQ(Host.Inner, (std::vector<int>{0, 0}));
+  EXPECT_EQ(Inner, (std::vector<int>{0, 0}));
   // Once it has ended a new search runs again.
   EXPECT_EQ(Book->FindPhoneNumber(Matched, People, "9876").Length(), 3);
 }

@@ -6,6 +6,7 @@
 
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TKvDbNmAddFormSvObj.h"
+#include "KVFormsUtil/FormsUtilTestSupport.h"
 #include "KVFormsUtil/TApplicationFormUtil.h"
 
 namespace {
@@ -25,17 +26,6 @@ class TTestPlacedRecord : public KVDbGeneralObj::TKvDbNmAddBase {
   KvDbGeneralBaseObjs::TEditDialogClassRef EditDialogClass() override {
     return KvDbGeneralBaseObjs::FindEditDialogClass("TTestEditDialog");
   }
-};
-
-// A desktop of one screen 1000 x 700 at (0, 0).
-class TOneScreenHost : public KVFormsUtil::TFormsHost {
- public:
-  std::vector<KVFormsUtil::TFormRef*> OwnedForms(KVFormsUtil::TFormRef*) override { return {}; }
-  KVFormsUtil::TFormRef* MainForm() override { return nullptr; }
-  TFormRect ScreenArea() override { return {0, 0, 1000, 700}; }
-  void MinimizeApplication() override {}
-  bool ApplicationMinimized() override { return false; }
-  void ProcessMessages() override {}
 };
 
 class FormPlacementTest : public BusinessRecordsTest {
@@ -78,7 +68,9 @@ TEST_F(FormPlacementTest, RestoredPlacesStayOnTheScreen) {
 }
 
 TEST_F(FormPlacementTest, LoadFormOpensTheParentsFormAtTheSavedPlace) {
-  TOneScreenHost Host;
+  // A desktop of one screen 1000 x 700 at (0, 0).
+  KVFormsUtil::Testing::TWindowlessHost Host;
+  Host.Screen = {0, 0, 1000, 700};
   KVFormsUtil::InstallFormsHost(&Host);
   auto* Record = new TTestPlacedRecord(nullptr, nullptr);
   ASSERT_TRUE(Db->WriteIndexedObject(Record));

@@ -1,6 +1,7 @@
 #pragma once
 // A form tree without windows for the form utilities' tests: fake forms with geometry and
-// state, owned by the test, and a host that logs what was done to them in order.
+// state, owned by the test, and a host that logs what was done to them in order; and a host
+// with no forms at all for tests that only let window events through.
 
 #include <functional>
 #include <memory>
@@ -82,6 +83,25 @@ class TFakeHost : public TFormsHost {
 
  private:
   std::vector<TFakeForm*> FTopLevel;
+};
+
+// An application without windows: no forms, the screen Screen, never minimised. Each pump of
+// window events is counted and runs Hook, when set.
+class TWindowlessHost : public TFormsHost {
+ public:
+  std::vector<TFormRef*> OwnedForms(TFormRef*) override { return {}; }
+  TFormRef* MainForm() override { return nullptr; }
+  TFormRect ScreenArea() override { return Screen; }
+  void MinimizeApplication() override {}
+  bool ApplicationMinimized() override { return false; }
+  void ProcessMessages() override {
+    ++Pumps;
+    if (Hook) Hook();
+  }
+
+  TFormRect Screen{};
+  std::function<void()> Hook;
+  int Pumps = 0;
 };
 
 inline const char* StateName(TWindowState State) {
