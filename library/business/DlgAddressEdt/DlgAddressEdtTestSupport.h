@@ -299,18 +299,10 @@ class AddressDialogTest : public KVDbGeneralObjTesting::BusinessRecordsTest {
   }
 
   TKVDbAddressOnly* Add(const char* Line, std::uint32_t Code) {
-    auto* Address = new TKVDbAddressOnly(nullptr, nullptr);
-    Address->SetAddress1(Line);
-    Address->SetCityIndex(static_cast<std::int32_t>(Code));
-    EXPECT_TRUE(Book->WriteIndexedObject(Address));
-    return Address;
+    return KVDbGeneralObjTesting::StoreNewAddress(*Book, Line, Code);
   }
   TKVDbName* AddPerson(const char* Family, const char* Given) {
-    auto* Person = new TKVDbName(nullptr, nullptr);
-    Person->SetFamilyName(Family);
-    Person->SetGivenNames(Given);
-    EXPECT_TRUE(Book->WriteIndexedObject(Person));
-    return Person;
+    return KVDbGeneralObjTesting::StoreNewPerson(*Book, Family, Given);
   }
   std::vector<std::string> Asked() const {
     std::vector<std::string> Out;

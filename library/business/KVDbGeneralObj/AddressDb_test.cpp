@@ -43,11 +43,7 @@ class AddressDbTest : public BusinessRecordsTest {
 
   // A stored address in the suburb of Code.
   TKVDbAddressOnly* Add(const char* Line, std::uint32_t Code) {
-    auto* Address = new TKVDbAddressOnly(nullptr, nullptr);
-    Address->SetAddress1(Line);
-    Address->SetCityIndex(static_cast<std::int32_t>(Code));
-    EXPECT_TRUE(Book->WriteIndexedObject(Address));
-    return Address;
+    return StoreNewAddress(*Book, Line, Code);
   }
 
   std::vector<std::string> Keys() {

@@ -1,7 +1,8 @@
 #pragma once
 // Test support of the person and address unit: byte builders for hand-written stored forms, a
 // city table that answers from a small map, classes that reach the fields a test sets
-// directly, and a fixture with the unit started and a database in a scratch folder.
+// directly, new persons and addresses stored, and a fixture with the unit started and a database in
+// a scratch folder.
 
 #include <cstdint>
 #include <map>
@@ -101,6 +102,28 @@ class TFakeCityTable : public KVDbGeneralObj::TCityTableLookup {
   std::vector<std::string> Streets;
 };
 
+// ---- Stored records ----------------------------------------------------------------------
+// A new person with names set, stored through Db (which owns it from then on).
+inline TKVDbName* StoreNewPerson(Sharevault::TKVMultiUserDBObjectFile& Db, const char* Family,
+                                 const char* Given) {
+  auto* Person = new TKVDbName(nullptr, nullptr);
+  Person->SetFamilyName(Family);
+  Person->SetGivenNames(Given);
+  EXPECT_TRUE(Db.WriteIndexedObject(Person));
+  return Person;
+}
+
+// A new address with Line as its first line in the suburb of Code, stored through Db (which
+// owns it from then on).
+inline TKVDbAddressOnly* StoreNewAddress(Sharevault::TKVMultiUserDBObjectFile& Db, const char* Line,
+                                         std::uint32_t Code) {
+  auto* Address = new TKVDbAddressOnly(nullptr, nullptr);
+  Address->SetAddress1(Line);
+  Address->SetCityIndex(static_cast<std::int32_t>(Code));
+  EXPECT_TRUE(Db.WriteIndexedObject(Address));
+  return Address;
+}
+
 // The unit started as an application starts it (after the business object base, with its
 // fake dialog class registered), a database open in a scratch folder.
 class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest {
@@ -126,11 +149,7 @@ class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest 
 
   // A new person with names set, stored (owned by the database from then on).
   TKVDbName* StorePerson(const char* Family, const char* Given) {
-    auto* Person = new TKVDbName(nullptr, nullptr);
-    Person->SetFamilyName(Family);
-    Person->SetGivenNames(Given);
-    EXPECT_TRUE(Db->WriteIndexedObject(Person));
-    return Person;
+    return StoreNewPerson(*Db, Family, Given);
   }
   TKVDbName* Person(std::int32_t Number) {
     return dynamic_cast<TKVDbName*>(Db->ReadFileObjectByIndex(Number));
