@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Clock.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
@@ -26,20 +25,9 @@ using SharevaultTesting::NewIndex;
 using SharevaultTesting::Save;
 using SharevaultTesting::WordIn;
 
-const Platform::TDateTime BlockTestNow = Platform::EncodeDate(2026, 12, 16) + 0.25;
-
-class DataBlockTest : public SharevaultTesting::SharevaultTest {
+class DataBlockTest : public SharevaultTesting::HeldClockTest<SharevaultTesting::SharevaultTest> {
  protected:
-  void SetUp() override {
-    SharevaultTest::SetUp();
-    Platform::SetClock([this] { return Clock; });
-  }
-  void TearDown() override {
-    Platform::SetClock(nullptr);
-    SharevaultTest::TearDown();
-  }
   std::string DataFile() const { return ReadFileBytes(Base() + ".VDB"); }
-  Platform::TDateTime Clock = BlockTestNow;
 };
 
 TEST(DataBlockSizes, StreamsGetTheSmallestPayloadThatHoldsThem) {
@@ -137,7 +125,7 @@ TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterA
   TKVIndexObject* D = NewIndex(*Db);
   Save(*Db, D, std::string(50, 'd'));
   EXPECT_EQ(D->CurrentOffset(), End + 16);
-  Clock = BlockTestNow + 31.0 / 24 / 60;  // the size's stack is now stale
+  Clock = StartTime() + 31.0 / 24 / 60;  // the size's stack is now stale
   TKVIndexObject* E = NewIndex(*Db);
   Save(*Db, E, std::string(50, 'e'));
   EXPECT_EQ(E->CurrentOffset(), SecondBlock);

@@ -1,6 +1,7 @@
 #pragma once
 // The unit's test fixture: the engine started as an application starts it, a scratch folder,
-// the fixed waits passed at once, and helpers for byte images and raised texts.
+// the fixed waits passed at once (and, on demand, the clock held), and helpers for byte images
+// and raised texts.
 
 #include <functional>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include "Keepsake/KeepsakeUnit.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Keepsake/TPFClass.h"
+#include "Platform/Clock.h"
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/TMemoryStream.h"
@@ -136,6 +138,25 @@ class SharevaultTest : public ::testing::Test {
   }
 
   PlatformTesting::TTempDir Dir;
+};
+
+// Fixture Base with the engine's clock held at Clock, which a test moves on by hand: the dates
+// the engine records are known to the test.
+template <class Base>
+class HeldClockTest : public Base {
+ protected:
+  static Platform::TDateTime StartTime() { return Platform::EncodeDate(2026, 12, 16) + 0.25; }
+
+  void SetUp() override {
+    Base::SetUp();
+    Platform::SetClock([this] { return Clock; });
+  }
+  void TearDown() override {
+    Platform::SetClock(nullptr);
+    Base::TearDown();
+  }
+
+  Platform::TDateTime Clock = StartTime();
 };
 
 // Every new database stores its control object as object 1, in a block of 300 bytes at 8 (its

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Keepsake/ClassRegister.h"
-#include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
@@ -135,22 +134,7 @@ class SupIndexTest : public SharevaultTest {
   std::string Log() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
 };
 
-// The same with the engine's clock held at Clock, which a test moves on by hand: the dates the
-// indexes record are known to the test.
-class SupIndexClockTest : public SupIndexTest {
- protected:
-  static Platform::TDateTime StartTime() { return Platform::EncodeDate(2026, 12, 16) + 0.25; }
-
-  void SetUp() override {
-    SupIndexTest::SetUp();
-    Platform::SetClock([this] { return Clock; });
-  }
-  void TearDown() override {
-    Platform::SetClock(nullptr);
-    SupIndexTest::TearDown();
-  }
-
-  Platform::TDateTime Clock = StartTime();
-};
+// The same with the engine's clock held (see HeldClockTest).
+class SupIndexClockTest : public HeldClockTest<SupIndexTest> {};
 
 }  // namespace SharevaultTesting
