@@ -86,21 +86,33 @@ class TFakeControl : public TComboControl {
   int SelectAllCalls = 0;
 };
 
+// A fake window's place: kept in Rect, which it starts at.
+template <class TView>
+class TPlacedWindow : public TView {
+ public:
+  explicit TPlacedWindow(TFormRect ARect) : Rect(ARect) {}
+
+  TFormRect Bounds() const override { return Rect; }
+  void SetWidth(int V) override { Rect.Width = V; }
+  void SetHeight(int V) override { Rect.Height = V; }
+  void SetTop(int V) override { Rect.Top = V; }
+  void SetLeft(int V) override { Rect.Left = V; }
+
+  TFormRect Rect;
+};
+
 class TFakeView;
 using TUserScript = std::function<void(TFakeView&)>;
 
 // A window without a screen. Its modal run shows it (the dialog's show handler), then plays
 // the script, in which the "user" types and asks to close; a run whose script never got the
 // window closed ends as if it were closed with Cancel.
-class TFakeView : public TEditDialogView {
+class TFakeView : public TPlacedWindow<TEditDialogView> {
  public:
+  TFakeView() : TPlacedWindow({50, 60, 400, 300}) {}
+
   TWindowState WindowState() const override { return State; }
   void SetWindowState(TWindowState Value) override { State = Value; }
-  TFormRect Bounds() const override { return Rect; }
-  void SetWidth(int V) override { Rect.Width = V; }
-  void SetHeight(int V) override { Rect.Height = V; }
-  void SetTop(int V) override { Rect.Top = V; }
-  void SetLeft(int V) override { Rect.Left = V; }
   int RunModal() override {
     Closed = false;
     Result = mrNone;
@@ -144,7 +156,6 @@ class TFakeView : public TEditDialogView {
   TKvGeneralBaseEditDialog* Dialog = nullptr;
   TUserScript Script;
   TWindowState State = TWindowState::wsNormal;
-  TFormRect Rect{50, 60, 400, 300};
   bool Closed = false;
   int Result = mrNone;
   bool ShownNonModal = false;
@@ -159,19 +170,15 @@ class TFakeView : public TEditDialogView {
 // handler), then plays the script; a run whose script never got the window closed ends as if
 // closed with Cancel.
 template <class TView, class TDialog, class TWindow>
-class TScriptedWindow : public TView {
+class TScriptedWindow : public TPlacedWindow<TView> {
  public:
   using TScript = std::function<void(TWindow&, TDialog&)>;
 
-  TScriptedWindow(TDialog& ADialog, TFormRect ARect) : Dialog(ADialog), Rect(ARect) {}
+  TScriptedWindow(TDialog& ADialog, TFormRect ARect)
+      : TPlacedWindow<TView>(ARect), Dialog(ADialog) {}
 
   TWindowState WindowState() const override { return TWindowState::wsNormal; }
   void SetWindowState(TWindowState) override {}
-  TFormRect Bounds() const override { return Rect; }
-  void SetWidth(int V) override { Rect.Width = V; }
-  void SetHeight(int V) override { Rect.Height = V; }
-  void SetTop(int V) override { Rect.Top = V; }
-  void SetLeft(int V) override { Rect.Left = V; }
   int RunModal() override {
     Closed = false;
     Running = true;
@@ -198,7 +205,6 @@ class TScriptedWindow : public TView {
 
   TDialog& Dialog;
   TScript Script;
-  TFormRect Rect;
   bool Running = false;
   bool Closed = false;
   int Result = mrNone;
