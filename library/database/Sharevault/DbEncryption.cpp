@@ -223,9 +223,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
   if (FEncryptionKey.IsEmpty()) {
     throw EInvalidPersistentFileAction("You must Populate Encrption Key to Encrypt db");
   }
-  if (FRemoteFile) {
-    throw EInvalidPersistentFileAction("SwapEncryption of a remote database is not built");
-  }
+  if (FRemoteFile) return SwapEncryptionRemote();
   const bool Old = RefreshEncryptedFromMagic();
   const bool New = !Old;
   LogAMessage("Encryption/Decryption Attempted");

@@ -542,6 +542,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // saves of them are refused meanwhile. Any failure puts the converted objects back, keeps
   // the magic, ends the bulk update and answers False (logged with the snapshot's name, and
   // in LastDbError). An empty key raises "You must Populate Encrption Key to Encrypt db".
+  // A remote database does it through its server (which holds no key): the server snapshots,
+  // every record is locked there before the bulk update, each object travels here and back,
+  // and the server is told the new magic inside the bulk update.
   bool SwapEncryption();
   // Scrambles (Encrypt) or unscrambles Length bytes at Buffer in place with the key.
   void BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt);
@@ -900,6 +903,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void RollLogFile();
   void PurgeOldLogFiles();
 
+  // SwapEncryption of a remote database (DbEncryptionRemote.cpp), the key checked already.
+  bool SwapEncryptionRemote();
+  // Sends "SetEncrypted^Y" or "^N" to the server; raises when it is refused or not answered.
+  void SendEncryptedMagic(bool Value);
   // Locks a record the swap converts in the file (this database's id), adopting the record
   // from the file; raises when another holder has it. True when this database held it
   // already (an edit lock of its own).
