@@ -12,6 +12,7 @@
 #include "Farvault/TKVMultiUserDBRemote.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
@@ -278,6 +279,44 @@ TEST_F(RemoteEncryptionSwap, ALocalProcessIsRefusedSavesWhileARemoteSwapRuns) {
   std::vector<TSample> Now = Samples;
   Now[0].Key7 = "after the swap";
   ExpectServedFilesWhole(*Db, Now, true);
+}
+
+// Another client, connected before the swap, holds the old state: during the swap its save of
+// a record the swap holds is refused though the server's bulk update takes no record locks,
+// and afterwards every request of it that carries stored data is refused until it connects
+// again, so that it neither shows nor stores objects under the wrong state.
+TEST_F(RemoteEncryptionSwap, AClientConnectedBeforeTheSwapCannotStoreUnderTheOldState) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  const std::vector<TSample> Samples = StoreSamples(*Db);
+  ASSERT_EQ(Samples.size(), 5u);
+  const std::int32_t Target = Samples[1].ObjectNo;
+  auto Other = OpenRemote();
+  auto* Obj = dynamic_cast<TRemoteKeyed*>(Other->ReadFileObjectByIndex(Target));
+  ASSERT_NE(Obj, nullptr);
+  // A "Put" of Target as Other would send it: its record as read, a stream in the old state.
+  const auto PutAsOther = [&] {
+    Platform::TMemoryStream Strm;
+    const std::string Stream = "\x02\x00\x01\x00written in the old state";
+    Strm.WriteBuffer(Stream.data(), static_cast<std::int64_t>(Stream.size()));
+    Other->DispatchTransaction(Other->PutStmTransaction(Strm, Obj->IndexObj()));
+  };
+
+  std::string During;
+  Db->SetSwapTestHook([&](TKVMultiUserDBObjectFile::TSwapStage Stage, std::int32_t) {
+    if (Stage == TKVMultiUserDBObjectFile::TSwapStage::BeforeMagicWrite)
+      During = FailureOf(PutAsOther);
+  });
+  ASSERT_TRUE(Db->ForceEncrypt()) << Db->LastDbError().ToStdString();
+  EXPECT_NE(During.find("Attempt to Write Object Locked by other User"), std::string::npos)
+      << During;
+
+  EXPECT_NE(FailureOf(PutAsOther).find("Encryption changed: connect again"), std::string::npos);
+  EXPECT_NE(FailureOf([&] {
+              Other->DispatchTransaction(Other->PopStmTransaction(Obj->IndexObj()));
+            }).find("Encryption changed: connect again"),
+            std::string::npos);
+  ExpectServedFilesWhole(*Db, Samples, true);
 }
 
 }  // namespace RemoteEncryptionSwapTesting

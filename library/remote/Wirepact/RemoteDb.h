@@ -238,6 +238,12 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   static Platform::TDateTime TestConnectionData(const AnsiString& ALocalKeyRecord,
                                                 const AnsiString& APersonality);
 
+  // A session that was open when another switched the encryption was told the old state at
+  // its handshake, and would read and store objects and keys under it: its requests that carry
+  // stored data ("Lut", "Pot", "Put", "Cit", "Rst") are answered with the error reply
+  // "Encryption changed: connect again" until it ends. True when ATxnObj was answered so.
+  bool RefuseIfEncryptionChanged(TTransactionData& ATxnObj);
+
   // A data file name as the access rights know it: without folder (of either separator) and
   // extension, ASCII letters in capitals.
   static AnsiString BareDatabaseName(const AnsiString& AFileName);
@@ -264,6 +270,10 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // A control object dropped after a failed release is found again by a walk of its class;
   // every operation on the register lock calls this first. Never raises.
   void FindDroppedControlObject();
+  // While another session's bulk update runs, record locks are neither taken nor checked: a
+  // "Put" or "Dot" of a record whose lock on file is not the requesting client's raises
+  // "Attempt to Write Object Locked by other User" here instead.
+  void RefuseLockedDuringOthersBulk(const AnsiString& ABody, Platform::TObject* ACaller);
   // The error reply " Txn=" + code + "::" + AText.
   static void ReplyError(TTransactionData& ATxnObj, const std::string& AText);
 
@@ -273,6 +283,8 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // The sessions started here and not ended (identity only).
   std::set<Platform::TObject*> FLiveSessions;
   Platform::UnicodeString FAccessRightsFile;
+  // Sessions open when the encryption was switched by another (identity only).
+  std::set<Platform::TObject*> FEncryptionChangedFor;
   // Client process lock ids and the session each is bound to.
   std::map<std::uint32_t, Platform::TObject*> FBoundLockIds;
 };

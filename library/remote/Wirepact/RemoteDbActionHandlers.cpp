@@ -43,8 +43,19 @@ void TRemoteDb::ProcessSimpleRemoteActionTxn(TTransactionData& ATxnObj) {
       if (Session != Caller)
         throw Platform::Exception("ForceIndexRebuild::Other sessions are open");
   }
+  const bool WasEncrypted = Encrypted();
   ATxnObj.ResponseData = DoSimpleRemoteAction(ATxnObj.TrnData);
+  if (Encrypted() != WasEncrypted) {
+    for (Platform::TObject* Session : FLiveSessions)
+      if (Session != Caller) FEncryptionChangedFor.insert(Session);
+  }
   ATxnObj.SetEvent();
+}
+
+bool TRemoteDb::RefuseIfEncryptionChanged(TTransactionData& ATxnObj) {
+  if (!FEncryptionChangedFor.contains(ATxnObj.Caller())) return false;
+  ReplyError(ATxnObj, "Encryption changed: connect again");
+  return true;
 }
 
 void TRemoteDb::ProcessFileTransferBlock(TTransactionData& ATxnObj) {

@@ -16,6 +16,14 @@ bool Answering(TRemoteDb& ADb, TTransactionData& ATxnObj) {
   return true;
 }
 
+// A handler of a request that carries stored data, refused to a session that still holds the
+// encryption state of before a switch.
+template <void (TRemoteDb::*Handler)(TTransactionData&)>
+bool StoredData(TRemoteDb& ADb, TTransactionData& ATxnObj) {
+  if (!ADb.RefuseIfEncryptionChanged(ATxnObj)) (ADb.*Handler)(ATxnObj);
+  return true;
+}
+
 bool GetRegObj(TRemoteDb& ADb, TTransactionData& ATxnObj) {
   return ADb.ProcessGetRegObjTxnCanLock(ATxnObj);
 }
@@ -33,16 +41,16 @@ TRemoteDb::THandlerTable TRemoteDb::ExecutorHandlers() {
   Set(TKind::GetLkFl, Answering<&TRemoteDb::ProcessBuildNewLockFileTxn>);
   Set(TKind::GetRegObj, GetRegObj);
   Set(TKind::RegObj, Answering<&TRemoteDb::ProcessRegisterNewObjectTxn>);
-  Set(TKind::LkUkInxRc, Answering<&TRemoteDb::ProcessLockUnlockIndexTxn>);
-  Set(TKind::PopObj, Answering<&TRemoteDb::ProcessPopStmTxn>);
-  Set(TKind::PutObj, Answering<&TRemoteDb::ProcessPutStmTxn>);
+  Set(TKind::LkUkInxRc, StoredData<&TRemoteDb::ProcessLockUnlockIndexTxn>);
+  Set(TKind::PopObj, StoredData<&TRemoteDb::ProcessPopStmTxn>);
+  Set(TKind::PutObj, StoredData<&TRemoteDb::ProcessPutStmTxn>);
   Set(TKind::DelObj, Answering<&TRemoteDb::ProcessDelObjTransaction>);
-  Set(TKind::GetClsIdx, Answering<&TRemoteDb::ProcessNextPrevByClass>);
+  Set(TKind::GetClsIdx, StoredData<&TRemoteDb::ProcessNextPrevByClass>);
   Set(TKind::SmpAct, Answering<&TRemoteDb::ProcessSimpleRemoteActionTxn>);
   Set(TKind::RdFileTrfBlk, Answering<&TRemoteDb::ProcessFileTransferBlock>);
   Set(TKind::EmailAllDbFiles, Answering<&TRemoteDb::ProcessEmailRemoteDb>);
   Set(TKind::EmailJobStart, Answering<&TRemoteDb::ProcessEmailFromRemoteDb>);
-  Set(TKind::RfshSupInx, Answering<&TRemoteDb::ProcessRefreshSupIndexListTxn>);
+  Set(TKind::RfshSupInx, StoredData<&TRemoteDb::ProcessRefreshSupIndexListTxn>);
   return Table;
 }
 

@@ -44,6 +44,15 @@ Sharevault::RObjRef TRemoteDb::LatestIndexRecord(Sharevault::TKVIndexObject* AIn
   return Sharevault::DecodeRObjRef(Bytes);
 }
 
+void TRemoteDb::RefuseLockedDuringOthersBulk(const AnsiString& ABody, Platform::TObject* ACaller) {
+  if (!BulkUpdateInProgress() || (ACaller != nullptr && LockHolder() == ACaller)) return;
+  const std::int32_t Number = Sharevault::TKVIndexObject::IndexFromSerial(ABody);
+  if (Number <= 0 || static_cast<std::size_t>(Number) >= GetListofIndexObjects().size()) return;
+  const std::uint32_t Holder = LatestIndexRecord(RecoverIndexObject(Number)).LockID;
+  if (Holder != 0 && Holder != SerialLockId(ABody))
+    throw Platform::Exception("Attempt to Write Object Locked by other User");
+}
+
 void TRemoteDb::ProcessLockUnlockIndexTxn(TTransactionData& ATxnObj) {
   char State = 'Z';
   try {
@@ -94,6 +103,7 @@ void TRemoteDb::ProcessPutStmTxn(TTransactionData& ATxnObj) {
     Platform::TObject* Caller = ATxnObj.Caller();
     if (!BindSessionLockId(Caller, ClientId))
       throw Platform::Exception(std::string("O::") + LockIdTaken);
+    RefuseLockedDuringOthersBulk(ATxnObj.TrnData, Caller);
     const bool HoldsLock = Caller != nullptr && LockHolder() == Caller;
     ATxnObj.ResponseData = ServePutStream(ATxnObj.TrnData, HoldsLock);
     ATxnObj.SetEvent();
@@ -107,6 +117,8 @@ void TRemoteDb::ProcessDelObjTransaction(TTransactionData& ATxnObj) {
     if (ATxnObj.TrnData.Length() >= Sharevault::SerialFormSize &&
         !BindSessionLockId(ATxnObj.Caller(), SerialLockId(ATxnObj.TrnData)))
       throw Platform::Exception(std::string("O::") + LockIdTaken);
+    if (ATxnObj.TrnData.Length() >= Sharevault::SerialFormSize)
+      RefuseLockedDuringOthersBulk(ATxnObj.TrnData, ATxnObj.Caller());
     ServeDeleteObject(ATxnObj.TrnData);
     ATxnObj.ResponseData = AnsiString();
     ATxnObj.SetEvent();

@@ -87,6 +87,7 @@ void TRemoteDb::TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream,
 void TRemoteDb::EndSession(Platform::TObject* ASession) {
   if (ASession == nullptr) return;
   FLiveSessions.erase(ASession);
+  FEncryptionChangedFor.erase(ASession);
   try {
     if (LockHolder() == ASession) ReleaseHeldLocks();
     ReleaseSupIndexHolds(ASession);
