@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
@@ -185,9 +186,10 @@ TEST_F(RemoteEncryptionSwap, AClientWithTheKeySwapsTheServedDatabaseToEncryptedA
   ExpectRemoteReads(*Db, All);
 }
 
-// A failure in the convert pass, and a server that does not answer the new magic: every
-// converted object goes back, the magic stays, and the key lists are sent again in the old
-// form. The swap then succeeds once nothing fails.
+// An object that cannot be read in the read pass changes nothing; a failure in the convert
+// pass, or a server that does not answer the new magic, puts every converted object back. Either
+// way the magic stays, the key lists are in the old form and no record is left locked. The swap
+// then succeeds once nothing fails.
 TEST_F(RemoteEncryptionSwap, AFailedSwapLeavesEveryObjectReadableUnderTheMagicsState) {
   auto Server = StartProgram();
   auto Db = OpenRemote();
@@ -195,35 +197,49 @@ TEST_F(RemoteEncryptionSwap, AFailedSwapLeavesEveryObjectReadableUnderTheMagicsS
   ASSERT_EQ(Samples.size(), 5u);
   const std::int32_t Failing = Samples[3].ObjectNo;
 
+  enum class TFail { ReadPass, ConvertPass, NewMagic };
   struct TCase {
     const char* Name;
-    bool FailConvert;
-    const char* Error;
+    TFail Fail;
+    std::string Error;
+    std::size_t ConvertedAtLeast;
   };
   for (const TCase& Case :
-       {TCase{"convert pass", true, "Error SwapEncryption :: injected\r\n"},
-        TCase{"new magic refused", false,
-              "Error SwapEncryption :: DispatchTransaction::no answer to the magic\r\n"}}) {
+       {TCase{
+            "read pass", TFail::ReadPass,
+            "Error SwapEncryption :: Errors in object file at " + std::to_string(Failing) + "  ::",
+            0},
+        TCase{"convert pass", TFail::ConvertPass, "Error SwapEncryption :: injected\r\n", 3},
+        TCase{"new magic refused", TFail::NewMagic,
+              "Error SwapEncryption :: DispatchTransaction::no answer to the magic\r\n", 5}}) {
     SCOPED_TRACE(Case.Name);
     std::vector<std::int32_t> Converted;
     Db->SetSwapTestHook([&](TKVMultiUserDBObjectFile::TSwapStage Stage, std::int32_t Number) {
       if (Stage != TKVMultiUserDBObjectFile::TSwapStage::ConvertObject) return;
       Converted.push_back(Number);
-      if (Case.FailConvert && Number == Failing) throw Platform::Exception("injected");
+      if (Case.Fail == TFail::ConvertPass && Number == Failing)
+        throw Platform::Exception("injected");
     });
+    bool ReadFailed = false;
     Db->SetTransactionLogging(
         [&](const AnsiString& Sent) {
-          if (!Case.FailConvert && Sent.View() == "SmpSetEncrypted^Y")
+          const std::string_view Text = Sent.View();
+          // The read pass's is the first "Pot" of the object during the swap.
+          if (Case.Fail == TFail::ReadPass && !ReadFailed && Text.starts_with("Pot") &&
+              Sharevault::TKVIndexObject::IndexFromSerial(AnsiString(Text.substr(3))) == Failing) {
+            ReadFailed = true;
+            throw Platform::Exception("unreadable");
+          }
+          if (Case.Fail == TFail::NewMagic && Text == "SmpSetEncrypted^Y")
             throw Platform::Exception("no answer to the magic");
         },
         [](const AnsiString&) {});
 
     EXPECT_FALSE(Db->ForceEncrypt());
-    EXPECT_GE(Converted.size(), 3u);  // objects were converted before the failure
+    EXPECT_GE(Converted.size(), Case.ConvertedAtLeast);
     EXPECT_FALSE(Db->Encrypted());
     EXPECT_FALSE(Db->BulkUpdateInProgress());
-    EXPECT_EQ(Db->LastDbError().ToStdString().substr(0, std::string(Case.Error).size()),
-              Case.Error);
+    EXPECT_EQ(Db->LastDbError().ToStdString().substr(0, Case.Error.size()), Case.Error);
     ExpectServedFilesWhole(*Db, Samples, false);
     ExpectRemoteReads(*Db, Samples);
   }
