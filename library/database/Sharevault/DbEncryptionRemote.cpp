@@ -22,7 +22,9 @@
 // cannot be told (the "SetEncrypted" request failed and sending the old one fails as well), the
 // objects are left as they are and the log names the snapshot.
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -106,10 +108,12 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
       return {};
     }
   };
+  // Locks are taken in number order.
   const auto LockFor = [&Locks](std::int32_t ObjectNo) -> TRemoteSwapLock* {
-    for (TRemoteSwapLock& Lock : Locks)
-      if (Lock.ObjectNo == ObjectNo) return &Lock;
-    return nullptr;
+    const auto At = std::lower_bound(
+        Locks.begin(), Locks.end(), ObjectNo,
+        [](const TRemoteSwapLock& Lock, std::int32_t No) { return Lock.ObjectNo < No; });
+    return At != Locks.end() && At->ObjectNo == ObjectNo ? &*At : nullptr;
   };
   try {
     MakeSnapShotOfDb(".\\SnapBeforeEncrption", SnapName);
