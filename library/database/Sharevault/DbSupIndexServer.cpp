@@ -21,7 +21,6 @@
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
-#include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/TFileStream.h"
@@ -34,9 +33,8 @@ namespace Sharevault {
 
 namespace {
 
-// Tries, and the pause after each failed one, to hold an index file for a client.
+// Tries, each waiting up to 500 ms, to hold an index file for a client.
 constexpr int RemoteHoldTries = 5;
-constexpr std::int64_t RemoteHoldRetryMs = 500;
 
 AnsiString WireDateText(std::int32_t Date) {
   Platform::TDateTime When = 0;
@@ -127,10 +125,8 @@ void TKVSupIndexRef::RemoteOpen() {
   }
   for (int Try = 1; Try <= RemoteHoldTries && !FRemoteLock; ++Try) {
     try {
-      FRemoteLock = std::make_unique<Platform::TFileStream>(
-          Name, Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+      FRemoteLock = TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
     } catch (const Platform::Exception&) {
-      Platform::Delay(RemoteHoldRetryMs);
     }
   }
   FRemoteLockOwner = nullptr;

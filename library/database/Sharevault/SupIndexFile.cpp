@@ -31,7 +31,6 @@
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
-#include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/TFileStream.h"
@@ -48,9 +47,14 @@ namespace {
 
 constexpr std::uint16_t SupIndexStartMarker = 11113;
 constexpr std::uint16_t SupIndexEndMarker = 11114;
-// Readers and writers try this often to open a file another process holds, this long apart.
+// Readers and writers try this often to open a file another process holds, each try waiting
+// this long for it. A try asks again every SupIndexPollMs rather than once and then sleeping:
+// holds last well under a millisecond, and a writer that only looked five times, half a second
+// apart, could meet a different short hold of one of the other processes every time it looked
+// and give up on a file that was free most of the time.
 constexpr int SupIndexOpenTries = 5;
 constexpr std::int64_t SupIndexRetryMs = 500;
+constexpr std::int64_t SupIndexPollMs = 1;
 // The largest image a count field can describe: nothing behind it is ever read.
 constexpr std::int64_t MaxSupIndexImage = 4 + 65535LL * (1 + 255 + 4) + 2;
 
@@ -191,16 +195,19 @@ void TKVSupIndexRef::Remember(const TFileAge& Age) {
   }
 }
 
+std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::TryIndexFile(std::uint16_t Mode) const {
+  return std::make_unique<Platform::TFileStream>(
+      ToPlatformName(FSupFileName), Mode, Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
+}
+
 std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {
-  const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   for (int Try = 1; Try <= SupIndexOpenTries; ++Try) {
     try {
       // Readers share the file at first; the last tries ask for it alone, as a writer does.
       const std::uint16_t Share =
           Try <= 3 ? Platform::fmShareDenyWrite : Platform::fmShareExclusive;
-      return std::make_unique<Platform::TFileStream>(Name, Platform::fmOpenRead | Share);
+      return TryIndexFile(Platform::fmOpenRead | Share);
     } catch (const Platform::Exception& E) {
-      Platform::Delay(SupIndexRetryMs);
       if (Try == SupIndexOpenTries) {
         LogMessage("Cannot Lock Index File " + FSupFileName + "   ::" + AnsiString(E.what()));
       }
@@ -210,13 +217,10 @@ std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {
 }
 
 std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive() {
-  const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   for (int Try = 1; Try <= SupIndexOpenTries; ++Try) {
     try {
-      return std::make_unique<Platform::TFileStream>(
-          Name, Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+      return TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
     } catch (const Platform::Exception&) {
-      Platform::Delay(SupIndexRetryMs);
     }
   }
   return nullptr;
@@ -356,13 +360,10 @@ bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
       try {
         // An existing file is rewritten through an exclusive open rather than created anew,
         // so that its stamp before the write is known and the write's time can be put after it.
-        File = Platform::FileExists(Name)
-                   ? std::make_unique<Platform::TFileStream>(
-                         Name, Platform::fmOpenReadWrite | Platform::fmShareExclusive)
-                   : std::make_unique<Platform::TFileStream>(
-                         Name, Platform::fmCreate | Platform::fmShareExclusive);
+        File = TryIndexFile(Platform::FileExists(Name)
+                                ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
+                                : Platform::fmCreate | Platform::fmShareExclusive);
       } catch (const Platform::Exception&) {
-        Platform::Delay(SupIndexRetryMs);
       }
     }
     if (!File) {

@@ -10,6 +10,7 @@
 
 #include "Platform/Delay.h"
 #include "Platform/FileServices.h"
+#include "Platform/MonotonicClock.h"
 #include "Platform/PlatformText.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
@@ -28,6 +29,30 @@ using SharevaultTesting::S;
 using SharevaultTesting::TKeyedObj;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
+
+// Time that passes only in the engine's pauses: the clock the waits for an index file read
+// shows the milliseconds paused so far, so a wait ends after exactly its pauses however
+// slowly the machine runs. AtPause runs at each pause with the total so far.
+class TPausedTime {
+ public:
+  explicit TPausedTime(std::function<void(std::int64_t)> AtPause = {}) {
+    Platform::SetMonotonicClock([this] { return FPaused; });
+    Platform::SetDelay([this, AtPause](std::int64_t Ms) {
+      FPaused += Ms;
+      if (AtPause) AtPause(FPaused);
+    });
+  }
+  ~TPausedTime() {
+    Platform::SetMonotonicClock(nullptr);
+    Platform::SetDelay([](std::int64_t) {});
+  }
+  TPausedTime(const TPausedTime&) = delete;
+  TPausedTime& operator=(const TPausedTime&) = delete;
+  std::int64_t Paused() const { return FPaused; }
+
+ private:
+  std::int64_t FPaused = 0;
+};
 
 class SupIndexProcesses : public SharevaultTesting::SupIndexTest {
  protected:
@@ -186,16 +211,16 @@ TEST_F(SupIndexProcesses, AReaderWaitsForAWriterAndSharesWithOtherReaders) {
     TChildProcess Writer =
         HoldIndexFile('0', Platform::fmOpenReadWrite | Platform::fmShareExclusive);
     Writer.WaitForSignal();
-    Platform::SetDelay([&](std::int64_t Ms) {
-      EXPECT_EQ(Ms, 500);
-      if (++Pauses == 2) {
+    // The reader asks for the file every millisecond of its wait: it reads at the first ask
+    // after the writer let go, within its second try.
+    TPausedTime Time([&](std::int64_t Paused) {
+      if (Paused == 700) {
         Writer.Release();
         Writer.WaitForSignal();
       }
     });
-    Pauses = 0;
     EXPECT_EQ(Entries(*Db->SecondaryIndexStringList(idx0, true)), (TEntries{{"a", 1}, {"b", 2}}));
-    EXPECT_EQ(Pauses, 2);
+    EXPECT_EQ(Time.Paused(), 700);
     EXPECT_EQ(Writer.Wait(), 0);
   }
 
@@ -205,11 +230,13 @@ TEST_F(SupIndexProcesses, AReaderWaitsForAWriterAndSharesWithOtherReaders) {
     TChildProcess Writer =
         HoldIndexFile('0', Platform::fmOpenReadWrite | Platform::fmShareExclusive);
     Writer.WaitForSignal();
-    Pauses = 0;
-    Platform::SetDelay([&](std::int64_t) { ++Pauses; });
-    EXPECT_EQ(MessageOf([&] { Db->SecondaryIndexStringList(idx0, true); }),
-              "Cannot Lock Index File " + IndexFile());
-    EXPECT_EQ(Pauses, 5);
+    {
+      // Five tries of 500 ms each.
+      TPausedTime Time;
+      EXPECT_EQ(MessageOf([&] { Db->SecondaryIndexStringList(idx0, true); }),
+                "Cannot Lock Index File " + IndexFile());
+      EXPECT_EQ(Time.Paused(), 2500);
+    }
     EXPECT_NE(Log().find("Cannot Lock Index File " + IndexFile() + "   ::"), std::string::npos);
     // An update in the meantime files nothing, and says why.
     TKeyedObj* Obj = NewKeyed(*Db, "d");
@@ -275,20 +302,20 @@ TEST_F(SupIndexProcesses, AChangeThatCannotHoldTheFileFailsRatherThanDropAnother
       return 0;
     });
     Other.WaitForSignal();
-    int Pauses = 0;
     bool Released = false;
-    Platform::SetDelay([&](std::int64_t) {
-      // Past the fifth pause a change would be waiting to write what it read: the other
-      // process writes now.
-      if (++Pauses == 6) {
-        Other.Release();
-        Other.WaitForSignal();
-        Released = true;
-      }
-    });
-    Case.Fail();
-    EXPECT_EQ(Pauses, 5);
-    Platform::SetDelay([](std::int64_t) {});
+    {
+      TPausedTime Time([&](std::int64_t Paused) {
+        // Past the fifth try of 500 ms a change would be waiting to write what it read: the
+        // other process writes now.
+        if (Paused > 2500 && !Released) {
+          Other.Release();
+          Other.WaitForSignal();
+          Released = true;
+        }
+      });
+      Case.Fail();
+      EXPECT_EQ(Time.Paused(), 2500);
+    }
     if (!Released) {
       Other.Release();
       Other.WaitForSignal();

@@ -9,6 +9,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/MonotonicClock.h"
 #include "Platform/PlatformText.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
@@ -304,15 +305,18 @@ TEST_F(SupIndexServer, AnUpdateThatCannotHoldTheFileIsRefusedNotWrittenOverALoca
     Local.Release();
     Local.WaitForSignal();
   };
-  int Pauses = 0;
-  // The five tries to hold the file for the update have failed by the sixth pause.
-  Platform::SetDelay([&](std::int64_t) {
-    if (++Pauses == 6) LetGo();
+  // The five tries of 500 ms to hold the file for the update have failed once more than
+  // 2500 ms have been paused; time passes only in the pauses.
+  std::int64_t Paused = 0;
+  Platform::SetMonotonicClock([&] { return Paused; });
+  Platform::SetDelay([&](std::int64_t Ms) {
+    if ((Paused += Ms) > 2500) LetGo();
   });
   const std::string Message = MessageOf([&] {
     Ask(RstBody(".VX3", 'Y', Date, IndexImage({{"Ann", 5}, {"Cli", 7}})));
   });
   Platform::SetDelay([](std::int64_t) {});
+  Platform::SetMonotonicClock(nullptr);
   LetGo();
   ASSERT_EQ(Local.Wait(), 0);
   EXPECT_EQ(Message, "RemoteUpdateIndex::Cannot Lock Index File " + IndexFile('3'));

@@ -267,10 +267,14 @@ class TKVSupIndexRef : public Platform::TObject {
   // DeleteReferenceFromIndex while the file is held for a client: read and written through
   // the hold.
   void DeleteThroughRemoteHold(std::int32_t ObjectNo);
+  // One try at the index file in Mode: it waits up to 500 ms for a share lock another open
+  // holds, asking again every millisecond, and raises what the open raises when the wait is
+  // spent.
+  std::unique_ptr<Platform::TFileStream> TryIndexFile(std::uint16_t Mode) const;
   // Opens the index file for reading as readers do: shared on the first three tries,
-  // exclusive on the last two, 500 ms apart.
+  // exclusive on the last two, each try waiting up to 500 ms.
   std::unique_ptr<Platform::TStream> OpenForReading();
-  // Opens the file for reading and writing, nobody else; up to 5 tries 500 ms apart;
+  // Opens the file for reading and writing, nobody else; up to 5 tries of up to 500 ms each;
   // nullptr when none succeeded.
   std::unique_ptr<Platform::TFileStream> OpenExclusive();
   // Records the stamp of a file this index has just read or written under its hold.

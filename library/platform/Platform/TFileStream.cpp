@@ -10,9 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/KillPoint.h"
+#include "Platform/MonotonicClock.h"
 #include "Platform/SystemCallCounter.h"
 
 namespace Platform {
@@ -40,7 +42,11 @@ std::atomic<std::uint64_t> NextWriteStamp{1};
 
 void TFileStream::RenewWriteStamp() { FWriteStamp = NextWriteStamp.fetch_add(1); }
 
-TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FFileName(FileName) {
+TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode)
+    : TFileStream(FileName, Mode, TShareWait{}) {}
+
+TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, const TShareWait& Wait)
+    : FFileName(FileName) {
   const bool Create = (Mode & fmCreate) == fmCreate;
   const int Share = Mode & 0x00F0;
   int Flags = O_CLOEXEC;
@@ -63,11 +69,17 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FF
     }
   }
   const std::string Name = UnicodeToUtf8(FileName);
-  int Fd;
-  do {
-    CountSystemCall(TSystemCall::Open);
-    Fd = ::open(Name.c_str(), Flags, 0666);
-  } while (Fd < 0 && errno == EINTR);
+  // Creating empties the file, so a create without a share mode is exclusive: it must not
+  // empty a file that another open is using.
+  const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
+  const std::int64_t Interval = Wait.PollMs > 0 ? Wait.PollMs : 1;
+  const std::int64_t Start = Wait.WaitMs > 0 ? MonotonicMilliseconds() : 0;
+  std::int64_t Paused = 0;
+  const auto WaitLeft = [&] {
+    return Paused < Wait.WaitMs && MonotonicMilliseconds() - Start < Wait.WaitMs;
+  };
+
+  int Fd = -1;
   const auto FailWith = [&](int Error) {
     if (Fd >= 0) {
       CountSystemCall(TSystemCall::Close);
@@ -76,19 +88,40 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode) : FF
     if (Create) Fail<EFCreateError>("create", FileName, Error);
     Fail<EFOpenError>("open", FileName, Error);
   };
-  if (Fd < 0) FailWith(errno);
-
   struct stat Info;
-  CountSystemCall(TSystemCall::Fstat);
-  if (::fstat(Fd, &Info) != 0) FailWith(errno);
-  if (S_ISDIR(Info.st_mode)) FailWith(EISDIR);
-  // Creating empties the file, so a create without a share mode is exclusive: it must not
-  // empty a file that another open is using.
-  const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
-  AtKillPoint(Fd, nullptr, 0, 0);
-  CountSystemCall(TSystemCall::Flock);
-  if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-    FailWith(errno);
+  for (;;) {
+    do {
+      CountSystemCall(TSystemCall::Open);
+      Fd = ::open(Name.c_str(), Flags, 0666);
+    } while (Fd < 0 && errno == EINTR);
+    if (Fd < 0) FailWith(errno);
+
+    CountSystemCall(TSystemCall::Fstat);
+    if (::fstat(Fd, &Info) != 0) FailWith(errno);
+    if (S_ISDIR(Info.st_mode)) FailWith(EISDIR);
+    AtKillPoint(Fd, nullptr, 0, 0);
+    bool Waited = false;
+    for (;;) {
+      CountSystemCall(TSystemCall::Flock);
+      if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
+      const int Error = errno;
+      if (Error != EWOULDBLOCK || !WaitLeft()) FailWith(Error);
+      Delay(Interval);
+      Paused += Interval;
+      Waited = true;
+    }
+    if (!Waited) break;
+    // While this open waited, the file it opened may have been removed or replaced under its
+    // name (a refusal only keeps others from locking, not from deleting): the lock must be on
+    // the file the name stands for now, else it is asked for again on that one.
+    struct stat Now;
+    CountSystemCall(TSystemCall::Stat);
+    if (::stat(Name.c_str(), &Now) == 0 && Now.st_dev == Info.st_dev && Now.st_ino == Info.st_ino) {
+      break;
+    }
+    CountSystemCall(TSystemCall::Close);
+    ::close(Fd);
+    Fd = -1;
   }
   if (Create) {
     CountSystemCall(TSystemCall::Ftruncate);

@@ -46,11 +46,24 @@ inline constexpr std::uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr std::uint16_t fmShareDenyNone = 0x0030;
 inline constexpr std::uint16_t fmCreate = 0xFF00;
 
+// How an open waits when its share lock is refused: the lock is asked for again after each
+// pause of PollMs (through Platform::Delay, so tests can act at the pause) until WaitMs have
+// passed, by the monotonic clock or in pauses, whichever comes first. Holders that let go for
+// a moment are caught in that moment, where one ask followed by one long sleep can meet a
+// different short hold every time it looks. WaitMs 0: one ask, refused at once.
+struct TShareWait {
+  std::int64_t WaitMs = 0;
+  std::int64_t PollMs = 1;
+};
+
 class TFileStream : public TStream {
   KV_CLASS(TFileStream, TStream)
 
  public:
   TFileStream(const UnicodeString& FileName, std::uint16_t Mode);
+  // The same, waiting for a refused share lock as Wait says. A file removed or replaced under
+  // its name while the open waited is not the one locked: the name is opened again.
+  TFileStream(const UnicodeString& FileName, std::uint16_t Mode, const TShareWait& Wait);
   ~TFileStream() override;  // closes the file, which releases its share lock and range locks
 
   std::int64_t Read(void* Buffer, std::int64_t Count) override;

@@ -1,0 +1,156 @@
+// An open that waits for a share lock another process holds: it takes the file in the pause
+// where the holder lets go, gives up once its wait is spent, and never ends up holding a file
+// that was removed under its name while it waited.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Delay.h"
+#include "Platform/Exception.h"
+#include "Platform/MonotonicClock.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/FileTestSupport.h"
+#include "PlatformTesting/TempDir.h"
+
+namespace Platform {
+namespace {
+
+using FileTesting::U;
+using PlatformTesting::ReadFileBytes;
+using PlatformTesting::TChildProcess;
+using PlatformTesting::TTempDir;
+using PlatformTesting::WriteFileBytes;
+
+// A child that holds FileName exclusively until the parent releases it, then closes it and
+// signals again.
+std::function<int(TChildProcess&)> HoldExclusivelyUntilReleased(const std::string& FileName) {
+  return [FileName](TChildProcess& Self) {
+    {
+      TFileStream Stream(U(FileName), fmOpenReadWrite | fmShareExclusive);
+      Self.Signal();
+      Self.WaitForParent();
+    }
+    Self.Signal();
+    return 0;
+  };
+}
+
+// Time that passes only in the pauses: the clock shows the milliseconds paused so far, so a
+// wait ends after exactly its pauses however slowly the machine runs. AtPause runs at each
+// pause with the pause asked for and the total so far. The system's pause and clock come
+// back however the test ends.
+class TPausedClock {
+ public:
+  explicit TPausedClock(std::function<void(std::int64_t, std::int64_t)> AtPause = {}) {
+    SetMonotonicClock([this] { return FPaused; });
+    SetDelay([this, AtPause](std::int64_t Ms) {
+      FPaused += Ms;
+      ++FPauses;
+      if (AtPause) AtPause(Ms, FPaused);
+    });
+  }
+  ~TPausedClock() {
+    SetDelay(nullptr);
+    SetMonotonicClock(nullptr);
+  }
+  TPausedClock(const TPausedClock&) = delete;
+  TPausedClock& operator=(const TPausedClock&) = delete;
+  std::int64_t Paused() const { return FPaused; }
+  int Pauses() const { return FPauses; }
+  void Reset() { FPaused = FPauses = 0; }
+
+ private:
+  std::int64_t FPaused = 0;
+  int FPauses = 0;
+};
+
+TEST(TFileStreamWait, TheOpenTakesTheFileInThePauseWhereTheHolderLetsGo) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("index.bin");
+  WriteFileBytes(Name, "held");
+  // Every mode that an exclusive holder refuses, the exclusive one and a create included.
+  for (const std::uint16_t Mode :
+       {std::uint16_t(fmOpenReadWrite | fmShareExclusive),
+        std::uint16_t(fmOpenRead | fmShareDenyWrite), std::uint16_t(fmCreate | fmShareExclusive)}) {
+    SCOPED_TRACE(Mode);
+    TChildProcess Holder(HoldExclusivelyUntilReleased(Name));
+    Holder.WaitForSignal();
+    TPausedClock Clock([&](std::int64_t Ms, std::int64_t Paused) {
+      EXPECT_EQ(Ms, 2);
+      if (Paused == 40) {
+        Holder.Release();
+        Holder.WaitForSignal();
+      }
+    });
+    TFileStream Waiting(U(Name), Mode, TShareWait{500, 2});
+    // Taken at the first ask after the holder let go, long before the wait was spent.
+    EXPECT_EQ(Clock.Paused(), 40);
+    EXPECT_EQ(Waiting.Size(), Mode == (fmCreate | fmShareExclusive) ? 0 : 4);
+    EXPECT_EQ(Holder.Wait(), 0);
+    WriteFileBytes(Name, "held");
+  }
+}
+
+TEST(TFileStreamWait, AWaitSpentWhileTheFileStaysHeldIsRefusedAsAnOpenWithoutOneIs) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("index.bin");
+  WriteFileBytes(Name, "held");
+  TChildProcess Holder(HoldExclusivelyUntilReleased(Name));
+  Holder.WaitForSignal();
+  TPausedClock Clock;
+  const auto Refusal = [&](const TShareWait& Wait) -> std::string {
+    try {
+      TFileStream Stream(U(Name), fmOpenReadWrite | fmShareExclusive, Wait);
+    } catch (const EFOpenError& E) {
+      return E.what();
+    }
+    return "(opened)";
+  };
+  const std::string InUse = "Cannot open file \"" + Name +
+                            "\". The process cannot access the file because it is being used "
+                            "by another process.";
+  EXPECT_EQ(Refusal(TShareWait{500, 1}), InUse);
+  EXPECT_EQ(Clock.Paused(), 500);
+  EXPECT_EQ(Clock.Pauses(), 500);
+  // Without a wait: one ask and no pause at all.
+  Clock.Reset();
+  EXPECT_EQ(Refusal(TShareWait{}), InUse);
+  EXPECT_EQ(Clock.Pauses(), 0);
+  EXPECT_EQ(ReadFileBytes(Name), "held");
+  Holder.Release();
+  Holder.WaitForSignal();
+  EXPECT_EQ(Holder.Wait(), 0);
+}
+
+TEST(TFileStreamWait, AFileRemovedWhileTheOpenWaitedIsOpenedAgainByItsName) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("index.bin");
+  WriteFileBytes(Name, "old");
+  TChildProcess Holder(HoldExclusivelyUntilReleased(Name));
+  Holder.WaitForSignal();
+  int Pauses = 0;
+  TPausedClock Clock([&](std::int64_t, std::int64_t) {
+    if (++Pauses != 3) return;
+    // The name now stands for another file; the old one is let go only afterwards, so the
+    // waiting open is granted the lock on a file nobody can reach by name any more.
+    std::filesystem::remove(Name);
+    WriteFileBytes(Name, "new file");
+    Holder.Release();
+    Holder.WaitForSignal();
+  });
+  TFileStream Waiting(U(Name), fmOpenReadWrite | fmShareExclusive, TShareWait{500, 1});
+  std::string Bytes(8, '\0');
+  ASSERT_EQ(Waiting.Read(Bytes.data(), 8), 8);
+  EXPECT_EQ(Bytes, "new file");
+  // The lock is on the file under the name: another open of it is refused.
+  EXPECT_THROW(TFileStream(U(Name), fmOpenRead | fmShareDenyWrite), EFOpenError);
+  EXPECT_EQ(Holder.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace Platform
