@@ -266,6 +266,8 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
         LoadFromFile(FRemoteLock.get());
       } else {
         if (!HasFileName()) throw Platform::Exception("RemoteUpdateIdxEntry called while remote");
+        // A first key puts the file in place empty and then holds it, as a local save does.
+        if (!Key.IsEmpty()) CreateEmptyFileIfAbsent();
         if (Platform::FileExists(ToPlatformName(FSupFileName))) {
           Own = OpenExclusive();
           // A list read without the hold and written after it would drop whatever another

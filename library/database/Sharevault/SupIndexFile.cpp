@@ -33,6 +33,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/NewFileIfAbsent.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/DbNames.h"
@@ -198,6 +199,14 @@ void TKVSupIndexRef::Remember(const TFileAge& Age) {
 std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::TryIndexFile(std::uint16_t Mode) const {
   return std::make_unique<Platform::TFileStream>(
       ToPlatformName(FSupFileName), Mode, Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
+}
+
+bool TKVSupIndexRef::CreateEmptyFileIfAbsent() {
+  if (!HasFileName()) return false;
+  constexpr char EmptyImage[] = {0x69, 0x2B, 0x00, 0x00, 0x6A, 0x2B};
+  return Platform::CreateFileIfAbsent(ToPlatformName(FSupFileName),
+                                      std::string_view(EmptyImage, sizeof EmptyImage)) ==
+         Platform::TNewFileResult::Created;
 }
 
 std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {

@@ -137,6 +137,60 @@ TEST_F(SupIndexProcesses, FourWritersLeaveOneEntryPerLiveObjectUnderItsLastKey) 
   EXPECT_EQ(Log().find("UpdateIndex::"), std::string::npos);
 }
 
+// Eight processes file keys at the same moment into a database whose index files do not exist
+// yet: half of them begin by deleting an object (which puts the file in place), the others
+// with their first key, and then each files many more. Every key is there once, and no
+// update gave up or failed.
+TEST_F(SupIndexProcesses, EightWritersFilingFromTheFirstKeyAtOnceLoseNoKey) {
+  OpenKeyed(DbCreate);
+  ASSERT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(IndexFile('0'))));
+  constexpr int Writers = 8;
+  constexpr int Each = 30;
+  // Waits for a file another writer holds are real: a writer that gave up would lose its key.
+  Platform::SetDelay(nullptr);
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int W = 0; W < Writers; ++W) {
+    Children.push_back(std::make_unique<TChildProcess>([this, W](TChildProcess& Self) {
+      auto Db = OpenKeyed(DbOpenReadWrite);
+      // An object without a key files nothing, and so creates no index file.
+      TKeyedObj* Doomed = W % 2 == 1 ? SaveKeyed(*Db, "") : nullptr;
+      Self.Signal();
+      Self.WaitForParent();
+      if (Doomed != nullptr && !Db->DeleteObject(No(Doomed))) return 2;
+      for (int I = 0; I < Each; ++I) {
+        auto* Obj = new TKeyedObj(nullptr, nullptr);  // the database takes it over
+        Obj->Key = AnsiString(("w" + std::to_string(W) + "-" + std::to_string(I)).c_str());
+        if (!Db->WriteIndexedObject(Obj)) return 3;
+      }
+      return Db->LastDbError().IsEmpty() ? 0 : 1;
+    }));
+  }
+  for (auto& Child : Children) Child->WaitForSignal();
+  for (auto& Child : Children) Child->Release();
+  for (auto& Child : Children) EXPECT_EQ(Child->Wait(), 0);
+
+  for (char Slot : {'0', 'B'}) {
+    SCOPED_TRACE(Slot);
+    const TEntries Found = OnDisk(Slot);
+    EXPECT_EQ(Found.size(), static_cast<std::size_t>(Writers * Each));
+    std::set<std::string> Keys;
+    std::set<std::int32_t> Numbers;
+    for (const auto& [Key, No] : Found) {
+      Keys.insert(Key);
+      Numbers.insert(No);
+    }
+    for (int W = 0; W < Writers; ++W) {
+      for (int I = 0; I < Each; ++I) {
+        const std::string Key = "w" + std::to_string(W) + "-" + std::to_string(I);
+        EXPECT_EQ(Keys.count(Key), 1u) << Key;
+      }
+    }
+    EXPECT_EQ(Numbers.size(), Found.size());
+  }
+  EXPECT_EQ(Log().find("UpdateIndex::"), std::string::npos);
+  EXPECT_EQ(Log().find("Cannot Lock Index File"), std::string::npos);
+}
+
 // A save whose index update is held up (here: its process stops inside the key function, after
 // the object is written) while another process saves the object again, or deletes it, and
 // updates the index: the late update files nothing, and the index keeps the later state.

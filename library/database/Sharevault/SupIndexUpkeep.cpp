@@ -29,8 +29,6 @@ namespace {
 
 // The key an object is filed under when its key function raises.
 const char* const BigIndexErrorKey = "BIG INDEX ERROR";
-// The image of an empty index.
-constexpr char EmptySupIndexImage[] = {0x69, 0x2B, 0x00, 0x00, 0x6A, 0x2B};
 
 // True when the prime index on file shows that Index's object has been saved again or deleted
 // since the version Index holds (its block or its write time differ). False when that cannot
@@ -111,6 +109,10 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
         Platform::TMemoryStream Fetch;
         LoadFromFile(&Fetch);
       } else {
+        // A key for a file not there yet: the file is put in place empty first and then held
+        // like any other, so that two processes filing their first keys at once do not each
+        // write a list started from nothing, the later one dropping the earlier's key.
+        if (HasFileName() && !Bulk && !Key.IsEmpty()) CreateEmptyFileIfAbsent();
         if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
           Held = OpenExclusive();
           // Busy past every try: a list read without the hold and written after it would
@@ -177,8 +179,10 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
     return;
   }
   std::unique_ptr<Platform::TFileStream> Held;
-  // An existing file that stays busy past every try is not read and written apart: the list
-  // written would drop whatever another process wrote in between.
+  // A missing file is put in place empty, then held like an existing one. An existing file
+  // that stays busy past every try is not read and written apart: the list written would drop
+  // whatever another process wrote in between.
+  const bool Created = HasFileName() && CreateEmptyFileIfAbsent();
   if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
     Held = OpenExclusive();
     if (!Held) {
@@ -187,13 +191,11 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
     }
   }
   try {
+    if (Created) LogMessage("Recreating Index from delete" + FSupFileName);
+    // No file could be put in place: there is no list to read under a hold.
     if (HasFileName() && !Held) {
-      // A new file gets the image of an empty index: an empty file would be no index file to
-      // every other process that reads it.
-      Held = std::make_unique<Platform::TFileStream>(
-          ToPlatformName(FSupFileName), Platform::fmCreate | Platform::fmShareExclusive);
-      Held->WriteBuffer(EmptySupIndexImage, sizeof EmptySupIndexImage);
-      LogMessage("Recreating Index from delete" + FSupFileName);
+      throw Keepsake::EInvalidPersistentFileAction("Cannot Create Index File " +
+                                                   FSupFileName.ToStdString());
     }
     if (Held) Held->Seek(0, Platform::soBeginning);
     LoadFromFile(Held.get());

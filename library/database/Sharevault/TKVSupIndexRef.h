@@ -271,6 +271,10 @@ class TKVSupIndexRef : public Platform::TObject {
   // holds, asking again every millisecond, and raises what the open raises when the wait is
   // spent.
   std::unique_ptr<Platform::TFileStream> TryIndexFile(std::uint16_t Mode) const;
+  // When the index has a file name and no file is there, puts the image of an empty index
+  // there in one step (no process ever finds it empty or half written), so that a change can
+  // always read and write an existing file under its hold. True when this call created it.
+  bool CreateEmptyFileIfAbsent();
   // Opens the index file for reading as readers do: shared on the first three tries,
   // exclusive on the last two, each try waiting up to 500 ms.
   std::unique_ptr<Platform::TStream> OpenForReading();
