@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -301,6 +302,11 @@ AnsiString TKVSupIndexRef::PackageUpdateIndexes(TKVMultiUserDbBaseObj* Obj) {
 
 void TKVSupIndexRef::LocalUpdateIndex(TKVMultiUserDbBaseObj* Obj) {
   if (!FIndexFunction) return;
+  ReplayRecordedSaves();
+  PutLocalKey(Obj, true);
+}
+
+void TKVSupIndexRef::PutLocalKey(TKVMultiUserDbBaseObj* Obj, bool Record) {
   const std::int32_t ObjectNo = IndexedObjectNumber(Obj);
   AnsiString Key;
   if (Obj != nullptr) {
@@ -322,7 +328,7 @@ void TKVSupIndexRef::LocalUpdateIndex(TKVMultiUserDbBaseObj* Obj) {
     return;
   }
   FIndexLastChanged = Platform::Now();
-  CheckOffline(Key, ObjectNo);
+  if (Record) CheckOffline(Key, ObjectNo);
 }
 
 void TKVSupIndexRef::CheckOffline(const AnsiString& Key, std::int32_t ObjectNo) {
@@ -333,21 +339,44 @@ void TKVSupIndexRef::CheckOffline(const AnsiString& Key, std::int32_t ObjectNo) 
 
 void TKVSupIndexRef::SetLocalCopy(bool Value) {
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-  if (Value == FCurrentIsLocalCopy) return;
-  if (!FCurrentListAppend) FCurrentListAppend = std::make_unique<std::vector<TListChange>>();
   FCurrentIsLocalCopy = Value;
-  if (Value) return;
-  // The server's list has just replaced the local copy: what the saves did to the copy is
-  // done again to it, from each object's key as it is now.
+  // The list has just been replaced, often by the background worker of a remote database: the
+  // saves are made again on it by the database's own thread, which alone may read objects
+  // through the database's connection.
+  if (FCurrentListAppend && !FCurrentListAppend->empty()) FReplayPending = true;
+}
+
+void TKVSupIndexRef::ReplayRecordedSaves() {
+  if (!FReplayPending) return;
   std::vector<TListChange> Changes;
-  Changes.swap(*FCurrentListAppend);
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    if (!FReplayPending.exchange(false) || !FCurrentListAppend) return;
+    // Kept recorded until made: a list put in place meanwhile needs them again.
+    Changes = *FCurrentListAppend;
+  }
+  std::set<std::int32_t> Done;
   for (const TListChange& Change : Changes) {
-    if (FDb == nullptr) break;
-    if (TKVMultiUserDbBaseObj* Obj = FDb->ReadFileObjectByIndex(Change.ObjectNo)) {
-      LocalUpdateIndex(Obj);
+    // An object saved several times is read once: its key as it is now is all that counts.
+    if (FDb == nullptr || !Done.insert(Change.ObjectNo).second) continue;
+    try {
+      if (TKVMultiUserDbBaseObj* Obj = FDb->ReadFileObjectByIndex(Change.ObjectNo)) {
+        PutLocalKey(Obj, false);
+      }
+    } catch (const std::exception& E) {
+      FReplayPending = true;
+      LogMessage("LocalUpdateIndex::" + IndexExtention() + "::" + AnsiString(E.what()));
+      return;
     }
   }
-  FCurrentListAppend->clear();
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  // Made on the server's list, and no list came since: they are done with. On a local copy
+  // they stay for the server's list.
+  if (!FCurrentIsLocalCopy && !FReplayPending) {
+    FCurrentListAppend->erase(
+        FCurrentListAppend->begin(),
+        FCurrentListAppend->begin() + static_cast<std::ptrdiff_t>(Changes.size()));
+  }
 }
 
 }  // namespace Sharevault

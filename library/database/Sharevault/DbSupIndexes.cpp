@@ -35,6 +35,7 @@ TKVSupIndexKeyListSnapshot TKVMultiUserDBObjectFile::SecondaryIndexStringList(TI
   if (!Index->ListUsable() || (UpdateFirst && !BulkUpdateInProgress())) {
     Index->LoadFromFile(nullptr);
   }
+  Index->ReplayRecordedSaves();
   return Index->CurrentList();
 }
 

@@ -231,21 +231,33 @@ TEST_F(SupIndexRemote, ALocalCopyTakesBothSavesIntoTheServersList) {
   // The list a cache would give: the server's first object only.
   TKeyedObj* First = SaveRemote("First");
   const std::int32_t Date = Slot3()->LastFileDate();
-  ASSERT_TRUE(
-      Apply(RstBody(".VX3", 'Y', Date + 1, IndexImage({{"First", No(First)}})), ".VX3", true));
+  const std::string OnlyFirst = IndexImage({{"First", No(First)}});
+  ASSERT_TRUE(Apply(RstBody(".VX3", 'Y', Date + 1, OnlyFirst), ".VX3", true));
   ASSERT_TRUE(Slot3()->CurrentIsLocalCopy());
   TKeyedObj* A = SaveRemote("Alpha");
   TKeyedObj* Bee = SaveRemote("Beta");
   EXPECT_EQ(Slot3()->CurrentList()->GetCount(), 3);
+  const TEntries All{{"Alpha", No(A)}, {"Beta", No(Bee)}, {"First", No(First)}};
 
-  // The server's list, fetched before the two saves reached it.
-  ASSERT_TRUE(Apply(RstBody(".VX3", 'Y', Date + 2, IndexImage({{"First", No(First)}}))));
+  // Another local copy without them, as a second refresh the server did not answer in time
+  // gives: the saves are made on it too, and stay recorded for the server's list.
+  ASSERT_TRUE(Apply(RstBody(".VX3", 'Y', Date + 1, OnlyFirst), ".VX3", true));
+  EXPECT_EQ(Entries(*Slot3()->IndexList()), All);
+
+  // The server's list, fetched before the two saves reached it, put in place from a thread of
+  // its own as a background worker does: that thread reads no object through the database;
+  // this thread's next use of the list makes the saves again.
+  Client->ClearRequests();
+  std::thread Worker([&] { Apply(RstBody(".VX3", 'Y', Date + 2, OnlyFirst)); });
+  Worker.join();
   EXPECT_FALSE(Slot3()->CurrentIsLocalCopy());
-  EXPECT_EQ(Entries(*Slot3()->CurrentList()),
-            (TEntries{{"Alpha", No(A)}, {"Beta", No(Bee)}, {"First", No(First)}}));
+  EXPECT_TRUE(Client->Requests().empty());
+  EXPECT_EQ(Entries(*Slot3()->CurrentList()), (TEntries{{"First", No(First)}}));
+  EXPECT_EQ(Slot3()->FindFirstExact(AnsiString("Beta")), No(Bee));
+  EXPECT_EQ(Entries(*Slot3()->CurrentList()), All);
   // The changes were made once: a second server list brings nothing back.
-  ASSERT_TRUE(Apply(RstBody(".VX3", 'Y', Date + 3, IndexImage({{"First", No(First)}}))));
-  EXPECT_EQ(Slot3()->CurrentList()->GetCount(), 1);
+  ASSERT_TRUE(Apply(RstBody(".VX3", 'Y', Date + 3, OnlyFirst)));
+  EXPECT_EQ(Slot3()->IndexList()->GetCount(), 1);
 }
 
 class TWaitingOffline : public TOffLineSupportBase {

@@ -112,6 +112,7 @@ bool TKVSupIndexRef::ListLoaded() const {
 
 TKVSupIndexKeyListSnapshot TKVSupIndexRef::IndexList() {
   if (!ListLoaded()) LoadFromFile(nullptr);
+  ReplayRecordedSaves();
   return CurrentList();
 }
 
@@ -139,7 +140,10 @@ void TKVSupIndexRef::LogMessage(const AnsiString& Text) const {
 
 // ---- Lookups ----------------------------------------------------------------------------
 
+// The lookups are the database thread's uses of the list: each first makes again the saves a
+// list put in place since has lost (ReplayRecordedSaves).
 std::int32_t TKVSupIndexRef::FindFirstExact(const AnsiString& Key) {
+  ReplayRecordedSaves();
   if (!ListLoaded()) return -1;
   const TKVSupIndexKeyListSnapshot List = CurrentList();
   int Index = 0;
@@ -149,6 +153,7 @@ std::int32_t TKVSupIndexRef::FindFirstExact(const AnsiString& Key) {
 }
 
 std::int32_t TKVSupIndexRef::BestFit(const AnsiString& Key) {
+  ReplayRecordedSaves();
   if (!ListLoaded()) return 0;
   const TKVSupIndexKeyListSnapshot List = CurrentList();
   if (List->GetCount() == 0) return 0;
@@ -183,6 +188,7 @@ std::int32_t TKVSupIndexRef::GetPreviousIndex() {
 }
 
 std::int32_t TKVSupIndexRef::SetCurrenTIndex(int Position) {
+  ReplayRecordedSaves();
   const TKVSupIndexKeyListSnapshot List = CurrentList();
   if (Position < 0 || Position >= List->GetCount()) Position = List->GetCount() - 1;
   FLastLocalIndx = Position;

@@ -30,9 +30,12 @@
 // list (shared with the snapshots taken of it), its change list, its lock stream and its
 // critical section. The database is not owned.
 // Threads: one thread at a time, as its database; the reload lock guards the list pointer, so
-// that snapshots may be taken, and a list swapped in, from another thread.
+// that snapshots may be taken, and a list swapped in, from another thread. A list swapped in
+// from another thread never makes that thread read objects: the saves recorded on a local copy
+// are made again on the list by the database's own thread, at its next use of the index.
 // Throws Keepsake::EInvalidPersistentFileAction and Platform::Exception with the texts below.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -178,9 +181,17 @@ class TKVSupIndexRef : public Platform::TObject {
   // raises files Obj under "BIG INDEX ERROR". Changes made while the list is a local copy are
   // recorded, to be made again on the server's list (SetLocalCopy).
   void LocalUpdateIndex(TKVMultiUserDbBaseObj* Obj);
-  // Marks the list as a local copy (True) or as the server's (False: the changes recorded
-  // meanwhile are applied again to it, from each object's current key, and forgotten).
+  // Marks the list just put in place as a local copy (True) or as the server's (False). Either
+  // may lack the saves recorded on a local copy: they are made again on it, from each object's
+  // current key, by the next lookup, save or list taken on the database's thread
+  // (ReplayRecordedSaves); the server's list then forgets them. Reads no object itself, so that
+  // any thread may call it.
   void SetLocalCopy(bool Value);
+  // Makes the recorded saves again on the list when a list has been put in place since they
+  // were (see SetLocalCopy); nothing otherwise. The database's thread only: it reads each
+  // object through the database. An object that cannot be read now keeps its record for the
+  // next use; the failure is logged, never raised.
+  void ReplayRecordedSaves();
   // Obj's key for this index as it travels behind a "Put": '*', slot, length (16-bit LE), the
   // key in stored form (at most 250 bytes), '*'; empty without a key function or key.
   AnsiString PackageUpdateIndexes(TKVMultiUserDbBaseObj* Obj);
@@ -223,9 +234,18 @@ class TKVSupIndexRef : public Platform::TObject {
   const AnsiString& SupFileName() const { return FSupFileName; }
   // The file's last-write time as an MS-DOS date and time when the list was last read or
   // written; -1 when there was no file, 0 when the list must be read again.
-  std::int32_t LastFileDate() const { return FLastFileDate; }
-  Platform::TDateTime IndexLastChanged() const { return FIndexLastChanged; }
-  bool CurrentIsLocalCopy() const { return FCurrentIsLocalCopy; }
+  std::int32_t LastFileDate() const {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return FLastFileDate;
+  }
+  Platform::TDateTime IndexLastChanged() const {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return FIndexLastChanged;
+  }
+  bool CurrentIsLocalCopy() const {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    return FCurrentIsLocalCopy;
+  }
 
  protected:
   // The list exchange of an index of a remote database with its server (the database's
@@ -262,6 +282,8 @@ class TKVSupIndexRef : public Platform::TObject {
   TKVSupIndexKeyList& OwnList();
   // Records Key (empty: a removal) of ObjectNo while the list is a local copy.
   void CheckOffline(const AnsiString& Key, std::int32_t ObjectNo);
+  // LocalUpdateIndex's change of the list; with Record, recorded while the list is a local copy.
+  void PutLocalKey(TKVMultiUserDbBaseObj* Obj, bool Record);
   // Writes the list through the held file and gives it a new wire date.
   void WriteThroughHold();
   // DeleteReferenceFromIndex while the file is held for a client: read and written through
@@ -307,6 +329,8 @@ class TKVSupIndexRef : public Platform::TObject {
     std::int32_t ObjectNo;
   };
   std::unique_ptr<std::vector<TListChange>> FCurrentListAppend;
+  // A list was put in place since the changes above were recorded (set under FReloadLock).
+  std::atomic<bool> FReplayPending{false};
   TIndexRef FIndexRef = idx0;
   int FLastLocalIndx = -1;
   AnsiString FSupFileName;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Relayhost/Host.h"
+#include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Wirepact/RemoteDb.h"
 
@@ -287,6 +289,75 @@ TEST_F(OfflineRoads, TenRaisedFailuresLeaveTheThreadWorkingAndTheEleventhEndsIt)
       PlatformTesting::ReadFileBytes(Dir.File("data") + "/Velmor Solutions/Remote_Clients.log")
           .find("Thread Error::Cache.FCurrentDb<>Adb::" + CacheKey.ToStdString()),
       std::string::npos);
+}
+
+// Saves made on a local copy, against the relayhost program: the thread fetches the server's
+// list before the saves reach the server, and puts it in place while this thread goes on
+// saving through the database. The saves are made again on the server's list by this thread
+// alone (the database's connection and objects are never used from the background thread), and
+// afterwards every saved object is found under its key as it is now.
+TEST_F(OfflineRoads, SavesOnALocalCopyAreMadeAgainOnTheServersListByTheDatabasesThread) {
+  auto Server = StartProgram();
+  SaveFoxAndHen();
+  auto Reader = OpenNamed();
+  TOffLineSupport* Support = SupportOf(*Reader);
+  Support->SetWaitPeriodMs(200);
+  ASSERT_FALSE(Cached(*Support, 3).first.IsEmpty());  // the cache is open, the thread made
+  TBackgroundThread* Thread = Support->BackgroundThread();
+  ASSERT_FALSE(Thread->AltDbMissing());
+  Sharevault::TKVSupIndexRef* Index = Reader->SupIndex(Sharevault::idx3);
+  // A new record saved; the database holds it from then on.
+  const auto SaveNew = [&Reader](const char* Name) {
+    auto Record = std::make_unique<TNamedRecord>(nullptr, nullptr);
+    Record->Name = AnsiString(Name);
+    TNamedRecord* Kept = Record.get();
+    return Reader->WriteIndexedObject(Record.release()) ? Kept : nullptr;
+  };
+  const auto No = [](Sharevault::TKVMultiUserDbBaseObj* Obj) { return Obj->IndexObj()->index(); };
+
+  std::vector<TNamedRecord*> Saved;
+  {
+    // Held, the index's lock keeps the thread from putting the server's answer in place: the
+    // refresh gets no answer in time and applies the cached list as a local copy. The server
+    // answers before the saves below reach it.
+    std::unique_lock<Platform::TCriticalSection> Hold(Index->ReloadLock());
+    ASSERT_NE(Find(*Reader, "Fox"), nullptr);
+    ASSERT_TRUE(Index->CurrentIsLocalCopy());
+    for (const char* Name : {"Owl0", "Owl1", "Owl2", "Owl3", "Owl4"}) {
+      Saved.push_back(SaveNew(Name));
+      ASSERT_NE(Saved.back(), nullptr) << Name;
+    }
+    // A key changed on the copy: the list must end up with the new one only.
+    Saved[3]->Name = AnsiString("Ibis");
+    ASSERT_TRUE(Saved[3]->SaveToDb());
+    ASSERT_TRUE(Index->CurrentIsLocalCopy());
+  }
+
+  // The thread now replaces the copy, while this thread goes on saving through the database.
+  TNamedRecord* Ticker = SaveNew("Ticker");
+  ASSERT_NE(Ticker, nullptr);
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  int Saves = 0;
+  while (Index->CurrentIsLocalCopy() && std::chrono::steady_clock::now() < Deadline) {
+    ASSERT_TRUE(Ticker->SaveToDb());
+    ++Saves;
+  }
+  ASSERT_FALSE(Index->CurrentIsLocalCopy()) << Saves;
+  Drain(*Reader);
+  EXPECT_EQ(Thread->ErrorCount(), 0);
+
+  // The list as it stands, not fetched again.
+  const Sharevault::TKVSupIndexKeyListSnapshot List =
+      Reader->SecondaryIndexStringList(Sharevault::idx3, false);
+  ASSERT_NE(List, nullptr);
+  std::vector<std::string> Keys;
+  for (int I = 0; I < List->GetCount(); ++I) Keys.push_back(List->Key(I).ToStdString());
+  EXPECT_EQ(Keys, (std::vector<std::string>{"Fox", "Hen", "Ibis", "Owl0", "Owl1", "Owl2", "Owl4",
+                                            "Ticker"}));
+  for (TNamedRecord* Record : Saved)
+    EXPECT_EQ(Index->FindFirstExact(Record->Name), No(Record)) << Record->Name.ToStdString();
+  EXPECT_EQ(Index->FindFirstExact(AnsiString("Owl3")), -1);
+  EXPECT_EQ(Index->FindFirstExact(AnsiString("Ticker")), No(Ticker));
 }
 
 // The whole remote road through the relayhost program, over TCP and over its HTTP gateway: the
