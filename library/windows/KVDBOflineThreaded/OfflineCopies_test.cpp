@@ -1,15 +1,18 @@
 // Server file copies of a remote database handed to its background thread when no stream is
 // given, against the server's core in process: a local folder that is missing refuses the copy,
 // the form that deletes the server copy makes it and queues the copy and the delete; the
-// user is told what arrived and what failed.
+// user is told what arrived and what failed, through the program's dispatcher when it has one.
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KVDBOflineThreaded/MainThreadDispatch.h"
 #include "KVDBOflineThreaded/OfflineHostTestSupport.h"
 #include "KVDBOflineThreaded/TBackgroundThread.h"
 
@@ -22,6 +25,11 @@ using KVDBOflineThreadedTesting::TShown;
 
 class OfflineCopies : public KVDBOflineThreadedTesting::OfflineHostTest {
  protected:
+  void TearDown() override {
+    KVDBOflineThreaded::SetMainThreadDispatcher(nullptr);
+    OfflineHostTest::TearDown();
+  }
+
   // Returns once the thread has worked every request queued before this call.
   void Drain(Farvault::TKVMultiUserDBRemote& Db) {
     auto Sentinel = SimpleRequest(Db, "NoSuchCommand");
@@ -67,6 +75,43 @@ TEST_F(OfflineCopies, FileCopiesGoToTheThreadWhenNoStreamIsGiven) {
   EXPECT_EQ(Shown.Messages()[1].first, "Action Error");
   EXPECT_EQ(Shown.Messages()[1].second.rfind("Error::", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(Dir.File("got/again.tmp")));
+}
+
+// A program with windows queues the message for its event loop: the thread hands it over
+// without waiting for it, so that the database's owner can stop and join the thread while the
+// message still waits; the message, run afterwards, still shows what arrived.
+TEST_F(OfflineCopies, AMessageWaitingInTheProgramsDispatcherNeverHoldsTheThreadsStop) {
+  auto Host = StartHost();
+  const std::string Transfer = "Tmp~FileTransfer~20261216_101010_0002Snap.tmp";
+  std::filesystem::create_directory(Served() + "/TempSnapShots");
+  PlatformTesting::WriteFileBytes(Served() + "/TempSnapShots/" + Transfer, Pattern(1000));
+  std::mutex QueueMutex;
+  std::vector<KVDBOflineThreaded::TMainThreadWork> Queued;
+  KVDBOflineThreaded::SetMainThreadDispatcher([&](KVDBOflineThreaded::TMainThreadWork AWork) {
+    const std::lock_guard<std::mutex> Hold(QueueMutex);
+    Queued.push_back(std::move(AWork));
+  });
+  TShown Shown;
+  const std::string Local = Dir.File("copy.tmp");
+  {
+    auto Db = OpenRemote();
+    Db->SetShowMessageProc(Shown.Proc());
+    ASSERT_TRUE(Db->StreamACopyOfFileFromServer(AnsiString(("TempSnapShots\\" + Transfer).c_str()),
+                                                AnsiString(Local), nullptr));
+    Drain(*Db);
+    EXPECT_TRUE(Shown.Messages().empty());
+  }  // the database goes, and with it its thread, joined
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(Local), Pattern(1000));
+  std::vector<KVDBOflineThreaded::TMainThreadWork> Works;
+  {
+    const std::lock_guard<std::mutex> Hold(QueueMutex);
+    Works.swap(Queued);
+  }
+  ASSERT_EQ(Works.size(), 1u);
+  Works[0]();
+  const std::vector<std::pair<std::string, std::string>> Expected = {
+      {"File Received", "The File copy.tmp has been downloaded"}};
+  EXPECT_EQ(Shown.Messages(), Expected);
 }
 
 }  // namespace
