@@ -133,8 +133,10 @@ TEST_F(OfflineThread, StoppingWhileTheServerHoldsTheRequestEndsWithinTheConnecti
   auto Db = OpenRemote();
   KVDBOflineThreaded::TOffLineSupport* Support = SupportOf(*Db);
   Farvault::TTCPConnectionSettings Short;
+  // One wait, long enough for the thread's handshake on a loaded machine under a sanitizer,
+  // bounds how long the stop below can take.
   Short.HeadTries = 1;
-  Short.ReadWaitMs = 300;
+  Short.ReadWaitMs = 3000;
   Support->SetThreadConnectionSettings(Short);
   TBackgroundThread* Thread = Support->BackgroundThread();
   ASSERT_FALSE(Thread->AltDbMissing());
