@@ -89,8 +89,15 @@ class TWireClient {
  public:
   static constexpr int Wait = 10000;
 
-  explicit TWireClient(int Port) {
+  // From: the loopback address the connection comes from (any of 127.0.0.0/8), so that a test
+  // can play several peers; empty: the system's choice.
+  explicit TWireClient(int Port, const std::string& From = "") {
     asio::error_code Error;
+    if (!From.empty()) {
+      FSocket.open(asio::ip::tcp::v4());
+      FSocket.bind(asio::ip::tcp::endpoint(asio::ip::make_address_v4(From), 0), Error);
+      if (Error) throw std::runtime_error("bind: " + Error.message());
+    }
     FSocket.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"),
                                             static_cast<unsigned short>(Port)),
                     Error);

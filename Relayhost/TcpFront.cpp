@@ -1,11 +1,13 @@
 #include "Relayhost/TcpFront.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
 #include <asio.hpp>
 
 #include "Relayhost/Host.h"
+#include "Relayhost/HostLimits.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/TransactionFrame.h"
 #include "Wirepact/TransactionTypes.h"
@@ -88,8 +90,10 @@ class TTcpFront::TConnection {
       const std::uint32_t Size = Wirepact::GetUInt32(reinterpret_cast<Bytewell::Byte*>(Head + 1));
       if (Size > Sharevault::MaxTransactionBodySize)
         return Drop("frame of " + std::to_string(Size) + " bytes");
-      std::string Rest(std::size_t{Size} + 1, '\0');
-      if (!ReadExact(Rest.data(), Rest.size(), Idle)) return;
+      if (!FSession && Size > MaxHandshakeBodySize)
+        return Drop("frame of " + std::to_string(Size) + " bytes before a handshake");
+      std::string Rest;
+      if (!ReadGrowing(Rest, std::size_t{Size} + 1, Idle)) return;
       if (!IsByte(Rest.back(), Sharevault::CTransactionEnd)) return Drop("frame without '>'");
       Rest.pop_back();
 
@@ -146,22 +150,43 @@ class TTcpFront::TConnection {
     (void)TimedOut;
   }
 
+  // Reads what has come, 1 to Count bytes, into Dest; false when the connection ends, the
+  // time limit passes or Stop comes first.
+  bool ReadSome(char* Dest, std::size_t Count, int LimitMs, std::size_t& Read) {
+    if (FStopping) return false;
+    bool Done = false;
+    asio::error_code Error;
+    Read = 0;
+    FSocket.async_read_some(asio::buffer(Dest, Count),
+                            [&](const asio::error_code& E, std::size_t N) {
+                              Error = E;
+                              Read = N;
+                              Done = true;
+                            });
+    RunUntilDone(Done, LimitMs);
+    return Done && !Error && Read > 0;
+  }
+
   bool ReadExact(char* Dest, std::size_t Count, int LimitMs) {
     std::size_t Got = 0;
     while (Got < Count) {
-      if (FStopping) return false;
-      bool Done = false;
-      asio::error_code Error;
       std::size_t Read = 0;
-      FSocket.async_read_some(asio::buffer(Dest + Got, Count - Got),
-                              [&](const asio::error_code& E, std::size_t N) {
-                                Error = E;
-                                Read = N;
-                                Done = true;
-                              });
-      RunUntilDone(Done, LimitMs);
-      if (!Done || Error || Read == 0) return false;
+      if (!ReadSome(Dest + Got, Count - Got, LimitMs, Read)) return false;
       Got += Read;
+    }
+    return true;
+  }
+
+  // Count bytes into Into, which grows with the bytes that arrive: a peer that announces a
+  // large frame and sends nothing costs one piece, not the size it announced.
+  bool ReadGrowing(std::string& Into, std::size_t Count, int LimitMs) {
+    Into.clear();
+    std::string Piece;
+    while (Into.size() < Count) {
+      Piece.resize(std::min(Count - Into.size(), FrameReadPiece));
+      std::size_t Got = 0;
+      if (!ReadSome(Piece.data(), Piece.size(), LimitMs, Got)) return false;
+      Into.append(Piece, 0, Got);
     }
     return true;
   }

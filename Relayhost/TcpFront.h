@@ -3,9 +3,10 @@
 // connection a thread of its own, reads whole frames from it and hands them to the host.
 //
 // Frame reading never trusts the peer: the head's size is checked against the protocol's cap
-// before any room is made for the body; a frame that stalls half-read for FrameIdleMs, a head
-// that does not start with "<", a body not followed by ">", or a size over the cap closes the
-// connection. A connection's first frame must be the handshake ("Sct"): anything else is
+// (before a handshake is accepted, against the handshake's far smaller one, HostLimits.h) and
+// the body's buffer grows with the bytes that arrive, never to the announced size ahead of
+// them; a frame that stalls half-read for FrameIdleMs, a head that does not start with "<", a
+// body not followed by ">", or a size over the cap closes the connection. A connection's first frame must be the handshake ("Sct"): anything else is
 // answered "Err" and the connection closed, as is every request after a refused handshake. A
 // later "Sct" on an admitted connection ends its session and runs a new handshake.
 // At most MaxSessions connections are served at once; one more is closed at once.
