@@ -128,7 +128,8 @@ void THost::Start() {
     const THostOptions& O = FSetup.Options;
     FHttp = std::make_unique<THttpFront>(
         *this,
-        THttpFrontSetup{O.Bind, O.HttpPort, O.HttpPath, O.TlsCertFile, O.TlsKeyFile, O.HttpIdleMs});
+        THttpFrontSetup{O.Bind, O.HttpPort, O.HttpPath, O.TlsCertFile, O.TlsKeyFile, O.HttpIdleMs,
+                        O.FreshSessionMs});
     FHttp->Start();
     FLog.Line(std::string("gateway on ") + (O.TlsCertFile.empty() ? "http" : "https") + "://" +
               O.Bind + ":" + std::to_string(FHttp->Port()) + O.HttpPath);
@@ -192,6 +193,7 @@ void THost::TimerLoop() {
 }
 
 void THost::TimerTick() {
+  if (FHttp) FHttp->SweepExpired();
   const double Today = std::floor(Platform::Now());
   for (const std::shared_ptr<TServedDatabase>& Database : FRegistry.OpenDatabases()) {
     const std::lock_guard<std::mutex> Hold(Database->Mutex);

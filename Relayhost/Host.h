@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,8 +65,13 @@ struct TPeer {
   std::string Text() const { return Address + ":" + std::to_string(Port); }
 };
 
+// The fronts a client comes through. Each may hold at most its share of the sessions
+// (THost::FrontShare), so that clients of one front can never take every place.
+enum class TFront { Tcp, Http };
+
 // One admitted client on one database.
 struct TSession {
+  TFront Front = TFront::Tcp;
   std::shared_ptr<TServedDatabase> Database;
   Sharevault::TKVSessionObj* Object = nullptr;  // from the database's pool
   AnsiString Key;                               // scrambles every body of the session
@@ -92,12 +98,18 @@ class THost {
   void TimerTick();
 
   // ---- For the fronts ------------------------------------------------------------------
-  // Answers the body of an "Sct" request: the reply frame, and the session when admitted.
+  // Answers the body of an "Sct" request that came through Front: the reply frame, and the
+  // session when admitted. A client that starts a new session in place of one it has (a later
+  // handshake on its connection, a reconnect over HTTP) gives EndReplaced, which ends the old
+  // one: it is called only once the client has proved its start key and is admitted by the
+  // access rights, so that a handshake that fails leaves the old session as it was.
+  // A refusal, the session cap included, is "U"; its reason goes only to the log.
   struct THandshakeResult {
     AnsiString Reply;
     std::unique_ptr<TSession> Session;
   };
-  THandshakeResult Handshake(AnsiString Body, const TPeer& Peer);
+  THandshakeResult Handshake(AnsiString Body, const TPeer& Peer, TFront Front,
+                             const std::function<void()>& EndReplaced = {});
   // Ends a session (nothing when Session is empty).
   void EndSession(std::unique_ptr<TSession>& Session, const TPeer& Peer);
   // The frames answering one request of an admitted session: Body is the request body as it
@@ -109,11 +121,19 @@ class THost {
   // The error reply frame "Err" + "Error:" + " Txn=" + Code + "::" + Text.
   static AnsiString ErrorFrame(const AnsiString& Code, const std::string& Text);
   bool Stopping() const { return FStopping; }
+  // How many sessions Front may hold at once: all MaxSessions when it is the only front, else
+  // three quarters of them, the rest kept for the other front.
+  int FrontShare(TFront Front) const;
+  // The sessions live now through Front.
+  int SessionCount(TFront Front);
 
  private:
   void LogServedDatabases();
   void TimerLoop();
   THandshakeResult Refuse(const TPeer& Peer, const std::string& Reason, double Key);
+  // Takes a place for a session of Front; the reason it cannot, else empty.
+  std::string TakePlace(TFront Front);
+  void GivePlace(TFront Front);
 
   THostSetup FSetup;
   THostLog FLog;
@@ -124,6 +144,8 @@ class THost {
   TDatabaseRegistry FRegistry;
   std::unique_ptr<TTcpFront> FTcp;
   std::unique_ptr<THttpFront> FHttp;
+  std::mutex FPlacesMutex;
+  int FPlaces[2] = {0, 0};  // sessions held, by front
 
   std::atomic<bool> FStopping{false};
   bool FStarted = false;

@@ -67,6 +67,18 @@ THostOptions ParseHostCommandLine(const std::vector<std::string>& Args) {
        [&](const std::string& N, const std::string& V) {
          O.FrameIdleMs = WholeNumber(N, V, 1, 3600000);
        }},
+      {"--handshake-ms", [&](const std::string& N,
+                             const std::string& V) { O.HandshakeMs = WholeNumber(N, V, 1, 600000); }},
+      {"--fresh-session-ms",
+       [&](const std::string& N, const std::string& V) {
+         O.FreshSessionMs = WholeNumber(N, V, 1, 3600000);
+       }},
+      {"--max-unadmitted", [&](const std::string& N,
+                               const std::string& V) { O.MaxUnadmitted = WholeNumber(N, V, 1, 4096); }},
+      {"--max-unadmitted-per-address",
+       [&](const std::string& N, const std::string& V) {
+         O.MaxUnadmittedPerAddress = WholeNumber(N, V, 1, 4096);
+       }},
   };
   const std::map<std::string, bool*> Flags = {{"--test-fixed-key", &O.TestFixedKey},
                                               {"--refuse-anonymous", &O.RefuseAnonymous}};

@@ -5,6 +5,8 @@
 //             [--default-personality-file FILE] [--vsa FILE] [--timer-ms N] [--test-fixed-key]
 //             [--refuse-anonymous] [--bind ADDR] [--log FILE]
 //             [--max-handshakes-per-minute N] [--frame-idle-ms N]
+//             [--handshake-ms N] [--fresh-session-ms N]
+//             [--max-unadmitted N] [--max-unadmitted-per-address N]
 //             [--tls-cert FILE --tls-key FILE]
 //
 // A value follows its option as the next argument or after "=". Ports: 0 asks the system for
@@ -47,6 +49,14 @@ struct THostOptions {
   int MaxHandshakesPerMinute = 120;
   // How long a frame may stall half-read before its connection is closed.
   int FrameIdleMs = 30000;
+  // How long a TCP connection has from its accept to its whole handshake.
+  int HandshakeMs = 5000;
+  // How long a session that has made no request since its handshake is kept.
+  int FreshSessionMs = 30000;
+  // TCP connections not yet admitted by a handshake: at most this many at once, and at most
+  // this many from one address. They never take an admitted client's place.
+  int MaxUnadmitted = 256;
+  int MaxUnadmittedPerAddress = 8;
 
   // Set only by the tests in process, never from the command line.
   // The length of one wait period for a reply, and the longest wait for one reply.

@@ -36,6 +36,13 @@ TEST(HostOptions, ReadsEveryOptionInBothSpellings) {
                                                           "10",
                                                           "--frame-idle-ms",
                                                           "300",
+                                                          "--handshake-ms=2000",
+                                                          "--fresh-session-ms",
+                                                          "4000",
+                                                          "--max-unadmitted",
+                                                          "32",
+                                                          "--max-unadmitted-per-address",
+                                                          "2",
                                                           "--http-path",
                                                           "/gw"});
   EXPECT_EQ(O.ServedFolders, (std::vector<std::string>{"/a", "/b", "/c"}));
@@ -50,6 +57,10 @@ TEST(HostOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(O.LogFile, "/l.log");
   EXPECT_EQ(O.MaxHandshakesPerMinute, 10);
   EXPECT_EQ(O.FrameIdleMs, 300);
+  EXPECT_EQ(O.HandshakeMs, 2000);
+  EXPECT_EQ(O.FreshSessionMs, 4000);
+  EXPECT_EQ(O.MaxUnadmitted, 32);
+  EXPECT_EQ(O.MaxUnadmittedPerAddress, 2);
   EXPECT_EQ(O.HttpPath, "/gw");
 }
 
@@ -60,6 +71,10 @@ TEST(HostOptions, DefaultsAreTheServersOwn) {
   EXPECT_EQ(O.TimerMs, 1000);
   EXPECT_EQ(O.MaxHandshakesPerMinute, 120);
   EXPECT_EQ(O.FrameIdleMs, 30000);
+  EXPECT_EQ(O.HandshakeMs, 5000);
+  EXPECT_EQ(O.FreshSessionMs, 30000);
+  EXPECT_EQ(O.MaxUnadmitted, 256);
+  EXPECT_EQ(O.MaxUnadmittedPerAddress, 8);
   EXPECT_FALSE(O.TestFixedKey);
   EXPECT_FALSE(O.RefuseAnonymous);
   EXPECT_EQ(O.VsaFile, "");

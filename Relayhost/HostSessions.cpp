@@ -27,7 +27,35 @@ THost::THandshakeResult THost::Refuse(const TPeer& Peer, const std::string& Reas
   return THandshakeResult{HandshakeReply(AnsiString("U"), Key), nullptr};
 }
 
-THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer) {
+int THost::FrontShare(TFront) const {
+  const bool Both = FSetup.Options.TcpPort >= 0 && FSetup.Options.HttpPort >= 0;
+  return Both ? MaxSessions - MaxSessions / 4 : MaxSessions;
+}
+
+int THost::SessionCount(TFront Front) {
+  const std::lock_guard<std::mutex> Hold(FPlacesMutex);
+  return FPlaces[static_cast<int>(Front)];
+}
+
+std::string THost::TakePlace(TFront Front) {
+  const std::lock_guard<std::mutex> Hold(FPlacesMutex);
+  int& Mine = FPlaces[static_cast<int>(Front)];
+  if (FPlaces[0] + FPlaces[1] >= MaxSessions)
+    return std::to_string(MaxSessions) + " sessions served already";
+  if (Mine >= FrontShare(Front))
+    return std::to_string(Mine) + " sessions served over " +
+           (Front == TFront::Tcp ? "TCP" : "HTTP") + " already, the rest kept for the other front";
+  ++Mine;
+  return std::string();
+}
+
+void THost::GivePlace(TFront Front) {
+  const std::lock_guard<std::mutex> Hold(FPlacesMutex);
+  --FPlaces[static_cast<int>(Front)];
+}
+
+THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer, TFront Front,
+                                         const std::function<void()>& EndReplaced) {
   if (!FRate.Allow(Peer.Address))
     return Refuse(Peer,
                   "more than " + std::to_string(FSetup.Options.MaxHandshakesPerMinute) +
@@ -78,10 +106,16 @@ THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer) {
       return Refuse(Peer, "more than one " + SafeName + ".VDB in the served folders", Key);
   }
 
+  // The client has proved who it is: the session it leaves ends now, and its place is free.
+  if (EndReplaced) EndReplaced();
+  if (const std::string Full = TakePlace(Front); !Full.empty()) return Refuse(Peer, Full, Key);
+
   auto Session = std::make_unique<TSession>();
+  Session->Front = Front;
   try {
     Session->Database = FRegistry.Acquire(Name, Path);
   } catch (const std::exception& E) {
+    GivePlace(Front);
     return Refuse(Peer, "database " + SafeName + " cannot be opened: " + THostLog::Safe(E.what()),
                   Key);
   }
@@ -105,6 +139,7 @@ THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer) {
     }
   }
   if (Session->Object == nullptr) {
+    GivePlace(Front);
     if (FRegistry.Release(Session->Database)) FLog.Line("closed database " + Name);
     if (Failure.empty())
       Failure = SafeName + " has " + std::to_string(MaxSessions) + " sessions already";
@@ -127,6 +162,7 @@ void THost::EndSession(std::unique_ptr<TSession>& Session, const TPeer& Peer) {
     Database.Pool.Give(Session->Object);
   }
   const bool Closed = FRegistry.Release(Session->Database);
+  GivePlace(Session->Front);
   Session.reset();
   FLog.Line("session end " + Peer.Text() + " database " + Name);
   if (Closed) FLog.Line("closed database " + Name);

@@ -54,6 +54,7 @@ struct THttpFront::TGatewaySession {
   TPeer Peer;
   std::mutex Mutex;  // one request of the session at a time
   std::atomic<std::int64_t> LastUseMs{0};
+  std::atomic<bool> Used{false};  // a request made since the handshake
 };
 
 THttpFront::THttpFront(THost& Host, THttpFrontSetup Setup) : FHost(Host), FSetup(std::move(Setup)) {
@@ -120,7 +121,8 @@ void THttpFront::SweepExpired() {
   {
     const std::lock_guard<std::mutex> Hold(FMutex);
     for (auto It = FSessions.begin(); It != FSessions.end();) {
-      if (Now - It->second->LastUseMs > FSetup.IdleLimitMs) {
+      const TGatewaySession& Session = *It->second;
+      if (Now - Session.LastUseMs > (Session.Used ? FSetup.IdleLimitMs : FSetup.FreshLimitMs)) {
         Expired.push_back(It->second);
         It = FSessions.erase(It);
       } else {
@@ -181,6 +183,7 @@ AnsiString THttpFront::Answer(const AnsiString& ABody, const TPeer& APeer) {
   if (!Session->Session)
     return KVHTTPConnection::PackageforHTTP(THost::ErrorFrame(Code, "Unknown session"), 0);
   Session->LastUseMs = Platform::MonotonicMilliseconds();
+  Session->Used = true;
   const std::vector<AnsiString> Reply =
       FHost.Perform(*Session->Session, Kind, Code, Body, FStopping, false);
   Session->LastUseMs = Platform::MonotonicMilliseconds();
@@ -188,22 +191,19 @@ AnsiString THttpFront::Answer(const AnsiString& ABody, const TPeer& APeer) {
 }
 
 AnsiString THttpFront::Handshake(int ARefId, const AnsiString& ABody, const TPeer& APeer) {
-  // The client's reconnect: the session it leaves ends before the new one starts.
-  if (const std::shared_ptr<TGatewaySession> Old = Find(ARefId);
-      Old && Old->Peer.Address == APeer.Address) {
+  // The client's reconnect: the session it leaves ends before the new one starts, but only
+  // once the new handshake has proved its start key; a stranger's handshake with the id, or
+  // any that fails, changes nothing of it.
+  const auto EndReplaced = [this, ARefId, &APeer] {
+    const std::shared_ptr<TGatewaySession> Old = Find(ARefId);
+    if (!Old || Old->Peer.Address != APeer.Address) return;
     {
       const std::lock_guard<std::mutex> Hold(FMutex);
       FSessions.erase(ARefId);
     }
     End(Old);
-  }
-  if (SessionCount() >= MaxSessions)
-    return KVHTTPConnection::PackageforHTTP(
-        THost::ErrorFrame(Sharevault::cStartConnection(),
-                          std::to_string(MaxSessions) + " sessions served already"),
-        0);
-
-  THost::THandshakeResult Result = FHost.Handshake(ABody, APeer);
+  };
+  THost::THandshakeResult Result = FHost.Handshake(ABody, APeer, TFront::Http, EndReplaced);
   const AnsiString Answer(
       Result.Reply.View().substr(8, static_cast<std::size_t>(Result.Reply.GetLength()) - 9));
   if (!Result.Session)

@@ -8,12 +8,15 @@
 //                clock as a date-time (never 0); the reply's body is those 8 bytes, then the
 //                handshake reply, and the body form carries the id. Refused: the 8 bytes are 0
 //                and the id is 0. An "Sct" carrying the id of a live session of the same peer
-//                address ends that session first (the client's reconnect).
+//                address ends that session once its start key is proved (the client's
+//                reconnect); one that fails leaves it as it was. At the session cap, or past
+//                the gateway's share of it, the handshake is refused like any other: "U".
 //   other kinds  go to the session the body's reference id names; an unknown id, or one idle
-//                for longer than the idle limit (30 minutes), is answered "Err".
+//                for longer than the idle limit (30 minutes; 30 seconds for a session that has
+//                made no request since its handshake), is answered "Err".
 //
 // A body that holds no whole frame is answered "Err". Bodies above 48 MiB are refused by the
-// server (status 413) before they are read. At most MaxSessions sessions live at once.
+// server (status 413) before they are read.
 //
 // The reference id is the session's only credential on the wire: it is random, expires when
 // idle, and handshakes are rate-limited per address by the host. Plain HTTP shows it (and the
@@ -53,8 +56,10 @@ struct THttpFrontSetup {
   std::string Path = "/cgi-bin/Relaygate.exe";
   std::string CertFile;
   std::string KeyFile;
-  // How long a session may stay idle before its id is no longer taken.
+  // How long a session may stay idle before its id is no longer taken; one that has made no
+  // request since its handshake, only FreshLimitMs.
   std::int64_t IdleLimitMs = 30 * 60 * 1000;
+  std::int64_t FreshLimitMs = 30 * 1000;
 };
 
 class THttpFront {
@@ -67,8 +72,10 @@ class THttpFront {
   int Port() const { return FPort; }
   void Start();
   void Stop();
-  // The number of live sessions (expired ones are counted until a request sweeps them).
+  // The number of live sessions (expired ones are counted until a sweep).
   int SessionCount();
+  // Ends the sessions idle past their limit (every request sweeps, and the host's timer).
+  void SweepExpired();
 
   // The reply body for one request body from Peer; what the server's handler calls.
   Bytewell::AnsiString Answer(const Bytewell::AnsiString& ABody, const TPeer& APeer);
@@ -79,7 +86,6 @@ class THttpFront {
                                  const TPeer& APeer);
   std::shared_ptr<TGatewaySession> Find(int ARefId);
   int NewRefId();
-  void SweepExpired();
   void End(const std::shared_ptr<TGatewaySession>& ASession);
 
   THost& FHost;

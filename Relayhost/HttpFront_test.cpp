@@ -171,9 +171,18 @@ TEST_F(HttpGateway, ARefusalCarriesNoSessionAndAReconnectEndsTheOldSession) {
 TEST_F(HttpGateway, ASessionIdleForTooLongIsNoLongerServed) {
   std::atomic<std::int64_t> Clock{1000000};
   Platform::SetMonotonicClock([&Clock] { return Clock.load(); });
-  auto Host = StartGateway([](Relayhost::THostOptions& O) { O.HttpIdleMs = 60000; });
+  auto Host = StartGateway([](Relayhost::THostOptions& O) {
+    O.HttpIdleMs = 60000;
+    O.FreshSessionMs = 10000;
+  });
+  // Until its first request a session has only the short limit.
   auto Client = Admitted();
-  Clock += 59000;
+  auto Silent = Admitted();
+  Clock += 9000;
+  EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+  Clock += 2000;
+  EXPECT_EQ(Silent->Request("Got", "").Body, "Error: Txn=Got::Unknown session");
+  Clock += 57000;
   EXPECT_EQ(Client->Request("Got", "").Code, "Got");
   Clock += 59000;  // idle time counts from the last request
   EXPECT_EQ(Client->Request("Got", "").Code, "Got");

@@ -183,21 +183,21 @@ TEST_F(RelayhostProcess, ClosesConnectionsThatBreakTheFrame) {
   }
 }
 
-TEST_F(RelayhostProcess, ServesAtMost64ConnectionsAtOnce) {
+TEST_F(RelayhostProcess, ServesAtMost64SessionsAtOnce) {
   auto Program = StartProgram();
   std::vector<std::unique_ptr<TWireClient>> Clients;
   for (int I = 0; I < 64; ++I) Clients.push_back(Admitted());
   TWireClient OneTooMany(Port);
+  EXPECT_EQ(OneTooMany.Handshake("TESTCLIENT01", "clients.vdb", FreshStartKey()), "U");
   EXPECT_TRUE(OneTooMany.ClosedByServer());
-  EXPECT_TRUE(Contains(LogText(), "closed a connection: 64 connections served already"))
-      << LogText();
+  EXPECT_TRUE(Contains(LogText(), ": 64 sessions served already")) << LogText();
   // A place set free is taken again.
   Clients.pop_back();
   bool Admitted65th = false;
   const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!Admitted65th && std::chrono::steady_clock::now() < Deadline) {
     // The server sees the end of the freed connection on its own time; until then a new one
-    // is closed at once, and the next try follows.
+    // is refused, and the next try follows.
     TWireClient Next(Port);
     try {
       Admitted65th =

@@ -40,16 +40,27 @@ struct TTcpFront::TListener {
 
 class TTcpFront::TConnection {
  public:
-  explicit TConnection(THost& Host) : FHost(Host) {}
+  TConnection(THost& Host, TTcpFront& Front) : FHost(Host), FFront(Front) {}
 
   tcp::socket& Socket() { return FSocket; }
   bool Finished() const { return FFinished; }
   std::thread& Thread() { return FThread; }
+  const TPeer& Peer() const { return FPeer; }
+  // Not yet admitted by a handshake; guarded by the front's mutex.
+  bool Unadmitted = true;
 
-  void Start() {
+  // The peer the accepted socket comes from; false when it is gone already.
+  bool FindPeer() {
     asio::error_code Error;
     const tcp::endpoint Remote = FSocket.remote_endpoint(Error);
-    if (!Error) FPeer = TPeer{Remote.address().to_string(), Remote.port()};
+    if (Error) return false;
+    FPeer = TPeer{Remote.address().to_string(), Remote.port()};
+    return true;
+  }
+
+  void Start() {
+    FHandshakeDeadline = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(FHost.Setup().Options.HandshakeMs);
     FThread = std::thread([this] { Run(); });
   }
 
@@ -72,6 +83,7 @@ class TTcpFront::TConnection {
       FHost.Log().Line("connection " + FPeer.Text() + " failed: " + THostLog::Safe(E.what()));
     }
     FHost.EndSession(FSession, FPeer);
+    FFront.Left(*this);
     asio::error_code Ignored;
     FSocket.shutdown(tcp::socket::shutdown_both, Ignored);
     FSocket.close(Ignored);
@@ -79,21 +91,33 @@ class TTcpFront::TConnection {
   }
 
   void Serve() {
-    const int Idle = FHost.Setup().Options.FrameIdleMs;
+    const THostOptions& Options = FHost.Setup().Options;
+    const int Idle = Options.FrameIdleMs;
+    // Admitted, and no request made since.
+    bool Fresh = false;
     for (;;) {
-      // Between frames a connection may wait as long as it likes (only Stop ends that wait);
-      // once a frame has begun, every further byte must come within the idle limit.
+      // Between frames an admitted connection may wait as long as it likes once it has made a
+      // request (only Stop ends that wait); a fresh session only a short while. Once a frame
+      // has begun, every further byte must come within the idle limit. Before its handshake a
+      // connection is bounded by its handshake deadline as well, however its bytes trickle in.
       char Head[FrameHeadSize];
-      if (!ReadExact(Head, 1, FSession ? NoLimit : Idle)) return;
+      if (!ReadExact(Head, 1, !FSession ? Idle : Fresh ? Options.FreshSessionMs : NoLimit)) {
+        if (!FSession && !FStopping && BeforeDeadline() <= 0)
+          Drop("no handshake within " + std::to_string(Options.HandshakeMs) + " ms");
+        else if (Fresh && !FStopping)
+          Drop("no request within " + std::to_string(Options.FreshSessionMs) +
+               " ms of the handshake");
+        return;
+      }
       if (!IsByte(Head[0], Sharevault::CTransactionStart)) return Drop("frame without '<'");
-      if (!ReadExact(Head + 1, FrameHeadSize - 1, Idle)) return;
+      if (!ReadExact(Head + 1, FrameHeadSize - 1, Idle)) return DropLate();
       const std::uint32_t Size = Wirepact::GetUInt32(reinterpret_cast<Bytewell::Byte*>(Head + 1));
       if (Size > Sharevault::MaxTransactionBodySize)
         return Drop("frame of " + std::to_string(Size) + " bytes");
       if (!FSession && Size > MaxHandshakeBodySize)
         return Drop("frame of " + std::to_string(Size) + " bytes before a handshake");
       std::string Rest;
-      if (!ReadGrowing(Rest, std::size_t{Size} + 1, Idle)) return;
+      if (!ReadGrowing(Rest, std::size_t{Size} + 1, Idle)) return DropLate();
       if (!IsByte(Rest.back(), Sharevault::CTransactionEnd)) return Drop("frame without '>'");
       Rest.pop_back();
 
@@ -101,10 +125,15 @@ class TTcpFront::TConnection {
       TTransactionTypes Kind{};
       const bool Known = Wirepact::TryDecodeTransactionType(Code.View(), Kind);
       if (Known && Kind == TTransactionTypes::NewCon) {
-        FHost.EndSession(FSession, FPeer);
-        THost::THandshakeResult Result = FHost.Handshake(AnsiString(std::string_view(Rest)), FPeer);
+        THost::THandshakeResult Result =
+            FHost.Handshake(AnsiString(std::string_view(Rest)), FPeer, TFront::Tcp,
+                            [this] { FHost.EndSession(FSession, FPeer); });
         const bool Admitted = Result.Session != nullptr;
-        FSession = std::move(Result.Session);
+        if (Admitted) {
+          FSession = std::move(Result.Session);
+          FFront.Admit(*this);
+          Fresh = true;
+        }
         if (!Write(Result.Reply) || !Admitted) return;
         continue;
       }
@@ -119,6 +148,7 @@ class TTcpFront::TConnection {
           return;
         continue;
       }
+      Fresh = false;
       for (const AnsiString& Frame :
            FHost.Perform(*FSession, Kind, Code, AnsiString(std::string_view(Rest)), FStopping))
         if (!Write(Frame)) return;
@@ -126,6 +156,19 @@ class TTcpFront::TConnection {
   }
 
   void Drop(const std::string& Why) { FHost.Log().Line("closed " + FPeer.Text() + ": " + Why); }
+
+  // A frame left half-read: logged when the handshake deadline is what ended it.
+  void DropLate() {
+    if (!FSession && !FStopping && BeforeDeadline() <= 0)
+      Drop("no handshake within " + std::to_string(FHost.Setup().Options.HandshakeMs) + " ms");
+  }
+
+  // Milliseconds left before the handshake deadline.
+  std::int64_t BeforeDeadline() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(FHandshakeDeadline -
+                                                                 std::chrono::steady_clock::now())
+        .count();
+  }
 
   // Runs the connection's own context until Done, the time limit (LimitMs >= 0) or Stop; on
   // the time limit the socket's operations are cancelled, which ends them with an error.
@@ -154,6 +197,11 @@ class TTcpFront::TConnection {
   // time limit passes or Stop comes first.
   bool ReadSome(char* Dest, std::size_t Count, int LimitMs, std::size_t& Read) {
     if (FStopping) return false;
+    if (!FSession) {
+      const std::int64_t Left = BeforeDeadline();
+      if (Left <= 0) return false;
+      if (LimitMs < 0 || Left < LimitMs) LimitMs = static_cast<int>(Left);
+    }
     bool Done = false;
     asio::error_code Error;
     Read = 0;
@@ -205,6 +253,8 @@ class TTcpFront::TConnection {
   }
 
   THost& FHost;
+  TTcpFront& FFront;
+  std::chrono::steady_clock::time_point FHandshakeDeadline;
   asio::io_context FIo;
   tcp::socket FSocket{FIo};
   asio::steady_timer FTimer{FIo};
@@ -240,7 +290,7 @@ void TTcpFront::Start() {
 }
 
 void TTcpFront::AcceptNext() {
-  auto Connection = std::make_shared<TConnection>(FHost);
+  auto Connection = std::make_shared<TConnection>(FHost, *this);
   FListener->Acceptor.async_accept(Connection->Socket(),
                                    [this, Connection](const asio::error_code& Error) {
                                      if (Error || FStopping) return;
@@ -251,16 +301,48 @@ void TTcpFront::AcceptNext() {
 
 void TTcpFront::Accepted(std::shared_ptr<TConnection> Connection) {
   ReapFinished();
-  const std::lock_guard<std::mutex> Hold(FMutex);
-  if (static_cast<int>(FConnections.size()) >= MaxSessions) {
-    FHost.Log().Line("closed a connection: " + std::to_string(MaxSessions) +
-                     " connections served already");
-    asio::error_code Ignored;
+  asio::error_code Ignored;
+  if (!Connection->FindPeer()) {
     Connection->Socket().close(Ignored);
     return;
   }
+  const THostOptions& Options = FHost.Setup().Options;
+  const std::string& Address = Connection->Peer().Address;
+  const std::lock_guard<std::mutex> Hold(FMutex);
+  std::string Full;
+  if (FUnadmitted >= Options.MaxUnadmitted)
+    Full = std::to_string(FUnadmitted) + " connections without a handshake already";
+  else if (FUnadmittedFrom[Address] >= Options.MaxUnadmittedPerAddress)
+    Full = std::to_string(FUnadmittedFrom[Address]) +
+           " connections without a handshake from its address already";
+  if (!Full.empty()) {
+    if (FUnadmittedFrom[Address] == 0) FUnadmittedFrom.erase(Address);
+    FHost.Log().Line("closed a connection of " + Connection->Peer().Text() + ": " + Full);
+    Connection->Socket().close(Ignored);
+    return;
+  }
+  ++FUnadmitted;
+  ++FUnadmittedFrom[Address];
   FConnections.push_back(Connection);
   Connection->Start();
+}
+
+void TTcpFront::Admit(TConnection& Connection) {
+  const std::lock_guard<std::mutex> Hold(FMutex);
+  Unadmitted(Connection);
+}
+
+void TTcpFront::Left(TConnection& Connection) {
+  const std::lock_guard<std::mutex> Hold(FMutex);
+  Unadmitted(Connection);
+}
+
+void TTcpFront::Unadmitted(TConnection& Connection) {
+  if (!Connection.Unadmitted) return;
+  Connection.Unadmitted = false;
+  --FUnadmitted;
+  const auto From = FUnadmittedFrom.find(Connection.Peer().Address);
+  if (From != FUnadmittedFrom.end() && --From->second == 0) FUnadmittedFrom.erase(From);
 }
 
 void TTcpFront::ReapFinished() {
