@@ -254,7 +254,12 @@ TEST_F(IndexRecoveryTest, ABackupOfDataAndLockFileOpensWithItsIndexRebuilt) {
   auto Db = OpenDb(DbOpenReadWrite, "copy");
   for (int I = 0; I < 3; ++I)
     EXPECT_EQ(ReadName(*Db, N[static_cast<std::size_t>(I)]), "r" + std::to_string(I));
-  EXPECT_EQ(PlatformTesting::ReadFileBytes(Base("copy") + ".VIX"), FileBytes(".VIX"));
+  // Every record as it was, but for the control object's stamp: the copy's opens wrote its
+  // holding again.
+  const std::string Rebuilt = PlatformTesting::ReadFileBytes(Base("copy") + ".VIX");
+  const std::string Original = FileBytes(".VIX");
+  EXPECT_EQ(Rebuilt.substr(0, 32), Original.substr(0, 32));
+  EXPECT_EQ(Rebuilt.substr(40), Original.substr(40));
 }
 
 // The rebuild's refusals and failures, each with its text.

@@ -176,7 +176,8 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
       LeftOffset = 0;
     }
   }
-  ThisIndex->SetLastWrite(Platform::Now());
+  // Stamped after the record this save replaces, as adopted from the file under the lock.
+  ThisIndex->SetLastWrite(NewWriteStamp(Adopted.LastWrite));
   if (Lost || !Unlock()) {
     // Another process forced the lock away meanwhile: what it did to the record stands, and
     // this save is reported as lost, never as done.

@@ -138,7 +138,7 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
     ThisIndex->SetCurrentIndexRecord(Record);
     return;  // released meanwhile: nothing to force
   }
-  Record.LastWrite = Platform::Now();
+  Record.LastWrite = NewWriteStamp(Record.LastWrite);
   Record.Status = 0;
   Record.LockID = 0;
   if (!WriteRecordAt(N, Record))

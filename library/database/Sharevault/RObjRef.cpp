@@ -1,7 +1,11 @@
 #include "Sharevault/RObjRef.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
+
+#include "Platform/Clock.h"
 
 namespace Sharevault {
 namespace {
@@ -36,6 +40,15 @@ RObjRef DecodeRObjRef(const std::uint8_t* Bytes) {
   Record.Padding = static_cast<std::uint16_t>(GetLE(Bytes + 18, 2));
   Record.LockID = static_cast<std::uint32_t>(GetLE(Bytes + 20, 4));
   return Record;
+}
+
+Platform::TDateTime NewWriteStamp(Platform::TDateTime Replaced) {
+  const Platform::TDateTime Now = Platform::PreciseNow();
+  // A damaged stamp (not a number, infinite) has nothing to follow.
+  if (!std::isfinite(Replaced)) return Now;
+  const Platform::TDateTime After =
+      std::nextafter(Replaced, std::numeric_limits<Platform::TDateTime>::infinity());
+  return Now >= After ? Now : After;
 }
 
 }  // namespace Sharevault

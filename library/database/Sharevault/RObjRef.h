@@ -35,6 +35,12 @@ struct RObjRef {
 using TRObjRefBytes = std::array<std::uint8_t, RObjRefSize>;
 
 TRObjRefBytes EncodeRObjRef(const RObjRef& Record);
+// The LastWrite stamp of a write that replaces a record stamped Replaced: now, to the finest
+// the double holds, and in any case later than Replaced. A save's check tells a write of
+// another process only by a stamp that moved; two writes within one clock tick, or a clock
+// that went back, must still leave different stamps, and a record never gets a stamp it had
+// before.
+Platform::TDateTime NewWriteStamp(Platform::TDateTime Replaced);
 RObjRef DecodeRObjRef(const std::uint8_t* Bytes);
 
 }  // namespace Sharevault

@@ -109,7 +109,10 @@ TEST_F(RecordLockTest, OnlyTheHolderOfTheRegisterLockMayLockPastTheEnd) {
   EXPECT_TRUE(Db->LockUnlockIndex(&Far, true, 0));
   Db->BuildNewLockFile(Lock);
   ASSERT_EQ(IndexBytes().size(), 8u * 24);
-  EXPECT_EQ(IndexBytes().substr(0, Before.size()), Before);
+  // The records before as they were, but for the control object's stamp: the register lock's
+  // take and release wrote its holding.
+  EXPECT_EQ(IndexBytes().substr(0, 32), Before.substr(0, 32));
+  EXPECT_EQ(IndexBytes().substr(40, Before.size() - 40), Before.substr(40));
   EXPECT_EQ(IndexBytes().substr(Before.size(), 24), std::string(24, '\0'));  // record 6
   EXPECT_EQ(OnDisk(7).LockID, Db->ProcessLockID());
 }
@@ -123,6 +126,7 @@ TEST_F(RecordLockTest, AForcedReleaseWaitsForTheHolderAndThenClearsItsLock) {
     Dead.WaitForSignal();
   }
   ASSERT_NE(OnDisk(1).LockID, 0u);
+  const Platform::TDateTime Held = OnDisk(1).LastWrite;
   int Pauses = 0;
   Platform::SetDelay([&](std::int64_t Ms) {
     EXPECT_EQ(Ms, 1000);
@@ -132,7 +136,9 @@ TEST_F(RecordLockTest, AForcedReleaseWaitsForTheHolderAndThenClearsItsLock) {
   EXPECT_EQ(Pauses, 2);  // read three times, one second apart
   EXPECT_EQ(OnDisk(1).LockID, 0u);
   EXPECT_EQ(OnDisk(1).Status, 0);
-  EXPECT_EQ(OnDisk(1).LastWrite, LockTestNow);
+  // Stamped anew, and later than the stamp it replaced, though the clock stands still.
+  EXPECT_GT(OnDisk(1).LastWrite, Held);
+  EXPECT_GE(OnDisk(1).LastWrite, LockTestNow);
   EXPECT_TRUE(Db->LockUnlockIndex(Index, true, 0));
   Index->ReleaseLock();
 

@@ -92,7 +92,7 @@ void TKVIndexObject::SetCurrentIndexRecord(const RObjRef& Record) {
 }
 
 void TKVIndexObject::SetCurrentOffset(std::int64_t Value) {
-  FCurrentIndexRecord.LastWrite = Platform::Now();
+  FCurrentIndexRecord.LastWrite = NewWriteStamp(FCurrentIndexRecord.LastWrite);
   FCurrentIndexRecord.FileOffset = Value;
   if (Value == 0) {
     FCurrentIndexRecord.Status = EmptyRecordStatus;

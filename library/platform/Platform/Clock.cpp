@@ -30,13 +30,33 @@ TDateTime SystemNow() {
   return Day + Time;
 }
 
+namespace {
+
+TClockFunction ClockNowInForce() {
+  std::lock_guard<std::mutex> Guard(ClockLock);
+  return ClockInForce();
+}
+
+}  // namespace
+
 TDateTime Now() {
-  TClockFunction Clock;
-  {
-    std::lock_guard<std::mutex> Guard(ClockLock);
-    Clock = ClockInForce();
-  }
+  const TClockFunction Clock = ClockNowInForce();
   return Clock ? Clock() : SystemNow();
+}
+
+TDateTime PreciseNow() {
+  const TClockFunction Clock = ClockNowInForce();
+  if (Clock) return Clock();
+  struct timespec Stamp;
+  ::clock_gettime(CLOCK_REALTIME, &Stamp);
+  struct tm Local;
+  ::localtime_r(&Stamp.tv_sec, &Local);
+  TDateTime Day = 0;
+  TryEncodeDate(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday, Day);
+  const int Second = Local.tm_sec > 59 ? 59 : Local.tm_sec;
+  const double Seconds = Local.tm_hour * 3600.0 + Local.tm_min * 60.0 + Second +
+                         static_cast<double>(Stamp.tv_nsec) / 1e9;
+  return Day + Seconds / 86400.0;
 }
 
 // Towards zero, not down: before day 0 the whole part is the day and the fraction still counts

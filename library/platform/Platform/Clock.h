@@ -17,6 +17,10 @@ TDateTime Now();
 TDateTime Date();
 // The system's own local date and time, to the millisecond, whatever clock is in force.
 TDateTime SystemNow();
+// Now as finely as a TDateTime holds it: the clock in force, and the system clock read to the
+// nanosecond and rounded to the double (about a microsecond in this era). For stamps that
+// must tell apart events less than a millisecond apart.
+TDateTime PreciseNow();
 // Puts Clock in force; an empty function restores the system clock.
 void SetClock(TClockFunction Clock);
 
