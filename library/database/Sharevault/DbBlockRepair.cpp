@@ -145,7 +145,10 @@ bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
     }
     P = Found.Position;
     Result = Found.More;
-    if (Result && O != 0) {
+    // Only a block that lies before the zero flag found can be stretched up to it, and only
+    // to a length the data file's offsets hold: the object the walk met last may have moved
+    // to a block past the damage since its record was read.
+    if (Result && O > 0 && P - O + 8 > BlockHeaderSize && P - O + 8 <= DataFileLimit) {
       std::uint8_t Flag[4] = {};
       Platform::ReadAt(*FTheFile, O - 12, Flag, 4);
       if (RepairWord(Flag) == 0) {

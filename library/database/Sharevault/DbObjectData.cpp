@@ -35,6 +35,11 @@ std::uint32_t BlockWord(const std::uint8_t* Bytes) {
          (static_cast<std::uint32_t>(Bytes[3]) << 24);
 }
 
+// 1 MiB: a block up to this much longer than its first read is read on at once, the read
+// itself telling where the file ends; for a longer one the file's size is asked first, so
+// that a damaged length never has its memory made.
+constexpr std::int64_t ReadOnUnchecked = 1 << 20;
+
 }  // namespace
 
 bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
@@ -235,17 +240,23 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
     if (At <= 0) return true;  // no data: the stream stays as it is
     // The state to unscramble under is the one the file says before the block is read.
     if (DecryptAfter) RefreshEncryptedFromMagic();
-    // Header and payload in one read: of the block size last seen, else of up to 1000 bytes,
-    // the sizes most objects have; a larger block is read on with a second call.
+    // Header and payload in one read: of the block size last seen (when it is one a block
+    // can have), else of up to 1000 bytes, the sizes most objects have; a larger block is
+    // read on with a second call.
     const std::int64_t Known = ThisIndex->CurrentAllocSize();
-    const std::int64_t Guess = BlockHeaderSize + (Known > 0 ? Known : 1000);
+    const bool KnownValid = IsAValidAllocationBlk(static_cast<std::uint32_t>(Known) + BlockHeaderSize);
+    const std::int64_t Guess = BlockHeaderSize + (KnownValid ? Known : 1000);
     Block.resize(static_cast<std::size_t>(Guess));
     std::int64_t Got = At < 8 + BlockHeaderSize
                            ? 0
                            : Platform::ReadAt(*FTheFile, At - BlockHeaderSize, Block.data(), Guess);
     const std::uint32_t L = Got >= BlockHeaderSize ? BlockWord(&Block[8]) : 0;
-    if (!IsAValidAllocationBlk(L) || BlockWord(&Block[12]) != static_cast<std::uint32_t>(N)) {
-      Block.clear();  // damaged or not this object's block: the long way, with its texts
+    if (!IsAValidAllocationBlk(L) || BlockWord(&Block[12]) != static_cast<std::uint32_t>(N) ||
+        (L > Got && (Got < Guess || (L - Got > ReadOnUnchecked &&
+                                     At - BlockHeaderSize + L > FTheFile->Size())))) {
+      // Damaged, not this object's block, or reaching past the data file's end (a short
+      // first read already says where that lies): the long way, with its texts.
+      Block.clear();
     } else if (L > Got) {
       Block.resize(L);
       Got += Platform::ReadAt(*FTheFile, At - BlockHeaderSize + Got, Block.data() + Got, L - Got);
@@ -294,7 +305,10 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
     if (L == BlockHeaderSize) {
       throw EInvalidPersistentFileAction("Invalid Index Record Allocation=0 less than zero");
     }
-    if (L < BlockHeaderSize || L > SizeBlks.back() + BlockHeaderSize) {
+    // A length a block cannot have, or one reaching past the data file's end, is damage:
+    // nothing of its size is made.
+    if (L < BlockHeaderSize || L > SizeBlks.back() + BlockHeaderSize ||
+        P - BlockHeaderSize + L > FTheFile->Size()) {
       throw Platform::ERangeError("Range check error");
     }
     // The whole block under a shared lock: a writer, a release or a claim of it in another

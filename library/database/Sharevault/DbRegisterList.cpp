@@ -13,6 +13,7 @@
 // process that reloads the list under the lock before appending agrees on every index.
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -61,6 +62,15 @@ class TLockFileReader {
   }
 
   void Take(void* Out, std::int64_t Count) {
+    const std::string_view Bytes = Next(Count);
+    if (!Bytes.empty()) std::memcpy(Out, Bytes.data(), Bytes.size());
+  }
+
+  // The next Count bytes (none for Count 0 or less), valid until the next call. The buffer
+  // grows only by what the stream gives: a count from a damaged file fails at the stream's
+  // end without anything of its size having been made.
+  std::string_view Next(std::int64_t Count) {
+    if (Count <= 0) return {};
     while (static_cast<std::int64_t>(FBuffer.size() - FAt) < Count) {
       const std::size_t Held = FBuffer.size();
       FBuffer.resize(Held + ReadPiece);
@@ -68,8 +78,10 @@ class TLockFileReader {
       FBuffer.resize(Held + static_cast<std::size_t>(N > 0 ? N : 0));
       if (N <= 0) throw Platform::EReadError("Stream read error");
     }
-    if (Count > 0) std::memcpy(Out, FBuffer.data() + FAt, static_cast<std::size_t>(Count));
+    const std::string_view Bytes(reinterpret_cast<const char*>(FBuffer.data()) + FAt,
+                                 static_cast<std::size_t>(Count));
     FAt += static_cast<std::size_t>(Count);
+    return Bytes;
   }
 
  private:
@@ -106,14 +118,10 @@ void TKVMultiUserDBObjectFile::StmToNonObjStgList(TKVStringPtrList& List, Platfo
                                        std::to_string(Start));
   }
   const auto Count = static_cast<std::int32_t>(In.Word(4));
-  std::vector<std::uint8_t> Name;
   for (std::int32_t I = 0; I < Count; ++I) {
     // The length comes from a file: a value beyond the file's end is damage, not a name, and
     // the reader refuses it before anything of that size is made.
-    const auto Length = static_cast<std::int32_t>(In.Word(4));
-    Name.resize(Length > 0 ? static_cast<std::size_t>(Length) : 0);
-    In.Take(Name.data(), static_cast<std::int64_t>(Name.size()));
-    List.Add(AnsiString(std::string_view(reinterpret_cast<const char*>(Name.data()), Name.size())));
+    List.Add(AnsiString(In.Next(static_cast<std::int32_t>(In.Word(4)))));
   }
   const std::uint32_t End = In.Word(2);
   if (End != Keepsake::ObjRegStringListEnd) {
