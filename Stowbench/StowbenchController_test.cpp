@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Clock.h"
+#include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/SpawnTesting.h"
@@ -365,6 +366,54 @@ TEST_F(StowbenchControllerTest, ViewLogStartsTheEditorOnTheLogAlone) {
   ASSERT_TRUE(Exists(Base() + ".log"));
   Controller.BtnViewLogClick();
   EXPECT_EQ(ReadFileBytes(ArgumentLog), Base() + ".log" + std::string(1, '\0'));
+}
+
+TEST_F(StowbenchControllerTest, ViewLogShowsTheLogItselfWhenNoEditorStarts) {
+  MakeDatabase();
+  OpenThroughDialog();
+  const std::string Log = Base() + ".log";
+  ASSERT_TRUE(Exists(Log));
+  struct TCase {
+    const char* Editor;
+    UiSeam::TShowFileFunction Show;
+    bool TextShown;
+  };
+  const TCase Cases[] = {
+      {"started", [](const Platform::UnicodeString&) { return true; }, false},
+      {"not started", [](const Platform::UnicodeString&) { return false; }, true},
+      {"failing to start",
+       [](const Platform::UnicodeString&) -> bool {
+         throw Platform::Exception("Failed to execute program. :: xdg-open");
+       },
+       true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Editor);
+    std::vector<std::string> Shown;
+    UiSeam::Ui().Editor = std::make_unique<UiSeam::FunctionEditorLauncher>(
+        [&Shown, &Case](const Platform::UnicodeString& File) {
+          Shown.push_back(U8(File));
+          return Case.Show(File);
+        });
+    View.TextViews.clear();
+    Controller.BtnViewLogClick();
+    EXPECT_EQ(Shown, std::vector<std::string>{Log});
+    ASSERT_EQ(View.TextViews.size(), Case.TextShown ? 1u : 0u);
+    if (Case.TextShown) {
+      EXPECT_EQ(U8(View.TextViews[0].Title), "Log " + Log);
+      std::string Text = ReadFileBytes(Log);
+      std::erase(Text, '\r');
+      EXPECT_EQ(U8(View.TextViews[0].Text), Text);
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
+
+  // Without a log there is nothing to start or show: the user is told.
+  ASSERT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(Log)));
+  View.TextViews.clear();
+  Controller.BtnViewLogClick();
+  EXPECT_TRUE(View.TextViews.empty());
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The database has no log yet: " + Log});
 }
 
 // ---- Object views ------------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
 #include "Sharevault/DbNames.h"
 #include "Stowbench/ControllerScopes.h"
 #include "Stowbench/StowbenchTexts.h"
@@ -131,8 +133,30 @@ void TStowbenchController::BtnViewLogClick() {
   TBusy Busy(FBusy);
   if (!Busy.Entered()) return;
   if (FReader->BaseName().IsEmpty()) return;
-  UiSeam::Ui().Editor->ShowFile(
-      ToPlatformName(Sharevault::ResolveDbFile(FReader->BaseName() + ".log")));
+  const UnicodeString Log = ToPlatformName(Sharevault::ResolveDbFile(FReader->BaseName() + ".log"));
+  if (!Platform::FileExists(Log)) {
+    Message(u"The database has no log yet: " + Log, UiSeam::mtInformation, {UiSeam::mbOK});
+    return;
+  }
+  bool Started = false;
+  try {
+    Started = UiSeam::Ui().Editor->ShowFile(Log);
+  } catch (const Platform::Exception&) {
+    // No editor could be started (none installed, no desktop): the log shows here instead.
+  }
+  if (Started) return;
+  TObjectTextView View;
+  View.Title = u"Log " + Log;
+  View.Labels = {Log};
+  {
+    Platform::TFileStream File(Log, Platform::fmOpenRead | Platform::fmShareDenyNone);
+    std::string Bytes(static_cast<std::size_t>(File.Size()), '\0');
+    File.ReadBuffer(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+    // The log ends its lines with CR LF or LF CR: each shows as one line.
+    std::erase(Bytes, '\r');
+    View.Text = Platform::Utf8ToUnicode(Bytes);
+  }
+  FView.ShowObjectText(View);
 }
 
 void TStowbenchController::ObjectbyId1Click() {

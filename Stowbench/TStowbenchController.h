@@ -48,7 +48,8 @@ class TStowbenchController {
   // reader's own list, with the lock file B.vil.
   void BtnRegisterRepairClick();
   void BtnViewAllocTableClick();
-  // Opens B.log in the user's text editor.
+  // Opens B.log in the user's text editor; when none can be started (none installed, no
+  // desktop), shows the log in the program's own text view. A missing log is said so.
   void BtnViewLogClick();
   void ObjectbyId1Click();
   void ObjectbyLocation1Click();

@@ -54,6 +54,7 @@ class TStowbenchView {
 
   // Windows shown beside the main window, each freeing itself or owned by the window.
   virtual void ShowAllocTable(const TAllocTableView& Table) = 0;
+  // A text window: an object's text view, or a file's (the log when no editor starts).
   virtual void ShowObjectText(const TObjectTextView& View) = 0;
   virtual void ShowObjectData(const TObjectAtLocation& Object) = 0;
 

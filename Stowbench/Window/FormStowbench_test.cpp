@@ -8,10 +8,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,8 @@ namespace {
 
 TEST_F(FormStowbenchTest, TheFormHasItsButtonsAndViewMenu) {
   EXPECT_EQ(Form->windowTitle(), "FormStowbench");
+  // No placeholder page before a database is open.
+  EXPECT_EQ(Form->PgCntOtherIndexs->count(), 0);
   std::vector<QString> Captions;
   for (QPushButton* Button :
        {Form->BtnOpenDb, Form->BtnBackUp, Form->BtnPackDb, Form->BtnPrimeIndexReBuild,
@@ -88,6 +93,26 @@ TEST_F(FormStowbenchTest, TheErrorsTabComesOnlyWithErrors) {
   EXPECT_TRUE(TabText(0).startsWith("Recovering Zero Flag at "));
 }
 
+TEST_F(FormStowbenchTest, AtItsFirstStartSizeEveryCaptionShowsInFull) {
+  // The first start asks for 500 x 300; the window takes at least what its layout needs.
+  QApplication::processEvents();
+  EXPECT_GE(Form->width(), 500);
+  EXPECT_GE(Form->height(), 300);
+  EXPECT_EQ(Form->width(), std::max(500, Form->minimumWidth()));
+  EXPECT_EQ(Form->height(), std::max(300, Form->minimumHeight()));
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
+
+  MakeDatabaseWithIndexes();
+  auto Holder = HoldRecordLock(3);
+  OpenThroughDialog();
+  QApplication::processEvents();
+  EXPECT_EQ(Form->windowTitle(), "FormStowbench - " + QString::fromStdString(Base()) + ".VDB");
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
+  // Every line of the data memo, class name and all, shows without scrolling sideways.
+  EXPECT_EQ(Form->mmoDBase->horizontalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-main-first-start").isEmpty());
+}
+
 TEST_F(FormStowbenchTest, SavesAPictureOfTheMainWindowWithADatabaseOpen) {
   MakeDatabaseWithIndexes();
   auto Holder = HoldRecordLock(3);
@@ -95,6 +120,7 @@ TEST_F(FormStowbenchTest, SavesAPictureOfTheMainWindowWithADatabaseOpen) {
   Form->resize(1100, 720);
   Form->PgCntOtherIndexs->setCurrentIndex(1);
   QApplication::processEvents();
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
   const QString File = UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-main");
   ASSERT_FALSE(File.isEmpty());
   EXPECT_EQ(QImage(File).size(), QSize(1100, 720));
@@ -158,6 +184,26 @@ TEST_F(FormStowbenchTest, DoubleClickingAnIndexLineShowsItsObject) {
   ASSERT_FALSE(Form->LastTextView.isNull());
   EXPECT_EQ(Form->LastTextView->windowTitle(), "Object Data ZY");
   EXPECT_EQ(Form->LastTextView->Labels[4]->text(), "Index::4");
+}
+
+TEST_F(FormStowbenchTest, ViewLogWithoutAnEditorOrADesktopShowsTheLogInTheTextView) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  for (const char* Variable : {"VISUAL", "EDITOR", "DISPLAY", "WAYLAND_DISPLAY"})
+    unsetenv(Variable);
+  UiSeam::Ui().Editor = std::make_unique<UiSeam::SystemEditorLauncher>();
+  Form->BtnViewLog->click();
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_FALSE(Form->LastTextView.isNull());
+  const QString Log = QString::fromStdString(Base() + ".log");
+  EXPECT_EQ(Form->LastTextView->windowTitle(), "Log " + Log);
+  // The log's lines end in CR LF or LF CR: the memo shows each as one line.
+  std::string Text = PlatformTesting::ReadFileBytes(Base() + ".log");
+  std::erase(Text, '\r');
+  EXPECT_EQ(Form->LastTextView->MmoData->toPlainText().toStdString(), Text);
+  QApplication::processEvents();
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form->LastTextView), QStringList());
+  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form->LastTextView, "stowbench-log").isEmpty());
 }
 
 TEST_F(FormStowbenchTest, ThePrimeIndexResetRescansAndShowsTheDataAgain) {

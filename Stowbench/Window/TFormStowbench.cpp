@@ -7,13 +7,16 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Rowmill/ArrayTypes.h"
+#include "Sharevault/DbNames.h"
 #include "Stowbench/Window/TCopyAndPackDb.h"
 #include "Stowbench/Window/TFixRegisterListDlg.h"
 #include "Stowbench/Window/TObjAnalyserForm.h"
@@ -32,6 +35,9 @@ namespace {
 
 using UiWidgets::ConnectGuarded;
 using UiWidgets::ToQString;
+
+// The lines every memo shows at least.
+constexpr int MemoLines = 8;
 
 // The memo of a supplementary-index tab carries the tab's place in the reader's list.
 const char* const SecIndexTabProperty = "SecIndexTab";
@@ -101,23 +107,21 @@ TFormStowbench::TFormStowbench(QWidget* Parent)
   Splitter1->setStretchFactor(1, 3);
   PanelLayout->addWidget(Splitter1);
 
+  // No page until a database is open: each open fills it with the tabs of that database.
   PgCntOtherIndexs = new QTabWidget;
   PgCntOtherIndexs->setObjectName(QStringLiteral("PgCntOtherIndexs"));
   PgCntOtherIndexs->setFont(UiWidgets::FixedFont());
-  // The page the window starts with; the first open replaces it.
-  PgCntOtherIndexs->addTab(new QWidget, QStringLiteral("TabSheet1"));
 
   auto* Vertical = new QSplitter(Qt::Vertical);
+  Vertical->setChildrenCollapsible(false);
   Vertical->addWidget(Panel1);
   Vertical->addWidget(PgCntOtherIndexs);
   Vertical->setStretchFactor(0, 3);
   Vertical->setStretchFactor(1, 2);
   Layout->addWidget(Vertical, 1);
+  // The window is never smaller than its layout needs (every button's caption in full): a
+  // stored size below that, the first start's 500 x 300 among them, grows to it.
   setCentralWidget(Central);
-  // The window takes whatever size its settings give it, also below what the button row
-  // needs: the buttons are then cut short rather than the stored size ignored.
-  Layout->setSizeConstraint(QLayout::SetNoConstraint);
-  layout()->setSizeConstraint(QLayout::SetNoConstraint);
 
   QMenu* View1 = menuBar()->addMenu(QStringLiteral("View"));
   View1->setObjectName(QStringLiteral("view1"));
@@ -151,6 +155,8 @@ QPlainTextEdit* TFormStowbench::NewMemo(QWidget* Parent) const {
   Memo->setReadOnly(true);
   Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo->setFont(UiWidgets::FixedFont());
+  // Room for a few lines at the smallest size the window takes.
+  Memo->setMinimumHeight(MemoLines * QFontMetrics(Memo->font()).lineSpacing());
   return Memo;
 }
 
@@ -198,6 +204,10 @@ void TFormStowbench::ShowReader(const Stowbench::TStowbenchReader& Reader) {
   MmoIndex->setPlainText(Joined(Reader.IndexLines()));
   mmoDBase->setPlainText(Joined(Reader.DataLines()));
   LblPrimeIndex->setText(ToQString(Reader.PrimeIndexLabel()));
+  const Bytewell::AnsiString DataFile = Sharevault::ResolveDbFile(Reader.BaseName() + ".VDB");
+  setWindowTitle(QStringLiteral("FormStowbench - ") +
+                 ToQString(Sharevault::ToPlatformName(DataFile)));
+  FitMemos();
   while (PgCntOtherIndexs->count() > 0) {
     QWidget* Page = PgCntOtherIndexs->widget(0);
     PgCntOtherIndexs->removeTab(0);
@@ -220,6 +230,21 @@ void TFormStowbench::ShowReader(const Stowbench::TStowbenchReader& Reader) {
     Memo->viewport()->installEventFilter(this);
   }
   for (const Stowbench::TTextTab& Tab : Reader.LockTabs()) AddTab(Tab.Caption, Tab.Lines);
+}
+
+void TFormStowbench::FitMemos() {
+  // The data memo's lines end in the class names: it gets the width of its longest line (up to
+  // two thirds of the panel), the index memo the rest.
+  const QFontMetrics Metrics(mmoDBase->font());
+  int Longest = 0;
+  for (QTextBlock Line = mmoDBase->document()->begin(); Line.isValid(); Line = Line.next())
+    Longest = std::max(Longest, Metrics.horizontalAdvance(Line.text()));
+  const int Margins =
+      2 * mmoDBase->frameWidth() + 2 * static_cast<int>(mmoDBase->document()->documentMargin()) +
+      mmoDBase->verticalScrollBar()->sizeHint().width() + 2 * Metrics.averageCharWidth();
+  const int Total = Splitter1->width() - Splitter1->handleWidth();
+  const int Data = std::clamp(Longest + Margins, Total / 3, Total * 2 / 3);
+  Splitter1->setSizes({Total - Data, Data});
 }
 
 std::unique_ptr<UiSeam::Progress> TFormStowbench::NewProgress() {

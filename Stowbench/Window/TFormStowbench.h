@@ -15,6 +15,9 @@
 // "Pack Database" and "Repair Register" open their dialogs modally (TCopyAndPackDb,
 // TFixRegisterListDlg); the object views open the object analyser (TObjAnalyserForm).
 //
+// Before a database is open the title is "FormStowbench" and the bottom page control has no
+// page; once one is open the title names its data file.
+//
 // Owns the controller, its tabs' memos and the allocation tables it opened; text views and
 // analysers free themselves. GUI thread only.
 
@@ -95,6 +98,8 @@ class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
 
  private:
   QPlainTextEdit* NewMemo(QWidget* Parent) const;
+  // Shares the panel's width between the two memos by what their lines need.
+  void FitMemos();
   void ShowTextView(const Stowbench::TObjectTextView& View);
 
   std::unique_ptr<Stowbench::TStowbenchController> FController;

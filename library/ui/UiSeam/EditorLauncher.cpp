@@ -5,7 +5,7 @@
 namespace UiSeam {
 
 bool SystemEditorLauncher::ShowFile(const UnicodeString& FileName) {
-  return KVProcCl::ShowFileInNotepad(FileName);
+  return KVProcCl::EditorAvailable() && KVProcCl::ShowFileInNotepad(FileName);
 }
 
 }  // namespace UiSeam

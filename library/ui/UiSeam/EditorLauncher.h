@@ -3,7 +3,8 @@
 // editor, without waiting for the editor to end.
 //
 // SystemEditorLauncher starts the user's editor ($VISUAL, else $EDITOR, else the desktop's
-// handler) on the file, through no shell. FunctionEditorLauncher hands the file to a function
+// handler) on the file, through no shell. A caller that gets False (or an error) shows the
+// file itself. FunctionEditorLauncher hands the file to a function
 // the caller supplies instead; without one it opens nothing and answers False.
 // RecordingEditorLauncher is the headless stand-in: it records the files and answers as told.
 // GUI thread only.
@@ -26,8 +27,9 @@ class EditorLauncher {
 
 class SystemEditorLauncher : public EditorLauncher {
  public:
-  // False, and nothing started, when the file does not exist. Raises what the process start
-  // raises when the editor cannot be started.
+  // False, and nothing started, when the file does not exist, or when no editor variable is
+  // set and no desktop session runs (nothing could show the file). Raises what the process
+  // start raises when the editor cannot be started.
   bool ShowFile(const UnicodeString& FileName) override;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Exception.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace UiSeam {
@@ -19,6 +20,20 @@ TEST(SystemEditorLauncher, StartsTheUsersEditorOnAFileThatExists) {
   SystemEditorLauncher Editor;
   EXPECT_TRUE(Editor.ShowFile(Platform::Utf8ToUnicode(Log)));
   EXPECT_FALSE(Editor.ShowFile(Platform::Utf8ToUnicode(Dir.File("missing.log"))));
+}
+
+TEST(SystemEditorLauncher, WithoutAnEditorOrADesktopStartsNothing) {
+  PlatformTesting::TTempDir Dir;
+  const std::string Log = Dir.File("db.log");
+  PlatformTesting::WriteFileBytes(Log, "line\n");
+  for (const char* Variable : {"VISUAL", "EDITOR", "DISPLAY", "WAYLAND_DISPLAY"})
+    unsetenv(Variable);
+  SystemEditorLauncher Editor;
+  EXPECT_FALSE(Editor.ShowFile(Platform::Utf8ToUnicode(Log)));
+  // A desktop session: the desktop's handler is tried, and its absence raises.
+  setenv("DISPLAY", ":99", 1);
+  setenv("PATH", Dir.Path().c_str(), 1);
+  EXPECT_THROW(Editor.ShowFile(Platform::Utf8ToUnicode(Log)), Platform::Exception);
 }
 
 TEST(FunctionEditorLauncher, HandsTheFileToItsFunctionOrAnswersFalseWithoutOne) {

@@ -8,15 +8,24 @@
 namespace KVProcCl {
 namespace {
 
+bool VariableSet(const char* Variable) {
+  const char* Value = std::getenv(Variable);
+  return Value != nullptr && Value[0] != '\0';
+}
+
 UnicodeString EditorProgram() {
   for (const char* Variable : {"VISUAL", "EDITOR"}) {
-    const char* Value = std::getenv(Variable);
-    if (Value != nullptr && Value[0] != '\0') return Platform::Utf8ToUnicode(Value);
+    if (VariableSet(Variable)) return Platform::Utf8ToUnicode(std::getenv(Variable));
   }
   return u"xdg-open";
 }
 
 }  // namespace
+
+bool EditorAvailable() {
+  return VariableSet("VISUAL") || VariableSet("EDITOR") || VariableSet("DISPLAY") ||
+         VariableSet("WAYLAND_DISPLAY");
+}
 
 bool ShowFileInNotepad(const UnicodeString& FileName) {
   if (!Platform::FileExists(FileName)) return false;

@@ -16,4 +16,8 @@ using Platform::UnicodeString;
 // is then StillActiveExitCode); one that has already ended with 0 gives False.
 bool ShowFileInNotepad(const UnicodeString& FileName);
 
+// True when ShowFileInNotepad has an editor to try: $VISUAL or $EDITOR names one, or a desktop
+// session runs ($DISPLAY or $WAYLAND_DISPLAY set) for xdg-open to hand the file to.
+bool EditorAvailable();
+
 }  // namespace KVProcCl
