@@ -107,7 +107,11 @@ void TStowbenchController::BtnBackUpClick() {
   Request.Filter = BackupFilter;
   UnicodeString Chosen;
   if (!UiSeam::Ui().Files->SaveFile(Request, Chosen)) return;
-  if (CopyDatabase(Chosen)) FConfig.DBBackupDir = Platform::ExtractFilePath(Chosen);
+  if (!CopyDatabase(Chosen)) return;
+  FConfig.DBBackupDir = Platform::ExtractFilePath(Chosen);
+  Message(u"The backup is made: " + Platform::ChangeFileExt(Chosen, u".VDB") + u" and " +
+              Platform::ChangeFileExt(Chosen, u".VIL"),
+          UiSeam::mtInformation, {UiSeam::mbOK});
 }
 
 bool TStowbenchController::CopyDatabase(const UnicodeString& Chosen) {

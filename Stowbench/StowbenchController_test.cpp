@@ -240,7 +240,9 @@ TEST_F(BackupTest, CopiesTheDataAndLockFilesByteForByte) {
   EXPECT_EQ(ReadFileBytes(Target(".VIL")), ReadFileBytes(Base() + ".VIL"));
   EXPECT_EQ(U8(Controller.Config().DBBackupDir), Dir.Path() + "/backups/");
   EXPECT_EQ(View.ProgressStarted, View.ProgressFinished);
-  EXPECT_TRUE(Messages().empty());
+  // The user is told where the copies are.
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The backup is made: " + Target(".VDB") + " and " +
+                                                 Target(".VIL")});
 }
 
 TEST_F(BackupTest, AnExistingTargetInAnyLetterCaseIsRefused) {

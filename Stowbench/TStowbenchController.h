@@ -39,10 +39,11 @@ class TStowbenchController {
   // process has the database open; rescans either way.
   void BtnPrimeIndexReBuildClick();
   // Copies the data file and the lock file under a name the user chooses, under the register
-  // lock.
+  // lock, and says where the copies are.
   void BtnBackUpClick();
-  // Packs the open database in the pack dialog (TPackDatabase); after a pack asks for a
-  // database to open again, as "Open New Db" does.
+  // Packs the open database in the pack dialog (TPackDatabase); after a pack says where the
+  // files as they were went (unless the dialog said so itself, with the pack's errors) and
+  // asks for a database to open again, as "Open New Db" does.
   void BtnPackDbClick();
   // Edits the open database's register list in the repair dialog (TRegisterListRepair): the
   // reader's own list, with the lock file B.vil.

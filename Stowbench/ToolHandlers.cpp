@@ -20,6 +20,13 @@ void TStowbenchController::BtnPackDbClick() {
                 [&] {
                   if (FReader->DataLines().size() != Lines) FView.ShowReader(*FReader);
                 });
+    // A pack with errors kept its dialog open to say so; one without closed it at once.
+    if (Packed && Pack.Errors().empty()) {
+      Message(u"The database " + Pack.DataFileName() +
+                  u" is packed. Its files as they were before the pack are in " +
+                  Pack.BackupDirName(),
+              UiSeam::mtInformation, {UiSeam::mbOK});
+    }
   }
   if (Packed) BtnOpenDbClick();
 }

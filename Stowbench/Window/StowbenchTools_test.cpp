@@ -4,14 +4,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,18 @@ class StowbenchToolsTest : public FormStowbenchTest {
   std::string Folder() const { return Dir.Path() + "/PackBackUp_202403051403"; }
 };
 
+// The dialog's captions all show, at its first size and at a larger one, each saved as Name
+// and Name-large.
+void CheckLayoutAndSavePictures(QDialog& Dialog, const QString& Name) {
+  QApplication::processEvents();
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Dialog), QStringList());
+  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, Name).isEmpty());
+  Dialog.resize(Dialog.width() * 3 / 2, Dialog.height() * 3 / 2);
+  QApplication::processEvents();
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Dialog), QStringList());
+  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, Name + "-large").isEmpty());
+}
+
 TEST_F(StowbenchToolsTest, PackingThroughTheDialogReadsThePackedDatabaseAgain) {
   MakeDatabaseWithIndexes();
   OpenThroughDialog();
@@ -70,7 +85,8 @@ TEST_F(StowbenchToolsTest, PackingThroughTheDialogReadsThePackedDatabaseAgain) {
         EXPECT_TRUE(Dialog.LblDbToAction->font().bold());
         EXPECT_EQ(Dialog.BtnConfirm->text(), "Confirm Pack");
         EXPECT_EQ(Dialog.BtnCancel->text(), "Cancel");
-        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack").isEmpty());
+        EXPECT_FALSE(Dialog.LblOutcome->isVisible());
+        CheckLayoutAndSavePictures(Dialog, "stowbench-pack");
         Dialog.BtnConfirm->click();
       });
   EXPECT_EQ(ReadFileBytes(Folder() + "/db.VDB"), OldData);
@@ -79,7 +95,11 @@ TEST_F(StowbenchToolsTest, PackingThroughTheDialogReadsThePackedDatabaseAgain) {
   EXPECT_EQ(Ui.Files->Requests().size(), 2u);
   EXPECT_FALSE(Form->mmoDBase->toPlainText().contains(" Deleted "));
   EXPECT_TRUE(Form->mmoDBase->toPlainText().contains("All Done"));
-  EXPECT_TRUE(Messages().empty());
+  // The dialog closed at once: a message says the pack is done and where the old files went.
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The database " + Base() +
+                                                 ".VDB is packed. Its files as they were before "
+                                                 "the pack are in " +
+                                                 Folder()});
 }
 
 TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
@@ -96,8 +116,13 @@ TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
         EXPECT_TRUE(Dialog.LblError->text().startsWith(QString::fromStdString(
             "Process Error::Bad ZeroFlag at " + Position + "\nThe database was put back")));
         EXPECT_TRUE(Dialog.LblError->styleSheet().contains("red"));
+        // It says the pack did not happen, and Confirm may be pressed again.
+        EXPECT_TRUE(Dialog.LblOutcome->isVisible());
+        EXPECT_EQ(Dialog.LblOutcome->text(), "The database is not packed.");
+        EXPECT_TRUE(Dialog.BtnConfirm->isVisible());
         EXPECT_TRUE(Dialog.BtnConfirm->isEnabled());
-        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack-failed").isEmpty());
+        EXPECT_EQ(Dialog.BtnCancel->text(), "Cancel");
+        CheckLayoutAndSavePictures(Dialog, "stowbench-pack-failed");
         Dialog.BtnCancel->click();
       });
   EXPECT_EQ(Messages(), std::vector<std::string>{"Bad ZeroFlag at " + Position});
@@ -131,8 +156,16 @@ TEST_F(StowbenchToolsTest, ConfirmIsDisabledWhileThePackRunsAndErrorsKeepTheDial
         EXPECT_TRUE(
             Dialog.LblError->text().startsWith("ERROR  :\nObject 4 Already updated :Location:"))
             << Dialog.LblError->text().toStdString();
+        // It says the pack happened and where the old files are; Close is the way out.
         EXPECT_FALSE(Dialog.BtnConfirm->isEnabled());
-        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-pack-errors").isEmpty());
+        EXPECT_FALSE(Dialog.BtnConfirm->isVisible());
+        EXPECT_TRUE(Dialog.LblOutcome->isVisible());
+        EXPECT_EQ(
+            Dialog.LblOutcome->text().toStdString(),
+            "The database is packed. Its files as they were before the pack are in " + Folder());
+        EXPECT_EQ(Dialog.BtnCancel->text(), "Close");
+        EXPECT_TRUE(Dialog.BtnCancel->isDefault());
+        CheckLayoutAndSavePictures(Dialog, "stowbench-pack-errors");
         Dialog.BtnCancel->click();
       });
   EXPECT_EQ(ConfirmEnabled, std::vector<bool>(4, false));

@@ -36,6 +36,10 @@ TCopyAndPackDb::TCopyAndPackDb(QWidget* AOwner, Stowbench::TPackDatabase& Pack)
   LblError = NewLabel("LblError", Pack.LblError());
   LblError->setStyleSheet(QStringLiteral("color: red"));
   LblError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LblOutcome = NewLabel("LblOutcome", u"");
+  LblOutcome->setFont(Bold);
+  LblOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  LblOutcome->hide();
   Layout->addStretch();
 
   auto* Bottom = new QHBoxLayout;
@@ -77,6 +81,17 @@ void TCopyAndPackDb::BtnConfirmClick() {
     LblError->setText(
         ToQString(FPack.LblError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     BtnConfirm->setEnabled(!FPack.Packed());
+    if (FPack.Packed()) {
+      LblOutcome->setText(
+          QStringLiteral("The database is packed. Its files as they were before the pack are in ") +
+          ToQString(FPack.BackupDirName()));
+      BtnConfirm->hide();
+      BtnCancel->setText(QStringLiteral("Close"));
+      BtnCancel->setDefault(true);
+    } else {
+      LblOutcome->setText(QStringLiteral("The database is not packed."));
+    }
+    LblOutcome->show();
     // The error may take several lines: the labels are laid out again at once.
     layout()->activate();
   };

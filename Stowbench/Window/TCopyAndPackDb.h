@@ -1,9 +1,12 @@
 #pragma once
 // TCopyAndPackDb: the pack dialog ("CopyAndPackDb"), thin over Stowbench::TPackDatabase. It
 // shows the database, the backup folder and what Confirm will do; "Confirm Pack" runs the pack
-// behind a modal progress display and stays disabled while it runs, so that no second pack
-// starts inside the first. A failure, or a pack that completed with errors, keeps the dialog
-// open with the text in red; a pack without errors closes it with OK.
+// behind a modal progress display (without Cancel: a pack runs to its end or puts the database
+// back) and stays disabled while it runs, so that no second pack starts inside the first. A
+// pack without errors closes the dialog with OK. A failure, or a pack that completed with
+// errors, keeps the dialog open with the text in red and LblOutcome saying whether the pack
+// happened: after a failure Confirm can be pressed again; after a completed pack Confirm goes
+// and "Cancel" becomes "Close".
 //
 // Does not own the pack's logic, which must outlive it. GUI thread only.
 
@@ -30,6 +33,7 @@ class TCopyAndPackDb : public QDialog {
   QLabel* LblBackDirectory;
   QLabel* LblConfirm;
   QLabel* LblError;
+  QLabel* LblOutcome;
   QPushButton* BtnConfirm;
   QPushButton* BtnCancel;
 

@@ -1,6 +1,9 @@
 #pragma once
 // The progress of long work as a modal progress dialog: while it shows, the user can do
-// nothing else in the program but press its Cancel button, which is the "stop" answer.
+// nothing else in the program. A Cancel button, the "stop" answer, is offered only to work that
+// asks whether to stop: it appears at the first StopAsked. Work that never asks shows no
+// Cancel, and the dialog then cannot be closed or escaped either: nothing is offered that the
+// work would not honour.
 // Positions are scaled to the dialog's range, so totals of any size work.
 // Owns its dialog from Start to Finish. GUI thread only.
 
@@ -16,7 +19,7 @@ namespace UiWidgets {
 
 class QtProgress : public UiSeam::Progress {
  public:
-  explicit QtProgress(QWidget* Parent) : FParent(Parent) {}
+  explicit QtProgress(QWidget* Parent);
   ~QtProgress() override;
 
   void Start(const Platform::UnicodeString& Text, std::int64_t Total) override;
@@ -24,11 +27,12 @@ class QtProgress : public UiSeam::Progress {
   bool StopAsked() override;
   void Finish() override;
   // The dialog while work runs, else nullptr.
-  QProgressDialog* Dialog() const { return FDialog.get(); }
+  QProgressDialog* Dialog() const;
 
  private:
   QPointer<QWidget> FParent;
-  std::unique_ptr<QProgressDialog> FDialog;
+  class TDialog;
+  std::unique_ptr<TDialog> FDialog;
   std::int64_t FTotal = 0;
 };
 

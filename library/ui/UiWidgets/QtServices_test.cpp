@@ -5,7 +5,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "PlatformTesting/TempDir.h"
 #include "UiSeam/UiServices.h"
 #include "UiWidgets/QtProgress.h"
+#include "UiWidgets/UiWidgetsTestSupport.h"
 
 namespace UiWidgets {
 namespace {
@@ -117,11 +121,39 @@ TEST(QtProgress, ScalesPositionsAndAnswersStopOnceCancelled) {
   Progress.Position(2'500'000'000);
   EXPECT_EQ(Progress.Dialog()->value(), 500);
   EXPECT_FALSE(Progress.StopAsked());
-  Progress.Dialog()->cancel();
+  Progress.Dialog()->findChild<QPushButton*>()->click();
   EXPECT_TRUE(Progress.StopAsked());
   Progress.Finish();
   EXPECT_EQ(Progress.Dialog(), nullptr);
   EXPECT_FALSE(Progress.StopAsked());
+}
+
+TEST(QtProgress, OffersCancelOnlyToWorkThatAsksWhetherToStop) {
+  UiSeam::InstallHeadlessUi();
+  QtProgress Progress(nullptr);
+  Progress.Start(u"Reading", 10);
+  Progress.Dialog()->show();
+  QApplication::processEvents();
+  // Work that never asks: no Cancel, and neither closing nor Escape takes the dialog away.
+  EXPECT_EQ(Progress.Dialog()->findChild<QPushButton*>(), nullptr);
+  EXPECT_FALSE(Progress.Dialog()->close());
+  QTest::keyClick(Progress.Dialog(), Qt::Key_Escape);
+  EXPECT_TRUE(Progress.Dialog()->isVisible());
+  EXPECT_FALSE(Progress.Dialog()->wasCanceled());
+  EXPECT_EQ(Testing::ClippedCaptions(*Progress.Dialog()), QStringList());
+  EXPECT_FALSE(Testing::SaveScreenshot(*Progress.Dialog(), "progress-no-cancel").isEmpty());
+
+  // Work that asks gets its Cancel at once, and Escape is the same answer.
+  EXPECT_FALSE(Progress.StopAsked());
+  QApplication::processEvents();
+  auto* Cancel = Progress.Dialog()->findChild<QPushButton*>();
+  ASSERT_NE(Cancel, nullptr);
+  EXPECT_TRUE(Cancel->isVisible());
+  EXPECT_EQ(Cancel->text(), QStringLiteral("Cancel"));
+  EXPECT_FALSE(Testing::SaveScreenshot(*Progress.Dialog(), "progress-cancel").isEmpty());
+  QTest::keyClick(Progress.Dialog(), Qt::Key_Escape);
+  EXPECT_TRUE(Progress.StopAsked());
+  Progress.Finish();
 }
 
 }  // namespace
