@@ -99,6 +99,11 @@ void FillDumpGrid(UiSeam::GridModel& Grid, const AnsiString& Data) {
   Grid.SetFixedRows(0);
   UiSeam::ArrayToTMSGrid(&Grid, Rowmill::TTwoDArrayOfAnsiString(std::move(Rows)));
   UiSeam::InsertHeaderRow(&Grid, AnsiString("Bytes,,Raw,,Hex"), ',', false);
+  FitDumpGrid(Grid);
+}
+
+void FitDumpGrid(UiSeam::GridModel& Grid) {
+  UiSeam::TGridUpdate Update(Grid);
   Grid.AutoSizeColumns();
   UiSeam::FitColumns(&Grid, 0, 0);
 }

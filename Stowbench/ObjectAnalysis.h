@@ -53,6 +53,9 @@ std::vector<std::array<AnsiString, 5>> DumpRows(const AnsiString& Data);
 // Fills Grid with the dump under its header row (no fixed columns, the header the one fixed
 // row, not sortable), sizes the columns to their contents and fits them to the grid's width.
 void FillDumpGrid(UiSeam::GridModel& Grid, const AnsiString& Data);
+// Sizes the dump's columns to their contents again and fits them to the grid's width (after
+// the grid changed its size).
+void FitDumpGrid(UiSeam::GridModel& Grid);
 
 // The search helpers' texts: the null object flag "FFFF"; a marker's value as 4 hex digits
 // (empty for no selection, Index -1); a class number as 2 hex digits (empty for -1); the

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -281,6 +282,44 @@ TEST_F(StowbenchToolsTest, TheAnalyserShowsTheBytesAndFillsTheSearchField) {
   A.close();
   UiWidgets::Testing::RunPostedDeletes();
   EXPECT_TRUE(Form2.isNull());
+}
+
+TEST_F(StowbenchToolsTest, TheAnalysersColumnsFillItsGridAtEverySize) {
+  // A record of 600 bytes: 51 rows, more than the grid shows at once.
+  Stowbench::TObjectAtLocation Object;
+  Object.Location = 70;
+  Object.Allocation = 616;
+  Object.ObjectIndex = 2;
+  std::string Bytes;
+  for (int I = 0; I < 600; ++I) Bytes += static_cast<char>(I % 251);
+  Object.Data = Bytewell::AnsiString(std::string_view(Bytes));
+  QPointer<StowbenchWindow::TObjAnalyserForm> Form2 =
+      StowbenchWindow::TObjAnalyserForm::ShowObjectData(Object, std::nullopt);
+  ASSERT_FALSE(Form2.isNull());
+  StowbenchWindow::TObjAnalyserForm& A = *Form2;
+  // Also back at the first size after the larger one: the columns shrink with the grid.
+  for (const QSize Size : {QSize(992, 600), QSize(1400, 800), QSize(992, 600)}) {
+    A.resize(Size);
+    QApplication::processEvents();
+    SCOPED_TRACE(Size.width());
+    int Columns = 0;
+    for (int Col = 0; Col < A.AdvStringGrid1->model()->columnCount(); ++Col)
+      Columns += A.AdvStringGrid1->columnWidth(Col);
+    // Every column in view, and together as wide as the view but for the grid's margin.
+    EXPECT_EQ(A.AdvStringGrid1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(Columns, A.AdvStringGrid1->viewport()->width());
+    EXPECT_GE(Columns, A.AdvStringGrid1->viewport()->width() - 12);
+    EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(A), QStringList());
+    if (Size.width() == 992) {
+      EXPECT_FALSE(
+          UiWidgets::Testing::SaveScreenshot(A, "stowbench-object-analyser-long").isEmpty());
+    } else if (Size.width() == 1400) {
+      EXPECT_FALSE(
+          UiWidgets::Testing::SaveScreenshot(A, "stowbench-object-analyser-large").isEmpty());
+    }
+  }
+  A.close();
+  UiWidgets::Testing::RunPostedDeletes();
 }
 
 }  // namespace

@@ -75,6 +75,8 @@ TObjAnalyserForm::TObjAnalyserForm() {
   AdvStringGrid1->horizontalHeader()->setSectionsMovable(true);
   AdvStringGrid1->verticalHeader()->setSectionsMovable(true);
   AdvStringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Always there, so that the columns fitted beside it never need a horizontal one.
+  AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Layout->addWidget(AdvStringGrid1, 1);
 
   auto* Footer = new QHBoxLayout;
@@ -114,9 +116,16 @@ TObjAnalyserForm* TObjAnalyserForm::ShowObjectData(
     Form->CMXObjectTypes->addItem(ToQString(Name));
   Form->CMXObjectTypes->setCurrentIndex(-1);
   Form->LoadMarkerList();
-  Stowbench::FillDumpGrid(Form->AdvStringGrid1->Grid(), Object.Data);
+  // Shown first, so that the grid has the width its columns are fitted to.
   Form->show();
+  Stowbench::FillDumpGrid(Form->AdvStringGrid1->Grid(), Object.Data);
   return Form;
+}
+
+void TObjAnalyserForm::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  // The layout has given the grid its new width by now.
+  if (AdvStringGrid1->Grid().RowCount() > 1) Stowbench::FitDumpGrid(AdvStringGrid1->Grid());
 }
 
 void TObjAnalyserForm::LoadMarkerList() {

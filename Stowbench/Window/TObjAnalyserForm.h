@@ -7,7 +7,8 @@
 // Enter in the field) selects the next cell holding it.
 //
 // The grid's columns and rows can be moved, its cells show several lines, and the copy
-// shortcut puts the selected cells on the clipboard (tab-separated lines).
+// shortcut puts the selected cells on the clipboard (tab-separated lines). Its columns fill its
+// width, as the window first shows and whenever it changes size.
 //
 // Each ShowObjectData makes a new modeless window that frees itself when closed. GUI thread
 // only.
@@ -62,6 +63,9 @@ class TObjAnalyserForm : public QWidget {
   // The search footer.
   QLineEdit* EdtSearch;
   QPushButton* BtnFindNext;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   TObjAnalyserForm();

@@ -55,7 +55,10 @@ void GridView::resizeEvent(QResizeEvent* Event) {
 }
 
 void GridView::WidthsToGrid() {
-  FGrid.SetWidth(width());
+  // The grid's width is what its columns may fill: the view less a vertical scroll bar it
+  // shows (the viewport, its frame and the row headers).
+  const int RowHeaders = verticalHeader()->isVisibleTo(this) ? verticalHeader()->width() : 0;
+  FGrid.SetWidth(viewport()->width() + 2 * frameWidth() + RowHeaders);
   FGrid.SetClientWidth(viewport()->width());
 }
 

@@ -2,8 +2,9 @@
 // GridView: the grid window part every grid of the program uses, a QTableView over its own
 // GridModel. The grid routines work on Grid(); the view follows each change at once: cells,
 // column widths, which headers show and the sort indicator. The view measures texts for
-// "size to contents" with its own fonts and keeps the grid's width, client width and selection
-// up to date, so that the routines see what the user sees.
+// "size to contents" with its own fonts and keeps the grid's width (the view's, less a vertical
+// scroll bar it shows), client width and selection up to date, so that the routines see what
+// the user sees.
 //
 // A click on the header of a sortable grid sorts it (UiSeam/GridSort.h); a failure there is
 // shown to the user, never thrown into the event loop.
