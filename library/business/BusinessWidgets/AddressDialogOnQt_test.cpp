@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "KVSpelling/SpellingTestSupport.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "UiWidgets/QtText.h"
+#include "UiWidgets/UiWidgetsTestSupport.h"
 
 namespace BusinessWidgets {
 namespace {
@@ -67,6 +69,25 @@ class AddressDialogOnQt : public DlgAddressEdtTesting::AddressDialogTest {
                   Model->index(Row, 3).data().toString();
     }
     return Rows;
+  }
+  // The captions of the grid's shown columns, each as wide as its caption asks at least, then
+  // "fills the grid" when the shown columns together take the grid's width but its margin.
+  static QStringList SimilarGridLayout(QWidget& Window) {
+    auto* Grid = Child<QTableView>(Window, "AdvGrdSimilarAddress");
+    QStringList Layout;
+    if (!Grid->horizontalHeader()->isVisible()) return Layout;
+    const QFontMetrics Metrics(Grid->horizontalHeader()->font());
+    int Width = 0;
+    for (int Col = 0; Col < Grid->model()->columnCount(); ++Col) {
+      if (Grid->isColumnHidden(Col)) continue;
+      const QString Caption = Grid->model()->headerData(Col, Qt::Horizontal).toString();
+      Layout << (Grid->columnWidth(Col) >= Metrics.horizontalAdvance(Caption) ? Caption
+                                                                              : Caption + " cut");
+      Width += Grid->columnWidth(Col);
+    }
+    const int View = Grid->viewport()->width();
+    if (Width <= View && Width >= View - 12) Layout << "fills the grid";
+    return Layout;
   }
   static QList<int> SelectedRows(QWidget& Window) {
     QList<int> Rows;
@@ -125,7 +146,17 @@ TEST_F(AddressDialogOnQt, TypingANewAddressGivesTheGridSelectionCompletionAndFla
     EXPECT_FALSE(Child<QPushButton>(Window, "BtnThisStreet")->isVisible());
     EXPECT_EQ(Child<QPushButton>(Window, "BtnShowAddressLists")->text(),
               QStringLiteral("Hide Search"));
-    EXPECT_TRUE(Testing::SaveScreenshot(&Window, QStringLiteral("AddressDialog_new_similar")));
+    // The grid: captions over the columns it shows, none of them empty, and together they
+    // fill it; every caption of the window in full, at its first size and at a larger one.
+    for (const char* Picture : {"AddressDialog_new_similar", "AddressDialog_new_similar-large"}) {
+      SCOPED_TRACE(Picture);
+      QApplication::processEvents();
+      EXPECT_EQ(SimilarGridLayout(Window),
+                (QStringList{"Street", "Type", "Suburb", "Number", "Residents", "fills the grid"}));
+      EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Window), QStringList());
+      EXPECT_TRUE(Testing::SaveScreenshot(&Window, QString::fromLatin1(Picture)));
+      Window.resize(Window.width() * 3 / 2, Window.height() * 5 / 4);
+    }
 
     // OK on an address that exists: asked twice; OK then No keeps it.
     Ui.Messages->Answer(UiSeam::idOK);
@@ -195,15 +226,22 @@ TEST_F(AddressDialogOnQt, TheLocationEditOpensAfterANewPrimeResident) {
   ASSERT_TRUE(Home->SaveToDb());
   WhenRunning([&](QWidget& Window) {
     auto* Location = Child<QLineEdit>(Window, "EdtAddressLocationName");
-    EXPECT_LT(Location->width(), 5);
+    // Collapsed, it is still a small edit that says a click opens it.
+    const auto Collapsed = [Location] {
+      return Location->isVisible() && Location->placeholderText() == "Click to add" &&
+             Location->width() >= Location->fontMetrics().horizontalAdvance("Click to add");
+    };
+    EXPECT_TRUE(Collapsed());
     auto* Residents = Child<QListWidget>(Window, "LbxResidents");
     Residents->setCurrentRow(1);
     Ui.Messages->Answer(UiSeam::idYes);
     Window.findChild<QAction*>(QStringLiteral("Make Selected Prime Resident"))->trigger();
     EXPECT_EQ(Home->PrimeResidentNameIdx(), Bob->index());
-    EXPECT_LT(Location->width(), 5);
+    EXPECT_TRUE(Collapsed());
     QTest::mouseClick(Child<QLabel>(Window, "LblLocation"), Qt::LeftButton);
     QApplication::processEvents();
+    EXPECT_FALSE(Collapsed());
+    EXPECT_TRUE(Location->placeholderText().isEmpty());
     EXPECT_GE(Location->width(), 50);
     EXPECT_TRUE(Location->hasFocus());
     Child<QPushButton>(Window, "CancelBtn")->click();

@@ -21,6 +21,7 @@
 #include "KVGeneralBaseForm/KVGeneralBaseFormUnit.h"
 #include "UiSeam/UiServices.h"
 #include "UiWidgets/QtText.h"
+#include "UiWidgets/UiWidgetsTestSupport.h"
 
 namespace BusinessWidgets {
 namespace {
@@ -89,13 +90,23 @@ TEST_F(CityDialogOnQt, AsksForASuburbReplacesAnEntryAndShowsARefusal) {
     EXPECT_FALSE(Insert->isEnabled());
     EXPECT_FALSE(List->isEnabled());
     EXPECT_TRUE(Delete->isVisible());
+    // Insert cannot be pressed now: the instructions say what can.
+    EXPECT_EQ(Instructions->text(),
+              QStringLiteral("Change the entry and press Replace, or New to leave it as it is"));
     EXPECT_EQ(Child<QLineEdit>(Window, "EdtCity")->text(), QStringLiteral("MIDTOWN"));
     auto* Zip = Child<QLineEdit>(Window, "EdtZipCode");
     Zip->selectAll();
     QTest::keyClicks(Zip, QStringLiteral("4210"));
-    EXPECT_TRUE(Testing::SaveScreenshot(&Window, QStringLiteral("CityEntryDialog_replace")));
+    for (const char* Picture : {"CityEntryDialog_replace", "CityEntryDialog_replace-large"}) {
+      SCOPED_TRACE(Picture);
+      QApplication::processEvents();
+      EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Window), QStringList());
+      EXPECT_TRUE(Testing::SaveScreenshot(&Window, QString::fromLatin1(Picture)));
+      Window.resize(Window.width() * 3 / 2, Window.height() * 5 / 4);
+    }
     Extract->click();
     EXPECT_EQ(Extract->text(), QStringLiteral("Extract"));
+    EXPECT_EQ(Instructions->text(), QStringLiteral("Type the suburb and press Insert"));
     EXPECT_EQ(Rows(List), (QStringList{QStringLiteral("BIGTOWN,4100,QLD,AUSTRALIA"),
                                        QStringLiteral("MIDTOWN,4210,NSW,AUSTRALIA")}));
     EXPECT_EQ(List->currentRow(), 1);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "BusinessWidgets/TSpellHighlighter.h"
@@ -31,6 +32,8 @@ namespace {
 const char* const FlashOnStyle = "QFrame#PnlAddressFlash { background: lime; }";
 // The width below which the location edit counts as collapsed.
 constexpr int CollapsedWidth = 5;
+// What the collapsed location edit shows, so that it is seen as something to click.
+const char* const CollapsedLocationText = "Click to add";
 
 template <class T>
 T* Named(T* Widget, const char* Name) {
@@ -193,6 +196,8 @@ TQtAddressEditView::TQtAddressEditView(TDlgEditAddress& ADialog, QWidget* AParen
   AdvGrdSimilarAddress->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AdvGrdSimilarAddress->setAlternatingRowColors(true);
   AdvGrdSimilarAddress->setMinimumHeight(140);
+  AdvGrdSimilarAddress->SetHideEmptyColumns(true);
+  AdvGrdSimilarAddress->SetFillWidth(true);
   LbxResidents = Named(new QListWidget, "LbxResidents");
   LbxResidents->setToolTip(QStringLiteral("Residing at this address"));
   LbxResidents->setFixedWidth(200);
@@ -249,6 +254,8 @@ TQtAddressEditView::TQtAddressEditView(TDlgEditAddress& ADialog, QWidget* AParen
            LblAddressAlt1, LblAddressAlt2, LblAltValue1Readonly, LblAltValue2Readonly}) {
     Hidden->hide();
   }
+
+  CaptionSimilarGrid();
 
   MatchingAddressTimer = new QTimer(W);
   MatchingAddressTimer->setObjectName(QStringLiteral("MatchingAddressTimer"));
@@ -338,12 +345,28 @@ void TQtAddressEditView::SetShown(TAddressControl Which, bool Visible) {
   Shows(Which)->setVisible(Visible);
 }
 
+void TQtAddressEditView::CaptionSimilarGrid() {
+  // The grid's columns are the fields of the address key, in its order.
+  const auto Alternative = [](const QLabel* Label, const char* Otherwise) {
+    QString Text = Label->text();
+    Text.remove(QLatin1Char('&'));
+    return Text.trimmed().isEmpty() ? QString::fromLatin1(Otherwise) : Text.trimmed();
+  };
+  AdvGrdSimilarAddress->SetColumnCaptions(
+      {QStringLiteral("Street"), QStringLiteral("Type"), QStringLiteral("Suburb"),
+       QStringLiteral("Number"), QStringLiteral("Location"), QStringLiteral("Residents"),
+       Alternative(LblAddressAlt1, "Alternative 1"), Alternative(LblAddressAlt2, "Alternative 2"),
+       QStringLiteral("Notes")});
+}
+
 void TQtAddressEditView::SetCaption(TAddressControl Which, const UnicodeString& Caption) {
   QWidget* Target = Widget(Which);
   if (auto* Button = qobject_cast<QPushButton*>(Target)) {
     Button->setText(ToQString(Caption));
   } else if (auto* Label = qobject_cast<QLabel*>(Target)) {
     Label->setText(ToQString(Caption));
+    if (Which == TAddressControl::LblAddressAlt1 || Which == TAddressControl::LblAddressAlt2)
+      CaptionSimilarGrid();
     // A read-only alternative value without a value takes no room.
     if (Which == TAddressControl::LblAltValue1Readonly ||
         Which == TAddressControl::LblAltValue2Readonly) {
@@ -360,6 +383,8 @@ UnicodeString TQtAddressEditView::Caption(TAddressControl Which) const {
 }
 
 int TQtAddressEditView::ControlWidth(TAddressControl Which) const {
+  if (Which == TAddressControl::EdtAddressLocationName && FLocationCollapsedTo > 0)
+    return FLocationCollapsedTo;
   QWidget* Target = Widget(Which);
   // Before the window is laid out a widget has no width yet: its preferred one stands in.
   return Target->testAttribute(Qt::WA_Resized) || Target->isVisible() ? Target->width()
@@ -368,9 +393,25 @@ int TQtAddressEditView::ControlWidth(TAddressControl Which) const {
 
 void TQtAddressEditView::SetControlWidth(TAddressControl Which, int Width) {
   QWidget* Target = Widget(Which);
-  if (Width < CollapsedWidth) {
+  const bool Location = Which == TAddressControl::EdtAddressLocationName;
+  if (Width < CollapsedWidth && Location) {
+    // Collapsed, but still a small edit that says what a click does.
+    FLocationCollapsedTo = std::max(Width, 1);
+    const QString Invite = QString::fromLatin1(CollapsedLocationText);
+    EdtAddressLocationName->setPlaceholderText(Invite);
+    EdtAddressLocationName->setToolTip(QStringLiteral("Click to add a location"));
+    EdtAddressLocationName->setCursor(Qt::PointingHandCursor);
+    EdtAddressLocationName->setFixedWidth(
+        EdtAddressLocationName->fontMetrics().horizontalAdvance(Invite) + 24);
+  } else if (Width < CollapsedWidth) {
     Target->setFixedWidth(Width);
   } else {
+    if (Location) {
+      FLocationCollapsedTo = 0;
+      EdtAddressLocationName->setPlaceholderText(QString());
+      EdtAddressLocationName->setToolTip(QString());
+      EdtAddressLocationName->unsetCursor();
+    }
     Target->setMinimumWidth(0);
     Target->setMaximumWidth(QWIDGETSIZE_MAX);
     Target->setMinimumWidth(Width);

@@ -10,8 +10,13 @@
 // Every handler runs under UiSeam::runGuarded, and a failure goes to the dialog's
 // WindowEventFailed (forms log, then shown), never across the event loop.
 //
-// Widths: the location edit is collapsed by a fixed width below 5 pixels; any wider width
-// hands it back to the layout.
+// Widths: the location edit is collapsed by a width below 5 pixels; any wider width hands it
+// back to the layout. Collapsed it still shows as a small edit inviting a click ("Click to
+// add"), and its width reads back as the width it was given.
+//
+// The similar-address grid shows captions above its columns (street, type, suburb, number,
+// location, residents, the two alternative values' labels, notes) and leaves out the columns
+// with nothing in them.
 //
 // Ownership: the dialog's logic owns it; it owns its Qt window. GUI thread only.
 
@@ -104,7 +109,12 @@ class TQtAddressEditView : public TQtDialogWindowOf<DlgAddressEdt::TAddressEditV
   QTimer* MatchingAddressTimer;
 
  private:
+  // The grid's column captions, with the alternative values' labels as they read now.
+  void CaptionSimilarGrid();
+
   DlgAddressEdt::TDlgEditAddress& FDialog;
+  // The width the location edit was collapsed to, 0 while it is open.
+  int FLocationCollapsedTo = 0;
   std::map<DlgAddressEdt::TAddressControl, QWidget*> FWidgets;
   QObject* FEvents = nullptr;  // owned by the window
   TSpellHighlighter* FSpelling = nullptr;

@@ -44,6 +44,7 @@ void TDlgCityEntry::PreloadData(const AnsiString& ACity, const AnsiString& ACode
 void TDlgCityEntry::SetRequestCaption(const AnsiString& ACaption) { FWindow->SetCaption(ACaption); }
 
 void TDlgCityEntry::ShowRequestInstructions(const AnsiString& AInstructions) {
+  FInstructions = AInstructions;
   FWindow->ShowInstructions(AInstructions);
 }
 
@@ -102,6 +103,17 @@ void TDlgCityEntry::SetEditMode() {
   FWindow->SetNewEnabled(Editable);
   FWindow->SetDeleteState(FIsAnEdit, Editable && FIsAnEdit && FAllowDelete);
   FWindow->SetNamesEnabled(!FIsAnEdit);
+  // The caller's instructions speak of adding an entry: while that cannot be done, the
+  // instructions say what can.
+  if (FInstructions.IsEmpty()) return;
+  if (!Editable) {
+    FWindow->ShowInstructions(
+        u"The suburbs are being changed elsewhere: they can only be read here");
+  } else if (FIsAnEdit) {
+    FWindow->ShowInstructions(u"Change the entry and press Replace, or New to leave it as it is");
+  } else {
+    FWindow->ShowInstructions(FInstructions);
+  }
 }
 
 void TDlgCityEntry::ClearCityAndPostcode() {

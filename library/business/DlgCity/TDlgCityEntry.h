@@ -91,6 +91,8 @@ class TDlgCityEntry : public TKvGeneralBaseEditDialog, public KVDbGeneralObj::TS
   AnsiString FStartCity;
   AnsiString FStartCountry;
   AnsiString FStartState;
+  // The instructions the request gave, shown while an entry can be added.
+  AnsiString FInstructions;
 };
 
 // Makes the window of a new city dialog; AOwnerForm is the dialog's owner form (nullptr: the

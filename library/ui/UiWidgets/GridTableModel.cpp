@@ -38,6 +38,8 @@ QVariant GridTableModel::headerData(int Section, Qt::Orientation Orientation, in
   if (Role != Qt::DisplayRole) return {};
   QStringList Texts;
   if (Orientation == Qt::Horizontal) {
+    if (FGrid.FixedRows() == 0 && !FCaptions.isEmpty())
+      return Section < FCaptions.size() ? FCaptions[Section] : QString();
     for (int Row = 0; Row < FGrid.FixedRows(); ++Row)
       Texts << ToQString(FGrid.Cell(Section + FGrid.FixedCols(), Row));
     return Texts.join(QLatin1Char('\n'));

@@ -9,6 +9,7 @@
 // GUI thread only.
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 #include "Platform/TObject.h"
 #include "UiSeam/GridModel.h"
@@ -31,10 +32,15 @@ class GridTableModel : public QAbstractTableModel {
 
   // Tells the views that the whole grid may have changed.
   void Refresh();
+  // Captions of the columns of a grid without fixed rows, shown as its horizontal header
+  // (column I: Captions[I], or nothing). Empty: no captions.
+  void SetCaptions(QStringList Captions) { FCaptions = std::move(Captions); }
+  const QStringList& Captions() const { return FCaptions; }
   UiSeam::GridModel& Grid() const { return FGrid; }
 
  private:
   UiSeam::GridModel& FGrid;
+  QStringList FCaptions;
 };
 
 }  // namespace UiWidgets

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "UiSeam/GridSort.h"
@@ -52,6 +53,7 @@ int GridView::ContentsWidth() const {
 void GridView::resizeEvent(QResizeEvent* Event) {
   QTableView::resizeEvent(Event);
   WidthsToGrid();
+  if (FFillWidth) ApplyColumnWidths();
 }
 
 void GridView::WidthsToGrid() {
@@ -62,12 +64,86 @@ void GridView::WidthsToGrid() {
   FGrid.SetClientWidth(viewport()->width());
 }
 
+void GridView::SetColumnCaptions(const QStringList& Captions) {
+  FTableModel->SetCaptions(Captions);
+  GridChanged();
+}
+
+void GridView::SetHideEmptyColumns(bool Hide) {
+  FHideEmptyColumns = Hide;
+  GridChanged();
+}
+
+std::vector<int> GridView::ShownWidths() const {
+  const int FixedCols = FGrid.FixedCols();
+  const int Count = std::max(FGrid.ColCount() - FixedCols, 0);
+  std::vector<int> Widths(static_cast<std::size_t>(Count));
+  std::vector<int> Needs(static_cast<std::size_t>(Count), 0);
+  const QStringList& Captions = FTableModel->Captions();
+  const bool Captioned = FGrid.FixedRows() == 0 && !Captions.isEmpty();
+  const QFontMetrics Header(horizontalHeader()->font());
+  const QFontMetrics Cells(font());
+  // A caption needs its text and the header's margins; a cell its text and a little room.
+  const int HeaderMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 6;
+  int Spare = 0;
+  int Last = -1;
+  for (int Col = 0; Col < Count; ++Col) {
+    const auto At = static_cast<std::size_t>(Col);
+    Widths[At] = FGrid.ColWidth(Col + FixedCols);
+    bool Empty = FGrid.RowCount() > FGrid.FixedRows();
+    for (int Row = FGrid.FixedRows(); Row < FGrid.RowCount(); ++Row) {
+      const QString Text = ToQString(FGrid.Cell(Col + FixedCols, Row)).trimmed();
+      if (!Text.isEmpty()) Empty = false;
+      Needs[At] = std::max(Needs[At], Cells.horizontalAdvance(Text) + 8);
+    }
+    if (FHideEmptyColumns && Empty) {
+      Spare += Widths[At];
+      Widths[At] = 0;
+      continue;
+    }
+    if (Captioned && Col < Captions.size()) {
+      const int Caption = Header.horizontalAdvance(Captions[Col]) + HeaderMargin;
+      Needs[At] = std::max(Needs[At], Caption);
+      if (Widths[At] < Caption) {
+        Spare -= Caption - Widths[At];
+        Widths[At] = Caption;
+      }
+    }
+    Last = Col;
+  }
+  if (Last >= 0) {
+    const auto At = static_cast<std::size_t>(Last);
+    if (FFillWidth) {
+      int Others = 0;
+      for (int Col = 0; Col < Last; ++Col) Others += Widths[static_cast<std::size_t>(Col)];
+      Widths[At] = std::max(viewport()->width() - Others, Needs[At]);
+    } else {
+      Widths[At] = std::max(Widths[At] + Spare, Needs[At]);
+    }
+  }
+  return Widths;
+}
+
+void GridView::ApplyColumnWidths() {
+  const int FixedCols = FGrid.FixedCols();
+  const std::vector<int> Widths = ShownWidths();
+  for (int Col = FixedCols; Col < FGrid.ColCount(); ++Col) {
+    const int Width = Widths[static_cast<std::size_t>(Col - FixedCols)];
+    setColumnHidden(Col - FixedCols, Width == 0 && FHideEmptyColumns);
+    horizontalHeader()->resizeSection(Col - FixedCols, Width);
+  }
+}
+
+void GridView::SetFillWidth(bool Fill) {
+  FFillWidth = Fill;
+  ApplyColumnWidths();
+}
+
 void GridView::GridChanged() {
   FTableModel->Refresh();
   const int FixedCols = FGrid.FixedCols();
-  for (int Col = FixedCols; Col < FGrid.ColCount(); ++Col)
-    horizontalHeader()->resizeSection(Col - FixedCols, FGrid.ColWidth(Col));
-  horizontalHeader()->setVisible(FGrid.FixedRows() > 0);
+  ApplyColumnWidths();
+  horizontalHeader()->setVisible(FGrid.FixedRows() > 0 || !FTableModel->Captions().isEmpty());
   int FixedWidth = 0;
   for (int Col = 0; Col < std::min(FixedCols, FGrid.ColCount()); ++Col)
     FixedWidth += FGrid.ColWidth(Col);

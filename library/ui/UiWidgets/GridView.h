@@ -11,6 +11,7 @@
 // Owns its grid and table model. GUI thread only.
 
 #include <QTableView>
+#include <vector>
 
 #include "UiSeam/GridModel.h"
 
@@ -33,6 +34,18 @@ class GridView : public QTableView {
   // to show every column without scrolling.
   int ContentsWidth() const;
 
+  // For a grid without fixed rows: captions shown above its columns (column I: Captions[I]),
+  // each column at least as wide as its caption. The width that takes is taken from the last
+  // column shown, as far as it has more than its own caption and cells need, so that columns
+  // the grid fitted to its width still fit.
+  void SetColumnCaptions(const QStringList& Captions);
+  // Columns whose cells are all empty are not shown (the grid keeps them); their width goes to
+  // the last column shown.
+  void SetHideEmptyColumns(bool Hide);
+  // The last column shown takes whatever width the others leave in the view, now and
+  // whenever the view changes size (the grid's own widths stay as they are).
+  void SetFillWidth(bool Fill);
+
  protected:
   void resizeEvent(QResizeEvent* Event) override;
 
@@ -42,8 +55,14 @@ class GridView : public QTableView {
   void SelectionToGrid();
   void WidthsToGrid();
 
+  // The widths the view gives the data columns (hidden ones 0).
+  std::vector<int> ShownWidths() const;
+  void ApplyColumnWidths();
+
   UiSeam::GridModel FGrid;
   GridTableModel* FTableModel;  // owned as a child object
+  bool FHideEmptyColumns = false;
+  bool FFillWidth = false;
 };
 
 }  // namespace UiWidgets
