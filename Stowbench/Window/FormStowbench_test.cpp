@@ -60,7 +60,7 @@ TEST_F(FormStowbenchTest, TheFormHasItsButtonsAndViewMenu) {
 }
 
 TEST_F(FormStowbenchTest, OpeningADatabaseShowsWhatTheControllerRead) {
-  MakeDatabaseWithIndexes();
+  MakeDatabaseWithIndexes(40000);
   auto Holder = HoldRecordLock(3);
   OpenThroughDialog();
 

@@ -39,11 +39,13 @@ class FormStowbenchTest : public SharevaultTesting::SharevaultTest {
   }
 
   // A database of objects in three block sizes, two of them deleted, with two supplementary
-  // index files: 40000 keys in .VX0, and keys holding ":" and zero bytes in .VX1.
-  void MakeDatabaseWithIndexes() {
+  // index files: Keys keys in .VX0 (more than a 16-bit count holds takes 40000), and keys
+  // holding ":" and zero bytes in .VX1.
+  void MakeDatabaseWithIndexes(int KeyCount = 40) {
     StowbenchFixture::MakeDatabase(Base(), {10, 50, 200, 20, 80, 250}, {1, 4});
     StowbenchFixture::TIndexKeys Keys;
-    for (int I = 0; I < 40000; ++I) Keys.emplace_back("k" + std::to_string(100000 + I), 1 + I % 6);
+    for (int I = 0; I < KeyCount; ++I)
+      Keys.emplace_back("k" + std::to_string(100000 + I), 1 + I % 6);
     StowbenchFixture::WriteIndexFile(Base(), ".VX0", Keys);
     StowbenchFixture::WriteIndexFile(Base(), ".VX1", {{"a:b", 1}, {std::string("Z\0Y\0", 4), 4}});
   }
