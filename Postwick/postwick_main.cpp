@@ -13,6 +13,7 @@
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "Postwick/SendJobs.h"
+#include "ProgramOptions/ProgramOptions.h"
 #include "Sharevault/EmailJobRecords.h"
 #include "Sharevault/EngineConfig.h"
 #include "Sharevault/SharevaultUnit.h"
@@ -25,10 +26,13 @@ constexpr int LowestDataVersion = 18000;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: Postwick DATABASE\n");
-    return Postwick::CannotOpen;
-  }
+  CLI::App App{"Sends the pending e-mail jobs of one database and ends.", "Postwick"};
+  std::string Database;
+  App.add_option("DATABASE", Database, "the database's data file")->required();
+  App.footer(
+      "A field key other than the default comes through the environment (KV_EMAIL_FIELD_KEY), "
+      "a certificate authority through POSTWICK_CA_FILE. Exit code 0 when every job was sent.");
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, Postwick::CannotOpen)) return *Code;
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
   Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
     Sharevault::EngineConfig().EmailFieldKey = Key;
   }
   const char* CaFile = std::getenv("POSTWICK_CA_FILE");
-  const int Code = Postwick::SendPendingJobs(argv[1], CaFile != nullptr ? CaFile : "");
+  const int Code = Postwick::SendPendingJobs(Database, CaFile != nullptr ? CaFile : "");
   Keepsake::KeepsakeShutDown();
   return Code;
 }

@@ -16,8 +16,11 @@
 // RELAYHOST_DEFAULT_PERSONALITY, never from the command line, which every user of the machine
 // can read.
 //
+// The command line is read with CLI11; "--help" asks for the usage (every option with its
+// help text).
+//
 // A value object; parsing is thread-safe. ParseHostCommandLine raises EHostUsage with one line
-// saying what is wrong.
+// saying what is wrong, and EHostHelp with the usage when it was asked for.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +31,12 @@
 namespace Relayhost {
 
 class EHostUsage : public Platform::Exception {
+ public:
+  using Platform::Exception::Exception;
+};
+
+// The usage, asked for with --help: its message is the text to print.
+class EHostHelp : public Platform::Exception {
  public:
   using Platform::Exception::Exception;
 };

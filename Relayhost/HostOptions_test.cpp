@@ -112,4 +112,24 @@ TEST(HostOptions, RefusesWhatItCannotUseWithOneLine) {
   for (const auto& Case : Cases) EXPECT_EQ(UsageOf(Case.Args), Case.Usage);
 }
 
+TEST(HostOptions, HelpGivesTheUsageWithEveryOption) {
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--help"}, {"--serve", "/a", "-h"}}) {
+    try {
+      ParseHostCommandLine(Args);
+      ADD_FAILURE() << "no usage";
+    } catch (const Relayhost::EHostHelp& E) {
+      const std::string Usage = E.Message();
+      EXPECT_NE(Usage.find("Usage: relayhost [OPTIONS]"), std::string::npos) << Usage;
+      for (const char* Option :
+           {"--serve", "--tcp-port", "--http-port", "--http-path", "--default-personality-file",
+            "--tls-cert", "--tls-key", "--vsa", "--timer-ms", "--bind", "--log",
+            "--max-handshakes-per-minute", "--frame-idle-ms", "--handshake-ms",
+            "--fresh-session-ms", "--max-unadmitted", "--max-unadmitted-per-address",
+            "--test-fixed-key", "--refuse-anonymous"})
+        EXPECT_NE(Usage.find(Option), std::string::npos) << Option;
+    }
+  }
+}
+
 }  // namespace

@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> Args(argv + 1, argv + argc);
     Setup = Relayhost::ResolveHostSetup(Relayhost::ParseHostCommandLine(Args),
                                         Platform::UnicodeToUtf8(Platform::ProgramPath()));
+  } catch (const Relayhost::EHostHelp& E) {
+    std::fputs(E.Message().c_str(), stdout);
+    return 0;
   } catch (const Relayhost::EHostUsage& E) {
     return Fail(2, E.Message());
   }

@@ -12,7 +12,8 @@
 # scripts/test checks that no other unit includes or links it.
 #
 # kv_program(<Name> SOURCES <files>... [LINKS <targets>...]) builds a program into the one
-# bin/ folder of the build tree, so that programs find each other beside the running one.
+# bin/ folder of the build tree, so that programs find each other beside the running one, and
+# tests that it answers --help with its usage (kv_usage_test).
 
 function(kv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
@@ -85,4 +86,11 @@ function(kv_program name)
     target_link_libraries(${name} PRIVATE Qt6::Widgets)
   endif()
   kv_warnings(${name})
+  kv_usage_test(${name})
+endfunction()
+
+# kv_usage_test(<program>): a test that the program answers --help with its usage.
+function(kv_usage_test name)
+  add_test(NAME ProgramUsage.${name} COMMAND ${name} --help)
+  set_tests_properties(ProgramUsage.${name} PROPERTIES PASS_REGULAR_EXPRESSION "Usage: ${name} ")
 endfunction()

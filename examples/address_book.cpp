@@ -45,6 +45,7 @@
 #include "Keepsake/KeepsakeUnit.h"
 #include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsUnit.h"
 #include "Platform/Exception.h"
+#include "ProgramOptions/ProgramOptions.h"
 #include "Sharevault/SharevaultUnit.h"
 
 namespace {
@@ -88,44 +89,48 @@ struct TOptions {
 };
 
 [[noreturn]] void Usage(const std::string& Why) {
-  std::cerr << "address_book: " << Why << "\n"
-            << "usage: address_book [--db PATH] [--server HOST:PORT | --http URL]"
-               " [--personality-file F] [--admin NAME] [--user NAME] COMMAND [ARGS]\n"
-               "commands: init | add FAMILY GIVEN LINE SUBURB POSTCODE STATE [PHONE] |"
-               " addresses TYPED [SUBURB] | names FAMILY [GIVEN] | phone NUMBER | people\n";
+  std::cerr << "address_book: " << Why << "\nRun with --help for the usage.\n";
   std::exit(2);
 }
 
+// The options; the command and its arguments are what follows them. Ends the program after
+// --help (0) or a mistake (2).
 TOptions ParseOptions(int argc, char** argv) {
   TOptions Options;
-  for (int I = 1; I < argc; ++I) {
-    const std::string Arg = argv[I];
-    auto Value = [&]() -> std::string {
-      if (I + 1 >= argc) Usage(Arg + " needs a value");
-      return argv[++I];
-    };
-    if (Arg == "--db") {
-      Options.Db = Value();
-    } else if (Arg == "--server") {
-      Options.Server = Value();
-    } else if (Arg == "--http") {
-      Options.Http = Value();
-    } else if (Arg == "--personality-file") {
-      Options.PersonalityFile = Value();
-    } else if (Arg == "--admin") {
-      Options.Admin = Value();
-    } else if (Arg == "--user") {
-      Options.User = Value();
-    } else if (Arg.rfind("--", 0) == 0) {
-      Usage("unknown option " + Arg);
-    } else {
-      Options.Command.assign(argv + I, argv + argc);
-      break;
-    }
-  }
-  if (Options.Db.empty()) Usage("--db is needed");
+  CLI::App App{
+      "A command-line address book on the business layer's address database: people with "
+      "their addresses, found by typed prefixes of an address, by name and by phone number, "
+      "kept on local files or behind relayhost.",
+      "address_book"};
+  App.add_option("--db", Options.Db,
+                 "the database: a base name on local files (made when missing), or the name the "
+                 "server knows it by with --server or --http")
+      ->required();
+  CLI::Option* Server = App.add_option(
+      "--server", Options.Server, "open the database through relayhost's TCP front (HOST:PORT)");
+  CLI::Option* Http =
+      App.add_option("--http", Options.Http, "open it through relayhost's HTTP gateway at URL");
+  Server->excludes(Http);
+  App.add_option("--personality-file", Options.PersonalityFile,
+                 "the client's personality for the server (the first line of the file)");
+  App.add_option("--admin", Options.Admin,
+                 "the default administrator the database makes when it has no such user");
+  App.add_option("--user", Options.User, "the user to log on as (default: the administrator)");
+  // The command and its arguments: everything from the first word that is no option on.
+  App.prefix_command();
+  App.footer(
+      "Commands:\n"
+      "  init\n"
+      "  add FAMILY GIVEN \"ADDRESS LINE\" SUBURB POSTCODE STATE [PHONE]\n"
+      "  addresses \"TYPED ADDRESS\" [SUBURB]\n"
+      "  names FAMILY [GIVEN]\n"
+      "  phone NUMBER\n"
+      "  people\n\n"
+      "The password of the user logging on (also the administrator's first password) is read "
+      "from the environment variable ADDRESS_BOOK_PASSWORD, never from the command line.");
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) std::exit(*Code);
+  Options.Command = App.remaining();
   if (Options.Command.empty()) Usage("a command is needed");
-  if (!Options.Server.empty() && !Options.Http.empty()) Usage("--server or --http, not both");
   return Options;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Keepsake/ClassRegister.h"
@@ -17,6 +18,7 @@
 #include "Keepsake/TKVObjectFile.h"
 #include "Keepsake/TKVPersistFileObject.h"
 #include "Platform/Exception.h"
+#include "ProgramOptions/ProgramOptions.h"
 
 namespace {
 
@@ -142,12 +144,19 @@ int Run(const UnicodeString& FileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CLI::App App{
+      "Stores a few contacts, each with an address, into an object file, reopens the file and "
+      "prints what it reads back.",
+      "keepsake_demo"};
+  std::string File = "contacts.kvo";
+  App.add_option("FILE", File, "the object file to write (made anew)")->capture_default_str();
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   Keepsake::KeepsakeStartUp();
   Keepsake::RegPersistentClasses({&TContact::StaticClass(), &TAddress::StaticClass()});
   int Result = 1;
   try {
     Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
-    Result = Run(Platform::Utf8ToUnicode(argc > 1 ? argv[1] : "contacts.kvo"));
+    Result = Run(Platform::Utf8ToUnicode(File));
   } catch (const Platform::Exception& E) {
     std::cerr << "keepsake_demo: " << E.what() << '\n';
   }

@@ -25,6 +25,7 @@
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "Platform/Exception.h"
+#include "ProgramOptions/ProgramOptions.h"
 #include "Sharevault/SharevaultUnit.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
@@ -150,9 +151,20 @@ int RunClient(int Port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool Create = argc == 3 && std::string(argv[1]) == "--create";
-  if (argc != 2 && !Create) {
-    std::cerr << "usage: remote_demo --create DB | remote_demo PORT\n";
+  CLI::App App{
+      "The remote road: saves contacts through the relayhost server at 127.0.0.1:PORT and reads "
+      "them back in a second session; or, with --create, makes the database to serve.",
+      "remote_demo"};
+  std::string CreateDb;
+  int Port = 0;
+  CLI::Option* Create =
+      App.add_option("--create", CreateDb, "make the database DB (base name, no extension)");
+  CLI::Option* PortGiven = App.add_option("PORT", Port, "the server's TCP port on 127.0.0.1")
+                               ->check(CLI::Range(1, 65535));
+  Create->excludes(PortGiven);
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
+  if (!*Create && !*PortGiven) {
+    std::cerr << "remote_demo: give --create DB or PORT\nRun with --help for the usage.\n";
     return 2;
   }
   Keepsake::KeepsakeStartUp();
@@ -162,12 +174,12 @@ int main(int argc, char** argv) {
   int Result = 1;
   try {
     Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
-    if (Create) {
+    if (*Create) {
       Sharevault::TKVMultiUserDBObjectFile Db;
-      Db.Open(AnsiString(argv[2]), Sharevault::DbCreate);
+      Db.Open(AnsiString(CreateDb), Sharevault::DbCreate);
       Result = 0;
     } else {
-      Result = RunClient(std::stoi(argv[1]));
+      Result = RunClient(Port);
     }
   } catch (const std::exception& E) {
     std::cerr << "remote_demo: " << E.what() << '\n';

@@ -25,6 +25,7 @@
 #include "Platform/Process.h"
 #include "Platform/ProgramPath.h"
 #include "Platform/SpawnedProcess.h"
+#include "ProgramOptions/ProgramOptions.h"
 #include "Sharevault/SharevaultUnit.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
@@ -193,11 +194,15 @@ int RunFirst(const std::string& DbName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool IsSecond = argc > 2 && std::string(argv[1]) == "--second";
-  if (argc < 2 || (argc > 2 && !IsSecond)) {
-    std::cerr << "usage: sharevault_demo DB\n";
-    return 2;
-  }
+  CLI::App App{
+      "Two processes share one multi-user database: the first creates DB and saves contacts, "
+      "then starts the second, which saves its own contact and changes one of the first's.",
+      "sharevault_demo"};
+  std::string Db;
+  bool IsSecond = false;
+  App.add_option("DB", Db, "the database's base name (no extension)")->required();
+  App.add_flag("--second", IsSecond, "run as the second process (the first starts it)");
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   Me = std::string(IsSecond ? "second" : "first") + " [" +
        std::to_string(Platform::GetCurrentProcessId()) + "]";
   Keepsake::KeepsakeStartUp();
@@ -206,7 +211,7 @@ int main(int argc, char** argv) {
   int Result = 1;
   try {
     Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
-    Result = IsSecond ? RunSecond(argv[2]) : RunFirst(argv[1]);
+    Result = IsSecond ? RunSecond(Db) : RunFirst(Db);
   } catch (const Platform::Exception& E) {
     std::cerr << "sharevault_demo: " << E.what() << '\n';
   }

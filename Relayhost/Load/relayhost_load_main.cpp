@@ -20,6 +20,7 @@
 
 #include "Farvault/TKVMultiUserDBRemote.h"
 #include "Keepsake/KeepsakeUnit.h"
+#include "ProgramOptions/ProgramOptions.h"
 #include "Relayhost/Load/LoadCheck.h"
 #include "Relayhost/Load/LoadRecord.h"
 #include "Relayhost/Load/LoadSetting.h"
@@ -28,13 +29,6 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: relayhost_load prepare DIR | client PORT DBNAME OWNER COUNT | "
-               "local DB OWNER COUNT | check DB COUNT OWNER...\n");
-  return 2;
-}
-
 int Report(const std::string& Owner, const Relayload::TLoadRunResult& Result) {
   for (const std::string& Fault : Result.Faults) std::fprintf(stderr, "%s\n", Fault.c_str());
   if (!Result.Faults.empty()) return 1;
@@ -42,49 +36,89 @@ int Report(const std::string& Owner, const Relayload::TLoadRunResult& Result) {
   return 0;
 }
 
-int Run(const std::vector<std::string>& Args) {
-  if (Args.size() == 2 && Args[0] == "prepare") {
-    Relayload::PrepareLoadSetting(Args[1]);
+// The command line: one of four commands with its arguments.
+struct TCommandLine {
+  CLI::App App{
+      "One process of a load over relayhost: the setting, a run over TCP or on the "
+      "files, or the check once every run is done.",
+      "relayhost_load"};
+  std::string Dir;
+  int Port = 0;
+  std::string DbName;
+  std::string Owner;
+  int Count = 0;
+  std::vector<std::string> Owners;
+  CLI::App* Prepare;
+  CLI::App* Client;
+  CLI::App* Local;
+  CLI::App* Check;
+
+  TCommandLine() {
+    App.require_subcommand(1);
+    App.footer(
+        "A run prints \"OWNER: S saves, R reads\" on success. Exit codes: 0 done, 1 faults "
+        "(printed on standard error), 2 usage, 3 the database could not be opened.");
+    Prepare = App.add_subcommand("prepare", "make the setting (databases, access rights) in DIR");
+    Prepare->add_option("DIR", Dir, "the folder")->required();
+    Client = App.add_subcommand(
+        "client",
+        "a run over TCP to 127.0.0.1:PORT asking for DBNAME; the personality comes from "
+        "RELAYHOST_LOAD_PERSONALITY (default LOADCLIENT01), never from the command line");
+    Client->add_option("PORT", Port, "the server's TCP port")
+        ->required()
+        ->check(CLI::Range(1, 65535));
+    Client->add_option("DBNAME", DbName, "the database's name on the server")->required();
+    Client->add_option("OWNER", Owner, "the name of this run's records")->required();
+    Client->add_option("COUNT", Count, "how many records the run saves")->required();
+    Local = App.add_subcommand("local", "a run on the database's files");
+    Local->add_option("DB", DbName, "the database's base name")->required();
+    Local->add_option("OWNER", Owner, "the name of this run's records")->required();
+    Local->add_option("COUNT", Count, "how many records the run saves")->required();
+    Check = App.add_subcommand("check", "check the database once every run is done");
+    Check->add_option("DB", DbName, "the database's base name")->required();
+    Check->add_option("COUNT", Count, "how many records each run saved")->required();
+    Check->add_option("OWNER", Owners, "the runs' owners")->required();
+  }
+};
+
+int Run(const TCommandLine& Line) {
+  if (Line.Prepare->parsed()) {
+    Relayload::PrepareLoadSetting(Line.Dir);
     return 0;
   }
-  if (Args.size() == 5 && Args[0] == "client") {
+  if (Line.Client->parsed()) {
     const char* Personality = std::getenv("RELAYHOST_LOAD_PERSONALITY");
     auto Db = Relayload::OpenLoadClient(
-        std::stoi(Args[1]), Args[2],
-        Personality != nullptr ? Personality : Relayload::LoadPersonality);
+        Line.Port, Line.DbName, Personality != nullptr ? Personality : Relayload::LoadPersonality);
     if (!Db->Opened()) {
-      std::fprintf(stderr, "%s: the server refused the database\n", Args[3].c_str());
+      std::fprintf(stderr, "%s: the server refused the database\n", Line.Owner.c_str());
       return 3;
     }
-    return Report(Args[3], Relayload::RunLoad(*Db, Args[3], std::stoi(Args[4])));
+    return Report(Line.Owner, Relayload::RunLoad(*Db, Line.Owner, Line.Count));
   }
-  if (Args.size() == 4 && Args[0] == "local") {
+  if (Line.Local->parsed()) {
     Sharevault::TKVMultiUserDBObjectFile Db;
-    Db.Open(Bytewell::AnsiString(Args[1].c_str()), Sharevault::DbOpenReadWrite);
-    return Report(Args[2], Relayload::RunLoad(Db, Args[2], std::stoi(Args[3])));
+    Db.Open(Bytewell::AnsiString(Line.DbName.c_str()), Sharevault::DbOpenReadWrite);
+    return Report(Line.Owner, Relayload::RunLoad(Db, Line.Owner, Line.Count));
   }
-  if (Args.size() >= 4 && Args[0] == "check") {
-    const Relayload::TLoadCheckReport Check = Relayload::CheckLoad(
-        Args[1], std::vector<std::string>(Args.begin() + 3, Args.end()), std::stoi(Args[2]));
-    std::fputs(Check.Text().c_str(), Check.Sound() ? stdout : stderr);
-    return Check.Sound() ? 0 : 1;
-  }
-  return Usage();
+  const Relayload::TLoadCheckReport Check =
+      Relayload::CheckLoad(Line.DbName, Line.Owners, Line.Count);
+  std::fputs(Check.Text().c_str(), Check.Sound() ? stdout : stderr);
+  return Check.Sound() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> Args(argv + 1, argv + argc);
+  TCommandLine Line;
+  if (auto Code = ProgramOptions::Parse(Line.App, argc, argv, 2)) return *Code;
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
   Farvault::FarvaultStartUp();
   Relayload::RegisterLoadClasses();
   int Code = 3;
   try {
-    Code = Run(Args);
-  } catch (const std::invalid_argument&) {
-    Code = Usage();
+    Code = Run(Line);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "relayhost_load: %s\n", E.what());
   }

@@ -13,6 +13,7 @@
 
 #include "Platform/FileServices.h"
 #include "Platform/TFileStream.h"
+#include "ProgramOptions/ProgramOptions.h"
 #include "Stowbench/Fixture/StowbenchFixture.h"
 
 namespace {
@@ -58,12 +59,16 @@ void MakeStock(const std::string& Folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: stowbench_fixture FOLDER\n");
-    return 2;
-  }
+  CLI::App App{
+      "Makes a database for the maintenance program to open, with the engine: FOLDER/Stock.VDB "
+      "and its files, and beside it FOLDER/StockDamaged.VDB, a copy with a damaged data file. An "
+      "existing Stock database in FOLDER is left as it is.",
+      "stowbench_fixture"};
+  std::string Folder;
+  App.add_option("FOLDER", Folder, "the folder to make the databases in (made when missing)")
+      ->required();
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   try {
-    const std::string Folder = argv[1];
     Platform::ForceDirectories(Platform::Utf8ToUnicode(Folder));
     if (Platform::FileExists(Platform::Utf8ToUnicode(Folder + "/Stock.VDB"))) return 0;
     StowbenchFixture::StartFixtureUnits();

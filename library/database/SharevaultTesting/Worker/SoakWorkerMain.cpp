@@ -4,8 +4,41 @@
 #include <string>
 #include <vector>
 
+#include "ProgramOptions/ProgramOptions.h"
 #include "SharevaultTesting/SoakWorker.h"
 
 int main(int argc, char** argv) {
-  return SharevaultTesting::SoakWorkerMain(std::vector<std::string>(argv + 1, argv + argc));
+  CLI::App App{
+      "One process of the engine's reliability harness: one command on the harness's "
+      "database in DIR. The kill point comes from KV_KILL_AT.",
+      "sharevault_soak"};
+  App.require_subcommand(1);
+  App.footer(
+      "Exit codes: 0 done, 1 faults found (printed), 2 usage, 3 an exception no step "
+      "expected (printed).");
+  struct TCommand {
+    const char* Name;
+    const char* Help;
+  };
+  const TCommand Commands[] = {
+      {"create", "DIR [HOT]: a new database with HOT shared objects (default 4)"},
+      {"run", "DIR [ID [SAVES [SEED]]]: SAVES random steps as writer ID"},
+      {"tour", "DIR [ID]: one step of each kind, in a fixed order"},
+      {"release", "DIR [ID]: the records a dead writer left locked, released"},
+      {"rebuild", "DIR: the indexes rebuilt, then an open that rebuilds them"},
+      {"check", "DIR [afterkill]: the file-set checker"},
+      {"verify", "DIR [afterkill]: the checker, then every journalled object read"},
+      {"probe", "DIR: a database that may be damaged, opened and read"},
+  };
+  std::string Dir;
+  std::vector<std::string> Rest;
+  for (const TCommand& Command : Commands) {
+    CLI::App* Sub = App.add_subcommand(Command.Name, Command.Help);
+    Sub->add_option("DIR", Dir, "the harness's folder")->required();
+    Sub->add_option("ARGS", Rest, "the command's further arguments");
+  }
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
+  std::vector<std::string> Args = {App.get_subcommands().front()->get_name(), Dir};
+  Args.insert(Args.end(), Rest.begin(), Rest.end());
+  return SharevaultTesting::SoakWorkerMain(Args);
 }

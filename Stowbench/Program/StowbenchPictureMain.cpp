@@ -1,0 +1,68 @@
+// stowbench_picture: a picture of the maintenance program's main window with a database open,
+// for a machine without a display. The window runs on Qt's offscreen platform (unless another
+// is asked for), as it would first start: at the size its first start gives it, or at the size
+// asked for; the database is opened through its "Open New Db" button.
+
+#include <QApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "Platform/FileServices.h"
+#include "ProgramOptions/ProgramOptions.h"
+#include "Stowbench/Window/TFormStowbench.h"
+#include "UiSeam/UiServices.h"
+#include "UiWidgets/QtText.h"
+
+int main(int argc, char** argv) {
+  CLI::App App{"Saves a picture of the maintenance program's main window with a database open.",
+               "stowbench_picture"};
+  std::string Database;
+  std::string Picture;
+  int Width = 0;
+  int Height = 0;
+  App.add_option("DATABASE", Database, "the database's data file (.VDB)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  App.add_option("PICTURE", Picture, "the PNG file to write")->required();
+  App.add_option("--width", Width, "the window's width (default: its first start's)")
+      ->check(CLI::Range(200, 10000));
+  App.add_option("--height", Height, "the window's height (default: its first start's)")
+      ->check(CLI::Range(150, 10000));
+  if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
+
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform's notes (no runtime folder, no window manager) are no news here.
+  qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+    if (Type == QtCriticalMsg || Type == QtFatalMsg)
+      std::fprintf(stderr, "stowbench_picture: %s\n", Text.toLocal8Bit().constData());
+  });
+  QApplication Application(argc, argv);
+  // The dialogs answer as a script says: the open dialog with the database; the settings are
+  // those of a first start.
+  UiSeam::THeadlessUi Ui = UiSeam::InstallHeadlessUi();
+  int Result = 0;
+  {
+    StowbenchWindow::TFormStowbench Form;
+    Form.show();
+    if (Width > 0 || Height > 0)
+      Form.resize(Width > 0 ? Width : Form.width(), Height > 0 ? Height : Form.height());
+    Ui.Files->Answer(Platform::Utf8ToUnicode(Database));
+    Form.BtnOpenDb->click();
+    QApplication::processEvents();
+    for (const Platform::UnicodeString& Text : Ui.Messages->Texts())
+      std::fprintf(stderr, "stowbench_picture: %s\n", Platform::UnicodeToUtf8(Text).c_str());
+    if (!Ui.Messages->Texts().empty()) {
+      Result = 1;
+    } else if (!Form.grab().save(QString::fromStdString(Picture), "PNG")) {
+      std::fprintf(stderr, "stowbench_picture: cannot write %s\n", Picture.c_str());
+      Result = 1;
+    } else {
+      std::printf("%s (%d x %d)\n", Picture.c_str(), Form.width(), Form.height());
+    }
+  }
+  UiSeam::ReplaceUi(std::make_unique<UiSeam::UiServices>());
+  return Result;
+}
