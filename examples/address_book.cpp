@@ -93,6 +93,16 @@ struct TOptions {
   std::exit(2);
 }
 
+// The usage line names the command that follows the options.
+class TCommandUsage : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* App, std::string Name) const override {
+    const std::string Usage = CLI::Formatter::make_usage(App, std::move(Name));
+    const std::size_t End = Usage.find_last_not_of('\n') + 1;
+    return Usage.substr(0, End) + " COMMAND [ARGS...]" + Usage.substr(End);
+  }
+};
+
 // The options; the command and its arguments are what follows them. Ends the program after
 // --help (0) or a mistake (2).
 TOptions ParseOptions(int argc, char** argv) {
@@ -118,6 +128,7 @@ TOptions ParseOptions(int argc, char** argv) {
   App.add_option("--user", Options.User, "the user to log on as (default: the administrator)");
   // The command and its arguments: everything from the first word that is no option on.
   App.prefix_command();
+  App.formatter(std::make_shared<TCommandUsage>());
   App.footer(
       "Commands:\n"
       "  init\n"
