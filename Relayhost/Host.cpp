@@ -1,5 +1,6 @@
 #include "Relayhost/Host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -126,10 +127,15 @@ void THost::Start() {
   }
   if (FSetup.Options.HttpPort >= 0) {
     const THostOptions& O = FSetup.Options;
+    THttpLimits Limits;
+    Limits.HeadMs = O.HttpHeadMs;
+    Limits.BodyMs = O.HttpBodyMs;
+    Limits.MaxConnectionsPerAddress = O.HttpConnectionsPerAddress;
+    Limits.Workers = O.HttpWorkers;
+    Limits.BodyBudget = std::max(O.HttpBodyBudget, Limits.MaxBody);
     FHttp = std::make_unique<THttpFront>(
-        *this,
-        THttpFrontSetup{O.Bind, O.HttpPort, O.HttpPath, O.TlsCertFile, O.TlsKeyFile, O.HttpIdleMs,
-                        O.FreshSessionMs});
+        *this, THttpFrontSetup{O.Bind, O.HttpPort, O.HttpPath, O.TlsCertFile, O.TlsKeyFile,
+                               O.HttpIdleMs, O.FreshSessionMs, Limits});
     FHttp->Start();
     FLog.Line(std::string("gateway on ") + (O.TlsCertFile.empty() ? "http" : "https") + "://" +
               O.Bind + ":" + std::to_string(FHttp->Port()) + O.HttpPath);

@@ -104,6 +104,21 @@ std::vector<TValued> ValuedOptions(THostOptions& O) {
        [&](const std::string& N, const std::string& V) {
          O.MaxUnadmittedPerAddress = WholeNumber(N, V, 1, 4096);
        }},
+      {"--http-head-ms", "N",
+       "how long an HTTP request's head may take from its first byte, in ms (default 10000)",
+       [&](const std::string& N, const std::string& V) {
+         O.HttpHeadMs = WholeNumber(N, V, 1, 600000);
+       }},
+      {"--http-body-ms", "N",
+       "how long an HTTP request's body may take from the head's end, in ms (default 120000)",
+       [&](const std::string& N, const std::string& V) {
+         O.HttpBodyMs = WholeNumber(N, V, 1, 3600000);
+       }},
+      {"--http-connections-per-address", "N",
+       "HTTP connections one address may hold at once (default 32)",
+       [&](const std::string& N, const std::string& V) {
+         O.HttpConnectionsPerAddress = WholeNumber(N, V, 1, 4096);
+       }},
   };
 }
 

@@ -7,6 +7,7 @@
 //             [--max-handshakes-per-minute N] [--frame-idle-ms N]
 //             [--handshake-ms N] [--fresh-session-ms N]
 //             [--max-unadmitted N] [--max-unadmitted-per-address N]
+//             [--http-head-ms N] [--http-body-ms N] [--http-connections-per-address N]
 //             [--tls-cert FILE --tls-key FILE]
 //
 // A value follows its option as the next argument or after "=". Ports: 0 asks the system for
@@ -22,6 +23,7 @@
 // A value object; parsing is thread-safe. ParseHostCommandLine raises EHostUsage with one line
 // saying what is wrong, and EHostHelp with the usage when it was asked for.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +68,11 @@ struct THostOptions {
   // this many from one address. They never take an admitted client's place.
   int MaxUnadmitted = 256;
   int MaxUnadmittedPerAddress = 8;
+  // The HTTP gateway: how long a request's head and its body may take to come, and how many
+  // connections one address may hold.
+  int HttpHeadMs = 10000;
+  int HttpBodyMs = 120000;
+  int HttpConnectionsPerAddress = 32;
 
   // Set only by the tests in process, never from the command line.
   // The length of one wait period for a reply, and the longest wait for one reply.
@@ -73,6 +80,9 @@ struct THostOptions {
   int MaxWaitMs = 300000;
   // How long an HTTP session may stay idle.
   std::int64_t HttpIdleMs = 30 * 60 * 1000;
+  // The gateway's workers and its budget for large bodies in flight together.
+  int HttpWorkers = 8;
+  std::size_t HttpBodyBudget = 96u * 1024u * 1024u;
 };
 
 // Args are the arguments without the program name.

@@ -43,6 +43,11 @@ TEST(HostOptions, ReadsEveryOptionInBothSpellings) {
                                                           "32",
                                                           "--max-unadmitted-per-address",
                                                           "2",
+                                                          "--http-head-ms",
+                                                          "700",
+                                                          "--http-body-ms=900",
+                                                          "--http-connections-per-address",
+                                                          "3",
                                                           "--http-path",
                                                           "/gw"});
   EXPECT_EQ(O.ServedFolders, (std::vector<std::string>{"/a", "/b", "/c"}));
@@ -61,6 +66,9 @@ TEST(HostOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(O.FreshSessionMs, 4000);
   EXPECT_EQ(O.MaxUnadmitted, 32);
   EXPECT_EQ(O.MaxUnadmittedPerAddress, 2);
+  EXPECT_EQ(O.HttpHeadMs, 700);
+  EXPECT_EQ(O.HttpBodyMs, 900);
+  EXPECT_EQ(O.HttpConnectionsPerAddress, 3);
   EXPECT_EQ(O.HttpPath, "/gw");
 }
 
@@ -75,6 +83,9 @@ TEST(HostOptions, DefaultsAreTheServersOwn) {
   EXPECT_EQ(O.FreshSessionMs, 30000);
   EXPECT_EQ(O.MaxUnadmitted, 256);
   EXPECT_EQ(O.MaxUnadmittedPerAddress, 8);
+  EXPECT_EQ(O.HttpHeadMs, 10000);
+  EXPECT_EQ(O.HttpBodyMs, 120000);
+  EXPECT_EQ(O.HttpConnectionsPerAddress, 32);
   EXPECT_FALSE(O.TestFixedKey);
   EXPECT_FALSE(O.RefuseAnonymous);
   EXPECT_EQ(O.VsaFile, "");

@@ -12,12 +12,16 @@
 // The default personality is HOSTDEFAULT9. CLIENTS is stored as "Clients.VDB", so it is found
 // only by a match without regard to case.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -160,6 +164,26 @@ class HostTest : public ::testing::Test {
   int Port = 0;
   int HttpPort = 0;
 };
+
+// The resident memory of process Pid, in KiB (VmRSS); 0 when it cannot be read.
+inline long ResidentKiB(int Pid) {
+  std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmRSS:", 0) == 0) return std::stol(Line.substr(6));
+  return 0;
+}
+
+// The most resident memory Pid shows while it is watched for Ms milliseconds.
+inline long PeakResidentKiB(int Pid, int Ms) {
+  long Peak = 0;
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (std::chrono::steady_clock::now() < End) {
+    Peak = std::max(Peak, ResidentKiB(Pid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return Peak;
+}
 
 // The setting with this test process as a remote database's client as well: the client's units
 // started, its log (in the user's data folder) inside the test's folder, and the engine's retries

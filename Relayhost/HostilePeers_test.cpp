@@ -3,7 +3,6 @@
 // costs the server in memory and in places for well-behaved clients.
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "Relayhost/HostLimits.h"
@@ -24,25 +23,8 @@ bool Contains(const std::string& Text, const std::string& Part) {
   return Text.find(Part) != std::string::npos;
 }
 
-// The resident memory of process Pid, in KiB (VmRSS); 0 when it cannot be read.
-long ResidentKiB(int Pid) {
-  std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("VmRSS:", 0) == 0) return std::stol(Line.substr(6));
-  return 0;
-}
-
-// The most resident memory Pid shows while it is watched for Ms milliseconds.
-long PeakResidentKiB(int Pid, int Ms) {
-  long Peak = 0;
-  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  while (std::chrono::steady_clock::now() < End) {
-    Peak = std::max(Peak, ResidentKiB(Pid));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return Peak;
-}
+using RelayhostTesting::PeakResidentKiB;
+using RelayhostTesting::ResidentKiB;
 
 TEST_F(HostilePeers, BeforeAHandshakeOnlyAFrameOfAHandshakesSizeIsTaken) {
   auto Program = StartProgram({"--frame-idle-ms", "30000"});
@@ -115,8 +97,7 @@ TEST_F(HostilePeers, ConnectionsWithoutAHandshakeNeverTakeAnAdmittedClientsPlace
   for (int I = 0; I < 8; ++I) Idle.push_back(std::make_unique<TWireClient>(Port, "127.0.0.2"));
   TWireClient Ninth(Port, "127.0.0.2");
   EXPECT_TRUE(Ninth.ClosedByServer());
-  EXPECT_TRUE(
-      Contains(LogText(), ": 8 connections without a handshake from its address already"))
+  EXPECT_TRUE(Contains(LogText(), ": 8 connections without a handshake from its address already"))
       << LogText();
   // Others, from other addresses, still come in, and trickling ones hold no place either.
   for (int I = 0; I < 8; ++I) {
@@ -168,8 +149,8 @@ TEST_F(HostilePeers, AtTheSessionCapBothFrontsRefuseWithUAndNeitherLocksOutTheOt
   RelayhostTesting::THttpWireClient HttpTooMany(HttpPort);
   EXPECT_EQ(HttpTooMany.Handshake("TESTCLIENT01", "clients.vdb", FreshStartKey()), "U");
   EXPECT_EQ(HttpTooMany.RefId, 0);
-  EXPECT_TRUE(
-      Contains(LogText(), ": 48 sessions served over HTTP already, the rest kept for the other front"))
+  EXPECT_TRUE(Contains(LogText(),
+                       ": 48 sessions served over HTTP already, the rest kept for the other front"))
       << LogText();
   // TCP clients still find their places, up to the cap of both fronts together.
   std::vector<std::unique_ptr<TWireClient>> Tcp;

@@ -3,14 +3,13 @@
 #include <bit>
 #include <string_view>
 
-#include <httplib.h>
-
 #include "KVHTTPConnection/HttpBody.h"
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/RandomBytes.h"
 #include "Relayhost/Host.h"
+#include "Relayhost/HttpServer.h"
 #include "Relayhost/ServedDatabases.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/TransactionFrame.h"
@@ -25,10 +24,6 @@ using Wirepact::TTransactionTypes;
 
 // A frame: "<", 4-byte body size, 3-byte code, body, ">".
 constexpr int FrameOverhead = 9;
-// 48 MiB: a whole frame of the protocol's largest body (32 MiB) in Base64 fits with room.
-constexpr std::size_t MaxRequestBytes = 48u * 1024u * 1024u;
-// Idle keep-alive connections are held this long; Stop waits for them at most as long.
-constexpr int KeepAliveSeconds = 2;
 
 // True when Frame is one whole frame: its size field names exactly the bytes between the head
 // and the end byte.
@@ -58,44 +53,27 @@ struct THttpFront::TGatewaySession {
 };
 
 THttpFront::THttpFront(THost& Host, THttpFrontSetup Setup) : FHost(Host), FSetup(std::move(Setup)) {
-  if (!FSetup.CertFile.empty() || !FSetup.KeyFile.empty()) {
-    auto Secure =
-        std::make_unique<httplib::SSLServer>(FSetup.CertFile.c_str(), FSetup.KeyFile.c_str());
-    if (!Secure->is_valid())
-      throw Platform::Exception("Cannot serve https: certificate " + FSetup.CertFile + " or key " +
-                                FSetup.KeyFile + " not loaded");
-    FServer = std::move(Secure);
-  } else {
-    FServer = std::make_unique<httplib::Server>();
-  }
-  FServer->set_payload_max_length(MaxRequestBytes);
-  FServer->set_keep_alive_timeout(KeepAliveSeconds);
-  FServer->Post(FSetup.Path, [this](const httplib::Request& Request, httplib::Response& Response) {
-    const TPeer Peer{Request.remote_addr, Request.remote_port};
-    const AnsiString Reply = Answer(AnsiString(std::string_view(Request.body)), Peer);
-    Response.status = 200;
-    Response.set_content(std::string(Reply.View()), "text/plain");
-  });
-  FPort = FSetup.Port == 0
-              ? FServer->bind_to_any_port(FSetup.Address)
-              : (FServer->bind_to_port(FSetup.Address, FSetup.Port) ? FSetup.Port : -1);
-  if (FPort <= 0)
-    throw Platform::Exception("Cannot listen on " + FSetup.Address + ":" +
-                              std::to_string(FSetup.Port) + " for HTTP");
+  FServer = std::make_unique<THttpServer>(
+      THttpServerSetup{FSetup.Address, FSetup.Port, FSetup.Path, FSetup.CertFile, FSetup.KeyFile,
+                       FSetup.Limits},
+      [this](std::string& Body, const TPeer& Peer) {
+        AnsiString Request(std::string_view{Body});
+        std::string().swap(Body);
+        return Answer(Request, Peer).ToStdString();
+      },
+      [this](const std::string& Line) { FHost.Log().Line(Line); });
+  FPort = FServer->Port();
 }
 
 THttpFront::~THttpFront() { Stop(); }
 
-void THttpFront::Start() {
-  FThread = std::thread([this] { FServer->listen_after_bind(); });
-}
+void THttpFront::Start() { FServer->Start(); }
 
 void THttpFront::Stop() {
   if (FStopped) return;
   FStopped = true;
   FStopping = true;
-  FServer->stop();
-  if (FThread.joinable()) FThread.join();
+  FServer->Stop();
   std::map<int, std::shared_ptr<TGatewaySession>> All;
   {
     const std::lock_guard<std::mutex> Hold(FMutex);

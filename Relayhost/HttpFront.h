@@ -15,17 +15,19 @@
 //                for longer than the idle limit (30 minutes; 30 seconds for a session that has
 //                made no request since its handshake), is answered "Err".
 //
-// A body that holds no whole frame is answered "Err". Bodies above 48 MiB are refused by the
-// server (status 413) before they are read.
+// A body that holds no whole frame is answered "Err". What reaches the gateway has passed the
+// server's limits (HttpServer.h): bodies above 48 MiB, in whatever transfer coding, are refused
+// (status 413) before they are read, slow peers are closed at their deadlines, and the memory
+// of large bodies in flight together is bounded.
 //
 // The reference id is the session's only credential on the wire: it is random, expires when
 // idle, and handshakes are rate-limited per address by the host. Plain HTTP shows it (and the
 // scrambled bodies) to anyone on the path: serve the gateway behind https (a certificate and
 // key given to the front) wherever the network is not trusted.
 //
-// Threads: the HTTP server's worker threads answer requests at once; requests of one session
-// are answered one at a time. Start runs the server on a thread of its own; Stop (from any other
-// thread) stops it, waits for its threads and ends every session. The constructor raises
+// Threads: the HTTP server's workers answer requests at once; requests of one session are
+// answered one at a time. Start runs the server; Stop (from any other thread) stops it, waits
+// for its threads and ends every session. The constructor raises
 // Platform::Exception when the address or port cannot be had or the certificate not loaded.
 
 #include <atomic>
@@ -37,10 +39,7 @@
 #include <thread>
 
 #include "Bytewell/AnsiString.h"
-
-namespace httplib {
-class Server;
-}
+#include "Relayhost/HttpServer.h"
 
 namespace Relayhost {
 
@@ -60,6 +59,9 @@ struct THttpFrontSetup {
   // request since its handshake, only FreshLimitMs.
   std::int64_t IdleLimitMs = 30 * 60 * 1000;
   std::int64_t FreshLimitMs = 30 * 1000;
+  // What the server holds every peer to (HttpServer.h); the body cap is 48 MiB, room for a
+  // whole frame of the protocol's largest body (32 MiB) in Base64.
+  THttpLimits Limits;
 };
 
 class THttpFront {
@@ -90,9 +92,8 @@ class THttpFront {
 
   THost& FHost;
   THttpFrontSetup FSetup;
-  std::unique_ptr<httplib::Server> FServer;
+  std::unique_ptr<THttpServer> FServer;
   int FPort = 0;
-  std::thread FThread;
   std::mutex FMutex;  // guards FSessions
   std::map<int, std::shared_ptr<TGatewaySession>> FSessions;
   std::atomic<bool> FStopping{false};

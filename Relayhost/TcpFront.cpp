@@ -8,6 +8,7 @@
 
 #include "Relayhost/Host.h"
 #include "Relayhost/HostLimits.h"
+#include "Relayhost/Listen.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/TransactionFrame.h"
 #include "Wirepact/TransactionTypes.h"
@@ -267,19 +268,7 @@ class TTcpFront::TConnection {
 
 TTcpFront::TTcpFront(THost& Host, const std::string& Address, int Port)
     : FHost(Host), FListener(std::make_unique<TListener>()) {
-  asio::error_code Error;
-  const asio::ip::address Bound = asio::ip::make_address(Address, Error);
-  if (Error) throw Platform::Exception("Cannot listen on " + Address + ": not an address");
-  const tcp::endpoint Local(Bound, static_cast<unsigned short>(Port));
-  tcp::acceptor& Acceptor = FListener->Acceptor;
-  Acceptor.open(Local.protocol(), Error);
-  if (!Error) Acceptor.set_option(tcp::acceptor::reuse_address(true), Error);
-  if (!Error) Acceptor.bind(Local, Error);
-  if (!Error) Acceptor.listen(asio::socket_base::max_listen_connections, Error);
-  if (Error)
-    throw Platform::Exception("Cannot listen on " + Address + ":" + std::to_string(Port) + ": " +
-                              Error.message());
-  FPort = Acceptor.local_endpoint().port();
+  FPort = Listen(FListener->Acceptor, Address, Port);
 }
 
 TTcpFront::~TTcpFront() { Stop(); }

@@ -6,10 +6,10 @@
 // (before a handshake is accepted, against the handshake's far smaller one, HostLimits.h) and
 // the body's buffer grows with the bytes that arrive, never to the announced size ahead of
 // them; a frame that stalls half-read for FrameIdleMs, a head that does not start with "<", a
-// body not followed by ">", or a size over the cap closes the connection. A connection's first frame must be the handshake ("Sct"): anything else is
-// answered "Err" and the connection closed, as is every request after a refused handshake. A
-// later "Sct" on an admitted connection runs a new handshake, whose session replaces the old
-// one once the client has proved its start key.
+// body not followed by ">", or a size over the cap closes the connection. A connection's first
+// frame must be the handshake ("Sct"): anything else is answered "Err" and the connection closed,
+// as is every request after a refused handshake. A later "Sct" on an admitted connection runs a new
+// handshake, whose session replaces the old one once the client has proved its start key.
 //
 // Connections not yet admitted are kept apart: at most MaxUnadmitted at once and
 // MaxUnadmittedPerAddress from one address (one more is closed at once), each with HandshakeMs

@@ -1,0 +1,159 @@
+#include "Relayhost/HttpRequestReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Relayhost::THttpRequestReader;
+using TState = THttpRequestReader::TState;
+
+constexpr std::size_t Cap = 1000;
+
+// Feeds Bytes in pieces of Piece bytes (0: whole), as a connection would, until the request
+// ends or the reader takes no more; how many bytes it took.
+std::size_t FeedAll(THttpRequestReader& Reader, const std::string& Bytes, std::size_t Piece = 0) {
+  std::size_t At = 0;
+  while (At < Bytes.size() && Reader.State() != TState::Done && Reader.State() != TState::Failed) {
+    const std::size_t Size = Piece == 0 ? Bytes.size() - At : std::min(Piece, Bytes.size() - At);
+    const std::size_t Used = Reader.Feed(std::string_view(Bytes).substr(At, Size));
+    At += Used;
+    if (Used == 0) break;
+  }
+  return At;
+}
+
+TEST(HttpRequestReader, ReadsBodiesOfEveryFormInAnyPieces) {
+  const struct {
+    const char* What;
+    std::string Request;
+    std::string Body;
+  } Cases[] = {
+      {"length", "POST /gw HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+      {"no body", "POST /gw HTTP/1.1\r\n\r\n", ""},
+      {"bare line ends", "POST /gw HTTP/1.1\nContent-length:  3 \n\nabc", "abc"},
+      {"chunked, extensions and trailer",
+       "POST /gw HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=v\r\nhello\r\n"
+       "6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n",
+       "hello world"},
+      {"chunk sizes in both cases",
+       "POST /gw HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "A\r\n0123456789\r\na\r\nabcdefghij\r\n0\r\n\r\n",
+       "0123456789abcdefghij"},
+  };
+  for (const auto& Case : Cases) {
+    for (const std::size_t Piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+      THttpRequestReader Reader(Cap);
+      EXPECT_EQ(FeedAll(Reader, Case.Request, Piece), Case.Request.size()) << Case.What;
+      ASSERT_EQ(Reader.State(), TState::Done) << Case.What << " " << Piece;
+      EXPECT_EQ(Reader.Body(), Case.Body) << Case.What;
+      EXPECT_EQ(Reader.Head().Method, "POST");
+      EXPECT_EQ(Reader.Head().Target, "/gw");
+    }
+  }
+}
+
+TEST(HttpRequestReader, LeavesTheNextRequestsBytesUntaken) {
+  const std::string First = "POST /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nab";
+  const std::string Second = "POST /b HTTP/1.1\r\n\r\n";
+  THttpRequestReader Reader(Cap);
+  EXPECT_EQ(FeedAll(Reader, First + Second), First.size());
+  EXPECT_EQ(Reader.State(), TState::Done);
+  THttpRequestReader Next(Cap);
+  EXPECT_EQ(FeedAll(Next, Second), Second.size());
+  EXPECT_EQ(Next.Head().Target, "/b");
+}
+
+TEST(HttpRequestReader, TellsWhatTheConnectionAsks) {
+  const struct {
+    std::string Head;
+    bool KeepAlive;
+    bool Continue;
+  } Cases[] = {
+      {"POST / HTTP/1.1\r\n\r\n", true, false},
+      {"POST / HTTP/1.1\r\nConnection: Close\r\n\r\n", false, false},
+      {"POST / HTTP/1.0\r\n\r\n", false, false},
+      {"POST / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true, false},
+      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1\r\n\r\n", true, true},
+  };
+  for (const auto& Case : Cases) {
+    THttpRequestReader Reader(Cap);
+    FeedAll(Reader, Case.Head);
+    EXPECT_NE(Reader.State(), TState::Failed) << Case.Head;
+    EXPECT_EQ(Reader.Head().KeepAlive, Case.KeepAlive) << Case.Head;
+    EXPECT_EQ(Reader.Head().ExpectsContinue, Case.Continue) << Case.Head;
+  }
+}
+
+TEST(HttpRequestReader, RefusesWhatItCannotTakeBeforeReadingIt) {
+  const std::string Chunked = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* What;
+    std::string Taken;  // what the reader reads of the request
+    std::string Left;   // what it never reads: a refused body is not read
+    int Status;
+  } Cases[] = {
+      {"length over the cap", "POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "xxxx", 413},
+      {"huge length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "x", 400},
+      {"chunk over the cap", Chunked + "3E9\r\n", "xxxx", 413},
+      {"chunk size past 64 bits", Chunked + "FFFFFFFFFFFFFFFFFFFFFFFF\r\n", "xx", 413},
+      {"chunks adding up past the cap", Chunked + "1F4\r\n" + std::string(500, 'x') + "\r\n1F5\r\n",
+       "xx", 413},
+      {"content coding", "POST / HTTP/1.1\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\n",
+       "x", 415},
+      {"other transfer coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", "1",
+       501},
+      {"length and coding",
+       "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", "abc", 400},
+      {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", "abc",
+       400},
+      {"length not a number", "POST / HTTP/1.1\r\nContent-Length: 3a\r\n\r\n", "abc", 400},
+      {"folded header", "POST / HTTP/1.1\r\nA: b\r\n c\r\n\r\n", "", 400},
+      {"no colon", "POST / HTTP/1.1\r\nNoColon\r\n\r\n", "", 400},
+      {"request line", "POST /\r\n\r\n", "", 400},
+      {"version", "POST / HTTP/2.0\r\n\r\n", "", 505},
+      {"chunk size not hex", Chunked + "1G\r\n", "x", 400},
+      {"chunk not ended by a line end", Chunked + "1\r\nxy\r\n", "", 400},
+      {"head too long",
+       "POST / HTTP/1.1\r\nX: " + std::string(THttpRequestReader::MaxHeadBytes - 20, 'a'),
+       std::string(1000, 'a'), 431},
+  };
+  for (const auto& Case : Cases) {
+    THttpRequestReader Reader(Cap);
+    const std::size_t Taken = FeedAll(Reader, Case.Taken + Case.Left);
+    EXPECT_EQ(Reader.State(), TState::Failed) << Case.What;
+    EXPECT_EQ(Reader.Status(), Case.Status) << Case.What;
+    EXPECT_EQ(Taken, Case.Taken.size()) << Case.What;
+    EXPECT_LE(Reader.Body().size(), Cap) << Case.What;
+  }
+  // A chunk's size line has room for extensions, not for a flood of them.
+  THttpRequestReader LongLine(Cap);
+  FeedAll(LongLine, Chunked + "1;" + std::string(2000, 'e'));
+  EXPECT_EQ(LongLine.Status(), 400);
+}
+
+TEST(HttpRequestReader, AsksBeforeTheBodyGrowsAndStopsWhenRefused) {
+  std::vector<std::size_t> Asked;
+  const auto Allow = [&Asked](std::size_t Total) {
+    Asked.push_back(Total);
+    return Total <= 600;
+  };
+  THttpRequestReader ByLength(Cap, Allow);
+  FeedAll(ByLength, "POST / HTTP/1.1\r\nContent-Length: 700\r\n\r\n");
+  EXPECT_EQ(ByLength.State(), TState::Body);  // the caller may refuse before the body comes
+  EXPECT_FALSE(ByLength.ReserveBody());
+  EXPECT_EQ(ByLength.Status(), 503);
+  EXPECT_EQ(Asked, (std::vector<std::size_t>{700}));
+
+  Asked.clear();
+  THttpRequestReader ByChunks(Cap, Allow);
+  const std::string Request = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n12C\r\n" +
+                              std::string(300, 'x') + "\r\n12C\r\n" + std::string(300, 'y') +
+                              "\r\n1\r\nz";
+  FeedAll(ByChunks, Request);
+  EXPECT_EQ(ByChunks.State(), TState::Failed);
+  EXPECT_EQ(ByChunks.Status(), 503);
+  EXPECT_EQ(Asked, (std::vector<std::size_t>{300, 600, 601}));
+  EXPECT_EQ(ByChunks.Body().size(), 600u);
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+#include "Relayhost/HttpServer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <string_view>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include "Platform/Exception.h"
+#include "Relayhost/Host.h"
+#include "Relayhost/HttpRequestReader.h"
+#include "Relayhost/Listen.h"
+
+namespace Relayhost {
+
+namespace {
+
+using asio::ip::tcp;
+
+// A refused request's connection is read from and the bytes thrown away for this long at most
+// (and this much at most) before it is closed, so that the peer reads the refusal instead of
+// a reset.
+constexpr int LingerMs = 500;
+constexpr std::size_t LingerBytes = 256 * 1024;
+
+const char* Reason(int Status) {
+  switch (Status) {
+    case 100:
+      return "Continue";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 413:
+      return "Content Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    case 505:
+      return "HTTP Version Not Supported";
+    default:
+      return "Error";
+  }
+}
+
+// What a refusal is logged as.
+std::string Refusal(int Status, const THttpLimits& Limits) {
+  switch (Status) {
+    case 400:
+      return "malformed request";
+    case 404:
+      return "not a POST to the gateway's path";
+    case 413:
+      return "body over " + std::to_string(Limits.MaxBody) + " bytes";
+    case 415:
+      return "body in a content coding";
+    case 431:
+      return "request head over " + std::to_string(THttpRequestReader::MaxHeadBytes) + " bytes";
+    case 501:
+      return "transfer coding other than chunked";
+    case 503:
+      return "large bodies in flight use the whole budget of " + std::to_string(Limits.BodyBudget) +
+             " bytes";
+    case 505:
+      return "HTTP version other than 1.x";
+    default:
+      return "status " + std::to_string(Status);
+  }
+}
+
+std::string Head(int Status, std::size_t Length, bool Close) {
+  return "HTTP/1.1 " + std::to_string(Status) + " " + Reason(Status) +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(Length) + "\r\n" +
+         (Close ? "Connection: close\r\n" : "") + "\r\n";
+}
+
+}  // namespace
+
+struct THttpServer::TNetwork {
+  asio::io_context Io;
+  tcp::acceptor Acceptor{Io};
+  std::unique_ptr<asio::ssl::context> Tls;
+  // On the server's thread only:
+  std::map<TConnection*, std::shared_ptr<TConnection>> Connections;
+  std::map<std::string, int> ConnectionsFrom;
+  std::size_t BudgetUsed = 0;
+  bool Stopping = false;
+};
+
+class THttpServer::TConnection : public std::enable_shared_from_this<TConnection> {
+ public:
+  TConnection(THttpServer& Server, asio::io_context& Io)
+      : FServer(Server), FLimits(Server.FSetup.Limits), FSocket(Io), FTimer(Io) {}
+
+  tcp::socket& Socket() { return FTls ? FTls->next_layer() : FSocket; }
+  TPeer Peer;
+
+  void Begin(asio::ssl::context* Tls) {
+    Arm(FLimits.HeadMs, "no request head within " + std::to_string(FLimits.HeadMs) + " ms");
+    FPhase = TPhase::Head;
+    if (!Tls) return ReadRequest();
+    FTls = std::make_unique<asio::ssl::stream<tcp::socket>>(std::move(FSocket), *Tls);
+    FTls->async_handshake(asio::ssl::stream_base::server,
+                          [Self = shared_from_this()](const asio::error_code& Error) {
+                            if (Error) return Self->Close("");
+                            Self->ReadRequest();
+                          });
+  }
+
+  // Ends the connection at once; Why, when not empty, is logged.
+  void Close(const std::string& Why) {
+    if (FClosed) return;
+    FClosed = true;
+    if (!Why.empty()) FServer.FLog("closed " + Peer.Text() + ": " + Why);
+    FTimer.cancel();
+    asio::error_code Ignored;
+    Socket().close(Ignored);
+    FServer.Release(FHeld);
+    FServer.Gone(*this);
+  }
+
+  // From a worker: the reply to the request handed over.
+  void Answered(std::string Body, bool Failed) {
+    if (FClosed) return;
+    FServer.Release(FHeld);
+    if (Failed) return Refuse(500);
+    const bool KeepAlive = FReader->Head().KeepAlive && !FServer.FNet->Stopping;
+    auto Out = std::make_shared<std::string>(Head(200, Body.size(), !KeepAlive));
+    Out->append(Body);
+    std::string().swap(Body);
+    FPhase = TPhase::Writing;
+    Arm(FLimits.WriteMs, "reply not taken within " + std::to_string(FLimits.WriteMs) + " ms");
+    Write(*Out, [Self = shared_from_this(), Out, KeepAlive](const asio::error_code& Error) {
+      if (Error) return Self->Close("");
+      if (!KeepAlive) return Self->Linger();
+      Self->ReadRequest();
+    });
+  }
+
+ private:
+  enum class TPhase { Waiting, Head, Body, Working, Writing, Lingering };
+
+  void Arm(int Ms, std::string Why) {
+    FTimer.expires_after(std::chrono::milliseconds(Ms));
+    FTimer.async_wait([Self = shared_from_this(), Why = std::move(Why)](const asio::error_code& E) {
+      if (!E) Self->Close(Self->FPhase == TPhase::Lingering ? std::string() : Why);
+    });
+  }
+
+  template <typename THandler>
+  void ReadSome(THandler&& Handler) {
+    if (FTls)
+      FTls->async_read_some(asio::buffer(FIn), std::forward<THandler>(Handler));
+    else
+      FSocket.async_read_some(asio::buffer(FIn), std::forward<THandler>(Handler));
+  }
+
+  template <typename THandler>
+  void Write(const std::string& Bytes, THandler&& Handler) {
+    auto Done = [H = std::forward<THandler>(Handler)](const asio::error_code& E, std::size_t) {
+      H(E);
+    };
+    if (FTls)
+      asio::async_write(*FTls, asio::buffer(Bytes), std::move(Done));
+    else
+      asio::async_write(FSocket, asio::buffer(Bytes), std::move(Done));
+  }
+
+  void ReadRequest() {
+    if (FClosed) return;
+    FReader = std::make_unique<THttpRequestReader>(
+        FLimits.MaxBody, [this](std::size_t Total) { return FServer.Reserve(FHeld, Total); });
+    FHeadSeen = false;
+    if (FPhase != TPhase::Head) {
+      FPhase = TPhase::Waiting;
+      Arm(FLimits.KeepAliveMs, "");
+    }
+    if (!FPending.empty()) {
+      const std::string Pending = std::move(FPending);
+      FPending.clear();
+      return Feed(Pending);
+    }
+    ReadMore();
+  }
+
+  void ReadMore() {
+    ReadSome([Self = shared_from_this()](const asio::error_code& Error, std::size_t Count) {
+      if (Error || Self->FClosed) return Self->Close("");
+      Self->Feed(std::string_view(Self->FIn.data(), Count));
+    });
+  }
+
+  void Feed(std::string_view Data) {
+    for (;;) {
+      const std::size_t Used = FReader->Feed(Data);
+      Data.remove_prefix(Used);
+      if (FPhase == TPhase::Waiting && FReader->Started()) {
+        FPhase = TPhase::Head;
+        Arm(FLimits.HeadMs, "no request head within " + std::to_string(FLimits.HeadMs) + " ms");
+      }
+      const THttpRequestReader::TState State = FReader->State();
+      if (State == THttpRequestReader::TState::Failed) return Refuse(FReader->Status());
+      if (State == THttpRequestReader::TState::Head) return ReadMore();
+      if (!FHeadSeen) {
+        FHeadSeen = true;
+        const THttpRequestReader::THead& H = FReader->Head();
+        if (H.Method != "POST" || H.Target != FServer.FSetup.Path) return Refuse(404);
+        if (State == THttpRequestReader::TState::Body) {
+          if (!FReader->ReserveBody()) return Refuse(FReader->Status());
+          FPhase = TPhase::Body;
+          Arm(FLimits.BodyMs, "no request body within " + std::to_string(FLimits.BodyMs) + " ms");
+          if (H.ExpectsContinue && Data.empty()) return Continue();
+        }
+      }
+      if (FReader->State() == THttpRequestReader::TState::Done) {
+        FPending.assign(Data);
+        return Work();
+      }
+      if (Data.empty()) return ReadMore();
+    }
+  }
+
+  // The peer waits to be told to send its body.
+  void Continue() {
+    auto Out = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+    Write(*Out, [Self = shared_from_this(), Out](const asio::error_code& Error) {
+      if (Error) return Self->Close("");
+      Self->ReadMore();
+    });
+  }
+
+  void Work() {
+    FPhase = TPhase::Working;
+    FTimer.cancel();
+    auto Body = std::make_shared<std::string>(std::move(FReader->Body()));
+    FServer.Dispatch([Self = shared_from_this(), Body] {
+      std::string Reply;
+      bool Failed = false;
+      try {
+        Reply = Self->FServer.FHandler(*Body, Self->Peer);
+      } catch (const std::exception& E) {
+        Failed = true;
+        Self->FServer.FLog("request of " + Self->Peer.Text() +
+                           " failed: " + THostLog::Safe(E.what()));
+      }
+      std::string().swap(*Body);
+      asio::post(Self->FTimer.get_executor(), [Self, Reply = std::move(Reply), Failed]() mutable {
+        Self->Answered(std::move(Reply), Failed);
+      });
+    });
+  }
+
+  // Answers Status and closes: the request is not read any further.
+  void Refuse(int Status) {
+    FServer.FLog("refused a request of " + Peer.Text() + ": " + Refusal(Status, FLimits));
+    FServer.Release(FHeld);
+    auto Out = std::make_shared<std::string>(Head(Status, 0, true));
+    FPhase = TPhase::Writing;
+    Arm(FLimits.WriteMs, "");
+    Write(*Out, [Self = shared_from_this(), Out](const asio::error_code& Error) {
+      if (Error) return Self->Close("");
+      Self->Linger();
+    });
+  }
+
+  // Sends nothing more and throws away what still comes for a short while, then closes: a peer
+  // still sending reads what it was answered rather than a reset.
+  void Linger() {
+    FPhase = TPhase::Lingering;
+    asio::error_code Ignored;
+    Socket().shutdown(tcp::socket::shutdown_send, Ignored);
+    Arm(LingerMs, "");
+    Drain();
+  }
+
+  void Drain() {
+    Socket().async_read_some(asio::buffer(FIn), [Self = shared_from_this()](
+                                                    const asio::error_code& Error, std::size_t N) {
+      Self->FLingered += N;
+      if (Error || Self->FClosed || Self->FLingered > LingerBytes) return Self->Close("");
+      Self->Drain();
+    });
+  }
+
+  THttpServer& FServer;
+  const THttpLimits& FLimits;
+  tcp::socket FSocket;
+  std::unique_ptr<asio::ssl::stream<tcp::socket>> FTls;
+  asio::steady_timer FTimer;
+  std::unique_ptr<THttpRequestReader> FReader;
+  std::array<char, 16384> FIn{};
+  std::string FPending;   // bytes read past the request: the next one's
+  std::size_t FHeld = 0;  // the body's share of the budget
+  std::size_t FLingered = 0;
+  TPhase FPhase = TPhase::Head;
+  bool FHeadSeen = false;
+  bool FClosed = false;
+};
+
+THttpServer::THttpServer(THttpServerSetup Setup, THandler Handler, TLogger Log)
+    : FSetup(std::move(Setup)),
+      FHandler(std::move(Handler)),
+      FLog(std::move(Log)),
+      FNet(std::make_unique<TNetwork>()) {
+  if (!FSetup.CertFile.empty() || !FSetup.KeyFile.empty()) {
+    FNet->Tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    asio::error_code Error;
+    FNet->Tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                               asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                               asio::ssl::context::no_tlsv1_1,
+                           Error);
+    if (!Error) FNet->Tls->use_certificate_chain_file(FSetup.CertFile, Error);
+    if (!Error) FNet->Tls->use_private_key_file(FSetup.KeyFile, asio::ssl::context::pem, Error);
+    if (Error)
+      throw Platform::Exception("Cannot serve https: certificate " + FSetup.CertFile + " or key " +
+                                FSetup.KeyFile + " not loaded");
+  }
+  FPort = Listen(FNet->Acceptor, FSetup.Address, FSetup.Port, " for HTTP");
+}
+
+THttpServer::~THttpServer() { Stop(); }
+
+void THttpServer::Start() {
+  for (int I = 0; I < FSetup.Limits.Workers; ++I) FWorkers.emplace_back([this] { WorkerLoop(); });
+  AcceptNext();
+  FThread = std::thread([this] { FNet->Io.run(); });
+}
+
+void THttpServer::Stop() {
+  if (FStopped) return;
+  FStopped = true;
+  asio::post(FNet->Io, [this] {
+    FNet->Stopping = true;
+    asio::error_code Ignored;
+    FNet->Acceptor.close(Ignored);
+    const auto All = FNet->Connections;
+    for (const auto& [Key, Connection] : All) Connection->Close("");
+  });
+  {
+    const std::lock_guard<std::mutex> Hold(FJobsMutex);
+    FJobsStopping = true;
+  }
+  FJobsWake.notify_all();
+  for (std::thread& Worker : FWorkers)
+    if (Worker.joinable()) Worker.join();
+  asio::post(FNet->Io, [this] { FNet->Io.stop(); });
+  if (FThread.joinable()) FThread.join();
+  FJobs.clear();
+}
+
+void THttpServer::AcceptNext() {
+  auto Connection = std::make_shared<TConnection>(*this, FNet->Io);
+  FNet->Acceptor.async_accept(Connection->Socket(),
+                              [this, Connection](const asio::error_code& Error) {
+                                if (Error || FNet->Stopping) return;
+                                Accepted(Connection);
+                                AcceptNext();
+                              });
+}
+
+void THttpServer::Accepted(std::shared_ptr<TConnection> Connection) {
+  asio::error_code Error;
+  const tcp::endpoint Remote = Connection->Socket().remote_endpoint(Error);
+  if (Error) {
+    Connection->Socket().close(Error);
+    return;
+  }
+  Connection->Peer = TPeer{Remote.address().to_string(), Remote.port()};
+  const std::string& Address = Connection->Peer.Address;
+  std::string Full;
+  if (static_cast<int>(FNet->Connections.size()) >= FSetup.Limits.MaxConnections)
+    Full = std::to_string(FNet->Connections.size()) + " HTTP connections already";
+  else if (FNet->ConnectionsFrom[Address] >= FSetup.Limits.MaxConnectionsPerAddress)
+    Full = std::to_string(FNet->ConnectionsFrom[Address]) +
+           " HTTP connections from its address already";
+  if (!Full.empty()) {
+    if (FNet->ConnectionsFrom[Address] == 0) FNet->ConnectionsFrom.erase(Address);
+    FLog("closed a connection of " + Connection->Peer.Text() + ": " + Full);
+    Connection->Socket().close(Error);
+    return;
+  }
+  ++FNet->ConnectionsFrom[Address];
+  FNet->Connections.emplace(Connection.get(), Connection);
+  Connection->Begin(FNet->Tls.get());
+}
+
+void THttpServer::Gone(TConnection& Connection) {
+  const auto From = FNet->ConnectionsFrom.find(Connection.Peer.Address);
+  if (From != FNet->ConnectionsFrom.end() && --From->second == 0) FNet->ConnectionsFrom.erase(From);
+  FNet->Connections.erase(&Connection);
+}
+
+bool THttpServer::Reserve(std::size_t& Held, std::size_t Total) {
+  const std::size_t Needed = Total > FSetup.Limits.SmallBody ? Total : 0;
+  if (Needed <= Held) return true;
+  if (FNet->BudgetUsed - Held + Needed > FSetup.Limits.BodyBudget) return false;
+  FNet->BudgetUsed = FNet->BudgetUsed - Held + Needed;
+  Held = Needed;
+  return true;
+}
+
+void THttpServer::Release(std::size_t& Held) {
+  FNet->BudgetUsed -= Held;
+  Held = 0;
+}
+
+void THttpServer::Dispatch(std::function<void()> Job) {
+  {
+    const std::lock_guard<std::mutex> Hold(FJobsMutex);
+    if (FJobsStopping) return;
+    FJobs.push_back(std::move(Job));
+  }
+  FJobsWake.notify_one();
+}
+
+void THttpServer::WorkerLoop() {
+  for (;;) {
+    std::function<void()> Job;
+    {
+      std::unique_lock<std::mutex> Hold(FJobsMutex);
+      FJobsWake.wait(Hold, [this] { return FJobsStopping || !FJobs.empty(); });
+      if (FJobsStopping) return;
+      Job = std::move(FJobs.front());
+      FJobs.pop_front();
+    }
+    Job();
+  }
+}
+
+}  // namespace Relayhost

@@ -1,0 +1,112 @@
+#pragma once
+// THttpServer: the small HTTP/1.1 server under the gateway. It serves one kind of request, a
+// POST to one path, and holds every peer to limits that no peer can talk it out of:
+//
+//   body cap     every body, whatever its transfer coding, at most MaxBody bytes: a larger
+//                Content-Length is refused (413) as soon as the head is read, a chunk as soon
+//                as its size line would pass the cap, before any of its bytes is read. A body
+//                in a content coding (gzip, ...) is refused (415).
+//   memory       bodies up to SmallBody need nothing more; larger ones together hold at most
+//                BodyBudget bytes: a request that would pass it is refused (503) before its
+//                body is read, or when a chunk would pass it.
+//   deadlines    a request's head must come whole within HeadMs of its first byte (on a new
+//                connection: of the accept, its TLS handshake included), its body within
+//                BodyMs of the head's end; a connection waits KeepAliveMs at most for the next
+//                request, and a reply is taken by the peer within WriteMs. A peer that misses
+//                one is closed, however its bytes trickle in.
+//   connections  at most MaxConnections at once, MaxConnectionsPerAddress from one address; one
+//                more is closed at once.
+//   workers      reading and writing are asynchronous on the server's own thread and never
+//                hold a worker: only whole requests go to the Workers threads that answer
+//                them, so slow peers cannot occupy any of them.
+//
+// Anything but a POST to the path is answered 404, and malformed heads 400 (HTTP/1.0 and 1.1
+// are served, "Expect: 100-continue" is answered). Every refusal closes the connection.
+//
+// Threads: Start runs the server's thread and its workers; the handler runs on a worker, for
+// many requests at once. Stop (from any other thread) closes every connection and joins every
+// thread; a handler still running finishes first. The constructor raises Platform::Exception
+// when the address or port cannot be had, or the certificate and key not loaded.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Relayhost {
+
+struct TPeer;
+
+struct THttpLimits {
+  std::size_t MaxBody = 48u * 1024u * 1024u;
+  std::size_t SmallBody = 256u * 1024u;
+  std::size_t BodyBudget = 96u * 1024u * 1024u;
+  int HeadMs = 10000;
+  int BodyMs = 120000;
+  int KeepAliveMs = 5000;
+  int WriteMs = 60000;
+  int MaxConnections = 512;
+  int MaxConnectionsPerAddress = 32;
+  int Workers = 8;
+};
+
+struct THttpServerSetup {
+  std::string Address = "127.0.0.1";
+  int Port = 0;  // 0: any free port
+  std::string Path;
+  // For https, the certificate chain and key files (PEM); both empty: plain HTTP.
+  std::string CertFile;
+  std::string KeyFile;
+  THttpLimits Limits;
+};
+
+class THttpServer {
+ public:
+  // Answers the body of one request from Peer with the reply's body (status 200). It may take
+  // the body's bytes (the request holds them no longer).
+  using THandler = std::function<std::string(std::string& Body, const TPeer& Peer)>;
+  // One line for the log, for each peer refused or closed.
+  using TLogger = std::function<void(const std::string& Line)>;
+
+  THttpServer(THttpServerSetup Setup, THandler Handler, TLogger Log);
+  ~THttpServer();
+  THttpServer(const THttpServer&) = delete;
+  THttpServer& operator=(const THttpServer&) = delete;
+
+  int Port() const { return FPort; }
+  void Start();
+  void Stop();
+
+ private:
+  struct TNetwork;
+  class TConnection;
+  friend class TConnection;
+  void AcceptNext();
+  void Accepted(std::shared_ptr<TConnection> Connection);
+  void Gone(TConnection& Connection);  // on the server's thread
+  // The share of the budget for a body of Total bytes, on the server's thread.
+  bool Reserve(std::size_t& Held, std::size_t Total);
+  void Release(std::size_t& Held);
+  void Dispatch(std::function<void()> Job);
+  void WorkerLoop();
+
+  THttpServerSetup FSetup;
+  THandler FHandler;
+  TLogger FLog;
+  std::unique_ptr<TNetwork> FNet;
+  int FPort = 0;
+  bool FStopped = false;
+  std::thread FThread;
+  std::vector<std::thread> FWorkers;
+  std::mutex FJobsMutex;
+  std::condition_variable FJobsWake;
+  std::deque<std::function<void()>> FJobs;
+  bool FJobsStopping = false;
+};
+
+}  // namespace Relayhost
