@@ -165,6 +165,14 @@ class HostTest : public ::testing::Test {
   int HttpPort = 0;
 };
 
+// Under a sanitizer the programs keep shadow memory and freed blocks of their own, so their
+// resident memory says nothing of what they hold: bounds on it are checked in plain builds only.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool MemoryIsMeasurable = false;
+#else
+inline constexpr bool MemoryIsMeasurable = true;
+#endif
+
 // The resident memory of process Pid, in KiB (VmRSS); 0 when it cannot be read.
 inline long ResidentKiB(int Pid) {
   std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");

@@ -102,7 +102,9 @@ TEST_F(HostileHttpPeers, BodiesOverTheCapAreRefusedBeforeTheyAreRead) {
   const std::size_t Sent = SendChunks(Flood, 200);
   EXPECT_LT(Sent, 64u) << "MiB taken in chunks";
   const long Grown = ResidentKiB(Program->Pid()) - Before;
-  EXPECT_LT(Grown, 128 * 1024) << Grown << " KiB more resident memory";
+  if (RelayhostTesting::MemoryIsMeasurable) {
+    EXPECT_LT(Grown, 128 * 1024) << Grown << " KiB more resident memory";
+  }
   EXPECT_TRUE(Contains(LogText(), ": body over 50331648 bytes")) << LogText();
   ServesAWellBehavedClient();
 }
@@ -124,7 +126,9 @@ TEST_F(HostileHttpPeers, LargeBodiesInFlightTogetherHaveABoundedMemory) {
     });
   for (std::thread& Sender : Senders) Sender.join();
   const long Grown = PeakResidentKiB(Program->Pid(), 500) - Before;
-  EXPECT_LT(Grown, 256 * 1024) << Grown << " KiB more resident memory";
+  if (RelayhostTesting::MemoryIsMeasurable) {
+    EXPECT_LT(Grown, 256 * 1024) << Grown << " KiB more resident memory";
+  }
   EXPECT_GE(Refused, 1);
   EXPECT_TRUE(Contains(LogText(), ": large bodies in flight use the whole budget")) << LogText();
 
@@ -133,9 +137,13 @@ TEST_F(HostileHttpPeers, LargeBodiesInFlightTogetherHaveABoundedMemory) {
   THttpWireClient Client(HttpPort);
   ASSERT_EQ(Client.Handshake("TESTCLIENT01", "clients.vdb", FreshStartKey()).substr(0, 2), "DS");
   bool Served = false;
-  for (int Try = 0; Try < 50 && !Served; ++Try) {
-    Served = Client.Request("Lsd", std::string(20 * MiB, 'L')).Code == "Lsd";
-    if (!Served) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The server sees the peers go on its own time; until then the budget may still be spent.
+  for (int Try = 0; Try < 100 && !Served; ++Try) {
+    try {
+      Served = Client.Request("Lsd", std::string(20 * MiB, 'L')).Code == "Lsd";
+    } catch (const std::runtime_error&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   EXPECT_TRUE(Served);
 }

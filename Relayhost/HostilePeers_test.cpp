@@ -59,7 +59,9 @@ TEST_F(HostilePeers, AnnouncedFramesCostMemoryOnlyAsTheirBytesArrive) {
   }
   // 40 frames of 32 MiB made room for ahead of their bytes would take 1.25 GiB.
   const long Grown = PeakResidentKiB(Program->Pid(), 2000) - Before;
-  EXPECT_LT(Grown, 128 * 1024) << Grown << " KiB more resident memory";
+  if (RelayhostTesting::MemoryIsMeasurable) {
+    EXPECT_LT(Grown, 128 * 1024) << Grown << " KiB more resident memory";
+  }
   // The sessions are still served once their frames are given up.
   EXPECT_EQ(Large->Request("Got", "").Code, "Got");
 }
