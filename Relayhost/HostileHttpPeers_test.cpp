@@ -87,6 +87,13 @@ TEST_F(HostileHttpPeers, BodiesOverTheCapAreRefusedBeforeTheyAreRead) {
        "413"},
       {"one chunk", PostHead("Transfer-Encoding: chunked\r\n") + Hex(BodyCap + 1) + "\r\n", "413"},
       {"compressed body", PostHead("Content-Encoding: gzip\r\nContent-Length: 100\r\n"), "415"},
+      // A client that asks first is told to go on only when its body would be taken.
+      {"asked first, over the cap",
+       PostHead("Expect: 100-continue\r\nContent-Length: " + std::to_string(BodyCap + 1) + "\r\n"),
+       "413"},
+      {"asked first, within the cap",
+       PostHead("Expect: 100-continue\r\nContent-Length: " + std::to_string(BodyCap) + "\r\n"),
+       "100"},
   };
   // Nothing of the body is sent: the refusal comes without it.
   for (const auto& Case : Cases) {
