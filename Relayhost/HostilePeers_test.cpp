@@ -69,8 +69,8 @@ TEST_F(HostilePeers, AnnouncedFramesCostMemoryOnlyAsTheirBytesArrive) {
 }  // namespace
 
 TEST_F(HostilePeers, AConnectionHasAFewSecondsForItsWholeHandshakeHoweverItsBytesTrickle) {
-  auto Program = StartProgram({"--handshake-ms", "1000"});
-  // The frame idle limit (300 ms here) is met by every byte; the deadline counts from the accept.
+  auto Program = StartProgram({"--handshake-ms", "1000", "--frame-idle-ms", "5000"});
+  // The frame idle limit is met by every byte; the deadline counts from the accept.
   TWireClient Idle(Port, "127.0.0.2");
   TWireClient Trickle(Port, "127.0.0.2");
   const std::string Handshake =
