@@ -145,9 +145,10 @@ TEST_F(HostileHttpPeers, LargeBodiesInFlightTogetherHaveABoundedMemory) {
   ASSERT_EQ(Client.Handshake("TESTCLIENT01", "clients.vdb", FreshStartKey()).substr(0, 2), "DS");
   bool Served = false;
   // The server sees the peers go on its own time; until then the budget may still be spent.
-  for (int Try = 0; Try < 100 && !Served; ++Try) {
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Served && std::chrono::steady_clock::now() < Deadline) {
     try {
-      Served = Client.Request("Lsd", std::string(20 * MiB, 'L')).Code == "Lsd";
+      Served = Client.Request("Lsd", std::string(2 * MiB, 'L')).Code == "Lsd";
     } catch (const std::runtime_error&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <random>
 #include <thread>
 
@@ -245,7 +246,9 @@ TEST_F(RelayhostSoak, HostilePeersOnBothFrontsLeaveWellBehavedClientsServed) {
     ASSERT_TRUE(Clients[I].Db->Opened()) << Clients[I].Owner;
   }
 
-  const Clock::time_point End = Clock::now() + std::chrono::seconds(Seconds);
+  // The soak's time counts once every peer is started: under a sanitizer starting them is slow.
+  std::promise<Clock::time_point> Started;
+  const std::shared_future<Clock::time_point> EndOf = Started.get_future().share();
   std::atomic<long> PeakKiB{0};
   std::atomic<bool> Done{false};
   std::thread Watch([&] {
@@ -257,7 +260,9 @@ TEST_F(RelayhostSoak, HostilePeersOnBothFrontsLeaveWellBehavedClientsServed) {
   std::atomic<int> Attempts{0};
   std::vector<std::thread> Attackers;
   for (int I = 0; I < Peers; ++I)
-    Attackers.emplace_back([&, I] { Attempts += TPeerRun(I, Port, HttpPort, End).Run(); });
+    Attackers.emplace_back([&, I] { Attempts += TPeerRun(I, Port, HttpPort, EndOf.get()).Run(); });
+  const Clock::time_point End = Clock::now() + std::chrono::seconds(Seconds);
+  Started.set_value(End);
 
   for (std::int32_t Serial = 0; Clock::now() < End; ++Serial)
     for (TWellBehaved& Client : Clients)
