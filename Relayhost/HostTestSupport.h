@@ -165,6 +165,10 @@ class HostTest : public ::testing::Test {
   int HttpPort = 0;
 };
 
+inline bool Contains(const std::string& Text, const std::string& Part) {
+  return Text.find(Part) != std::string::npos;
+}
+
 // Under a sanitizer the programs keep shadow memory and freed blocks of their own, so their
 // resident memory says nothing of what they hold: bounds on it are checked in plain builds only.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -21,9 +21,7 @@ using RelayhostTesting::TWireClient;
 constexpr std::size_t MiB = 1024 * 1024;
 constexpr std::size_t BodyCap = 48 * MiB;
 
-bool Contains(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
+using RelayhostTesting::Contains;
 
 std::string Hex(std::size_t Value) {
   char Text[32];

@@ -19,9 +19,7 @@ using RelayhostTesting::TWireClient;
 
 using HostilePeers = HostTest;
 
-bool Contains(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
+using RelayhostTesting::Contains;
 
 using RelayhostTesting::PeakResidentKiB;
 using RelayhostTesting::ResidentKiB;

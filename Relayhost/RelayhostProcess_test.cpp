@@ -15,9 +15,7 @@ using RelayhostTesting::TWireClient;
 
 using RelayhostProcess = HostTest;
 
-bool Contains(const std::string& Text, const std::string& Part) {
-  return Text.find(Part) != std::string::npos;
-}
+using RelayhostTesting::Contains;
 
 TEST_F(RelayhostProcess, AdmitsWithARandomKeyAndServesTheSession) {
   auto Program = StartProgram();
