@@ -78,9 +78,13 @@ std::vector<int> GridView::ShownWidths() const {
   const int FixedCols = FGrid.FixedCols();
   const int Count = std::max(FGrid.ColCount() - FixedCols, 0);
   std::vector<int> Widths(static_cast<std::size_t>(Count));
-  std::vector<int> Needs(static_cast<std::size_t>(Count), 0);
+  for (int Col = 0; Col < Count; ++Col)
+    Widths[static_cast<std::size_t>(Col)] = FGrid.ColWidth(Col + FixedCols);
   const QStringList& Captions = FTableModel->Captions();
   const bool Captioned = FGrid.FixedRows() == 0 && !Captions.isEmpty();
+  // A plain grid shows its own widths.
+  if (!Captioned && !FHideEmptyColumns && !FFillWidth) return Widths;
+  std::vector<int> Needs(static_cast<std::size_t>(Count), 0);
   const QFontMetrics Header(horizontalHeader()->font());
   const QFontMetrics Cells(font());
   // A caption needs its text and the header's margins; a cell its text and a little room.
@@ -89,7 +93,6 @@ std::vector<int> GridView::ShownWidths() const {
   int Last = -1;
   for (int Col = 0; Col < Count; ++Col) {
     const auto At = static_cast<std::size_t>(Col);
-    Widths[At] = FGrid.ColWidth(Col + FixedCols);
     bool Empty = FGrid.RowCount() > FGrid.FixedRows();
     for (int Row = FGrid.FixedRows(); Row < FGrid.RowCount(); ++Row) {
       const QString Text = ToQString(FGrid.Cell(Col + FixedCols, Row)).trimmed();

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,59 @@ TEST(GridView, ShowsFixedCellsAsHeadersAndTheSelectionsObject) {
   EXPECT_EQ(Grid.ClientWidth(), View.viewport()->width());
   Grid.SetColWidth(2, 150);
   EXPECT_EQ(View.columnWidth(1), 150);
+}
+
+// The shown columns of a view: each caption (or "-" for a hidden column), then the columns'
+// total width against the view's.
+QStringList ShownColumns(const GridView& View) {
+  QStringList Shown;
+  int Width = 0;
+  for (int Col = 0; Col < View.model()->columnCount(); ++Col) {
+    if (View.isColumnHidden(Col)) {
+      Shown << "-";
+      continue;
+    }
+    const QString Caption = View.model()->headerData(Col, Qt::Horizontal).toString();
+    const bool Fits =
+        View.columnWidth(Col) >= View.horizontalHeader()->fontMetrics().horizontalAdvance(Caption);
+    Shown << (Fits ? Caption : Caption + " cut");
+    Width += View.columnWidth(Col);
+  }
+  Shown << (Width == View.viewport()->width() ? "fills" : QString::number(Width));
+  return Shown;
+}
+
+TEST(GridView, CaptionsHiddenEmptyColumnsAndFillingTheWidthAreTheViewsAlone) {
+  UiSeam::InstallHeadlessUi();
+  GridView View;
+  View.resize(500, 200);
+  View.show();
+  UiSeam::GridModel& Grid = View.Grid();
+  {
+    UiSeam::TGridUpdate Update(Grid);
+    UiSeam::ArrayToTMSGrid(
+        &Grid, Rowmill::TTwoDArrayOfAnsiString{Rowmill::TArrayOfAnsiStrings{"MAIN", "", "12", " "},
+                                               Rowmill::TArrayOfAnsiStrings{"HIGH", "", "3", ""}});
+    for (int Col = 0; Col < 4; ++Col) Grid.SetColWidth(Col, 20);
+  }
+  // A plain view shows the grid as it is.
+  EXPECT_EQ(ShownColumns(View), (QStringList{"", "", "", "", "80"}));
+  EXPECT_FALSE(View.horizontalHeader()->isVisible());
+
+  View.SetColumnCaptions({"Street", "Location", "Number", "Notes"});
+  View.SetHideEmptyColumns(true);
+  View.SetFillWidth(true);
+  EXPECT_TRUE(View.horizontalHeader()->isVisible());
+  EXPECT_EQ(ShownColumns(View), (QStringList{"Street", "-", "Number", "-", "fills"}));
+  // The grid keeps its columns and widths; a new size is filled again.
+  EXPECT_EQ(Grid.ColCount(), 4);
+  EXPECT_EQ(Grid.ColWidth(1), 20);
+  View.resize(800, 200);
+  EXPECT_EQ(ShownColumns(View), (QStringList{"Street", "-", "Number", "-", "fills"}));
+  // A cell filled in shows its column again.
+  Grid.SetCell(3, 1, u"gate code 12");
+  Grid.Changed();
+  EXPECT_EQ(ShownColumns(View), (QStringList{"Street", "-", "Number", "Notes", "fills"}));
 }
 
 }  // namespace
