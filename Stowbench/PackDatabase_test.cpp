@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,14 +110,16 @@ class PackTest : public StowbenchControllerTest {
     return Read;
   }
   // The data file and prime index a pack of OldData should leave: the used blocks of OldData
-  // in order, and OldIndex with the offsets of the first block met of each object.
+  // in order (those Kept answers True for), and OldIndex with the offsets of the first block
+  // copied of each object.
   void Expected(const std::string& OldData, const std::string& OldIndex, std::string& Data,
-                std::string& Index) const {
+                std::string& Index,
+                const std::function<bool(const TPackedBlock&)>& Kept = nullptr) const {
     Data = OldData.substr(0, 8);
     Index = OldIndex;
     std::map<std::int32_t, bool> Seen;
     for (const TPackedBlock& Block : PackBlocks(OldData)) {
-      if (Block.ObjectNo <= 0) continue;
+      if (Block.ObjectNo <= 0 || (Kept && !Kept(Block))) continue;
       if (!Seen[Block.ObjectNo]) PutPackOffset(Index, Block.ObjectNo, Data.size() + 16);
       Seen[Block.ObjectNo] = true;
       Data += OldData.substr(Block.Start, Block.Length);
@@ -172,31 +175,89 @@ TEST_F(PackTest, KeepsOnlyTheUsedBlocksInOrderAndPointsEveryRecordAtItsPayload) 
   EXPECT_EQ(Progress.back().second, static_cast<std::int64_t>(OldData.size()));
 }
 
-TEST_F(PackTest, ASecondBlockOfAnObjectIsCopiedAndReported) {
-  const auto Objects = MakeDatabase();
-  std::string OldData = Live(".VDB");
-  const TPackedBlock Copied = PackUsedBlock(OldData, 2);
-  ASSERT_GT(Copied.ObjectNo, 0);
-  OldData += OldData.substr(Copied.Start, Copied.Length);
+// Leftovers of a killed save or delete: a second block carrying an object's number (here
+// another object's block, relabelled, appended at the end). The block the record points at stays
+// wherever it lies and the other is dropped like a free block; a deleted object keeps neither.
+// Only a record that names no block of its own takes the first block met, and the second is then
+// copied too and reported.
+struct TDuplicateCase {
+  const char* Name;
+  enum { AtOriginal, AtCopy, Deleted, Damaged } Record;
+};
+
+void PrintTo(const TDuplicateCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class DuplicateBlockTest : public PackTest, public ::testing::WithParamInterface<TDuplicateCase> {};
+
+TEST_P(DuplicateBlockTest, TheBlockTheRecordPointsAtIsKept) {
+  const TDuplicateCase Case = GetParam();
+  MakeDatabase();
+  std::string OldData = Live(".VDB"), OldIndex = Live(".VIX");
+  const TPackedBlock Original = PackUsedBlock(OldData, 1);
+  const TPackedBlock Other = PackUsedBlock(OldData, 2);
+  ASSERT_NE(Original.ObjectNo, Other.ObjectNo);
+  const std::int32_t No = Original.ObjectNo;
+  std::string Copy = OldData.substr(Other.Start, Other.Length);
+  Copy.replace(12, 4, LE(static_cast<std::uint32_t>(No), 4));
+  const std::size_t CopyStart = OldData.size();
+  OldData += Copy;
+  if (Case.Record == TDuplicateCase::AtCopy) PutPackOffset(OldIndex, No, CopyStart + 16);
+  if (Case.Record == TDuplicateCase::Damaged) PutPackOffset(OldIndex, No, Original.Start + 20);
+  if (Case.Record == TDuplicateCase::Deleted) {
+    PutPackOffset(OldIndex, No, 0);
+    OldIndex.replace(static_cast<std::size_t>(No) * 24 + 16, 2, "\xFF\xFF");
+  }
   WriteFileBytes(Base() + ".VDB", OldData);
-  const std::string OldIndex = Live(".VIX");
+  WriteFileBytes(Base() + ".VIX", OldIndex);
 
   auto Pack = NewPack();
-  EXPECT_FALSE(Pack->BtnConfirmClick());
-  EXPECT_TRUE(Pack->Packed());
+  const bool Clean = Pack->BtnConfirmClick();
+  EXPECT_TRUE(Pack->Packed()) << U8(Pack->LblError());
+  const auto Kept = [&](const TPackedBlock& Block) {
+    if (Block.ObjectNo != No) return true;
+    switch (Case.Record) {
+      case TDuplicateCase::AtOriginal: return Block.Start == Original.Start;
+      case TDuplicateCase::AtCopy: return Block.Start == CopyStart;
+      case TDuplicateCase::Deleted: return false;
+      case TDuplicateCase::Damaged: return true;
+    }
+    return true;
+  };
   std::string Data, Index;
-  Expected(OldData, OldIndex, Data, Index);
+  Expected(OldData, OldIndex, Data, Index, Kept);
   EXPECT_EQ(Live(".VDB"), Data);
   EXPECT_EQ(Live(".VIX"), Index);
-  const std::string Report =
-      "\r\nObject " + std::to_string(Copied.ObjectNo) +
-      " Already updated :Location:" + std::to_string(Data.size() - Copied.Length + 16);
-  EXPECT_EQ(Pack->Errors(), Report);
-  EXPECT_EQ(U8(Pack->LblError()), "ERROR  :" + Report);
-  // A pack that completed is not run again.
-  EXPECT_FALSE(Pack->BtnConfirmClick());
-  EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder("_a"))));
+  if (Case.Record == TDuplicateCase::Damaged) {
+    const std::string Report = "\r\nObject " + std::to_string(No) + " Already updated :Location:" +
+                               std::to_string(Data.size() - Copy.size() + 16);
+    EXPECT_FALSE(Clean);
+    EXPECT_EQ(Pack->Errors(), Report);
+    EXPECT_EQ(U8(Pack->LblError()), "ERROR  :" + Report);
+    // A pack that completed is not run again.
+    EXPECT_FALSE(Pack->BtnConfirmClick());
+    EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder("_a"))));
+  } else {
+    EXPECT_TRUE(Clean) << U8(Pack->LblError());
+    EXPECT_EQ(Pack->Errors(), "");
+  }
+  // The object reads as the block its record pointed at before the pack.
+  const std::int64_t At = PackOffsetIn(Live(".VIX"), No);
+  if (Case.Record == TDuplicateCase::Deleted) {
+    EXPECT_EQ(At, 0);
+  } else {
+    const std::string Payload = Case.Record == TDuplicateCase::AtCopy
+                                    ? Copy.substr(16)
+                                    : OldData.substr(Original.Start + 16, Original.Length - 16);
+    EXPECT_EQ(Live(".VDB").substr(static_cast<std::size_t>(At), Payload.size()), Payload);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, DuplicateBlockTest,
+                         ::testing::Values(TDuplicateCase{"AtOriginal", TDuplicateCase::AtOriginal},
+                                           TDuplicateCase{"AtCopy", TDuplicateCase::AtCopy},
+                                           TDuplicateCase{"Deleted", TDuplicateCase::Deleted},
+                                           TDuplicateCase{"Damaged", TDuplicateCase::Damaged}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
   const auto Objects = MakeDatabase();

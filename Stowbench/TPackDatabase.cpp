@@ -25,6 +25,9 @@ using Sharevault::ToPlatformName;
 constexpr std::int64_t PackFirstZeroFlag = 12;
 // NextGoodRecStart's answer when it finds nothing: beyond any data file, so the pack ends.
 constexpr std::int64_t PackPastEnd = 4294967295;
+// FKeptOffset of a record that names no block of its own: the first block met with its number
+// is kept.
+constexpr std::int64_t PackFirstBlockMet = -1;
 // The file steps the progress counts: the data file moved, the lock file, the prime index and
 // the supplementary indexes copied.
 constexpr std::int64_t PackFileSteps = 4;
@@ -253,6 +256,7 @@ bool TPackDatabase::PackDb(THolds& Holds) {
   const std::int64_t Size = OldReader.Size();
   const std::int64_t Limit = Size > 16 ? Size - 16 : Size;
   if (Limit < PackFirstZeroFlag) return false;
+  FindKeptBlocks(OldDirect);
 
   Holds.Scratch = Holds.NewDataFile + u".partial";
   {
@@ -280,7 +284,7 @@ bool TPackDatabase::PackDb(THolds& Holds) {
         Position = NextGoodRecStart(OldReader, Position);
         continue;
       }
-      if (ObjectNo > 0) {
+      if (ObjectNo > 0 && KeepsBlock(ObjectNo, Position + 12)) {
         const std::size_t Length = Allocation - Sharevault::BlockHeaderSize;
         Payload.assign(Length, '\0');
         OldReader.ReadAt(Position + 12, Payload.data(), static_cast<std::int64_t>(Length));
@@ -313,6 +317,36 @@ bool TPackDatabase::PackDb(THolds& Holds) {
     throw Platform::Exception(Utf8(Holds.NewDataFile) + " Appears to be locked");
   FNewPlaced = true;
   return true;
+}
+
+void TPackDatabase::FindKeptBlocks(Sharevault::TPositionedReader& Old) {
+  const std::size_t Records = FIndexBytes.size() / Sharevault::RObjRefSize;
+  FKeptOffset.assign(Records, PackFirstBlockMet);
+  for (std::size_t N = 1; N < Records; ++N) {
+    const Sharevault::RObjRef Record = Sharevault::DecodeRObjRef(
+        reinterpret_cast<const std::uint8_t*>(FIndexBytes.data()) + N * Sharevault::RObjRefSize);
+    if (Record.FileOffset == 0) {
+      FKeptOffset[N] = 0;
+      continue;
+    }
+    if (Record.FileOffset < 8 + static_cast<std::int64_t>(Sharevault::BlockHeaderSize)) continue;
+    TZeroPaddedCursor Block(Old, Record.FileOffset - Sharevault::BlockHeaderSize);
+    const std::uint32_t Marker = Block.U32();
+    const std::int32_t ZeroFlag = Block.I32();
+    const std::uint32_t Allocation = Block.U32();
+    const std::int32_t Owner = Block.I32();
+    if (Marker == Sharevault::OneOHWord && ZeroFlag == 0 &&
+        Sharevault::IsAValidAllocationBlk(Allocation) && Owner == static_cast<std::int32_t>(N) &&
+        Record.FileOffset - Sharevault::BlockHeaderSize + Allocation <= Old.Size())
+      FKeptOffset[N] = Record.FileOffset;
+  }
+}
+
+bool TPackDatabase::KeepsBlock(std::int32_t AIndex, std::int64_t APayload) const {
+  // A number past the prime index is left to UpdateIndexEntry, which refuses it.
+  if (AIndex < 0 || static_cast<std::size_t>(AIndex) >= FKeptOffset.size()) return true;
+  const std::int64_t Kept = FKeptOffset[static_cast<std::size_t>(AIndex)];
+  return Kept == PackFirstBlockMet || Kept == APayload;
 }
 
 void TPackDatabase::UpdateIndexEntry(std::int32_t AIndex, std::int64_t ADataAllocation,

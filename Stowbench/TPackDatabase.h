@@ -21,6 +21,16 @@
 //   file was moved puts the database back as it was (the partial file deleted, the moved file
 //   moved back, the prime index rewritten with its old bytes) and says so in LblError.
 //
+// A used block is copied only when it is the one its record keeps. A record whose offset is the
+// payload of a sound block carrying the record's own number keeps exactly that block, wherever
+// it lies in the file: any other block with that number is a leftover of a save killed between
+// writing the record and freeing the block the object left, and is dropped like a free block.
+// A record without data (offset 0: a deleted object, or a new one whose first save never
+// finished) keeps no block: its blocks are leftovers of a killed delete or of that save. Only a
+// record that names no block of its own (damaged) takes the first block met with its number;
+// a later block with that number is then copied too and reported ("Object <n> Already updated
+// :Location:<new offset>").
+//
 // Blocks whose length is not one of the valid lengths are not copied: the pack goes on at the
 // next block the prime index beside the moved file knows (.vix, else .vip, in any letter case),
 // else at the next block the reader's byte search finds (its report goes into the reader's data
@@ -83,6 +93,10 @@ class TPackDatabase {
   class THolds;
   bool CopyDb(THolds& Holds);
   bool PackDb(THolds& Holds);
+  // Which block of each number the pack keeps (FKeptOffset), and whether it keeps the block
+  // of AIndex whose payload lies at APayload in the moved data file.
+  void FindKeptBlocks(Sharevault::TPositionedReader& Old);
+  bool KeepsBlock(std::int32_t AIndex, std::int64_t APayload) const;
   std::int64_t NextGoodRecStart(Sharevault::TPositionedReader& Old,
                                 std::int64_t AZeroAllocRecStart);
   void UpdateIndexEntry(std::int32_t AIndex, std::int64_t ADataAllocation, std::int64_t ANewOffset);
@@ -108,6 +122,9 @@ class TPackDatabase {
   std::string FIndexBytes;
   std::string FNewIndexBytes;
   std::vector<bool> FUpdated;
+  // By object number: the payload offset (in the moved data file) of the one block kept, 0 for
+  // none, -1 for the first block met.
+  std::vector<std::int64_t> FKeptOffset;
   bool FHaveIndex = false;
   std::string FError;
   int FFileStep = 0;

@@ -135,7 +135,8 @@ TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
 TEST_F(StowbenchToolsTest, ConfirmIsDisabledWhileThePackRunsAndErrorsKeepTheDialogOpen) {
   MakeDatabaseWithIndexes();
   OpenThroughDialog();
-  // A second block of object 4 at the end of the data file: the pack completes with an error.
+  // A second block of object 4 at the end of the data file, and a record of object 4 that
+  // names neither block: the pack keeps both and completes with an error.
   std::string Data = ReadFileBytes(Base() + ".VDB");
   const std::size_t Start = static_cast<std::size_t>(OffsetOf(4) - 16);
   std::uint32_t Length = 0;
@@ -143,6 +144,9 @@ TEST_F(StowbenchToolsTest, ConfirmIsDisabledWhileThePackRunsAndErrorsKeepTheDial
     Length = Length << 8 | static_cast<std::uint8_t>(Data[Start + 8 + static_cast<std::size_t>(I)]);
   Data += Data.substr(Start, Length);
   PlatformTesting::WriteFileBytes(Base() + ".VDB", Data);
+  std::string Index = ReadFileBytes(Base() + ".VIX");
+  Index[4 * 24] = static_cast<char>(Index[4 * 24] + 4);
+  PlatformTesting::WriteFileBytes(Base() + ".VIX", Index);
 
   std::vector<bool> ConfirmEnabled;
   Ui.Files->Answer(Platform::Utf8ToUnicode(Base() + ".VDB"));
