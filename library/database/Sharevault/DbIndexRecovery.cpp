@@ -12,7 +12,9 @@
 //   .vbx  the prime index as it was before a forced rebuild (ForceIndexRebuild writes it);
 //   .vip  an old copy of the prime index (a snapshot's, found in either letter case) whose
 //         last-write dates the rebuilt records keep.
-// When two blocks carry one number, the one these saved copies name for it stays.
+// When two blocks carry one number, the one these saved copies name for it stays. A block whose
+// stream does not start as an object's does (a save killed inside its append leaves filler) is
+// freed, not filed.
 
 #include <vector>
 
@@ -131,10 +133,12 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
             if (!List[N])
               List[N] = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
           }
-          if ((!RegisterList() || RegisterList()->Count() == 0) &&
-              !RecoverRegisterListFromMainFile()) {
+          const bool ClassesKnown = RegisterList() != nullptr && RegisterList()->Count() > 0;
+          if (!ClassesKnown && !RecoverRegisterListFromMainFile()) {
             FFailedtoBuildIndexes = true;
           }
+          // Found only now: the blocks filed before are judged against it.
+          if (!ClassesKnown && !FFailedtoBuildIndexes) ReleaseBlocksHoldingNoObject();
           if (!FFailedtoBuildIndexes) RefreshSecondaryIndexes();
           RecoverOldDateInfoIfAvailable();
           WriteRebuiltIndexList();
@@ -232,6 +236,12 @@ void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
       LogAMessage("Unsaved Object " + RecoveryNumber(ObjectNo) + " Released at " +
                   RecoveryNumber(Position + 12));
       ReleaseBlockAt(Position + 12, 0);
+    } else if (ObjectNo != 0 && !BlockHoldsAnObject(Position + 12)) {
+      // A save killed inside its append: the block holds only its filler. Filed, it would
+      // be an object no one can read, and it would win over the object's sound block.
+      LogAMessage("Not an Object " + RecoveryNumber(ObjectNo) + " Released at " +
+                  RecoveryNumber(Position + 12));
+      ReleaseBlockAt(Position + 12, 0);
     } else if (ObjectNo != 0) {
       auto Found = std::make_unique<TKVIndexObject>(ObjectNo, this);
       Found->SetCurrentOffset(Position + 12);
@@ -247,6 +257,32 @@ void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
       Previous = List[static_cast<std::size_t>(ObjectNo)].get();
     }
     Position += Allocation;
+  }
+}
+
+bool TKVMultiUserDBObjectFile::BlockHoldsAnObject(std::int64_t Payload) {
+  // Every stream starts with its class's index in the register list and the data version it
+  // was stored with (both left in clear by the encryption), and no object is made before the
+  // data version is set, so a stored version is never 0. Filler ('A's) names a class index of
+  // 16705. Without a register list nothing can be judged: the block counts as an object.
+  Tallyrack::TKVStringPtrList* Classes = FRegisterList.get();
+  if (Classes == nullptr || Classes->Count() == 0) return true;
+  std::uint8_t Head[4] = {};
+  if (Platform::ReadAt(*FTheFile, Payload, Head, 4) != 4) return false;
+  const int ClassIndex = Head[0] | Head[1] << 8;
+  const int Version = Head[2] | Head[3] << 8;
+  return ClassIndex < Classes->Count() && !Classes->Get(ClassIndex).empty() && Version != 0;
+}
+
+void TKVMultiUserDBObjectFile::ReleaseBlocksHoldingNoObject() {
+  TIndexObjectList& List = GetListofIndexObjects();
+  for (std::size_t N = 1; N < List.size(); ++N) {
+    const std::int64_t Payload = List[N]->CurrentOffset();
+    if (Payload <= 0 || BlockHoldsAnObject(Payload)) continue;
+    LogAMessage("Not an Object " + RecoveryNumber(static_cast<std::int64_t>(N)) + " Released at " +
+                RecoveryNumber(Payload));
+    ReleaseBlockAt(Payload, 0);
+    List[N] = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
   }
 }
 

@@ -1,8 +1,10 @@
 // What a writer killed in the middle of its work leaves behind, and how the engine takes it
-// up: a block claimed by a save that never wrote its record, and a bulk update killed before
-// its end.
+// up: a block claimed by a save that never wrote its record, a block appended and never
+// written, and a bulk update killed before its end.
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,12 +22,17 @@ using Sharevault::DbOpenReadWrite;
 
 constexpr int KilledBySigkill = 128 + 9;
 
-class KilledWriterTest : public StoredObjectTest {
+class KilledWriterTest : public DbFilesTest {
  protected:
-  std::string Path(const char* Ext) const { return Base() + Ext; }
-  std::string ReadName(TKVMultiUserDBObjectFile& Db, std::int32_t N) {
-    TTestRecord* Record = ReadRecord(Db, N);
-    return Record == nullptr ? std::string("(none)") : S(Record->Name);
+  // Opens the database, taking up a rebuild's first open that reports the duplicate blocks it
+  // dropped.
+  std::unique_ptr<TKVMultiUserDBObjectFile> OpenAfterRebuild() {
+    try {
+      return OpenDb(DbOpenReadWrite);
+    } catch (const Platform::Exception& E) {
+      EXPECT_EQ(E.Message().rfind("There were errors in recovered indexs::", 0), 0u) << E.Message();
+    }
+    return OpenDb(DbOpenReadWrite);
   }
 };
 
@@ -75,6 +82,68 @@ TEST_F(KilledWriterTest, ARebuildGivesBackABlockWhoseRecordWasNeverWritten) {
                                std::to_string(ClaimedAt)),
                 std::string::npos);
     }
+  }
+}
+
+// Saves killed at every step they take: a new object inside a bulk update, a new object, and a
+// grow into a larger block. Whatever the step, a rebuild without any saved prime index (the
+// worst case: only the blocks tell) leaves every object it files readable: a block that holds
+// only the filler of its append is freed and logged, never filed as an object, nor kept over
+// the object's sound block because it is the larger.
+TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObjects) {
+  const std::string Grown(2000, 'g');
+  const std::vector<std::pair<const char*, std::function<void(TKVMultiUserDBObjectFile&)>>>
+      Saves = {{"new object in a bulk update",
+                [&](TKVMultiUserDBObjectFile& Db) {
+                  if (!Db.StartBulkUpDate()) std::exit(1);
+                  AddRecord(Db, Grown.c_str(), 7);
+                  Db.EndBulkUpDate();
+                }},
+               {"new object", [&](TKVMultiUserDBObjectFile& Db) { AddRecord(Db, Grown.c_str(), 7); }},
+               {"grow", [&](TKVMultiUserDBObjectFile& Db) {
+                  TTestRecord* Record = ReadRecord(Db, 2);
+                  Record->Name = AnsiString(Grown.c_str());
+                  Db.WriteIndexedObject(Record);
+                }}};
+  for (const auto& [Name, Save] : Saves) {
+    bool Finished = false;
+    int FillerFreed = 0;
+    for (std::uint64_t At = 1; !Finished && At < 200; ++At) {
+      SCOPED_TRACE(std::string(Name) + ", killed at step " + std::to_string(At));
+      for (const char* Ext : {".VDB", ".VIL", ".VIX", ".VX0", ".log"}) Remove(Ext);
+      OpenDb(Sharevault::DbCreate).reset();
+      ASSERT_EQ(MakeRecords(2), (std::vector<std::int32_t>{2, 3}));
+      PlatformTesting::TChildProcess Writer([&](PlatformTesting::TChildProcess&) {
+        auto Db = OpenDb(DbOpenReadWrite);
+        Platform::ArmKillPoint(At, false);
+        Save(*Db);
+        return 0;
+      });
+      const int Code = Writer.Wait();
+      Finished = Code == 0;
+      if (!Finished) {
+        ASSERT_EQ(Code, KilledBySigkill);
+      }
+      Remove(".VIX");
+      auto Db = OpenAfterRebuild();
+      const std::string Old = ReadName(*Db, 2);
+      EXPECT_TRUE(Old == "r0" || Old == Grown) << Old;
+      EXPECT_EQ(ReadName(*Db, 3), "r1");
+      int Walked = 0;
+      for (auto* R = Db->NextPrevObjectByClass(TTestRecord::ClassRef(), false, true, true);
+           R != nullptr; R = Db->NextPrevObjectByClass(TTestRecord::ClassRef(), false, true, false))
+        ++Walked;
+      int Read = 0;
+      for (std::int32_t N = 1; N <= Db->TotalObjectsInDb(); ++N) Read += ReadRecord(*Db, N) != nullptr;
+      EXPECT_EQ(Walked, Read);
+      const std::string Log = LogText();
+      EXPECT_EQ(Log.find("Indexed Object in Error"), std::string::npos) << Log;
+      EXPECT_EQ(Log.find("DoesItMatch"), std::string::npos) << Log;
+      FillerFreed += Log.find("Not an Object ") != std::string::npos;
+    }
+    EXPECT_TRUE(Finished) << Name;
+    // Some kill came between an append and the write of the stream into it.
+    EXPECT_GT(FillerFreed, 0) << Name;
   }
 }
 

@@ -765,6 +765,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // A block of ObjectNo the rebuild must not take: the current saved prime index gives the
   // number no data, and no block of it was taken yet.
   bool UnsavedBlock(std::int32_t ObjectNo, const TIndexObjectList& List) const;
+  // Whether the stream at Payload starts with a class index of the register list and a data
+  // version an object can have; True without a register list to judge by.
+  bool BlockHoldsAnObject(std::int64_t Payload);
+  // Frees the blocks of the rebuilt list that hold no object and empties their records.
+  void ReleaseBlocksHoldingNoObject();
   void WriteRebuiltIndexList();
   // Scrambles (Encrypt) or unscrambles an object stream of an encrypted database from its
   // byte 4 on: not a stream shorter than 6 bytes nor one of a barred class. Scrambling reads
