@@ -46,6 +46,12 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(std::int3
     TKVIndexObject* Entry = RecoverIndexObject(Idx);
     if (!FRegisterList) ReLoadRegisterList();
     if (Entry == nullptr) return nullptr;
+    // A new object held for a first save that failed, or has not run yet: the file holds
+    // nothing of it, and a read answers what the file holds. The object stays with its index
+    // object for its owner to save.
+    if (!FRemoteFile && Entry->GetObject() != nullptr && Entry->CurrentOffset() <= 0) {
+      return nullptr;
+    }
     return dynamic_cast<TKVMultiUserDbBaseObj*>(Entry->DbObject());
   } catch (const std::exception& E) {
     LogDbError("Indexed Object in Error ::" + Decimal(Idx) + "::" + AnsiString(E.what()));

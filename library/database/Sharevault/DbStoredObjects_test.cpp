@@ -376,6 +376,26 @@ TEST_F(StoredObjects, AClassThatCannotBeRegisteredFailsTheSaveThroughTheErrorLog
   EXPECT_EQ(StoredBytes(N, 1), B({RegIndexOf(*Db, u"TTestOtherRecord")}));
 }
 
+// A new object whose first save fails (its stream is over the largest block) leaves nothing on
+// file: a read by its number finds nothing, as the walk of its class does, while the object
+// stays its caller's to change and save again.
+TEST_F(StoredObjects, ANewObjectWhoseFirstSaveFailedReadsAsNothingUntilSaved) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  Db->SetSuppressDbErrors(true);
+  auto* Record = new TTestRecord(nullptr, nullptr);
+  Record->Name = AnsiString(std::string(30000001, 'x').c_str());
+  EXPECT_FALSE(Db->WriteIndexedObject(Record));
+  const std::int32_t N = Record->index();
+  ASSERT_GT(N, 0);
+  EXPECT_EQ(OnDisk(N).FileOffset, 0);
+  EXPECT_EQ(Db->ReadFileObjectByIndex(N), nullptr);
+  EXPECT_EQ(Db->NextPrevObjectByClass(TTestRecord::ClassRef(), false, false, true), nullptr);
+  Record->Name = "small";
+  EXPECT_TRUE(Record->SaveToDb());
+  EXPECT_EQ(Db->ReadFileObjectByIndex(N), Record);
+  EXPECT_EQ(S(ReadRecord(*OpenDb(DbOpenReadWrite), N)->Name), "small");
+}
+
 TEST_F(StoredObjects, ARefreshComparesWithTheStoredStateAndKeepsThePreviousOne) {
   auto Db = OpenDb(DbOpenReadWrite);
   const std::int32_t N = AddRecord(*Db, "Jo", 1);
