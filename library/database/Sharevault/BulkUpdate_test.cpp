@@ -64,7 +64,9 @@ TEST_F(BulkUpdate, AStartTakesTheLockOnceAndOnlyAnEndWithABulkUpdateGivesItBack)
   EXPECT_TRUE(Db->EndBulkUpDate());
 }
 
-TEST_F(BulkUpdate, NewRecordsReachThePrimeIndexOnlyAtTheEnd) {
+// A new object's record is put in the prime index without data before its block is appended
+// (no block carries a number the prime index lacks); the record gets its data at the end.
+TEST_F(BulkUpdate, NewRecordsGetTheirDataInThePrimeIndexOnlyAtTheEnd) {
   auto Db = OpenDb(DbCreate);
   Save(*Db, NewIndex(*Db), "before");
   const std::string IndexBefore = ReadFileBytes(File(".VIX"));
@@ -79,7 +81,7 @@ TEST_F(BulkUpdate, NewRecordsReachThePrimeIndexOnlyAtTheEnd) {
   const int SecondNo = Second->index();
   EXPECT_EQ(FirstNo, 3);
   EXPECT_EQ(SecondNo, 4);
-  EXPECT_EQ(ReadFileBytes(File(".VIX")), IndexBefore);
+  EXPECT_EQ(ReadFileBytes(File(".VIX")), IndexBefore + std::string(2 * 24, '\0'));
   // Both blocks were appended, one after the other.
   EXPECT_EQ(First->CurrentOffset(), DataBefore + 16);
   EXPECT_EQ(Second->CurrentOffset(), DataBefore + 46 + 16);

@@ -98,6 +98,9 @@ void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
               Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
           if (!Range.Locked())
             throw EInvalidPersistentFileAction("Unable to lock in AllocateFileSpace");
+          // The record first: a block whose number the prime index does not hold yet would
+          // read, after a kill, as a record lost from a prime index cut short.
+          EnsureRecordBeforeBlock(ThisIndex->index());
           // Header and filler in one write: a reader never meets a header without its block.
           std::vector<std::uint8_t> Block(Payload + BlockHeaderSize, 0);
           PutWord(Block, 0, OneOHWord);

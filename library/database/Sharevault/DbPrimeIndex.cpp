@@ -244,6 +244,8 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   TKVIndexObject* Added = nullptr;
   try {
     const std::int32_t N = NewIndexRefNo();
+    // A block of N or higher would make two objects of one number.
+    CheckNoBlockOwnsNumber(N);
     if (!FIndexFile) {
       FIndexFile = std::make_unique<Platform::TFileStream>(
           ToPlatformName(ResolveDbFile(FIndexFileName)),

@@ -144,6 +144,7 @@ void TKVMultiUserDBObjectFile::OpenPrimeIndex(std::uint16_t OpenMode) {
   }
   if (!FIndexFile) RecoverIndexs();
   BuildIndexRefList();
+  if (OpenMode != DbOpenReadOnly) CheckIndexCoversDataFile();
 }
 
 void TKVMultiUserDBObjectFile::FindControlObject() {

@@ -848,6 +848,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // change: a number it holds without data had no block, whatever the data file says.
   bool FSavedIndexIsCurrent = false;
   bool FClosedForIndexRebuild = false;
+  // Where the last look at the blocks past those the prime index names stopped: a block
+  // boundary, 0 while none was taken (DbIndexCoverage.cpp).
+  std::int64_t FCheckedDataEnd = 0;
 
  private:
   // The control object takes and gives back the register lock and marks its own stores; the
@@ -891,6 +894,24 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record);
   void WriteBulkChanges();
   void ReleaseBulkLeftBlocks();
+  // ---- Blocks against records (DbIndexCoverage.cpp) -----------------------------------
+  // The highest object number carried by the sound blocks from Position (a block boundary)
+  // on; Position is left where the look stopped: the end of the file, or a block that is
+  // damaged or not yet written whole.
+  std::int32_t HighestOwnerFrom(std::int64_t& Position);
+  std::int32_t RecordsOnFile();
+  AnsiString ShortIndexText(std::int32_t Owner);
+  // At open: a block past those the records name that carries a number the prime index has
+  // no record of means the prime index was cut short. It is set aside and rebuilt from the
+  // blocks; refused with EInvalidPersistentFileAction "Index File <name> has no record of
+  // object <n>, ..." (naming the rebuild) while another process has the database open.
+  void CheckIndexCoversDataFile();
+  // Before ObjectNo is given out (under the register lock): raises the same error when a
+  // block appended since the last look carries ObjectNo or a higher number.
+  void CheckNoBlockOwnsNumber(std::int32_t ObjectNo);
+  // Before a block of ObjectNo is appended: the prime index holds record ObjectNo (zero
+  // records are appended up to it, as a bulk update hands its numbers out from memory).
+  void EnsureRecordBeforeBlock(std::int32_t ObjectNo);
   // The remote forms of the operations above (DbTxn*.cpp).
   bool LoadRegisterListRemote(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish);
   std::int32_t RegisterStoredClassRemote(Keepsake::TPFClass AClass, Platform::TObject* Obj);

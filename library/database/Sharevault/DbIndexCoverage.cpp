@@ -1,0 +1,129 @@
+// Blocks against records: a block of the data file carries the number of the object it holds,
+// and that number must have a record in the prime index, or it would be handed out again.
+//
+//   block at B:  B+0 AA AA AA AA | B+4 zero flag (0) | B+8 length L | B+12 object number |
+//                B+16 payload ... | next block at B+L
+//
+// Invariant between processes: no block owned by number N is written before the prime index
+// holds record N. AllocateNewIndex appends the record under the register lock before the
+// object's first block; a bulk update, which hands its numbers out from memory, appends zero
+// records up to N before it appends a block for N (EnsureRecordBeforeBlock). A reader that
+// sees a block therefore finds its record once it reads the prime index's length afterwards,
+// and a data file holding a block of a number at or past the prime index's end means that the
+// prime index lost records (it was cut short): the open notices it in the blocks past the
+// last one any record names, and a new number is given out only after the blocks appended
+// since the last look were seen.
+
+#include <string>
+#include <vector>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Platform/PositionedIO.h"
+#include "Sharevault/DataBlocks.h"
+#include "Sharevault/DbNames.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+// 64 KiB: the headers of hundreds of small blocks in one read.
+constexpr std::int64_t CoverageWindow = 64 * 1024;
+
+std::uint32_t CoverageWord(const std::uint8_t* Bytes) {
+  return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
+         static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24;
+}
+
+}  // namespace
+
+std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position) {
+  std::int32_t Highest = 0;
+  const std::int64_t End = FTheFile->Size();
+  std::vector<std::uint8_t> Window;
+  std::int64_t WindowAt = 0;
+  while (Position + BlockHeaderSize <= End) {
+    if (Position < WindowAt ||
+        Position + BlockHeaderSize > WindowAt + static_cast<std::int64_t>(Window.size())) {
+      Window.resize(static_cast<std::size_t>(CoverageWindow));
+      const std::int64_t Got = Platform::ReadAt(*FTheFile, Position, Window.data(), CoverageWindow);
+      Window.resize(static_cast<std::size_t>(Got > 0 ? Got : 0));
+      WindowAt = Position;
+      if (Got < BlockHeaderSize) break;
+    }
+    const std::uint8_t* Head = Window.data() + (Position - WindowAt);
+    const std::uint32_t Length = CoverageWord(Head + 8);
+    // A damaged stretch, or an append another process has not finished: the look stops
+    // here, and the next one starts here again.
+    if (CoverageWord(Head) != OneOHWord || CoverageWord(Head + 4) != 0 ||
+        !IsAValidAllocationBlk(Length) || Position + Length > End)
+      break;
+    const auto Owner = static_cast<std::int32_t>(CoverageWord(Head + 12));
+    if (Owner > Highest) Highest = Owner;
+    Position += Length;
+  }
+  return Highest;
+}
+
+std::int32_t TKVMultiUserDBObjectFile::RecordsOnFile() {
+  return FIndexFile ? static_cast<std::int32_t>(FIndexFile->Size() / RObjRefSize) : 0;
+}
+
+AnsiString TKVMultiUserDBObjectFile::ShortIndexText(std::int32_t Owner) {
+  return "Index File " + FIndexFileName + " has no record of object " +
+         AnsiString(std::to_string(Owner)) +
+         ", whose block the data file holds: rebuild the indexes (ForceIndexRebuild, or set the "
+         "prime index aside) while no other process has the database open";
+}
+
+void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
+  FCheckedDataEnd = 0;
+  if (FRemoteFile || !FTheFile || !FIndexFile || !FListOfIndexObjects) return;
+  // The blocks no record names lie past the last block a record names: blocks are appended,
+  // and a block is reused only for a number the prime index holds.
+  std::int64_t Last = 0;
+  for (const auto& Index : *FListOfIndexObjects) {
+    if (Index && Index->CurrentOffset() > Last) Last = Index->CurrentOffset();
+  }
+  std::int64_t Position = Last > 0 ? Last - BlockHeaderSize : 8;
+  const std::int32_t Highest = HighestOwnerFrom(Position);
+  FCheckedDataEnd = Position;
+  if (Highest < RecordsOnFile()) return;
+  // The prime index lost records: set aside and rebuilt from the blocks, it gets them back.
+  LogAMessage(ShortIndexText(Highest));
+  try {
+    ForceIndexRebuild();
+  } catch (const Platform::Exception&) {
+    throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
+  }
+  LogAMessage("Index File " + FIndexFileName + " set aside and rebuilt");
+  RecoverIndexs();
+  BuildIndexRefList();
+  FCheckedDataEnd = 0;
+}
+
+void TKVMultiUserDBObjectFile::CheckNoBlockOwnsNumber(std::int32_t ObjectNo) {
+  if (FRemoteFile || !FTheFile || FCheckedDataEnd <= 0) return;
+  std::int64_t Position = FCheckedDataEnd;
+  const std::int32_t Highest = HighestOwnerFrom(Position);
+  FCheckedDataEnd = Position;
+  if (Highest >= ObjectNo) throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
+}
+
+void TKVMultiUserDBObjectFile::EnsureRecordBeforeBlock(std::int32_t ObjectNo) {
+  if (FRemoteFile || !FIndexFile || ObjectNo <= 0) return;
+  const std::int64_t Need = (static_cast<std::int64_t>(ObjectNo) + 1) * RObjRefSize;
+  const std::int64_t Have = FIndexFile->Size();
+  if (Have >= Need) return;
+  // Zero records, as AllocateNewIndex appends them; the bulk update's end writes them whole.
+  const std::vector<std::uint8_t> Zeros(static_cast<std::size_t>(Need - Have), 0);
+  if (Platform::WriteAt(*FIndexFile, Have, Zeros.data(), Need - Have) != Need - Have) {
+    throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
+  }
+  RefreshEndOfIndexFile();
+}
+
+}  // namespace Sharevault

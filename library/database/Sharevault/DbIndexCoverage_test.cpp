@@ -1,0 +1,114 @@
+// Blocks against records: a prime index that lost its last records is noticed at open and
+// before a number is given out, so that no number is handed out while a block still carries
+// it; and a bulk update puts a number's record in the prime index before any block of it.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/KillPoint.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/StoredObjectTestSupport.h"
+
+namespace SharevaultTesting {
+namespace {
+
+using Sharevault::DbOpenReadWrite;
+using Sharevault::RObjRefSize;
+
+constexpr int KilledBySigkill = 128 + 9;
+
+class IndexCoverageTest : public DbFilesTest {
+ protected:
+  // Cuts the prime index down to its first Records records.
+  void CutPrimeIndex(std::size_t Records) const {
+    PlatformTesting::WriteFileBytes(Path(".VIX"),
+                                    FileBytes(".VIX").substr(0, Records * RObjRefSize));
+  }
+  std::string ShortText(std::int32_t Owner) const {
+    return "Index File " + Path(".VIX") + " has no record of object " + std::to_string(Owner) +
+           ", whose block the data file holds: rebuild the indexes (ForceIndexRebuild, or set "
+           "the prime index aside) while no other process has the database open";
+  }
+};
+
+// Records 4 and 5 lost: the open sets the prime index aside and rebuilds it from the blocks,
+// so both objects read again and the next new object takes number 6.
+TEST_F(IndexCoverageTest, APrimeIndexCutShortIsRebuiltAtOpen) {
+  ASSERT_EQ(MakeRecords(4), (std::vector<std::int32_t>{2, 3, 4, 5}));
+  CutPrimeIndex(4);
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(ReadName(*Db, 4), "r2");
+  EXPECT_EQ(ReadName(*Db, 5), "r3");
+  EXPECT_EQ(AddRecord(*Db, "new", 9), 6);
+  EXPECT_EQ(ReadName(*Db, 5), "r3");
+  EXPECT_NE(LogText().find(ShortText(5)), std::string::npos);
+  EXPECT_NE(LogText().find("set aside and rebuilt"), std::string::npos);
+}
+
+// Another process has the database open: the open is refused with the text that names the
+// rebuild, and nothing is changed; once the other process has closed, the open rebuilds.
+TEST_F(IndexCoverageTest, ACutShortPrimeIndexIsRefusedWhileAnotherProcessHasItOpen) {
+  MakeRecords(4);
+  PlatformTesting::TChildProcess Other([this](PlatformTesting::TChildProcess& Self) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Self.Signal();
+    Self.WaitForParent();
+    return 0;
+  });
+  Other.WaitForSignal();
+  CutPrimeIndex(4);
+  const std::string Data = FileBytes(".VDB"), Index = FileBytes(".VIX");
+  EXPECT_EQ(MessageOf([this] { OpenDb(DbOpenReadWrite); }), ShortText(5));
+  EXPECT_EQ(FileBytes(".VDB"), Data);
+  EXPECT_EQ(FileBytes(".VIX"), Index);
+  Other.Release();
+  ASSERT_EQ(Other.Wait(), 0);
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(ReadName(*Db, 5), "r3");
+}
+
+// A block of a number past the prime index's end appended while this database is open (as
+// damage, or a writer that wrote blocks before records, leaves it): the next number is not
+// given out, and no record is added.
+TEST_F(IndexCoverageTest, ABlockPastThePrimeIndexStopsTheNextNumber) {
+  MakeRecords(2);
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::string Data = FileBytes(".VDB");
+  const std::int64_t Last = OnDisk(3).FileOffset - 16;
+  std::string Block = Data.substr(static_cast<std::size_t>(Last), WordIn(Data, Last + 8));
+  Block.replace(12, 4, std::string("\x05\x00\x00\x00", 4));
+  PlatformTesting::WriteFileBytes(Path(".VDB"), Data + Block);
+  const std::string Index = FileBytes(".VIX");
+  TTestRecord Record(nullptr, nullptr);
+  EXPECT_EQ(MessageOf([&] { Db->AllocateNewIndex(&Record); }), ShortText(5));
+  EXPECT_EQ(Record.IndexObj(), nullptr);
+  EXPECT_EQ(FileBytes(".VIX").size(), Index.size());
+}
+
+// A bulk update killed after it appended the blocks of two new objects: their records are in
+// the prime index (without data), so no later number is either of theirs, and the next open
+// finds nothing to rebuild.
+TEST_F(IndexCoverageTest, ABulkUpdateWritesANumbersRecordBeforeItsBlock) {
+  MakeRecords(2);
+  PlatformTesting::TChildProcess Writer([this](PlatformTesting::TChildProcess&) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    if (!Db->StartBulkUpDate()) return 1;
+    AddRecord(*Db, "bulk a", 1);
+    AddRecord(*Db, "bulk b", 2);
+    Platform::ArmKillPoint(1, false);
+    Db->EndBulkUpDate();
+    return 2;
+  });
+  ASSERT_EQ(Writer.Wait(), KilledBySigkill);
+  EXPECT_EQ(FileBytes(".VIX").size(), 6 * RObjRefSize);
+  EXPECT_EQ(OnDisk(4).FileOffset, 0);
+  EXPECT_EQ(OnDisk(5).FileOffset, 0);
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(AddRecord(*Db, "after", 3), 6);
+  EXPECT_EQ(LogText().find("has no record of object"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace SharevaultTesting
