@@ -6,6 +6,7 @@
 #include "Platform/Clock.h"
 #include "Platform/DateTime.h"
 #include "Platform/Exception.h"
+#include "Platform/MonotonicClock.h"
 #include "Platform/PlatformText.h"
 
 namespace Relayhost {
@@ -27,6 +28,10 @@ std::string Stamp() {
   return Buffer;
 }
 
+std::string LeftOutLine(const std::string& Kind, int Count) {
+  return "left out " + std::to_string(Count) + " more lines of " + Kind;
+}
+
 }  // namespace
 
 THostLog::THostLog(const std::string& FileName) : FFileName(FileName) {
@@ -35,8 +40,34 @@ THostLog::THostLog(const std::string& FileName) : FFileName(FileName) {
 }
 
 void THostLog::Line(const std::string& Text) {
-  const std::string Whole = Stamp() + " " + Text + "\n";
   const std::lock_guard<std::mutex> Hold(FMutex);
+  Write(Text);
+}
+
+void THostLog::PeerLine(const std::string& Kind, const std::string& Text) {
+  const std::int64_t Now = Platform::MonotonicMilliseconds();
+  const std::lock_guard<std::mutex> Hold(FMutex);
+  TPeerLines& Lines = FPeerLines[Kind];
+  if (Lines.Written == 0 || Now - Lines.WindowStart >= PeerWindowMs) {
+    if (Lines.LeftOut > 0) Write(LeftOutLine(Kind, Lines.LeftOut));
+    Lines = TPeerLines{Now, 0, 0};
+  }
+  if (Lines.Written >= PeerLinesPerWindow) {
+    ++Lines.LeftOut;
+    return;
+  }
+  ++Lines.Written;
+  Write(Text);
+}
+
+THostLog::~THostLog() {
+  const std::lock_guard<std::mutex> Hold(FMutex);
+  for (const auto& [Kind, Lines] : FPeerLines)
+    if (Lines.LeftOut > 0) Write(LeftOutLine(Kind, Lines.LeftOut));
+}
+
+void THostLog::Write(const std::string& Text) {
+  const std::string Whole = Stamp() + " " + Text + "\n";
   if (FFileName.empty()) {
     std::fputs(Whole.c_str(), stderr);
     std::fflush(stderr);

@@ -23,7 +23,7 @@ AnsiString HandshakeReply(AnsiString Body, double StartKey) {
 
 THost::THandshakeResult THost::Refuse(const TPeer& Peer, const std::string& Reason, double Key) {
   // Logged before the client hears: whoever sees the "U" finds its reason already here.
-  FLog.Line("refused " + Peer.Text() + ": " + Reason);
+  FLog.PeerLine("refused handshakes", "refused " + Peer.Text() + ": " + Reason);
   return THandshakeResult{HandshakeReply(AnsiString("U"), Key), nullptr};
 }
 

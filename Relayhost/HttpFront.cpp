@@ -61,7 +61,7 @@ THttpFront::THttpFront(THost& Host, THttpFrontSetup Setup) : FHost(Host), FSetup
         std::string().swap(Body);
         return Answer(Request, Peer).ToStdString();
       },
-      [this](const std::string& Line) { FHost.Log().Line(Line); });
+      [this](const std::string& Line) { FHost.Log().PeerLine("gateway connections", Line); });
   FPort = FServer->Port();
 }
 
@@ -140,7 +140,8 @@ AnsiString THttpFront::Answer(const AnsiString& ABody, const TPeer& APeer) {
     Frame = AnsiString();
   }
   if (!IsWholeFrame(Frame)) {
-    FHost.Log().Line("refused a request of " + APeer.Text() + ": no whole frame in its body");
+    FHost.Log().PeerLine("gateway connections",
+                         "refused a request of " + APeer.Text() + ": no whole frame in its body");
     return KVHTTPConnection::PackageforHTTP(THost::ErrorFrame("", "No transaction"), 0);
   }
   const AnsiString Code(Frame.View().substr(5, 3));

@@ -70,7 +70,7 @@ class THttpServer {
   // Answers the body of one request from Peer with the reply's body (status 200). It may take
   // the body's bytes (the request holds them no longer).
   using THandler = std::function<std::string(std::string& Body, const TPeer& Peer)>;
-  // One line for the log, for each peer refused or closed.
+  // One line for the log, for each peer refused or closed (the log may leave some out).
   using TLogger = std::function<void(const std::string& Line)>;
 
   THttpServer(THttpServerSetup Setup, THandler Handler, TLogger Log);

@@ -156,7 +156,9 @@ class TTcpFront::TConnection {
     }
   }
 
-  void Drop(const std::string& Why) { FHost.Log().Line("closed " + FPeer.Text() + ": " + Why); }
+  void Drop(const std::string& Why) {
+    FHost.Log().PeerLine("closed connections", "closed " + FPeer.Text() + ": " + Why);
+  }
 
   // A frame left half-read: logged when the handshake deadline is what ended it.
   void DropLate() {
@@ -306,7 +308,8 @@ void TTcpFront::Accepted(std::shared_ptr<TConnection> Connection) {
            " connections without a handshake from its address already";
   if (!Full.empty()) {
     if (FUnadmittedFrom[Address] == 0) FUnadmittedFrom.erase(Address);
-    FHost.Log().Line("closed a connection of " + Connection->Peer().Text() + ": " + Full);
+    FHost.Log().PeerLine("refused connections",
+                         "closed a connection of " + Connection->Peer().Text() + ": " + Full);
     Connection->Socket().close(Ignored);
     return;
   }
