@@ -1,6 +1,7 @@
 #pragma once
 // A scripted gateway for the connection's tests: an HTTP (or https) server on 127.0.0.1 that
-// answers each POST to its path with the next scripted reply and records the bodies it got.
+// answers each POST to its path with the next scripted reply and records the bodies it got
+// and the client name each request gave.
 // Its handshake reply admits the client with session key "SESSIONKEYA", session value 45000.5
 // and reference id 1234567, scrambled with the start key the tests fix (TestStartKey).
 
@@ -87,6 +88,7 @@ class TScriptedGateway {
     FServer->Post(Path, [this](const httplib::Request& Request, httplib::Response& Response) {
       const std::lock_guard<std::mutex> Hold(FMutex);
       FBodies.push_back(Request.body);
+      FUserAgents.push_back(Request.get_header_value("User-Agent"));
       if (FScript.empty()) {
         Response.status = 500;
         return;
@@ -112,6 +114,11 @@ class TScriptedGateway {
     const std::lock_guard<std::mutex> Hold(FMutex);
     return FBodies;
   }
+  // The client name each request gave in its User-Agent header.
+  std::vector<std::string> UserAgents() {
+    const std::lock_guard<std::mutex> Hold(FMutex);
+    return FUserAgents;
+  }
   // The frame and reference id of the I-th request.
   std::string FrameOf(std::size_t I, int& RefId) {
     return KVHTTPConnection::UnPackageHTTP(AnsiString(std::string_view(Bodies().at(I))), RefId)
@@ -123,6 +130,7 @@ class TScriptedGateway {
   std::mutex FMutex;
   std::deque<TScriptedReply> FScript;
   std::vector<std::string> FBodies;
+  std::vector<std::string> FUserAgents;
   int FPort = 0;
   std::thread FThread;
 };

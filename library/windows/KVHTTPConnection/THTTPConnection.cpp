@@ -33,6 +33,8 @@ constexpr std::size_t MaxServerTextPart = 1200;
 // (4/3 of it, plus line ends), so nothing a gateway sends in good faith comes near this.
 constexpr std::size_t MaxReplyBytes = 48u * 1024u * 1024u;
 const char* const DefaultGatewayPath = "cgi-bin/Relaygate.exe";
+// How every request names the client to the gateway (and in the web server's logs).
+const char* const ClientAgentName = "KV Database";
 
 std::string Trimmed(std::string_view Text) {
   while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
@@ -186,6 +188,7 @@ std::string THTTPConnection::Post(const AnsiString& ABody) {
   Request.method = "POST";
   Request.path = "/" + FDataBaseAppFile.ToStdString();
   Request.body = ABody.ToStdString();
+  Request.set_header("User-Agent", ClientAgentName);
   Request.set_header("Content-Type", "text/plain");
   Request.set_header("Cache-Control", "no-cache");
   Request.set_header("Pragma", "no-cache");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -117,6 +118,8 @@ TEST(HttpConnection, HandshakeGivesSessionAndIdWhichLaterRequestsCarry) {
   const std::string Second = Gateway.FrameOf(1, RefId);
   EXPECT_EQ(RefId, TestRefId);
   EXPECT_EQ(Second, RawFrame("Got", ""));
+  // Every request names the client as the gateway's logs should show it.
+  EXPECT_EQ(Gateway.UserAgents(), (std::vector<std::string>{"KV Database", "KV Database"}));
 }
 
 TEST(HttpConnection, RepliesThatAreNotWholeFramesGiveTheCodeError) {
