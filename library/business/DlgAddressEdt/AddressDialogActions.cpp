@@ -52,7 +52,7 @@ void TDlgEditAddress::MakeSelectedPrimeResident1Click() {
       A->SetPrimeResidentNameIdx(Number);
     }
   }
-  ObjectToForm();
+  FillFormAgain();
 }
 
 void TDlgEditAddress::BtnEraseAddressClick() {

@@ -304,6 +304,16 @@ class AddressDialogTest : public KVDbGeneralObjTesting::BusinessRecordsTest {
   TKVDbName* AddPerson(const char* Family, const char* Given) {
     return KVDbGeneralObjTesting::StoreNewPerson(*Book, Family, Given);
   }
+  // 10 MAIN ST with Ann and then Bob living there (Ann the prime resident), saved.
+  TKVDbAddressOnly* HomeOfAnnAndBob(TKVDbName*& Ann, TKVDbName*& Bob) {
+    TKVDbAddressOnly* Home = Stored["10 MAIN ST"];
+    Ann = AddPerson("JONES", "ANN");
+    Bob = AddPerson("SMITH", "BOB");
+    Ann->SetAddressObj(Home);
+    Bob->SetAddressObj(Home);
+    EXPECT_TRUE(Home->SaveToDb());
+    return Home;
+  }
   std::vector<std::string> Asked() const {
     std::vector<std::string> Out;
     for (const UnicodeString& Text : Ui.Messages->Texts()) {

@@ -505,12 +505,9 @@ TEST_F(AddressDialogTest, TheNotesAreSpeltWithTheInjectedControllerOnly) {
 // An empty location edit is collapsed when the form is filled and opens to its own width when
 // entered, also after the form was filled again (a new prime resident) while it was collapsed.
 TEST_F(AddressDialogTest, TheCollapsedLocationEditOpensToItsWidthAfterTheFormIsFilledAgain) {
-  TKVDbAddressOnly* Home = Stored["10 MAIN ST"];
-  TKVDbName* Ann = AddPerson("JONES", "ANN");
-  TKVDbName* Bob = AddPerson("SMITH", "BOB");
-  Ann->SetAddressObj(Home);
-  Bob->SetAddressObj(Home);
-  ASSERT_TRUE(Home->SaveToDb());
+  TKVDbName* Ann = nullptr;
+  TKVDbName* Bob = nullptr;
+  TKVDbAddressOnly* Home = HomeOfAnnAndBob(Ann, Bob);
   AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
     EXPECT_EQ(W.ControlWidth(C::EdtAddressLocationName), 1);
     W.ResidentSelected = 1;
@@ -523,6 +520,44 @@ TEST_F(AddressDialogTest, TheCollapsedLocationEditOpensToItsWidthAfterTheFormIsF
     W.UserCloses(mrCancel);
   }};
   Home->EditObject(false, nullptr, nullptr, 4);
+}
+
+// Making another resident the prime one saves the address and fills the form again: the form
+// then shows what is stored, so Cancel leaves without the unsaved-changes question; a change the
+// user makes after that is still asked about.
+TEST_F(AddressDialogTest, AFormFilledAgainForANewPrimeResidentCancelsWithoutAsking) {
+  TKVDbName* Ann = nullptr;
+  TKVDbName* Bob = nullptr;
+  TKVDbAddressOnly* Home = HomeOfAnnAndBob(Ann, Bob);
+  const auto MakeBobPrime = [&](TFakeAddressView& W, TDlgEditAddress& D) {
+    W.ResidentSelected = 1;
+    Ui.Messages->Answer(UiSeam::idYes);
+    D.MakeSelectedPrimeResident1Click();
+    EXPECT_EQ(Home->PrimeResidentNameIdx(), Bob->index());
+  };
+  std::size_t QuestionsBefore = 0;
+  AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
+    MakeBobPrime(W, D);
+    EXPECT_FALSE(D.Changed());
+    QuestionsBefore = Asked().size();
+    EXPECT_TRUE(W.UserCloses(mrCancel));
+  }};
+  EXPECT_FALSE(Home->EditObject(false, nullptr, nullptr, 4));
+  EXPECT_EQ(Asked().size(), QuestionsBefore);
+
+  ASSERT_TRUE(Home->SaveToDb());
+  AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
+    W.ResidentSelected = 0;
+    Ui.Messages->Answer(UiSeam::idYes);
+    D.MakeSelectedPrimeResident1Click();
+    W.Type(C::EdtStreetName, "X");
+    Ui.Messages->Answer(UiSeam::idCancel);
+    EXPECT_FALSE(W.UserCloses(mrCancel));
+    EXPECT_EQ(Asked().back(), "There are unsaved changes to the form are you sure you want to exit?");
+    Ui.Messages->Answer(UiSeam::idYes);
+    EXPECT_TRUE(W.UserCloses(mrCancel));
+  }};
+  EXPECT_FALSE(Home->EditObject(false, nullptr, nullptr, 4));
 }
 
 TEST_F(AddressDialogTest, TestWriteIndexChangesTheStreetName) {

@@ -170,6 +170,17 @@ void TKvGeneralBaseEditDialog::SetControlsState() {
   }
 }
 
+void TKvGeneralBaseEditDialog::FillFormAgain() {
+  const bool WasSetUp = FIsSetUp;
+  struct TRestore {
+    bool& Flag;
+    bool Value;
+    ~TRestore() { Flag = Value; }
+  } Restore{FIsSetUp, WasSetUp};
+  FIsSetUp = false;
+  ObjectToForm();
+}
+
 void TKvGeneralBaseEditDialog::ControlChanged(const TDialogControl* Sender) {
   if (FIsSetUp && Sender != nullptr) FSetChange = true;
 }

@@ -140,6 +140,10 @@ class TKvGeneralBaseEditDialog : public Platform::TObject, public TKvBaseForm {
   void AttachView(std::unique_ptr<TEditDialogView> AView);
   // The dialog takes over filling itself: Execute runs ObjectToForm instead of the show.
   void SetOwnShowHandler() { FAllocatedOnShow = false; }
+  // Fills the controls again from the main object, after an action of the dialog's own changed
+  // and saved it: what the fill puts in the controls is no change of the user's, so whether
+  // the form counts as changed stays as it was.
+  void FillFormAgain();
   // Before the dialog's own action frees its main object (erasing it): the dialog releases
   // its mark, its object forgets it (without freeing it) and it forgets its object. A dialog
   // its object owned then frees itself at the end of Execute.
