@@ -2,9 +2,10 @@
 // Test support of the person and address unit: byte builders for hand-written stored forms, a
 // city table that answers from a small map, classes that reach the fields a test sets
 // directly, new persons and addresses stored, and a fixture with the unit started and a database in
-// a scratch folder.
+// a scratch folder, with other processes working on the same database.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +18,9 @@
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsTestSupport.h"
+#include "Platform/Clock.h"
 #include "Platform/TMemoryStream.h"
+#include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/SharevaultTestSupport.h"
 
 namespace KVDbGeneralObjTesting {
@@ -102,6 +105,16 @@ class TFakeCityTable : public KVDbGeneralObj::TCityTableLookup {
   std::vector<std::string> Streets;
 };
 
+// ---- Processes ---------------------------------------------------------------------------
+// A record's write time is kept to the millisecond, and a save is told from the one before it
+// by that time: a step whose save another process must see as a change waits, before it
+// saves, until the clock has moved on from the millisecond of the last save.
+inline void NextMillisecond() {
+  const Platform::TDateTime Start = Platform::Now();
+  while (Platform::Now() == Start) {
+  }
+}
+
 // ---- Stored records ----------------------------------------------------------------------
 // A new person with names set, stored through Db (which owns it from then on).
 inline TKVDbName* StoreNewPerson(Sharevault::TKVMultiUserDBObjectFile& Db, const char* Family,
@@ -156,6 +169,46 @@ class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest 
   }
   TKVDbAddressOnly* Address(std::int32_t Number) {
     return dynamic_cast<TKVDbAddressOnly*>(Db->ReadFileObjectByIndex(Number));
+  }
+
+  // Another process, on a database object of its own, reads object Number as a T now and,
+  // once released (in a millisecond of its own), runs Then on that copy, older by then than
+  // what this process saved meanwhile. Its exit code is Then's answer (200: no such object).
+  template <typename T>
+  std::unique_ptr<PlatformTesting::TChildProcess> OlderCopyInAnotherProcess(
+      std::int32_t Number, std::function<int(T& Older, Sharevault::TKVMultiUserDBObjectFile& Db)> Then) {
+    auto Other = std::make_unique<PlatformTesting::TChildProcess>(
+        [this, Number, Then](PlatformTesting::TChildProcess& Self) {
+          std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Theirs =
+              OpenDb(Sharevault::DbOpenReadWrite);
+          auto* Older = dynamic_cast<T*>(Theirs->ReadFileObjectByIndex(Number));
+          if (Older == nullptr) return 200;
+          Self.Signal();
+          Self.WaitForParent();
+          NextMillisecond();
+          return Then(*Older, *Theirs);
+        });
+    Other->WaitForSignal();
+    return Other;
+  }
+  // Another process holds the record lock of object Number, as an open edit dialog does,
+  // from when this returns until it is released; it then unlocks and ends with 0.
+  std::unique_ptr<PlatformTesting::TChildProcess> LockedByAnotherProcess(std::int32_t Number) {
+    auto Holder = std::make_unique<PlatformTesting::TChildProcess>(
+        [this, Number](PlatformTesting::TChildProcess& Self) {
+          std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Theirs =
+              OpenDb(Sharevault::DbOpenReadWrite);
+          auto* Held =
+              dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(Theirs->ReadFileObjectByIndex(Number));
+          if (Held == nullptr) return 1;
+          Held->SetLock(true);
+          Self.Signal();
+          Self.WaitForParent();
+          Held->SetLock(false);
+          return 0;
+        });
+    Holder->WaitForSignal();
+    return Holder;
   }
 
   TFakeCityTable Cities;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KVDbGeneralObj/ByteTextHelpers.h"
+#include "KVDbGeneralObj/SaveChange.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
@@ -152,29 +153,33 @@ std::uint32_t TCoreAddressObj::InsertEntry(const AnsiString& ACity, const AnsiSt
       throw Platform::Exception("Requires Suburb Postcode State and Country");
     }
   }
-  AnsiString Entry;
-  if (const std::uint32_t Found =
-          EntryAsLongWord(Entry, ACity, AZip, AState, ACountry, ACurrentIndex)) {
-    return Found;
-  }
-  Tallyrack::TKVStringPtrList* Cities = CityList();
-  if (ACurrentIndex != 0) {
-    // The new text must be free before the old entry goes: a collision leaves the table as it
-    // was instead of losing the entry being edited.
-    if (int Position = 0; Cities->Find(Entry, Position)) {
-      throw Platform::Exception(Platform::SDuplicateString);
+  // Applied to the table as it stands, and again to the table as it is on file after a save
+  // that another process's change refused: the code is handed out only once the table holding
+  // it is saved, and comes from the counter as saved, so no two processes give out one code.
+  std::uint32_t Code = 0;
+  const bool Saved = SaveChange(*this, [&]() -> bool {
+    AnsiString Entry;
+    Code = EntryAsLongWord(Entry, ACity, AZip, AState, ACountry, ACurrentIndex);
+    if (Code != 0) return false;
+    Tallyrack::TKVStringPtrList* Cities = CityList();
+    if (ACurrentIndex != 0) {
+      // The new text must be free before the old entry goes: a collision leaves the table as
+      // it was instead of losing the entry being edited.
+      if (int Position = 0; Cities->Find(Entry, Position)) {
+        throw Platform::Exception(Platform::SDuplicateString);
+      }
+      if (const int Old = CodePosition(ACurrentIndex); Old >= 0) Cities->Delete(Old);
+      Cities->AddObject(Entry, CodeValue(ACurrentIndex));
+      Code = ACurrentIndex;
+      return true;
     }
-    if (const int Old = CodePosition(ACurrentIndex); Old >= 0) Cities->Delete(Old);
-    Cities->AddObject(Entry, CodeValue(ACurrentIndex));
-    SaveToDb();
-    return ACurrentIndex;
-  }
-  ++FNextAddressRef;
-  Cities->AddObject(Entry, CodeValue(FNextAddressRef));
-  const std::uint32_t Code = FNextAddressRef;
-  ++FNextAddressRef;
-  SaveToDb();
-  return Code;
+    ++FNextAddressRef;
+    Cities->AddObject(Entry, CodeValue(FNextAddressRef));
+    Code = FNextAddressRef;
+    ++FNextAddressRef;
+    return true;
+  });
+  return Saved ? Code : 0;
 }
 
 bool TCoreAddressObj::DeleteEntry(std::uint32_t AAddressIndx) {
@@ -281,28 +286,43 @@ void TCoreAddressObj::AddStreet(TKVDbAddressOnly* AAddress) {
     Street = Street + " " + Qualifier;
   }
   Street = UpperA(Street + "," + AAddress->Suburb() + "," + AAddress->PostCode());
-  if (FStreetList->IndexOf(Street) >= 0) return;
-  FStreetList->Add(Street);
-  SaveToDb();
+  SaveChange(*this, [this, &Street] {
+    if (!FStreetList || FStreetList->IndexOf(Street) >= 0) return false;
+    FStreetList->Add(Street);
+    return true;
+  });
 }
 
 TKVDbAddressOnly* TCoreAddressObj::NullAddress() {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
-  if (FNullAddressInx == 0 && Db != nullptr) {
-    auto* Address = new TKVDbAddressOnly(nullptr, nullptr);
-    Address->SetStrName("No known address");
-    Address->SetStrNo("");
-    if (Db->WriteIndexedObject(Address)) {
-      FNullAddressInx = Address->index();
-      auto* Holder = new TKVDbName(nullptr, nullptr);
-      Holder->SetFamilyName("Prime Holder of Null Address");
-      Holder->SetFamiliarName("");
-      if (Db->WriteIndexedObject(Holder)) Holder->SetAddressObj(Address);
-    }
-    SaveToDb();
-  }
+  if (FNullAddressInx == 0 && Db != nullptr) MakeNullAddress(*Db);
   if (Db == nullptr || FNullAddressInx == 0) return nullptr;
   return dynamic_cast<TKVDbAddressOnly*>(Db->ReadFileObjectByIndex(FNullAddressInx));
+}
+
+void TCoreAddressObj::MakeNullAddress(Sharevault::TKVMultiUserDBObjectFile& Db) {
+  auto* Address = new TKVDbAddressOnly(nullptr, nullptr);
+  Address->SetStrName("No known address");
+  Address->SetStrNo("");
+  if (!Db.WriteIndexedObject(Address)) return;
+  // Known as the null address before its holder links to it, so that it never gets a key.
+  const std::int32_t Made = Address->index();
+  FNullAddressInx = Made;
+  auto* Holder = new TKVDbName(nullptr, nullptr);
+  Holder->SetFamilyName("Prime Holder of Null Address");
+  Holder->SetFamiliarName("");
+  const std::int32_t HolderNo = Db.WriteIndexedObject(Holder) ? Holder->index() : 0;
+  if (HolderNo != 0) Holder->SetAddressObj(Address);
+  // Another process may have made its null address since this table was read: the one the
+  // table holds on file stays the only one, and this process's pair goes again.
+  const bool Saved = SaveChange(*this, [this, Made] {
+    if (FNullAddressInx != 0 && FNullAddressInx != Made) return false;
+    FNullAddressInx = Made;
+    return true;
+  });
+  if (Saved && FNullAddressInx == Made) return;
+  if (HolderNo != 0) Db.DeleteObject(HolderNo);
+  Db.DeleteObject(Made);
 }
 
 TCoreAddressObj* FirstStoredCityTable(Sharevault::TKVMultiUserDBObjectFile* Db) {

@@ -6,8 +6,9 @@
 // Entry text: city, ",", postcode, ",", state, ",", country, in capitals without blanks around
 // the commas ("SMALLTOWN,4000,QLD,AUSTRALIA"). The table is sorted by it (case-free), so a
 // suburb's entries lie together and are found by the prefix city + "," + postcode + ",".
-// Codes are never reused: a new entry takes the counter plus one and the counter then moves
-// on by two.
+// Codes are never reused, also across processes: a new entry takes the counter plus one and
+// the counter then moves on by two, and a code is handed out only once the table holding it is
+// saved (a table another process saved meanwhile is read again and the entry added to it).
 //
 // Stored form, after the persistent base part (Word data version), little-endian; fields 3
 // and 4 are present only FROM the data version named (not above it):
@@ -69,7 +70,9 @@ class TCoreAddressObj : public TKvDbNmAddBase, public TCityTableLookup {
   // is changed to the new texts (keeping its code). All four texts are needed, else raises
   // "Requires Suburb Postcode State and Country". An edit whose new text is another code's
   // entry raises the list's duplicate error and changes nothing. The table is saved after a
-  // change, not when the entry existed.
+  // change, not when the entry existed; when another process saved the table since this one
+  // read it, the change is made again on the table as saved (SaveChange.h). A code is answered
+  // only once the table holding it is saved: 0 when it cannot be saved.
   std::uint32_t InsertEntry(const AnsiString& ACity, const AnsiString& AZip,
                             const AnsiString& AState, const AnsiString& ACountry,
                             std::uint32_t ACurrentIndex);
@@ -105,12 +108,15 @@ class TCoreAddressObj : public TKvDbNmAddBase, public TCityTableLookup {
   // Adds every item (the street list is made when missing); nothing for nullptr.
   void AddStreetStringsRef(const Platform::TStrings* AList);
   // Adds the address's street ("NAME TYPE[ QUALIFIER],SUBURB,POSTCODE") when the street list
-  // exists and lacks it, and saves the table.
+  // exists and lacks it, and saves the table (made again on the table as saved when another
+  // process saved it meanwhile).
   void AddStreet(TKVDbAddressOnly* AAddress) override;
   Platform::TStringList* StreetList() const { return FStreetList.get(); }
 
   // ---- Null address -----------------------------------------------------------------------
-  // The shared address of persons without one, made (with its prime holder) on first call.
+  // The shared address of persons without one, made (with its prime holder) on first call;
+  // when another process made one meanwhile, that one. nullptr when the table holding it
+  // cannot be saved.
   TKVDbAddressOnly* NullAddress();
   std::int32_t NullAddressInx() const { return FNullAddressInx; }
   std::uint32_t NextAddressRef() const { return FNextAddressRef; }
@@ -123,6 +129,8 @@ class TCoreAddressObj : public TKvDbNmAddBase, public TCityTableLookup {
   AnsiString NormaliseEntry(const AnsiString& ACity, const AnsiString& AZip,
                             const AnsiString& AState, const AnsiString& ACountry);
   void MakeStreetList();
+  // Stores the null address and its holder, and the table with its number.
+  void MakeNullAddress(Sharevault::TKVMultiUserDBObjectFile& Db);
 
   std::uint32_t FNextAddressRef = 0;
   std::unique_ptr<Tallyrack::TKVStringPtrList> FCityList;

@@ -126,6 +126,9 @@ class TKVIndexObject : public Platform::TObject {
   // without a held object or a database, or while a save of this index object runs. Other
   // failures go to LogDbError and are raised as "TKVIndexObject.WriteObject::" + text.
   bool WriteObject();
+  // True while WriteObject runs for this index object (a Store that saves the object again
+  // through another object is inside it; that save answers False and the running one writes).
+  bool SaveRunning() const { return FCurrentlySaving; }
   // WriteObject that may move the object into a smaller block (local databases only).
   bool SaveAndAllowCompressFileSpace();
   // Hooks on the stream after Store and before Load; both leave it as it is.
