@@ -81,6 +81,7 @@ Bytewell::AnsiString Pbkdf2Sha256(const Bytewell::AnsiString& APassword,
 }
 
 Bytewell::AnsiString EncodePassword(const Bytewell::AnsiString& APassword) {
+  if (APassword.IsEmpty()) return Bytewell::AnsiString();
   std::string Salt(PasswordSaltBytes, '\0');
   Platform::RandomBytes(Salt.data(), Salt.size());
   const std::uint32_t Iterations = Sharevault::EngineConfig().PasswordIterations;

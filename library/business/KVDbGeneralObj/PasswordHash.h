@@ -26,7 +26,8 @@ inline constexpr int PasswordKeyBytes = 32;
 Bytewell::AnsiString Pbkdf2Sha256(const Bytewell::AnsiString& APassword,
                                   const Bytewell::AnsiString& ASalt, std::uint32_t AIterations,
                                   int AKeyBytes);
-// The stored text for APassword, with a new random salt and the configured iterations.
+// The stored text for APassword, with a new random salt and the configured iterations; for the
+// empty password the empty text: no password set, which matches nothing.
 Bytewell::AnsiString EncodePassword(const Bytewell::AnsiString& APassword);
 // True when AStored is a hash of this form and APassword matches it.
 bool PasswordMatches(const Bytewell::AnsiString& AStored, const Bytewell::AnsiString& APassword);

@@ -57,17 +57,20 @@ TEST(PasswordHash, StoredTextCarriesItsIterationsSaltAndKeyAndChecks) {
 
 TEST(PasswordHash, NothingButAWellFormedHashEverMatches) {
   Sharevault::EngineConfig().PasswordIterations = 2;
-  const std::string Good = EncodePassword("").ToStdString();
-  ASSERT_TRUE(PasswordMatches(Bytewell::AnsiString(Good), ""));
+  const std::string Good = EncodePassword("x").ToStdString();
+  ASSERT_TRUE(PasswordMatches(Bytewell::AnsiString(Good), "x"));
   const std::string Salt = Good.substr(Good.find('$', 16) + 1, 24);
   const std::string Key = Good.substr(Good.rfind('$') + 1);
   const char* const Malformed[] = {
-      "",  // no password set: not even the empty password
+      "",  // no password set
       "password",
       "$pbkdf2-sha256$",
       "$pbkdf2-sha1$2$x$y",
   };
-  for (const char* Stored : Malformed) EXPECT_FALSE(PasswordMatches(Stored, "")) << Stored;
+  for (const char* Stored : Malformed) {
+    EXPECT_FALSE(PasswordMatches(Stored, "x")) << Stored;
+    EXPECT_FALSE(PasswordMatches(Stored, "")) << Stored;
+  }
   const std::string Built[] = {
       "$pbkdf2-sha256$0$" + Salt + "$" + Key,            // no rounds
       "$pbkdf2-sha256$x2$" + Salt + "$" + Key,           // not a number
@@ -78,8 +81,17 @@ TEST(PasswordHash, NothingButAWellFormedHashEverMatches) {
       "$pbkdf2-sha256$2$" + Salt + "$",
   };
   for (const std::string& Stored : Built) {
-    EXPECT_FALSE(PasswordMatches(Bytewell::AnsiString(Stored), "")) << Stored;
+    EXPECT_FALSE(PasswordMatches(Bytewell::AnsiString(Stored), "x")) << Stored;
   }
+}
+
+// The empty password is "no password set": stored as the empty text, never as a hash that the
+// empty password would match at log-on.
+TEST(PasswordHash, TheEmptyPasswordIsStoredAsNoneSet) {
+  Sharevault::EngineConfig().PasswordIterations = 2;
+  const Bytewell::AnsiString Stored = EncodePassword("");
+  EXPECT_TRUE(Stored.IsEmpty());
+  EXPECT_FALSE(PasswordMatches(Stored, ""));
 }
 
 }  // namespace
