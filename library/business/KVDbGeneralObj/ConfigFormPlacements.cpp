@@ -1,5 +1,6 @@
 // The edit forms a user leaves open: recorded in the user's placement records and opened again.
 
+#include "KVDbGeneralObj/SaveChange.h"
 #include "KVDbGeneralObj/TKVConfigBaseObj.h"
 #include "KVDbGeneralObj/TKvDbNmAddBase.h"
 #include "KVDbGeneralObj/TKvDbNmAddFormSvObj.h"
@@ -34,15 +35,17 @@ TKvDbNmAddFormSvObj* TKvDbNmAddBase::FrmSvObj(KvDbGeneralBaseObjs::TKvBaseForm* 
   return Kept;
 }
 
-void TKVConfigBaseObj::SaveApplicationFormConfig() {
-  FreeFormObjs();
-  for (KVGeneralBaseForm::TKvGeneralBaseEditDialog* Dialog : ApplicationEditDialogs()) {
-    if (!Dialog->Visible()) continue;
-    Platform::TObject* Main = Dialog->MainObject();
-    if (!Keepsake::IsLiveObject(Main)) continue;
-    if (auto* Edited = dynamic_cast<TKvDbNmAddBase*>(Main)) Edited->FrmSvObj(Dialog, this);
-  }
-  SaveToDb();
+bool TKVConfigBaseObj::SaveApplicationFormConfig() {
+  return SaveChange(*this, [this] {
+    FreeFormObjs();
+    for (KVGeneralBaseForm::TKvGeneralBaseEditDialog* Dialog : ApplicationEditDialogs()) {
+      if (!Dialog->Visible()) continue;
+      Platform::TObject* Main = Dialog->MainObject();
+      if (!Keepsake::IsLiveObject(Main)) continue;
+      if (auto* Edited = dynamic_cast<TKvDbNmAddBase*>(Main)) Edited->FrmSvObj(Dialog, this);
+    }
+    return true;
+  });
 }
 
 void TKVConfigBaseObj::SetApplicationUserForms() {

@@ -5,6 +5,7 @@
 
 #include "Farvault/TKVMultiUserDBRemote.h"
 #include "KVDbGeneralObj/AddressDbSettings.h"
+#include "KVDbGeneralObj/SaveChange.h"
 #include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "KVDbGeneralObj/UserNameCoding.h"
 #include "Keepsake/ClassRegister.h"
@@ -32,14 +33,18 @@ std::int32_t NumberAt(const Tallyrack::TKVStringPtrList& List, int Index) {
 
 }  // namespace
 
-AnsiString TCoreConfigManager::DefaultAdministratorName() {
+bool TCoreConfigManager::DefaultAdministrator(AnsiString& AName, AnsiString& APassword) {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
-  const AnsiString Name = AddressDbSettings().DefaultAdminUserName(Db).UpperCase();
-  if (Name.IsEmpty() && Db != nullptr && !FToldNoAdministrator) {
+  AName = AddressDbSettings().DefaultAdminUserName(Db).UpperCase();
+  APassword = AddressDbSettings().DefaultAdminInitialPassword(Db);
+  // Both or none: an administrator without an initial password would be an account that
+  // anyone may take over by setting its first password.
+  if (!AName.IsEmpty() && !APassword.IsEmpty()) return true;
+  if (Db != nullptr && !FToldNoAdministrator) {
     FToldNoAdministrator = true;
     Db->LogAMessage("Default administrator not configured");
   }
-  return Name;
+  return false;
 }
 
 Tallyrack::TKVStringPtrList* TCoreConfigManager::GetUserNameList() {
@@ -47,8 +52,9 @@ Tallyrack::TKVStringPtrList* TCoreConfigManager::GetUserNameList() {
   if (Db == nullptr) return nullptr;
   if (FUserNameList) return FUserNameList.get();
   if (StoredUserList().Count() == 0) {
-    const AnsiString Admin = DefaultAdministratorName();
-    if (!Admin.IsEmpty()) CreateNewUser(Admin, AddressDbSettings().DefaultAdminInitialPassword(Db));
+    AnsiString Admin, Password;
+    bool Listed = false;
+    if (DefaultAdministrator(Admin, Password)) AddUser(Admin, Password, Listed);
   }
   auto Decoded = std::make_unique<Tallyrack::TKVStringPtrList>();
   Decoded->SetSorted(true);
@@ -80,30 +86,66 @@ int TCoreConfigManager::FindUser(const AnsiString& AUpperName) {
 
 TKVConfigBaseObj* TCoreConfigManager::CreateNewUser(const AnsiString& AUser,
                                                     const AnsiString& APassword) {
+  bool Listed = false;
+  TKVConfigBaseObj* User = AddUser(AUser, APassword, Listed);
+  if (Listed) throw Platform::Exception("User " + AUser.UpperCase().ToStdString() + " Already Exists");
+  return User;
+}
+
+TKVConfigBaseObj* TCoreConfigManager::AddUser(const AnsiString& AUser, const AnsiString& APassword,
+                                              bool& AListed) {
+  AListed = false;
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
   if (Db == nullptr) return nullptr;
   const AnsiString Name = AUser.UpperCase();
   // A longer name could not be decoded from the list again.
   if (Name.Length() > MaxCodedUserNameLength) throw Platform::Exception("User Name too long");
-  const bool FirstUser = StoredUserList().Count() == 0;
-  if (!FirstUser && FindUser(Name) >= 0) {
-    throw Platform::Exception("User " + Name.ToStdString() + " Already Exists");
-  }
-  DropUserNameList();
-  std::unique_ptr<TKVConfigBaseObj> New = NewConfigBaseObj();
-  New->SetUserName(Name);
-  if (FirstUser) New->SetPrivilages(AllPrivileges);
-  // The database owns the record from here on.
-  TKVConfigBaseObj* User = New.release();
-  if (!Db->WriteIndexedObject(User)) return nullptr;
-  if (!User->SetPassword("", APassword)) {
-    Db->DeleteObject(User->index());
+  // Looked up only in a list that has users: an empty one would make the administrator first.
+  const auto NameListed = [this, &Name] {
+    return StoredUserList().Count() > 0 && FindUser(Name) >= 0;
+  };
+  if (NameListed()) {
+    AListed = true;
     return nullptr;
   }
-  StoredUserList().AddObject(Widened(User->CodedUserName()),
-                             Tallyrack::TKVItemValue::FromInteger(User->index()));
-  SaveToDb();
+  DropUserNameList();
+  // The database owns the record from here on.
+  TKVConfigBaseObj* User = NewConfigBaseObj().release();
+  User->SetUserName(Name);
+  if (!Db->WriteIndexedObject(User)) return nullptr;
+  const std::int32_t Number = User->index();
+  if (!User->SetPassword("", APassword)) {
+    Db->DeleteObject(Number);
+    return nullptr;
+  }
+  // The list as saved: another process may have listed users, this name among them, since
+  // this one read it. The user exists only once the list holding it is saved.
+  bool First = false;
+  const bool Saved = SaveChange(*this, [&]() -> bool {
+    DropUserNameList();
+    AListed = NameListed();
+    if (AListed) return false;
+    First = StoredUserList().Count() == 0;
+    StoredUserList().AddObject(Widened(User->CodedUserName()),
+                               Tallyrack::TKVItemValue::FromInteger(Number));
+    return true;
+  });
+  DropUserNameList();
+  if (!Saved || AListed) {
+    Db->DeleteObject(Number);
+    return nullptr;
+  }
+  // The database's first user holds every privilege.
+  if (First) GrantAllPrivileges(*User);
   return User;
+}
+
+bool TCoreConfigManager::GrantAllPrivileges(TKVConfigBaseObj& AUser) {
+  return SaveChange(AUser, [&AUser] {
+    if (AUser.Privilages() == AllPrivileges) return false;
+    AUser.SetPrivilages(AllPrivileges);
+    return true;
+  });
 }
 
 bool TCoreConfigManager::ResetPassword(const AnsiString& AUser, const AnsiString& AOldPassword,
@@ -112,17 +154,21 @@ bool TCoreConfigManager::ResetPassword(const AnsiString& AUser, const AnsiString
   return FCurrentUserConfig->SetPassword(AOldPassword, ANewPassword);
 }
 
-void TCoreConfigManager::RenameUser(TKVConfigBaseObj* AUser) {
-  if (AUser == nullptr) return;
-  RefreshFromDb(true);
-  const int At = StoredUserList().IndexOfInteger(AUser->index());
-  if (At < 0) {
-    if (IndexObj() != nullptr) SetLock(false);
-    throw Platform::Exception("Object " + AUser->Username().ToStdString() + " not found");
-  }
-  DropUserNameList();
-  StoredUserList().Put(At, Widened(AUser->CodedUserName()));
-  SaveToDb();
+bool TCoreConfigManager::RenameUser(TKVConfigBaseObj* AUser) {
+  if (AUser == nullptr) return false;
+  // Read from the database first: the user may have been listed by another process.
+  return SaveChange(
+      *this,
+      [this, AUser] {
+        const int At = StoredUserList().IndexOfInteger(AUser->index());
+        if (At < 0) {
+          throw Platform::Exception("Object " + AUser->Username().ToStdString() + " not found");
+        }
+        DropUserNameList();
+        StoredUserList().Put(At, Widened(AUser->CodedUserName()));
+        return true;
+      },
+      true);
 }
 
 void TCoreConfigManager::ReselectUser(const AnsiString& AUserName) {
@@ -146,7 +192,7 @@ void TCoreConfigManager::CheckMandatoryLevel() {
   const std::uint16_t Level = KvDbGeneralBaseObjs::MandatorySoftwareLevel();
   if (FLastMandatorySoftware >= Level) return;
   if (MandatoryCheckSuppressed()) {
-    SaveToDb();
+    SaveChange(*this, [] { return true; });
     return;
   }
   using namespace UiSeam;
@@ -158,23 +204,22 @@ void TCoreConfigManager::CheckMandatoryLevel() {
       KvDbGeneralBaseObjs::DbMessageDlg(
           u"You must update all other computers. Do you want to Change your mind?", mtConfirmation,
           {mbYes, mbNo}, 0) == idNo) {
-    FLastMandatorySoftware = Level;
-    SaveToDb();
+    SaveChange(*this, [this, Level] {
+      if (FLastMandatorySoftware >= Level) return false;
+      FLastMandatorySoftware = Level;
+      return true;
+    });
     return;
   }
   throw Platform::Exception("User chose not to continue with this version on this database");
 }
 
 void TCoreConfigManager::EnsureDefaultAdministrator() {
-  const AnsiString Admin = DefaultAdministratorName();
-  if (Admin.IsEmpty() || FindUser(Admin) >= 0) return;
-  TKVConfigBaseObj* User =
-      CreateNewUser(Admin, AddressDbSettings().DefaultAdminInitialPassword(DbFileRef()));
-  SaveToDb();
-  if (User != nullptr) {
-    User->SetPrivilages(AllPrivileges);
-    User->SaveToDb();
-  }
+  AnsiString Admin, Password;
+  if (!DefaultAdministrator(Admin, Password) || FindUser(Admin) >= 0) return;
+  // Listed meanwhile by another process: that one is the administrator.
+  bool Listed = false;
+  if (TKVConfigBaseObj* User = AddUser(Admin, Password, Listed)) GrantAllPrivileges(*User);
 }
 
 bool TCoreConfigManager::Logon(const AnsiString& AUser, const AnsiString& APassword) {
@@ -213,10 +258,18 @@ void TCoreConfigManager::RecordRemoteLogon() {
   if (Remote == nullptr) return;
   const AnsiString ServerDb = Remote->ServerDbName();
   if (ServerDb.IsEmpty()) return;
-  FDbFileFrmRemote = ServerDb;
-  FRemoteDbServerName = Remote->ServerName();
-  FRemoteDbServerPort = Remote->ServerPort();
-  SaveToDb();
+  const AnsiString Server = Remote->ServerName();
+  const std::int32_t Port = Remote->ServerPort();
+  SaveChange(*this, [&] {
+    if (FDbFileFrmRemote == ServerDb && FRemoteDbServerName == Server &&
+        FRemoteDbServerPort == Port) {
+      return false;
+    }
+    FDbFileFrmRemote = ServerDb;
+    FRemoteDbServerName = Server;
+    FRemoteDbServerPort = Port;
+    return true;
+  });
 }
 
 }  // namespace KVDbGeneralObj

@@ -44,6 +44,43 @@ TEST_F(ConfigManagerTest, WithoutAConfiguredAdministratorNoUserIsMadeAndLogOnFai
   EXPECT_EQ(Second->Privilages(), 0u);
 }
 
+// A default administrator is made only with both its name and its initial password: a name
+// alone would be an account that logs on with the empty password.
+TEST_F(ConfigManagerTest, AnAdministratorIsMadeOnlyWithBothNameAndInitialPassword) {
+  const struct {
+    const char* Name;
+    const char* Password;
+  } HalfConfigured[] = {{"admin", ""}, {"", "Initial-1"}};
+  for (const auto& Case : HalfConfigured) {
+    Settings.AdminName = Case.Name;
+    Settings.AdminPassword = Case.Password;
+    TCoreConfigManager* Manager = StoreManager();
+    EXPECT_FALSE(Manager->Logon(Case.Name, Case.Password)) << Case.Name << "/" << Case.Password;
+    EXPECT_FALSE(Manager->Logon("admin", ""));
+    EXPECT_EQ(Manager->StoredUserList().Count(), 0) << Case.Name << "/" << Case.Password;
+    EXPECT_EQ(Manager->GetUserNameList()->Count(), 0);
+  }
+  EXPECT_THAT(PlatformTesting::ReadFileBytes(Base() + ".log"),
+              HasSubstr("Default administrator not configured"));
+}
+
+// An empty password is "no password set": no log-on matches it, whether the user was made
+// with it or forced to it, and the first password set afterwards needs no current one.
+TEST_F(ConfigManagerTest, AnEmptyPasswordIsNoneSetAndNeverLogsOn) {
+  TCoreConfigManager* Manager = StoreManager();
+  TKVConfigBaseObj* Boss = Manager->CreateNewUser("boss", "b");
+  TKVConfigBaseObj* South = Manager->CreateNewUser("south", "");
+  ASSERT_NE(South, nullptr);
+  EXPECT_TRUE(South->EncodedPassword().IsEmpty());
+  EXPECT_FALSE(Manager->Logon("south", ""));
+  EXPECT_FALSE(Manager->Logon("south", "anything"));
+  EXPECT_TRUE(South->SetPassword("", "s-1"));
+  EXPECT_TRUE(Manager->Logon("south", "s-1"));
+  EXPECT_TRUE(South->ForcePassword("", "", Boss));
+  EXPECT_TRUE(South->EncodedPassword().IsEmpty());
+  EXPECT_FALSE(Manager->Logon("south", ""));
+}
+
 TEST_F(ConfigManagerTest, TheConfiguredAdministratorIsMadeAtLogOnWithEveryPrivilege) {
   ConfigureAdministrator();
   TCoreConfigManager* Manager = StoreManager();

@@ -25,7 +25,8 @@
 //
 // Log-on (Logon): the mandatory level first (questions through DbMessageDlg), then the
 // lock-out of older programs, then the default administrator (only when the application
-// configured one: "Default administrator not configured" is logged otherwise), then the
+// configured both its name and its initial password: "Default administrator not configured"
+// is logged otherwise), then the
 // password check of the named user; a log-on through a server records the server's database
 // name, server name and port, and saves the manager.
 //
@@ -81,16 +82,19 @@ class TCoreConfigManager : public KvDbGeneralBaseObjs::TKvDbBase {
   // administrator when one is configured.
   Tallyrack::TKVStringPtrList* GetUserNameList();
   Tallyrack::TKVStringPtrList* UserNameList() { return GetUserNameList(); }
-  // A new stored user; nullptr without a database or when storing or setting its password
-  // failed. Raises "User Name too long" for a name over 255 bytes and "User <NAME> Already
-  // Exists". The database's first user gets every privilege. The manager is saved.
+  // A new stored user; nullptr without a database or when storing it, setting its password or
+  // saving the user list failed (the record is then deleted again). Raises "User Name too
+  // long" for a name over 255 bytes and "User <NAME> Already Exists", also when another
+  // process listed the name meanwhile. The database's first user gets every privilege. The
+  // manager is saved; when another process saved it since this one read it, the user is
+  // listed in the list as saved (SaveChange.h).
   TKVConfigBaseObj* CreateNewUser(const AnsiString& AUser, const AnsiString& APassword);
   // Logon with the old password, then the new one set.
   bool ResetPassword(const AnsiString& AUser, const AnsiString& AOldPassword,
                      const AnsiString& ANewPassword);
-  // The user's new name replaces its list entry (the manager read again under lock first and
-  // saved after). Raises "Object <name> not found" for a user not in the list.
-  void RenameUser(TKVConfigBaseObj* AUser);
+  // The user's new name replaces its list entry (the manager read again first and saved
+  // after); True when saved. Raises "Object <name> not found" for a user not in the list.
+  bool RenameUser(TKVConfigBaseObj* AUser);
   // Drops the current user and takes AUserName again, validated without a password.
   void ReselectUser(const AnsiString& AUserName);
 
@@ -131,7 +135,13 @@ class TCoreConfigManager : public KvDbGeneralBaseObjs::TKvDbBase {
   void DropUserNameList() { FUserNameList.reset(); }
   int FindUser(const AnsiString& AUpperName);
 
-  AnsiString DefaultAdministratorName();
+  // The configured default administrator (name upper-cased); False, logged once, unless both
+  // its name and its initial password are configured.
+  bool DefaultAdministrator(AnsiString& AName, AnsiString& APassword);
+  // CreateNewUser without raising for a listed name: nullptr and AListed True then (also when
+  // another process listed the name meanwhile; the record made for it is deleted again).
+  TKVConfigBaseObj* AddUser(const AnsiString& AUser, const AnsiString& APassword, bool& AListed);
+  bool GrantAllPrivileges(TKVConfigBaseObj& AUser);
 
   std::unique_ptr<Tallyrack::TKVStringPtrList> FTempArrayList;
   std::unique_ptr<Tallyrack::TKVStringPtrList> FUserNamePasswordList;

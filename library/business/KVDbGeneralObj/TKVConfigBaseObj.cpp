@@ -8,6 +8,7 @@
 #include "FreeListAndObjects/FreeListAndObjects.h"
 #include "KVDbGeneralObj/AddressDbSettings.h"
 #include "KVDbGeneralObj/PasswordHash.h"
+#include "KVDbGeneralObj/SaveChange.h"
 #include "KVDbGeneralObj/StoredValues.h"
 #include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "KVDbGeneralObj/UserNameCoding.h"
@@ -116,12 +117,15 @@ void TKVConfigBaseObj::SetUserName(const AnsiString& AName) {
 
 bool TKVConfigBaseObj::SetPassword(const AnsiString& APassword, const AnsiString& ANewPassword) {
   if (index() == 0) return false;
-  if (!FEncodedPassword.IsEmpty() && !Validate(APassword)) {
-    throw Platform::Exception("Current Password is not valid");
-  }
-  FPwDate = Platform::Now();
-  FEncodedPassword = EncodePassword(ANewPassword);
-  return SaveToDb();
+  // Checked against the password as saved: another process may have set one meanwhile.
+  return SaveChange(*this, [&] {
+    if (!FEncodedPassword.IsEmpty() && !Validate(APassword)) {
+      throw Platform::Exception("Current Password is not valid");
+    }
+    FPwDate = Platform::Now();
+    FEncodedPassword = EncodePassword(ANewPassword);
+    return true;
+  });
 }
 
 bool TKVConfigBaseObj::ForcePassword(const AnsiString& AUserName, const AnsiString& APassword,
@@ -132,12 +136,17 @@ bool TKVConfigBaseObj::ForcePassword(const AnsiString& AUserName, const AnsiStri
   }
   if (AControlObject == this) throw Platform::Exception("Cannot Force Password Change to Self");
   if (!AUserName.IsEmpty() && !SameName(AUserName, Username())) {
-    ChangeUserName(AUserName, AControlObject);
+    if (!ChangeUserName(AUserName, AControlObject)) return false;
   }
   LogUserChange("Force Password Change", AControlObject);
-  FPwDate = Platform::Now();
-  FEncodedPassword = EncodePassword(APassword);
-  return SaveToDb();
+  // The name as it now stands in the manager's list goes with the password.
+  const AnsiString Name = Username();
+  return SaveChange(*this, [&] {
+    if (!(Username() == Name)) SetUserName(Name);
+    FPwDate = Platform::Now();
+    FEncodedPassword = EncodePassword(APassword);
+    return true;
+  });
 }
 
 bool TKVConfigBaseObj::ModifyPrivilages(std::uint32_t APrivilages,
@@ -150,18 +159,26 @@ bool TKVConfigBaseObj::ModifyPrivilages(std::uint32_t APrivilages,
   return true;
 }
 
-void TKVConfigBaseObj::ChangeUserName(const AnsiString& ANewName,
+bool TKVConfigBaseObj::ChangeUserName(const AnsiString& ANewName,
                                       TKVConfigBaseObj* AControlObject) {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
-  if (Db == nullptr || ANewName.IsEmpty()) return;
+  if (Db == nullptr || ANewName.IsEmpty()) return true;
   const AnsiString Old = Username();
-  if (SameName(ANewName, Old)) return;
-  if (!AddressDbSettings().IsAddressDatabase(Db)) return;
+  if (SameName(ANewName, Old)) return true;
+  if (!AddressDbSettings().IsAddressDatabase(Db)) return true;
   TCoreConfigManager* Manager = AddressDbSettings().ConfigurationObj(Db);
-  if (Manager == nullptr) return;
+  if (Manager == nullptr) return true;
   LogUserChange("Username Change from " + Old + " to " + ANewName, AControlObject);
   SetUserName(ANewName);
-  Manager->RenameUser(this);
+  bool Renamed = false;
+  try {
+    Renamed = Manager->RenameUser(this);
+  } catch (...) {
+    SetUserName(Old);
+    throw;
+  }
+  if (!Renamed) SetUserName(Old);
+  return Renamed;
 }
 
 bool TKVConfigBaseObj::Validate(const AnsiString& APassword) {

@@ -73,12 +73,15 @@ class TKVConfigBaseObj : public Sharevault::TKVMultiUserDbBaseObj {
 
   // False for a record without an object number. With a password set, APassword must
   // validate, else "Current Password is not valid". Then the password date is now, the new
-  // password's hash is kept, and the answer is that of the save.
+  // password's hash is kept (an empty password: none set, which no log-on matches), and the
+  // answer is that of the save. When another process saved the user since this one read it,
+  // the check and the change are made again on the user as saved (SaveChange.h).
   bool SetPassword(const AnsiString& APassword, const AnsiString& ANewPassword);
   // Sets this user's password on the authority of AControlObject (False, nothing changed,
   // without one). Raises "No Privilage to Force Password Change" when the acting user lacks
   // bit 0 and "Cannot Force Password Change to Self"; renames first when AUserName is given
-  // and differs. The answer is that of the save.
+  // and differs (False, nothing changed, when the rename cannot be saved). The answer is that
+  // of the save, made as SetPassword's.
   bool ForcePassword(const AnsiString& AUserName, const AnsiString& APassword,
                      TKVConfigBaseObj* AControlObject);
   // Raises "You cannot change your own privilages"; False (nothing changed) without an acting
@@ -100,8 +103,9 @@ class TKVConfigBaseObj : public Sharevault::TKVMultiUserDbBaseObj {
   // The placement records, list made on first use.
   Platform::TList* ListOfFormObjs();
   // Records a placement for every visible edit dialog the application owns whose object is a
-  // person, address or city table (after freeing the old records), then saves the user.
-  void SaveApplicationFormConfig();
+  // person, address or city table (after freeing the old records), then saves the user; True
+  // when saved.
+  bool SaveApplicationFormConfig();
   // Frees every edit dialog the application owns, then opens each recorded placement again.
   void SetApplicationUserForms();
 
@@ -110,8 +114,9 @@ class TKVConfigBaseObj : public Sharevault::TKVMultiUserDbBaseObj {
 
  protected:
   // Renames the user (with AControlObject acting) through its database's configuration
-  // manager; nothing without a database or for the same name.
-  void ChangeUserName(const AnsiString& ANewName, TKVConfigBaseObj* AControlObject);
+  // manager; nothing without a database or for the same name. False, the name kept, when the
+  // manager's list could not be saved.
+  bool ChangeUserName(const AnsiString& ANewName, TKVConfigBaseObj* AControlObject);
 
  private:
   void FreeFormObjs();
