@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "KVDbGeneralObj/SaveChange.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "Keepsake/TKVPersistFileObject.h"
@@ -31,31 +32,40 @@ TKVDbName* ReadPerson(Sharevault::TKVMultiUserDBObjectFile* Db, std::int32_t Num
 
 }  // namespace
 
-void TKVDbAddressOnly::SetNameLink(TKVDbName* ANameLinkObj, bool WithSave) {
-  if (ANameLinkObj == nullptr) return;
+bool TKVDbAddressOnly::SetNameLink(TKVDbName* ANameLinkObj, bool WithSave) {
+  if (ANameLinkObj == nullptr) return true;
   if (ANameLinkObj->IndexObj() == nullptr) {
     if (FWaitingLink != nullptr && FWaitingLink != ANameLinkObj) {
       throw Platform::Exception("FWaitingLink<>nil");
     }
     FWaitingLink = ANameLinkObj;
-    return;
+    return true;
   }
-  std::vector<std::int32_t>& Links = NameLinks();
   const std::int32_t Number = ANameLinkObj->index();
-  if (Links.empty()) {
-    FPrimeResidentNameIdx = Number;
+  // Made again on the list as saved when another process changed the address meanwhile: the
+  // residents it listed stay, and this one is added to them.
+  return SaveChange(*this, [&]() -> bool {
+    std::vector<std::int32_t>& Links = NameLinks();
+    if (Links.empty()) {
+      FPrimeResidentNameIdx = Number;
+      Links.push_back(Number);
+      return true;
+    }
+    if (Listed(Links, Number)) return false;
     Links.push_back(Number);
-    SaveToDb();
-    return;
-  }
-  if (Listed(Links, Number)) return;
-  Links.push_back(Number);
-  if (WithSave && IndexObj() != nullptr && ANameLinkObj != FWaitingLink) SaveToDb();
+    return WithSave && ANameLinkObj != FWaitingLink;
+  });
 }
 
-void TKVDbAddressOnly::DropNameLink(TKVDbName* AObj, bool WithSave) {
-  if (RemoveNameLink(AObj)) return;  // freed: nothing of this address is left to save
-  if (WithSave) SaveToDb();
+bool TKVDbAddressOnly::DropNameLink(TKVDbName* AObj, bool WithSave) {
+  if (AObj == nullptr) return true;
+  const std::int32_t Number = AObj->index();
+  if (RemoveNameLink(AObj)) return true;  // freed: nothing of this address is left to save
+  if (!WithSave) return true;
+  return SaveChange(*this, [this, Number] {
+    UnlistResident(Number);
+    return true;
+  });
 }
 
 void TKVDbAddressOnly::RemoveListed(std::int32_t Number) {
@@ -64,17 +74,23 @@ void TKVDbAddressOnly::RemoveListed(std::int32_t Number) {
   if (Found != FNameLinks->end()) FNameLinks->erase(Found);
 }
 
-bool TKVDbAddressOnly::RemoveNameLink(TKVDbName* APerson) {
-  if (APerson == nullptr) return false;
-  if (APerson->FAddressObjIdx == index()) APerson->FAddressObjIdx = 0;
-  const std::int32_t Number = APerson->index();
+void TKVDbAddressOnly::UnlistResident(std::int32_t Number) {
   RemoveListed(Number);
   if (Number == FPrimeResidentNameIdx) ResetPrimeResident();
+}
+
+bool TKVDbAddressOnly::RemoveNameLink(TKVDbName* APerson) {
+  if (APerson == nullptr) return false;
+  const std::int32_t Mine = index();
+  UnlistResident(APerson->index());
   // The person lets go of its unsaved new address; this address then frees itself once the
   // person is saved, and nothing after that touches it.
   std::unique_ptr<TKVDbAddressOnly> Self;
   if (APerson->FAddressObjectWaitingSave.get() == this) Self = APerson->TakeWaitingAddress();
-  APerson->SaveToDb();
+  SaveChange(*APerson, [APerson, Mine] {
+    if (APerson->FAddressObjIdx == Mine) APerson->FAddressObjIdx = 0;
+    return true;
+  });
   return Self != nullptr;
 }
 
@@ -82,23 +98,30 @@ void TKVDbAddressOnly::DropAllResidents() { static_cast<void>(DropAllResidentsOr
 
 bool TKVDbAddressOnly::DropAllResidentsOrFree() {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
-  if (FNameLinks) {
+  bool Freed = false;
+  // Made again on the list as saved when another process changed the address meanwhile, so
+  // that the residents it added are unlinked too.
+  SaveChange(*this, [&] {
+    if (!FNameLinks) return true;
     // A copy: RemoveNameLink takes each number out of the list itself.
     const std::vector<std::int32_t> Numbers = *FNameLinks;
     for (auto It = Numbers.rbegin(); It != Numbers.rend(); ++It) {
       try {
         TKVDbName* Person = ReadPerson(Db, *It);
         if (Person == nullptr) continue;
-        if (RemoveNameLink(Person)) return true;
+        if (RemoveNameLink(Person)) {
+          Freed = true;
+          return false;  // this address is gone: nothing of it to save
+        }
       } catch (const std::exception&) {
         // A person that cannot be unlinked is passed over; the list is emptied below.
         continue;
       }
     }
     FNameLinks->clear();
-  }
-  SaveToDb();
-  return false;
+    return true;
+  });
+  return Freed;
 }
 
 void TKVDbAddressOnly::ReValidateNameLinks() {
@@ -142,10 +165,12 @@ void TKVDbAddressOnly::RepairResidentList() {
   std::erase_if(*FNameLinks, [Kept](std::int32_t Number) { return Number != Kept; });
 }
 
-void TKVDbAddressOnly::SetPrimeResidentNameIdx(std::int32_t Value) {
-  if (!FNameLinks || !Listed(*FNameLinks, Value) || Value == FPrimeResidentNameIdx) return;
-  FPrimeResidentNameIdx = Value;
-  SaveToDb();
+bool TKVDbAddressOnly::SetPrimeResidentNameIdx(std::int32_t Value) {
+  return SaveChange(*this, [this, Value] {
+    if (!FNameLinks || !Listed(*FNameLinks, Value) || Value == FPrimeResidentNameIdx) return false;
+    FPrimeResidentNameIdx = Value;
+    return true;
+  });
 }
 
 TKVDbName* TKVDbAddressOnly::PrimeResident() {

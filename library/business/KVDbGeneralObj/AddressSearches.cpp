@@ -205,7 +205,8 @@ TKVDbAddressOnly* TAddressDb::FindCreateAddress(Sharevault::TIndexRef AIndexRef,
   auto* Address = new TKVDbAddressOnly(nullptr, nullptr);
   Address->SetAddress1(AAddressLine1);
   Address->SetCityIndex(static_cast<std::int32_t>(AAddressCityZipIndex));
-  WriteIndexedObject(Address);
+  // The database holds it from here on, stored or not; only a stored one is handed out.
+  if (!WriteIndexedObject(Address)) return nullptr;
   return Address;
 }
 

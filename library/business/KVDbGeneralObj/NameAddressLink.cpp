@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "KVDbGeneralObj/ByteTextHelpers.h"
+#include "KVDbGeneralObj/SaveChange.h"
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KVProcCl/TimeHelpers.h"
@@ -50,7 +51,12 @@ TKVDbAddressOnly* TKVDbName::GetAddressObj() {
   return FAddressObjectWaitingSave.get();
 }
 
-void TKVDbName::SetAddressObj(TKVDbAddressOnly* Value) {
+bool TKVDbName::SetAddressObj(TKVDbAddressOnly* Value) {
+  // A stored address lists a stored person before anything else changes: when its list
+  // cannot be saved, no side of the link is made. (An address listing a person who points
+  // elsewhere is what ReValidateNameLinks mends; the other way round nothing would.)
+  const bool BothStored = Value != nullptr && Value->index() != 0 && IndexObj() != nullptr;
+  if (BothStored && !Value->SetNameLink(this, true)) return false;
   // 1. The new address handed back, or an unsaved one of this person's own that is dropped.
   std::unique_ptr<TKVDbAddressOnly> Adopted;
   if (Value != nullptr && Value == FAddressObjectWaitingSave.get()) {
@@ -89,8 +95,23 @@ void TKVDbName::SetAddressObj(TKVDbAddressOnly* Value) {
   } else {
     FAddressObjIdx = 0;
   }
-  // 5.
-  SaveToDb();
+  // 5. The person's side, made again on the person as saved when another process saved it
+  // meanwhile. When it cannot be saved the address lets go of the person again.
+  const std::int32_t Linked = FAddressObjIdx;
+  if (SaveChange(*this, [this, Linked] {
+        FAddressObjIdx = Linked;
+        return true;
+      })) {
+    return true;
+  }
+  if (BothStored) {
+    const std::int32_t Number = index();
+    SaveChange(*Value, [Value, Number] {
+      Value->UnlistResident(Number);
+      return true;
+    });
+  }
+  return false;
 }
 
 void TKVDbName::StoreWaitingAddress() {
@@ -107,8 +128,9 @@ void TKVDbName::StoreWaitingAddress() {
     TKVDbAddressOnly* Address = Held.get();
     // Once the database has given the address an index object, that holds it (also when the
     // save itself fails); until then it is still the person's.
+    bool Stored = false;
     try {
-      Db->WriteIndexedObject(Address);
+      Stored = Db->WriteIndexedObject(Address);
     } catch (...) {
       if (Address->IndexObj() != nullptr) {
         static_cast<void>(Held.release());
@@ -122,7 +144,8 @@ void TKVDbName::StoreWaitingAddress() {
       return;
     }
     static_cast<void>(Held.release());
-    SetAddressObj(Address);
+    // Not on file: the person is not linked to a record that holds nothing.
+    if (Stored) SetAddressObj(Address);
     return;
   }
   if (FAddressObjIdx <= 0) return;
@@ -184,7 +207,20 @@ void TKVDbName::EraseName() {
 }
 
 bool TKVDbName::DeIdentify() {
-  SetAddressObj(nullptr);
+  if (!SetAddressObj(nullptr)) return false;
+  if (IndexObj() == nullptr) {
+    RemoveIdentity();
+    return false;  // nowhere to save it
+  }
+  // Made again on the person as saved when another process saved it meanwhile.
+  return SaveChange(*this, [this] {
+    RemoveIdentity();
+    return true;
+  });
+}
+
+void TKVDbName::RemoveIdentity() {
+  FAddressObjIdx = 0;
   const bool Known = FDateOfBirth > KnownDateFrom;
   if (Known) SetDateOfBirth(KVProcCl::FirstDayOfMonth(FDateOfBirth));
   FFamilyName = "Identity Removed::" + IntText(index());
@@ -209,7 +245,6 @@ bool TKVDbName::DeIdentify() {
   FBusSTDCode = AnsiString();
   FBusPhoneNumber = AnsiString();
   FDeIdentfied = true;
-  return SaveToDb();
 }
 
 void TKVDbName::CopyNameDetails(TKVDbName* AFrom) {

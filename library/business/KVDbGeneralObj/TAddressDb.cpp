@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KVDbGeneralObj/ByteTextHelpers.h"
@@ -112,8 +113,9 @@ TCoreAddressObj* TAddressDb::GetCoreAddressObj() {
 
 void TAddressDb::StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj> AObject) {
   Sharevault::TKVMultiUserDbBaseObj* Object = AObject.get();
+  bool Stored = false;
   try {
-    WriteIndexedObject(Object);
+    Stored = WriteIndexedObject(Object);
   } catch (...) {
     // Refused before its index object took it (a database opened read-only, say): still ours.
     const Sharevault::TKVIndexObject* Index = Object->IndexObj();
@@ -121,6 +123,11 @@ void TAddressDb::StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbB
     throw;
   }
   static_cast<void>(AObject.release());
+  // Held by its index object but not on file: never handed out as if stored.
+  if (!Stored) {
+    throw Platform::Exception("Unable to Save - " + std::string(Object->ClassName()) +
+                              " not stored");
+  }
 }
 
 TKVDbAddressOnly* TAddressDb::NoAddress() {

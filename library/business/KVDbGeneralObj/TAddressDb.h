@@ -144,8 +144,8 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
                        Rowmill::TTwoDArrayOfAnsiString& AOutStrgArray,
                        Rowmill::TArrayofInteger& AOutObjArray, const AnsiString& ASuburb);
   // The address of a typed first line in the suburb of a city code: an existing one that
-  // matches name, type, number and code, else a new one stored now. nullptr for code 0 or an
-  // empty line.
+  // matches name, type, number and code, else a new one stored now. nullptr for code 0, an
+  // empty line, or a new address that could not be saved.
   TKVDbAddressOnly* FindCreateAddress(Sharevault::TIndexRef AIndexRef,
                                       const AnsiString& AAddressLine1,
                                       std::uint32_t AAddressCityZipIndex);
@@ -232,7 +232,8 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   void PreloadIndexLists();
   // Stores a new object of the database's own (the city table, the configuration manager):
   // once its index object holds it, the database owns it; a store that raised before then
-  // frees it and raises again.
+  // frees it and raises again, and one that answered False raises "Unable to Save - " + the
+  // class name + " not stored".
   void StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj> AObject);
 
   TCoreAddressObj* FCoreAddressObj = nullptr;

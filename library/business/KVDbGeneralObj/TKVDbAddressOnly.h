@@ -102,13 +102,18 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   // Links a person. An unstored person becomes the waiting link (a second, different one
   // raises "FWaitingLink<>nil"); a stored person is listed, and as the first one becomes the
   // prime resident and the address is saved at once; a later one is saved with WithSave when
-  // the address is stored and the person is not the waiting link.
-  void SetNameLink(TKVDbName* ANameLinkObj, bool WithSave);
-  // Unlinks a person and saves the address when asked. When the person held this address as
-  // its unsaved new address, the person lets go of it and the address frees itself: check
+  // the address is stored and the person is not the waiting link. A save that another
+  // process's change refused is made again on the address as saved (SaveChange.h), keeping
+  // the residents that process listed. False only when the list holding the person could not
+  // be saved.
+  bool SetNameLink(TKVDbName* ANameLinkObj, bool WithSave);
+  // Unlinks a person (saving the person) and saves the address when asked, as SetNameLink
+  // does; False only when the address could not be saved. When the person held this address
+  // as its unsaved new address, the person lets go of it and the address frees itself: check
   // Keepsake::TKVPersistFileObject::IsPersistentObjectStillValid before touching it again.
-  void DropNameLink(TKVDbName* AObj, bool WithSave);
-  // Unlinks every resident (last first), empties the list and saves.
+  bool DropNameLink(TKVDbName* AObj, bool WithSave);
+  // Unlinks every resident (last first), empties the list and saves; when another process
+  // saved the address meanwhile, its residents are unlinked too.
   void DropAllResidents();
   // Unlinks every listed person whose address is another one.
   void ReValidateNameLinks();
@@ -169,8 +174,9 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   std::uint8_t AddressAlt1Index() const { return FAddressAlt1Index; }
   std::uint8_t AddressAlt2Index() const { return FAddressAlt2Index; }
   std::int32_t PrimeResidentNameIdx() const { return FPrimeResidentNameIdx; }
-  // Takes a listed number other than the current one, and saves.
-  void SetPrimeResidentNameIdx(std::int32_t Value);
+  // Takes a listed number other than the current one, and saves (checked and made again on
+  // the address as saved when another process saved it meanwhile); False when that failed.
+  bool SetPrimeResidentNameIdx(std::int32_t Value);
   TKVDbAddressOnly* UseExistingAddressObject() const { return FUseExistingAddressObject; }
   // Takes nullptr or another stored address (not owned); anything else is ignored.
   void SetUseExistingAddressObject(TKVDbAddressOnly* Value);
@@ -236,6 +242,8 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   // DropAllResidents; True when the address freed itself on the way.
   [[nodiscard]] bool DropAllResidentsOrFree();
   void RemoveListed(std::int32_t Number);
+  // Takes the number out of the list, and a new prime resident when it was the prime one.
+  void UnlistResident(std::int32_t Number);
 };
 
 }  // namespace KVDbGeneralObj

@@ -77,8 +77,12 @@ class TKVDbName : public TKvDbNmAddBase {
   virtual TKVDbAddressOnly* GetAddressObj();
   // Links the person to Value (nullptr: to none), releasing the address it had, and saves the
   // person. An unstored Value becomes the person's unsaved new address and is owned by the
-  // person from then on.
-  virtual void SetAddressObj(TKVDbAddressOnly* Value);
+  // person from then on. Both sides of a link between stored objects are saved, each made
+  // again on the object as saved when another process saved it meanwhile (SaveChange.h): the
+  // address's list first, then the person. True when both are on file; False when either
+  // could not be saved, and then neither side of the new link is (the address's list is
+  // saved without the person again).
+  virtual bool SetAddressObj(TKVDbAddressOnly* Value);
   // The linked address, or the unsaved new address, made now when there is none.
   TKVDbAddressOnly* CheckCreateAddress();
   bool AddressIsAllocated() const;
@@ -94,7 +98,8 @@ class TKVDbName : public TKvDbNmAddBase {
 
   // ---- Identity ---------------------------------------------------------------------------
   // Removes the identity (address link, names, contacts; the birth date kept to its month)
-  // and answers whether the save succeeded.
+  // and answers whether the save succeeded (made again on the person as saved when another
+  // process saved it meanwhile).
   virtual bool DeIdentify();
   // Copies phone, names, honorific, e-mail, mobile, fax and birth date from AFrom (nullptr:
   // nothing); not the business phone, the extra postal address or the address link.
@@ -204,6 +209,8 @@ class TKVDbName : public TKvDbNmAddBase {
   std::unique_ptr<TKVDbAddressOnly> TakeWaitingAddress();
   // Frees the unsaved new address (when alive).
   void FreeWaitingAddress();
+  // DeIdentify's change to the fields, made on the person as it stands.
+  void RemoveIdentity();
 };
 
 }  // namespace KVDbGeneralObj
