@@ -4,6 +4,7 @@
 //
 //   address_book [options] init
 //   address_book [options] add FAMILY GIVEN "ADDRESS LINE" SUBURB POSTCODE STATE [PHONE]
+//   address_book [options] import FILE
 //   address_book [options] addresses "TYPED ADDRESS" [SUBURB]
 //   address_book [options] names FAMILY [GIVEN]
 //   address_book [options] phone NUMBER
@@ -22,8 +23,16 @@
 // read from the environment variable ADDRESS_BOOK_PASSWORD: never from the command line, which
 // every user of the machine can read. No user or password is built in.
 //
+// import adds the people of FILE, one a line, the fields of add separated by "|":
+//   FAMILY|GIVEN|ADDRESS LINE|SUBURB|POSTCODE|STATE[|PHONE]
+// printing "importing FILE" once logged on, then one line for each as it goes ("added: ..." or
+// "not added: ..."); FILE may be a pipe that another program fills line by line.
+//
 // Every run is a process of its own: several may work on one database at once, and each finds
 // what the others stored (the address key list is read again from the index at each search).
+// An import that runs beside other processes keeps what it read of the database between its
+// lines; the business layer makes each of its changes again on what the others saved, so
+// suburb codes stay distinct and every person is listed at the address it points at.
 // The users' privileges are checked by this program, the client, only: a server trusts every
 // client it admits.
 
@@ -133,6 +142,8 @@ TOptions ParseOptions(int argc, char** argv) {
       "Commands:\n"
       "  init\n"
       "  add FAMILY GIVEN \"ADDRESS LINE\" SUBURB POSTCODE STATE [PHONE]\n"
+      "  import FILE      (one person a line: FAMILY|GIVEN|ADDRESS LINE|SUBURB|POSTCODE|STATE"
+      "[|PHONE])\n"
       "  addresses \"TYPED ADDRESS\" [SUBURB]\n"
       "  names FAMILY [GIVEN]\n"
       "  phone NUMBER\n"
@@ -196,34 +207,98 @@ void PrintPerson(TKVDbName* Person) {
   std::cout << "\n";
 }
 
+// The fields of one person to add: family, given, address line, suburb, postcode, state and
+// an optional phone.
+using TPersonFields = std::vector<std::string>;
+
+// Adds the person of Fields at its address (found or made, with its suburb); the text of what
+// went wrong, empty when the person was added and linked.
+std::string AddPerson(TAddressBookDb& Book, const TPersonFields& Fields, TKVDbName*& Added) {
+  Added = nullptr;
+  // A fresh list from the index: another process may have added the address since.
+  Book.SecondaryIndexStringList(Sharevault::idx0, true);
+  TKVDbAddressOnly* Address =
+      Book.FindCreateAddress(Sharevault::idx0, AnsiString(Fields[2]), AnsiString(Fields[3]),
+                             AnsiString(Fields[4]), AnsiString(Fields[5]), "AUSTRALIA");
+  if (Address == nullptr) return "the address could not be found or made";
+  auto* Person = new TKVDbName(nullptr, nullptr);
+  Person->SetFamilyName(AnsiString(Fields[0]));
+  Person->SetGivenNames(AnsiString(Fields[1]));
+  Person->SetFamiliarName(AnsiString(Fields[1]));
+  if (Fields.size() == 7) Person->SetPhoneNumber(AnsiString(Fields[6]));
+  // The database owns the person from here on; the address learns its new resident.
+  if (!Book.WriteIndexedObject(Person)) return "the person could not be stored";
+  if (!Person->SetAddressObj(Address)) return "the person could not be linked to the address";
+  Added = Person;
+  return std::string();
+}
+
+bool MayEnterData(TAddressBookDb& Book) {
+  if ((Book.CurrentDbPrivilages() & DataEntry) != 0) return true;
+  std::cout << "user " << Text(Book.CurrentUserName()) << " may not enter data\n";
+  return false;
+}
+
 int Add(TAddressBookDb& Book, const std::vector<std::string>& Args) {
   if (Args.size() < 7 || Args.size() > 8)
     Usage("add FAMILY GIVEN LINE SUBURB POSTCODE STATE [PHONE]");
-  if ((Book.CurrentDbPrivilages() & DataEntry) == 0) {
-    std::cout << "user " << Text(Book.CurrentUserName()) << " may not enter data\n";
+  if (!MayEnterData(Book)) return 1;
+  TKVDbName* Person = nullptr;
+  const std::string Failure = AddPerson(Book, TPersonFields(Args.begin() + 1, Args.end()), Person);
+  if (!Failure.empty()) {
+    std::cout << Failure << "\n";
     return 1;
   }
-  TKVDbAddressOnly* Address =
-      Book.FindCreateAddress(Sharevault::idx0, AnsiString(Args[3]), AnsiString(Args[4]),
-                             AnsiString(Args[5]), AnsiString(Args[6]), "AUSTRALIA");
-  if (Address == nullptr) {
-    std::cout << "the address could not be found or made\n";
-    return 1;
-  }
-  auto* Person = new TKVDbName(nullptr, nullptr);
-  Person->SetFamilyName(AnsiString(Args[1]));
-  Person->SetGivenNames(AnsiString(Args[2]));
-  Person->SetFamiliarName(AnsiString(Args[2]));
-  if (Args.size() == 8) Person->SetPhoneNumber(AnsiString(Args[7]));
-  // The database owns the person from here on; the address learns its new resident.
-  if (!Book.WriteIndexedObject(Person)) {
-    std::cout << "the person could not be stored\n";
-    return 1;
-  }
-  Person->SetAddressObj(Address);
   std::cout << "added:\n";
   PrintPerson(Person);
   return 0;
+}
+
+// The fields of one import line, split at "|"; empty for a line without 6 or 7 of them.
+TPersonFields ImportFields(const std::string& Line) {
+  TPersonFields Fields;
+  std::size_t Start = 0;
+  for (;;) {
+    const std::size_t Bar = Line.find('|', Start);
+    Fields.push_back(Line.substr(Start, Bar == std::string::npos ? Bar : Bar - Start));
+    if (Bar == std::string::npos) break;
+    Start = Bar + 1;
+  }
+  if (Fields.size() < 6 || Fields.size() > 7) Fields.clear();
+  return Fields;
+}
+
+int Import(TAddressBookDb& Book, const std::vector<std::string>& Args) {
+  if (Args.size() != 2) Usage("import FILE");
+  if (!MayEnterData(Book)) return 1;
+  // Said before the file is opened: a program feeding a pipe opens its end after this line,
+  // so it never waits on a reader that will not come.
+  std::cout << "importing " << Args[1] << std::endl;
+  std::ifstream File(Args[1]);
+  if (!File) {
+    std::cout << "cannot read " << Args[1] << "\n";
+    return 1;
+  }
+  int Failed = 0;
+  std::string Line;
+  while (std::getline(File, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (Line.empty()) continue;
+    const TPersonFields Fields = ImportFields(Line);
+    TKVDbName* Person = nullptr;
+    const std::string Failure =
+        Fields.empty() ? "not 6 or 7 fields" : AddPerson(Book, Fields, Person);
+    if (Failure.empty()) {
+      std::cout << "added:";
+      PrintPerson(Person);
+    } else {
+      std::cout << "not added: " << Line << ": " << Failure << "\n";
+      ++Failed;
+    }
+    // Line by line: a program feeding a pipe sees each line's outcome before it sends the next.
+    std::cout.flush();
+  }
+  return Failed == 0 ? 0 : 1;
 }
 
 // What the address dialog shows while the address is typed: a window of the address keys
@@ -320,6 +395,7 @@ int Run(const TOptions& Options) {
     return 0;
   }
   if (Command == "add") return Add(*Book, Options.Command);
+  if (Command == "import") return Import(*Book, Options.Command);
   if (Command == "addresses") return Addresses(*Book, Options.Command);
   if (Command == "names") return Names(*Book, Options.Command);
   if (Command == "phone") return Phone(*Book, Options.Command);
