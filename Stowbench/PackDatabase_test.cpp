@@ -216,10 +216,14 @@ TEST_P(DuplicateBlockTest, TheBlockTheRecordPointsAtIsKept) {
   const auto Kept = [&](const TPackedBlock& Block) {
     if (Block.ObjectNo != No) return true;
     switch (Case.Record) {
-      case TDuplicateCase::AtOriginal: return Block.Start == Original.Start;
-      case TDuplicateCase::AtCopy: return Block.Start == CopyStart;
-      case TDuplicateCase::Deleted: return false;
-      case TDuplicateCase::Damaged: return true;
+      case TDuplicateCase::AtOriginal:
+        return Block.Start == Original.Start;
+      case TDuplicateCase::AtCopy:
+        return Block.Start == CopyStart;
+      case TDuplicateCase::Deleted:
+        return false;
+      case TDuplicateCase::Damaged:
+        return true;
     }
     return true;
   };

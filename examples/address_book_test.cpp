@@ -101,7 +101,8 @@ TEST_F(AddressBookProcesses, TwoImportsAtOnceKeepSuburbCodesDistinctAndEveryResi
       const std::string Postcode = std::to_string(4100 + 100 * P + Round);
       const std::string Family = Suburb + "FAMILY";
       SuburbOf[Family] = Suburb + ", " + Postcode;
-      EXPECT_EQ(Imports[P].Add(Family + "|Sam|5 Main Street|" + Suburb + "|" + Postcode + "|QLD")
+      EXPECT_EQ(Imports[P]
+                    .Add(Family + "|Sam|5 Main Street|" + Suburb + "|" + Postcode + "|QLD")
                     .rfind("added:", 0),
                 0u);
     }
@@ -146,8 +147,8 @@ TEST_F(AddressBookProcesses, TwoImportsAtOnceKeepSuburbCodesDistinctAndEveryResi
       }
       ++People;
       const std::string Family = Person->FamilyName().ToStdString();
-      auto* Address = dynamic_cast<TKVDbAddressOnly*>(
-          Book.ReadFileObjectByIndex(Person->AddressObjIdx()));
+      auto* Address =
+          dynamic_cast<TKVDbAddressOnly*>(Book.ReadFileObjectByIndex(Person->AddressObjIdx()));
       ASSERT_NE(Address, nullptr) << Family;
       PointingAt[Address->index()].insert(Person->index());
       const std::string Expected = SuburbOf.count(Family) ? SuburbOf[Family] : "HUB, 4000";

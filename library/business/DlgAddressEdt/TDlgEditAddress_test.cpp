@@ -553,7 +553,8 @@ TEST_F(AddressDialogTest, AFormFilledAgainForANewPrimeResidentCancelsWithoutAski
     W.Type(C::EdtStreetName, "X");
     Ui.Messages->Answer(UiSeam::idCancel);
     EXPECT_FALSE(W.UserCloses(mrCancel));
-    EXPECT_EQ(Asked().back(), "There are unsaved changes to the form are you sure you want to exit?");
+    EXPECT_EQ(Asked().back(),
+              "There are unsaved changes to the form are you sure you want to exit?");
     Ui.Messages->Answer(UiSeam::idYes);
     EXPECT_TRUE(W.UserCloses(mrCancel));
   }};

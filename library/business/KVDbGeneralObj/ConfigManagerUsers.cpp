@@ -88,7 +88,8 @@ TKVConfigBaseObj* TCoreConfigManager::CreateNewUser(const AnsiString& AUser,
                                                     const AnsiString& APassword) {
   bool Listed = false;
   TKVConfigBaseObj* User = AddUser(AUser, APassword, Listed);
-  if (Listed) throw Platform::Exception("User " + AUser.UpperCase().ToStdString() + " Already Exists");
+  if (Listed)
+    throw Platform::Exception("User " + AUser.UpperCase().ToStdString() + " Already Exists");
   return User;
 }
 

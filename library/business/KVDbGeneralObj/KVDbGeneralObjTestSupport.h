@@ -176,7 +176,8 @@ class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest 
   // what this process saved meanwhile. Its exit code is Then's answer (200: no such object).
   template <typename T>
   std::unique_ptr<PlatformTesting::TChildProcess> OlderCopyInAnotherProcess(
-      std::int32_t Number, std::function<int(T& Older, Sharevault::TKVMultiUserDBObjectFile& Db)> Then) {
+      std::int32_t Number,
+      std::function<int(T& Older, Sharevault::TKVMultiUserDBObjectFile& Db)> Then) {
     auto Other = std::make_unique<PlatformTesting::TChildProcess>(
         [this, Number, Then](PlatformTesting::TChildProcess& Self) {
           std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Theirs =
@@ -198,8 +199,8 @@ class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest 
         [this, Number](PlatformTesting::TChildProcess& Self) {
           std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Theirs =
               OpenDb(Sharevault::DbOpenReadWrite);
-          auto* Held =
-              dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(Theirs->ReadFileObjectByIndex(Number));
+          auto* Held = dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(
+              Theirs->ReadFileObjectByIndex(Number));
           if (Held == nullptr) return 1;
           Held->SetLock(true);
           Self.Signal();

@@ -49,8 +49,7 @@ constexpr std::size_t AllocationCeiling = 1 << 20;
 class DamagedLengths : public DbFilesTest {
  protected:
   // The largest allocation Action makes, and what it raised ("" when nothing).
-  static std::size_t LargestAllocationOf(const std::function<void()>& Action,
-                                         std::string& Raised) {
+  static std::size_t LargestAllocationOf(const std::function<void()>& Action, std::string& Raised) {
     Largest = 0;
     Watching = true;
     try {

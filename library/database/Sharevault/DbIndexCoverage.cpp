@@ -110,7 +110,8 @@ void TKVMultiUserDBObjectFile::CheckNoBlockOwnsNumber(std::int32_t ObjectNo) {
   std::int64_t Position = FCheckedDataEnd;
   const std::int32_t Highest = HighestOwnerFrom(Position);
   FCheckedDataEnd = Position;
-  if (Highest >= ObjectNo) throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
+  if (Highest >= ObjectNo)
+    throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
 }
 
 void TKVMultiUserDBObjectFile::EnsureRecordBeforeBlock(std::int32_t ObjectNo) {

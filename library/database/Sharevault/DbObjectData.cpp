@@ -244,7 +244,8 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
     // can have), else of up to 1000 bytes, the sizes most objects have; a larger block is
     // read on with a second call.
     const std::int64_t Known = ThisIndex->CurrentAllocSize();
-    const bool KnownValid = IsAValidAllocationBlk(static_cast<std::uint32_t>(Known) + BlockHeaderSize);
+    const bool KnownValid =
+        IsAValidAllocationBlk(static_cast<std::uint32_t>(Known) + BlockHeaderSize);
     const std::int64_t Guess = BlockHeaderSize + (KnownValid ? Known : 1000);
     Block.resize(static_cast<std::size_t>(Guess));
     std::int64_t Got = At < 8 + BlockHeaderSize
@@ -252,8 +253,8 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
                            : Platform::ReadAt(*FTheFile, At - BlockHeaderSize, Block.data(), Guess);
     const std::uint32_t L = Got >= BlockHeaderSize ? BlockWord(&Block[8]) : 0;
     if (!IsAValidAllocationBlk(L) || BlockWord(&Block[12]) != static_cast<std::uint32_t>(N) ||
-        (L > Got && (Got < Guess || (L - Got > ReadOnUnchecked &&
-                                     At - BlockHeaderSize + L > FTheFile->Size())))) {
+        (L > Got && (Got < Guess ||
+                     (L - Got > ReadOnUnchecked && At - BlockHeaderSize + L > FTheFile->Size())))) {
       // Damaged, not this object's block, or reaching past the data file's end (a short
       // first read already says where that lies): the long way, with its texts.
       Block.clear();

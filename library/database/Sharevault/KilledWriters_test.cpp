@@ -92,19 +92,19 @@ TEST_F(KilledWriterTest, ARebuildGivesBackABlockWhoseRecordWasNeverWritten) {
 // the object's sound block because it is the larger.
 TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObjects) {
   const std::string Grown(2000, 'g');
-  const std::vector<std::pair<const char*, std::function<void(TKVMultiUserDBObjectFile&)>>>
-      Saves = {{"new object in a bulk update",
-                [&](TKVMultiUserDBObjectFile& Db) {
-                  if (!Db.StartBulkUpDate()) std::exit(1);
-                  AddRecord(Db, Grown.c_str(), 7);
-                  Db.EndBulkUpDate();
-                }},
-               {"new object", [&](TKVMultiUserDBObjectFile& Db) { AddRecord(Db, Grown.c_str(), 7); }},
-               {"grow", [&](TKVMultiUserDBObjectFile& Db) {
-                  TTestRecord* Record = ReadRecord(Db, 2);
-                  Record->Name = AnsiString(Grown.c_str());
-                  Db.WriteIndexedObject(Record);
-                }}};
+  const std::vector<std::pair<const char*, std::function<void(TKVMultiUserDBObjectFile&)>>> Saves =
+      {{"new object in a bulk update",
+        [&](TKVMultiUserDBObjectFile& Db) {
+          if (!Db.StartBulkUpDate()) std::exit(1);
+          AddRecord(Db, Grown.c_str(), 7);
+          Db.EndBulkUpDate();
+        }},
+       {"new object", [&](TKVMultiUserDBObjectFile& Db) { AddRecord(Db, Grown.c_str(), 7); }},
+       {"grow", [&](TKVMultiUserDBObjectFile& Db) {
+          TTestRecord* Record = ReadRecord(Db, 2);
+          Record->Name = AnsiString(Grown.c_str());
+          Db.WriteIndexedObject(Record);
+        }}};
   for (const auto& [Name, Save] : Saves) {
     bool Finished = false;
     int FillerFreed = 0;
@@ -134,7 +134,8 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
            R != nullptr; R = Db->NextPrevObjectByClass(TTestRecord::ClassRef(), false, true, false))
         ++Walked;
       int Read = 0;
-      for (std::int32_t N = 1; N <= Db->TotalObjectsInDb(); ++N) Read += ReadRecord(*Db, N) != nullptr;
+      for (std::int32_t N = 1; N <= Db->TotalObjectsInDb(); ++N)
+        Read += ReadRecord(*Db, N) != nullptr;
       EXPECT_EQ(Walked, Read);
       const std::string Log = LogText();
       EXPECT_EQ(Log.find("Indexed Object in Error"), std::string::npos) << Log;
