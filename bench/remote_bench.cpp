@@ -2,7 +2,9 @@
 // operation as one client sees them, with 1 client and with 8 at once:
 //  - Save:    an object of the client's own saved again (a "Put" of the changed stream);
 //  - SaveNew: a new object saved (a "Put" with number 0: numbered and written by the server);
-//  - Read:    an object reloaded from the server (a "Pot").
+//  - Read:    an object reloaded from the server (a "Pot");
+//  - LoopbackRoundTrip: the yardstick: 256 bytes sent over a loopback TCP connection to a
+//    forked process that sends them back, with no server and no database.
 // With 8 clients the other 7 are forked processes, each with its own connection and session,
 // doing the same operation in a loop from before the measured client starts until after it
 // ends; "clients_ops_per_s" adds up every client's own rate.
@@ -19,6 +21,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -149,10 +157,94 @@ void Remote(benchmark::State& State, TOp Op) {
   }
 }
 
+// A TCP socket, closed with its owner.
+class TSocket {
+ public:
+  TSocket() : FFd(::socket(AF_INET, SOCK_STREAM, 0)) {
+    if (FFd < 0) throw std::runtime_error("no socket");
+  }
+  explicit TSocket(int Fd) : FFd(Fd) {}
+  ~TSocket() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+  int Fd() const { return FFd; }
+
+  void NoDelay() {
+    const int On = 1;
+    ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &On, sizeof On);
+  }
+  bool SendAll(const char* Data, std::size_t Size) {
+    while (Size > 0) {
+      const ssize_t Sent = ::send(FFd, Data, Size, MSG_NOSIGNAL);
+      if (Sent <= 0) return false;
+      Data += Sent;
+      Size -= static_cast<std::size_t>(Sent);
+    }
+    return true;
+  }
+  bool ReceiveAll(char* Data, std::size_t Size) {
+    while (Size > 0) {
+      const ssize_t Got = ::recv(FFd, Data, Size, 0);
+      if (Got <= 0) return false;
+      Data += Got;
+      Size -= static_cast<std::size_t>(Got);
+    }
+    return true;
+  }
+
+ private:
+  int FFd;
+};
+
+// One round trip over loopback TCP, as a request and its answer take between a client and
+// the server at the least: 256 bytes to a forked process that sends them back.
+void BM_LoopbackRoundTrip(benchmark::State& State) {
+  constexpr std::size_t Size = 256;
+  try {
+    TSocket Listener;
+    sockaddr_in Address{};
+    Address.sin_family = AF_INET;
+    Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Length = sizeof Address;
+    if (::bind(Listener.Fd(), reinterpret_cast<sockaddr*>(&Address), Length) != 0 ||
+        ::listen(Listener.Fd(), 1) != 0 ||
+        ::getsockname(Listener.Fd(), reinterpret_cast<sockaddr*>(&Address), &Length) != 0) {
+      throw std::runtime_error("no loopback listener");
+    }
+    PlatformTesting::TChildProcess Echo([&](PlatformTesting::TChildProcess&) {
+      TSocket Peer(::accept(Listener.Fd(), nullptr, nullptr));
+      Peer.NoDelay();
+      char Buffer[Size];
+      while (Peer.ReceiveAll(Buffer, Size)) {
+        if (!Peer.SendAll(Buffer, Size)) return 1;
+      }
+      return 0;
+    });
+    TSocket Client;
+    if (::connect(Client.Fd(), reinterpret_cast<sockaddr*>(&Address), sizeof Address) != 0) {
+      throw std::runtime_error("no loopback connection");
+    }
+    Client.NoDelay();
+    char Buffer[Size] = {};
+    for (auto _ : State) {
+      if (!Client.SendAll(Buffer, Size) || !Client.ReceiveAll(Buffer, Size)) {
+        throw std::runtime_error("loopback round trip broken");
+      }
+    }
+    ::shutdown(Client.Fd(), SHUT_WR);
+    if (Echo.Wait() != 0) throw std::runtime_error("the echo process failed");
+  } catch (const std::exception& E) {
+    State.SkipWithError(E.what());
+  }
+}
+
 void BM_RemoteSave(benchmark::State& State) { Remote(State, TOp::Save); }
 void BM_RemoteSaveNew(benchmark::State& State) { Remote(State, TOp::SaveNew); }
 void BM_RemoteRead(benchmark::State& State) { Remote(State, TOp::Read); }
 
+BENCHMARK(BM_LoopbackRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RemoteSave)
     ->ArgName("clients")
     ->Arg(1)

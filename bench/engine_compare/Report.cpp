@@ -46,7 +46,8 @@ const std::vector<TMeasure>* Find(const TRunMeasures& Measures, const std::strin
 
 }  // namespace
 
-void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures& Measures) {
+void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures& Measures,
+                 const std::vector<TFailure>& Failures) {
   constexpr std::size_t First = 13;
   constexpr std::size_t Column = 22;
   Out << "\nµs per operation, median of " << Options.Runs << " (spread min-max)\n";
@@ -65,8 +66,12 @@ void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures&
       Any = true;
       const std::vector<double> Values = MicrosPerOp(*Runs);
       const auto [Low, High] = std::minmax_element(Values.begin(), Values.end());
-      Line += Pad(Format("%.2f", Median(Values)) + Format(" (%.2f", *Low) + Format("-%.2f)", *High),
-                  Column);
+      std::string Cell =
+          Format("%.2f", Median(Values)) + Format(" (%.2f", *Low) + Format("-%.2f)", *High);
+      if (static_cast<int>(Runs->size()) < Options.Runs) {
+        Cell += " " + std::to_string(Runs->size()) + "/" + std::to_string(Options.Runs);
+      }
+      Line += Pad(Cell, Column);
     }
     if (Any) Out << Line << "\n";
   }
@@ -124,6 +129,13 @@ void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures&
             << Platform::SystemCallName(static_cast<Platform::TSystemCall>(K)) << "  ";
       }
       Out << "\n";
+    }
+  }
+
+  if (!Failures.empty()) {
+    Out << "\nfailed (the workloads after a failed one did not run on that store in that run)\n";
+    for (const TFailure& F : Failures) {
+      Out << "run " << F.Run << "  " << Pad(F.Store, 14) << Pad(F.Workload, First) << F.Why << "\n";
     }
   }
 }

@@ -16,6 +16,17 @@ namespace EngineCompare {
 // Measures[store][workload]: one entry per run.
 using TRunMeasures = std::map<std::string, std::map<std::string, std::vector<TMeasure>>>;
 
-void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures& Measures);
+// A workload that failed in one run.
+struct TFailure {
+  int Run = 0;
+  std::string Store;
+  std::string Workload;
+  std::string Why;
+};
+
+// The tables; a figure from fewer runs than asked for says of how many, and the failures
+// follow the tables.
+void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures& Measures,
+                 const std::vector<TFailure>& Failures);
 
 }  // namespace EngineCompare

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <sstream>
 #include <stdexcept>
 
 #include "BenchStore.h"
@@ -46,6 +47,10 @@ class TChain {
     FPlace.MaxPayload = Options.Size * 2;
   }
 
+  const std::map<std::string, TMeasure>& Measures() const { return FMeasures; }
+  // The workload running, or the last one run.
+  const std::string& Running() const { return FRunning; }
+
   std::map<std::string, TMeasure> Run() {
     // Every workload but the first needs objects to work on.
     const bool Any = std::any_of(WorkloadNames().begin() + 1, WorkloadNames().end(),
@@ -71,6 +76,7 @@ class TChain {
   }
 
   TMeasure RunNew() {
+    FRunning = "new";
     const std::int64_t N = FOptions.Objects;
     std::vector<std::string> Payloads(static_cast<std::size_t>(N));
     FContent.Tags.resize(Payloads.size());
@@ -111,6 +117,7 @@ class TChain {
     auto Store = OpenStore(false, FPlace);
     std::string Out;
     const auto Timed = [&](bool Cached) {
+      FRunning = Cached ? "read-cached" : "read";
       TMeasure M;
       M.Ops = N;
       const auto Calls = Platform::SystemCallCounts();
@@ -137,6 +144,7 @@ class TChain {
 
   // Saves every object once, in random order, with new content of Size bytes.
   TMeasure RunSaves(int Tag, std::size_t Size) {
+    FRunning = Tag == GrowTag ? "grow" : "update";
     const std::size_t Count = FContent.Numbers.size();
     std::vector<std::size_t> Order(Count);
     std::iota(Order.begin(), Order.end(), std::size_t{0});
@@ -166,6 +174,7 @@ class TChain {
   // (Fresh: N/4 new ones each). A child reports its calls and, for new objects, their
   // numbers through a file in the store's folder.
   TMeasure RunProcesses(bool Fresh) {
+    FRunning = Fresh ? "4-proc-new" : "4-proc";
     const int P = FOptions.Processes;
     const std::int64_t N = FOptions.Objects;
     const std::int64_t Share = N / P;
@@ -175,13 +184,30 @@ class TChain {
     for (int K = 0; K < P; ++K) {
       Children.push_back(std::make_unique<PlatformTesting::TChildProcess>(
           [&, K](PlatformTesting::TChildProcess& Self) {
-            return Child(Self, K, Fresh, Share, Existing);
+            try {
+              return Child(Self, K, Fresh, Share, Existing);
+            } catch (const std::exception& E) {
+              std::ofstream(FailureFile(K)) << E.what();
+              return 1;
+            }
           }));
     }
-    for (auto& C : Children) C->WaitForSignal();  // every process open and ready
+    const auto WaitForAll = [&] {
+      for (std::size_t K = 0; K < Children.size(); ++K) {
+        try {
+          Children[K]->WaitForSignal();
+        } catch (const std::exception& E) {
+          std::stringstream Why;
+          Why << std::ifstream(FailureFile(static_cast<int>(K))).rdbuf();
+          throw std::runtime_error("process " + std::to_string(K) + ": " +
+                                   (Why.str().empty() ? E.what() : Why.str()));
+        }
+      }
+    };
+    WaitForAll();  // every process open and ready
     const auto Start = Clock::now();
     for (auto& C : Children) C->Release();
-    for (auto& C : Children) C->WaitForSignal();  // every process done
+    WaitForAll();  // every process done
     TMeasure M;
     M.Seconds = SecondsSince(Start);
     M.Ops = Share * P;
@@ -257,6 +283,9 @@ class TChain {
   std::string ReportFile(int K) const {
     return FPlace.Folder + "/process-" + std::to_string(K) + ".report";
   }
+  std::string FailureFile(int K) const {
+    return FPlace.Folder + "/process-" + std::to_string(K) + ".failure";
+  }
 
   // Reopens the store and compares every object with what was saved last.
   void Verify() {
@@ -287,6 +316,7 @@ class TChain {
   TStorePlace FPlace;
   TContent FContent;
   std::map<std::string, TMeasure> FMeasures;
+  std::string FRunning;
 };
 
 }  // namespace
@@ -297,9 +327,18 @@ const std::vector<std::string>& WorkloadNames() {
   return Names;
 }
 
-std::map<std::string, TMeasure> RunChain(const std::string& Store, const std::string& Folder,
-                                         const TOptions& Options) {
-  return TChain(Store, Folder, Options).Run();
+TChainResult RunChain(const std::string& Store, const std::string& Folder,
+                      const TOptions& Options) {
+  TChain Chain(Store, Folder, Options);
+  TChainResult Result;
+  try {
+    Chain.Run();
+  } catch (const std::exception& E) {
+    Result.Failure = E.what();
+    Result.FailedWorkload = Chain.Running();
+  }
+  Result.Measures = Chain.Measures();
+  return Result;
 }
 
 }  // namespace EngineCompare

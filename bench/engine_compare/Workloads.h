@@ -44,10 +44,16 @@ struct TMeasure {
   Platform::TSystemCallCounts Calls;  // of the stores the platform's counter sees
 };
 
-// Runs the selected workloads on one new store in Folder (made empty by the caller); the
-// measures by workload name. Throws std::runtime_error when a store fails or an object reads
-// back other than saved.
-std::map<std::string, TMeasure> RunChain(const std::string& Store, const std::string& Folder,
-                                         const TOptions& Options);
+// What one chain gave: the measures by workload name of the workloads that completed, and,
+// when a workload failed (the store failed, an object read back other than saved, a process
+// of a multi-process workload failed), its name and why; the workloads after it did not run.
+struct TChainResult {
+  std::map<std::string, TMeasure> Measures;
+  std::string FailedWorkload;
+  std::string Failure;
+};
+
+// Runs the selected workloads on one new store in Folder (made empty by the caller).
+TChainResult RunChain(const std::string& Store, const std::string& Folder, const TOptions& Options);
 
 }  // namespace EngineCompare

@@ -127,30 +127,31 @@ int Main(int Argc, char** Argv) {
             << "date " << Today() << ", " << std::thread::hardware_concurrency() << " CPUs, SQLite "
             << SqliteVersion() << ", " << LmdbVersion() << ", folder " << Root.string() << "\n";
   TRunMeasures Measures;
-  int Status = 0;
-  try {
-    for (int Run = 1; Run <= Options.Runs; ++Run) {
-      for (const std::string& Store : Options.Stores) {
-        const fs::path Folder = Root / (Store + "-" + std::to_string(Run));
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-        const auto Start = std::chrono::steady_clock::now();
-        for (auto& [Workload, M] : RunChain(Store, Folder.string(), Options)) {
-          Measures[Store][Workload].push_back(M);
-        }
-        fs::remove_all(Folder);
-        std::cout << "run " << Run << " " << Store << " done in "
-                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count()
-                  << " s" << std::endl;
+  std::vector<TFailure> Failures;
+  // A failed workload ends its store's chain in that run; the other stores and runs go on.
+  for (int Run = 1; Run <= Options.Runs; ++Run) {
+    for (const std::string& Store : Options.Stores) {
+      const fs::path Folder = Root / (Store + "-" + std::to_string(Run));
+      fs::remove_all(Folder);
+      fs::create_directories(Folder);
+      const auto Start = std::chrono::steady_clock::now();
+      const TChainResult Result = RunChain(Store, Folder.string(), Options);
+      for (const auto& [Workload, M] : Result.Measures) Measures[Store][Workload].push_back(M);
+      fs::remove_all(Folder);
+      std::cout << "run " << Run << " " << Store
+                << (Result.Failure.empty() ? " done in " : " failed after ")
+                << std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count()
+                << " s" << std::endl;
+      if (!Result.Failure.empty()) {
+        Failures.push_back({Run, Store, Result.FailedWorkload, Result.Failure});
+        std::cerr << "engine_compare: run " << Run << ", " << Store << ", " << Result.FailedWorkload
+                  << ": " << Result.Failure << std::endl;
       }
     }
-  } catch (const std::exception& E) {
-    std::cerr << "engine_compare: " << E.what() << "\n";
-    Status = 1;
   }
-  PrintReport(std::cout, Options, Measures);
+  PrintReport(std::cout, Options, Measures, Failures);
   if (OwnFolder) fs::remove_all(Root);
-  return Status;
+  return Failures.empty() ? 0 : 1;
 }
 
 }  // namespace
