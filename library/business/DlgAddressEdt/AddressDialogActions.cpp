@@ -26,6 +26,12 @@ const char16_t* const EraseWarning =
     u"We would normally expect you to leave records in the database unless this is a duplicate "
     u"or relates to an address you will have no further dealings with.";
 
+// What the user is told when another user's work on the address or a resident refused a save
+// (the address is then left as it is on file).
+const char* const SaveRefusedText = "Unable to Save - Record may be locked by other user";
+const char* const EraseRefusedText =
+    "Unable to Erase - the address or one of its residents may be locked by other user";
+
 }  // namespace
 
 void TDlgEditAddress::LbxResidentsDblClick() {
@@ -44,15 +50,18 @@ void TDlgEditAddress::MakeSelectedPrimeResident1Click() {
   TKVDbAddressOnly* A = Address();
   const std::int32_t Number = FResidentNumbers[static_cast<std::size_t>(Index)];
   auto* Person = dynamic_cast<TKVDbName*>(DbLink()->ReadFileObjectByIndex(Number));
+  bool Saved = true;
   if (A != nullptr && Person != nullptr && A->PrimeResidentNameIdx() != Number) {
     const UnicodeString Question = u"Do you want to make " + UnicodeString(Person->FamiliarName()) +
                                    u" the \"Prime\" Resident?";
     if (KVGeneralBaseForm::ShowDialogMessage(Question, UiSeam::mtConfirmation,
                                              {UiSeam::mbYes, UiSeam::mbNo}) == UiSeam::idYes) {
-      A->SetPrimeResidentNameIdx(Number);
+      Saved = A->SetPrimeResidentNameIdx(Number);
     }
   }
+  // Filled with the address as it is on file, whether the choice was saved or not.
   FillFormAgain();
+  if (!Saved) throw Platform::Exception(SaveRefusedText);
 }
 
 void TDlgEditAddress::BtnEraseAddressClick() {
@@ -75,13 +84,15 @@ void TDlgEditAddress::BtnEraseAddressClick() {
   LeaveMainObject();
   SetFormReadOnly(true);
   std::exception_ptr Failure;
+  bool Erased = false;
   try {
-    A->EraseAddress();
+    Erased = A->EraseAddress();
   } catch (...) {
     Failure = std::current_exception();
   }
   FWindow->CloseWith(KVGeneralBaseForm::mrCancel);
   if (Failure) std::rethrow_exception(Failure);
+  if (!Erased) throw Platform::Exception(EraseRefusedText);
 }
 
 void TDlgEditAddress::BtnNoFixedAddressCancelClick() {

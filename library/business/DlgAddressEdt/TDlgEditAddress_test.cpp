@@ -2,6 +2,9 @@
 // duplicate questions, the suburb check, the form of a stored and of the null address, the
 // residents, erasing, taking an existing address, and opening a similar address on top.
 
+#include <memory>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KVGeneralBaseForm/DataEntryRights.h"
 #include "KVGeneralBaseForm/FormsLog.h"
+#include "Platform/Delay.h"
 #include "Sharevault/EngineConfig.h"
 #include "UiSeam/KvArrayToTMSGridUtils.h"
 
@@ -480,6 +484,59 @@ TEST_F(AddressDialogTest, EraseAsksYesThenNoAndThenErasesAndCloses) {
   EXPECT_FALSE(Home->EditObject(false, nullptr, nullptr, 4));  // Home is gone
   EXPECT_EQ(Book->ReadFileObjectByIndex(HomeNo), nullptr);
   EXPECT_EQ(Ann->AddressObjIdx(), 0);
+}
+
+// Another process holding the address or a resident refuses what the dialog saves: the user
+// is told, and the address stays as it is on file.
+TEST_F(AddressDialogTest, ASaveAnotherProcessRefusesIsReportedAndTheAddressStaysAsOnFile) {
+  ASSERT_TRUE(Book->Logon("boss", "pw-0"));
+  TKVDbName* Ann = nullptr;
+  TKVDbName* Bob = nullptr;
+  TKVDbAddressOnly* Home = HomeOfAnnAndBob(Ann, Bob);
+  const std::int32_t HomeNo = Home->index();
+  const std::int32_t AnnNo = Ann->index();
+  const std::int32_t BobNo = Bob->index();
+  Platform::SetDelay([](std::int64_t) {});
+
+  // The address held: Bob is not made the prime resident.
+  auto Holder = LockedByAnotherProcess(HomeNo, "Book");
+  AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
+    W.ResidentSelected = 1;
+    Ui.Messages->Answer(UiSeam::idYes);
+    EXPECT_EQ(MessageOf([&] { D.MakeSelectedPrimeResident1Click(); }),
+              "Unable to Save - Record may be locked by other user");
+    EXPECT_EQ(Home->PrimeResidentNameIdx(), AnnNo);
+    W.UserCloses(mrCancel);
+  }};
+  Home->EditObject(false, nullptr, nullptr, 4);
+  Holder->Release();
+  ASSERT_EQ(Holder->Wait(), 0);
+
+  // Bob held: the address is not erased, as Bob still lives there; the dialog closes.
+  Holder = LockedByAnotherProcess(BobNo, "Book");
+  AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
+    Ui.Messages->Answer(UiSeam::idYes);
+    Ui.Messages->Answer(UiSeam::idNo);
+    EXPECT_EQ(MessageOf([&] { D.BtnEraseAddressClick(); }),
+              "Unable to Erase - the address or one of its residents may be locked by other "
+              "user");
+    EXPECT_TRUE(W.Closed);
+    EXPECT_EQ(W.Result, mrCancel);
+  }};
+  Home->EditObject(false, nullptr, nullptr, 4);
+  Holder->Release();
+  ASSERT_EQ(Holder->Wait(), 0);
+  Platform::SetDelay(nullptr);
+
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh =
+      OpenDb(Sharevault::DbOpenReadWrite, "Book");
+  auto* OnFile = dynamic_cast<TKVDbAddressOnly*>(Fresh->ReadFileObjectByIndex(HomeNo));
+  ASSERT_NE(OnFile, nullptr);
+  EXPECT_EQ(OnFile->NameLinks(), std::vector<std::int32_t>{BobNo});
+  EXPECT_EQ(OnFile->PrimeResidentNameIdx(), BobNo);
+  auto* BobOnFile = dynamic_cast<TKVDbName*>(Fresh->ReadFileObjectByIndex(BobNo));
+  ASSERT_NE(BobOnFile, nullptr);
+  EXPECT_EQ(BobOnFile->AddressObjIdx(), HomeNo);
 }
 
 TEST_F(AddressDialogTest, TheNotesAreSpeltWithTheInjectedControllerOnly) {

@@ -3,8 +3,11 @@
 //
 // An address that a person made for itself and has not stored yet belongs to that person.
 // When that person is unlinked from it, the person lets go and the address frees itself
-// (RemoveNameLink answers True). Every caller here returns at once then, and outside callers
+// (RemoveNameLink answers Freed). Every caller here returns at once then, and outside callers
 // check IsPersistentObjectStillValid before touching the address again.
+//
+// A person is taken off the list only once the person's own side is saved: a person another
+// process holds stays listed, and pointing here, so that the two sides never disagree on file.
 
 #include <algorithm>
 #include <exception>
@@ -60,7 +63,14 @@ bool TKVDbAddressOnly::SetNameLink(TKVDbName* ANameLinkObj, bool WithSave) {
 bool TKVDbAddressOnly::DropNameLink(TKVDbName* AObj, bool WithSave) {
   if (AObj == nullptr) return true;
   const std::int32_t Number = AObj->index();
-  if (RemoveNameLink(AObj)) return true;  // freed: nothing of this address is left to save
+  switch (RemoveNameLink(AObj)) {
+    case TUnlinked::Freed:
+      return true;  // nothing of this address is left to save
+    case TUnlinked::Refused:
+      return false;
+    case TUnlinked::Done:
+      break;
+  }
   if (!WithSave) return true;
   return SaveChange(*this, [this, Number] {
     UnlistResident(Number);
@@ -79,29 +89,37 @@ void TKVDbAddressOnly::UnlistResident(std::int32_t Number) {
   if (Number == FPrimeResidentNameIdx) ResetPrimeResident();
 }
 
-bool TKVDbAddressOnly::RemoveNameLink(TKVDbName* APerson) {
-  if (APerson == nullptr) return false;
+TKVDbAddressOnly::TUnlinked TKVDbAddressOnly::RemoveNameLink(TKVDbName* APerson) {
+  if (APerson == nullptr) return TUnlinked::Done;
   const std::int32_t Mine = index();
-  UnlistResident(APerson->index());
+  const std::int32_t Number = APerson->index();
   // The person lets go of its unsaved new address; this address then frees itself once the
   // person is saved, and nothing after that touches it.
   std::unique_ptr<TKVDbAddressOnly> Self;
   if (APerson->FAddressObjectWaitingSave.get() == this) Self = APerson->TakeWaitingAddress();
-  SaveChange(*APerson, [APerson, Mine] {
-    if (APerson->FAddressObjIdx == Mine) APerson->FAddressObjIdx = 0;
+  // Made again on the person as saved; a person that points elsewhere by then has nothing to
+  // save.
+  const bool Saved = SaveChange(*APerson, [APerson, Mine] {
+    if (APerson->FAddressObjIdx != Mine) return false;
+    APerson->FAddressObjIdx = 0;
     return true;
   });
-  return Self != nullptr;
+  if (Self != nullptr) return TUnlinked::Freed;
+  if (!Saved) return TUnlinked::Refused;
+  UnlistResident(Number);
+  return TUnlinked::Done;
 }
 
-void TKVDbAddressOnly::DropAllResidents() { static_cast<void>(DropAllResidentsOrFree()); }
+bool TKVDbAddressOnly::DropAllResidents() { return DropAllResidentsOrFree() != TUnlinked::Refused; }
 
-bool TKVDbAddressOnly::DropAllResidentsOrFree() {
+TKVDbAddressOnly::TUnlinked TKVDbAddressOnly::DropAllResidentsOrFree() {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
   bool Freed = false;
+  std::vector<std::int32_t> Kept;
   // Made again on the list as saved when another process changed the address meanwhile, so
   // that the residents it added are unlinked too.
-  SaveChange(*this, [&] {
+  const bool Saved = SaveChange(*this, [&] {
+    Kept.clear();
     if (!FNameLinks) return true;
     // A copy: RemoveNameLink takes each number out of the list itself.
     const std::vector<std::int32_t> Numbers = *FNameLinks;
@@ -109,19 +127,27 @@ bool TKVDbAddressOnly::DropAllResidentsOrFree() {
       try {
         TKVDbName* Person = ReadPerson(Db, *It);
         if (Person == nullptr) continue;
-        if (RemoveNameLink(Person)) {
+        const TUnlinked Unlinked = RemoveNameLink(Person);
+        if (Unlinked == TUnlinked::Freed) {
           Freed = true;
           return false;  // this address is gone: nothing of it to save
         }
+        if (Unlinked == TUnlinked::Refused) Kept.push_back(*It);
       } catch (const std::exception&) {
         // A person that cannot be unlinked is passed over; the list is emptied below.
         continue;
       }
     }
-    FNameLinks->clear();
+    // Every other number goes; a person that could not be saved stays listed, as it still
+    // points here.
+    std::erase_if(*FNameLinks, [&Kept](std::int32_t Number) { return !Listed(Kept, Number); });
+    if (!Listed(*FNameLinks, FPrimeResidentNameIdx)) {
+      FPrimeResidentNameIdx = FNameLinks->empty() ? 0 : FNameLinks->front();
+    }
     return true;
   });
-  return Freed;
+  if (Freed) return TUnlinked::Freed;
+  return Saved && Kept.empty() ? TUnlinked::Done : TUnlinked::Refused;
 }
 
 void TKVDbAddressOnly::ReValidateNameLinks() {
@@ -131,7 +157,8 @@ void TKVDbAddressOnly::ReValidateNameLinks() {
   for (auto It = Numbers.rbegin(); It != Numbers.rend(); ++It) {
     TKVDbName* Person = ReadPerson(Db, *It);
     if (Person == nullptr || Person->GetAddressObj() == this) continue;
-    if (RemoveNameLink(Person)) return;
+    // Such a person points elsewhere: only this list changes, and nothing is saved.
+    if (RemoveNameLink(Person) == TUnlinked::Freed) return;
   }
 }
 
@@ -191,13 +218,25 @@ AnsiString TKVDbAddressOnly::PrimeResidentName() {
   return "Addressee Unknown";
 }
 
-void TKVDbAddressOnly::EraseAddress() {
+bool TKVDbAddressOnly::EraseAddress() {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
-  if (Db == nullptr) return;
+  if (Db == nullptr) return false;
   const std::int32_t Number = index();
-  if (DropAllResidentsOrFree()) return;
+  TEraseHold Hold(*this);
+  if (!Hold.Held()) return false;
+  switch (DropAllResidentsOrFree()) {
+    case TUnlinked::Freed:
+      Hold.Erased();
+      return true;
+    case TUnlinked::Refused:
+      return false;  // a resident still points here: the address stays
+    case TUnlinked::Done:
+      break;
+  }
   // The delete frees this cached instance.
-  Db->DeleteObject(Number);
+  if (!Db->DeleteObject(Number)) return false;
+  Hold.Erased();
+  return true;
 }
 
 }  // namespace KVDbGeneralObj

@@ -192,13 +192,15 @@ class BusinessRecordsTest : public KvDbGeneralBaseObjsTesting::BusinessBaseTest 
     Other->WaitForSignal();
     return Other;
   }
-  // Another process holds the record lock of object Number, as an open edit dialog does,
-  // from when this returns until it is released; it then unlocks and ends with 0.
-  std::unique_ptr<PlatformTesting::TChildProcess> LockedByAnotherProcess(std::int32_t Number) {
+  // Another process holds the record lock of object Number in the database Name, as an open
+  // edit dialog does, from when this returns until it is released; it then unlocks and ends
+  // with 0.
+  std::unique_ptr<PlatformTesting::TChildProcess> LockedByAnotherProcess(
+      std::int32_t Number, const std::string& Name = "db") {
     auto Holder = std::make_unique<PlatformTesting::TChildProcess>(
-        [this, Number](PlatformTesting::TChildProcess& Self) {
+        [this, Number, Name](PlatformTesting::TChildProcess& Self) {
           std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Theirs =
-              OpenDb(Sharevault::DbOpenReadWrite);
+              OpenDb(Sharevault::DbOpenReadWrite, Name);
           auto* Held = dynamic_cast<Sharevault::TKVMultiUserDbBaseObj*>(
               Theirs->ReadFileObjectByIndex(Number));
           if (Held == nullptr) return 1;

@@ -66,18 +66,20 @@ bool TKVDbName::SetAddressObj(TKVDbAddressOnly* Value) {
     FreeWaitingAddress();
   }
   // 2. The address the person has now is released, unless it is Value itself. Releasing this
-  // person's unsaved address frees it: Released is compared below, never used.
+  // person's unsaved address frees it: Released is compared below, never used. An old address
+  // whose list cannot be saved keeps listing a person who lives elsewhere, which
+  // ReValidateNameLinks takes off; a person that cannot be saved fails in step 5.
   const TKVDbAddressOnly* Released = nullptr;
   if (!(FAddressObjIdx > 0 && Value != nullptr && Value->index() == FAddressObjIdx)) {
     if (TKVDbAddressOnly* Current = GetAddressObj()) {
       Released = Current;
-      Current->DropNameLink(this, true);
+      static_cast<void>(Current->DropNameLink(this, true));
     }
   }
-  // 3. The address the person had when it started a new one.
+  // 3. The address the person had when it started a new one, the same way.
   if (TKVDbAddressOnly* Old = FOldNamelinkedAddressObj) {
     FOldNamelinkedAddressObj = nullptr;
-    if (Old != Released && Old != Value) Old->DropNameLink(this, true);
+    if (Old != Released && Old != Value) static_cast<void>(Old->DropNameLink(this, true));
   }
   // 4. The link to Value.
   if (Value != nullptr) {
@@ -198,12 +200,26 @@ void TKVDbName::ReleaseNewAddress() {
   FreeWaitingAddress();
 }
 
-void TKVDbName::EraseName() {
+bool TKVDbName::EraseName() {
   Sharevault::TKVMultiUserDBObjectFile* Db = DbFileRef();
-  if (Db == nullptr) return;
-  if (TKVDbAddressOnly* Address = GetAddressObj()) Address->DropNameLink(this, true);
+  if (Db == nullptr) return false;
+  TEraseHold Hold(*this);
+  if (!Hold.Held()) return false;
+  const std::int32_t Home = FAddressObjIdx;
+  if (TKVDbAddressOnly* Address = GetAddressObj();
+      Address != nullptr && !Address->DropNameLink(this, true)) {
+    // The address still lists the person: the person points at it again, and stays.
+    SaveChange(*this, [this, Home] {
+      if (FAddressObjIdx == Home) return false;
+      FAddressObjIdx = Home;
+      return true;
+    });
+    return false;
+  }
   // The delete frees this cached instance.
-  Db->DeleteObject(index());
+  if (!Db->DeleteObject(index())) return false;
+  Hold.Erased();
+  return true;
 }
 
 bool TKVDbName::DeIdentify() {

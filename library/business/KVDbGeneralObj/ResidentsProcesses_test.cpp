@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,24 @@ class ResidentsProcesses : public BusinessRecordsTest {
     std::sort(Found.Listed.begin(), Found.Listed.end());
     std::sort(Found.PointingHere.begin(), Found.PointingHere.end());
     return Found;
+  }
+
+  // Carl, stored and linked to the address after Ann.
+  TKVDbName* LinkedCarl() {
+    TKVDbName* Carl = StorePerson("BROWN", "CARL");
+    EXPECT_TRUE(Carl->SetAddressObj(Home));
+    return Carl;
+  }
+  // What Do answers while another process holds the record lock of object Number, as an open
+  // edit dialog does (the rounds that wait for the lock do so without pausing).
+  bool WhileAnotherProcessHolds(std::int32_t Number, const std::function<bool()>& Do) {
+    auto Holder = LockedByAnotherProcess(Number);
+    Platform::SetDelay([](std::int64_t) {});
+    const bool Answer = Do();
+    Platform::SetDelay(nullptr);
+    Holder->Release();
+    EXPECT_EQ(Holder->Wait(), 0);
+    return Answer;
   }
 
   TKVDbAddressOnly* Home = nullptr;
@@ -120,6 +139,82 @@ TEST_F(ResidentsProcesses, ALinkWhosePersonCannotBeSavedIsOnNeitherSide) {
   EXPECT_TRUE(Carl->SetAddressObj(Home));
   EXPECT_EQ(OnFile().Listed, (Links{Ann->index(), CarlNo}));
   EXPECT_EQ(OnFile().PointingHere, (Links{Ann->index(), CarlNo}));
+}
+
+// Erasing answers whether the record went: one another process holds stays on file, alive.
+TEST_F(ResidentsProcesses, AnAddressOrPersonAnotherProcessHoldsIsNotErased) {
+  TKVDbName* Carl = LinkedCarl();
+  const std::int32_t CarlNo = Carl->index();
+  const Links Both{Ann->index(), CarlNo};
+  for (const std::int32_t Number : {HomeNo, CarlNo}) {
+    EXPECT_FALSE(WhileAnotherProcessHolds(Number, [&] {
+      return Number == HomeNo ? Home->EraseAddress() : Carl->EraseName();
+    })) << Number;
+    std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh =
+        OpenDb(Sharevault::DbOpenReadWrite);
+    EXPECT_NE(Fresh->ReadFileObjectByIndex(Number), nullptr) << Number;
+    // Nothing linked to it changed either.
+    EXPECT_EQ(OnFile().Listed, Both) << Number;
+    EXPECT_EQ(OnFile().PointingHere, Both) << Number;
+  }
+  // Free again: both go, each taking its side of the links with it.
+  EXPECT_TRUE(Carl->EraseName());
+  EXPECT_EQ(OnFile().Listed, Links{Ann->index()});
+  const std::int32_t AnnNo = Ann->index();
+  EXPECT_TRUE(Home->EraseAddress());
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh = OpenDb(Sharevault::DbOpenReadWrite);
+  EXPECT_EQ(Fresh->ReadFileObjectByIndex(CarlNo), nullptr);
+  EXPECT_EQ(Fresh->ReadFileObjectByIndex(HomeNo), nullptr);
+  auto* AnnOnFile = dynamic_cast<TKVDbName*>(Fresh->ReadFileObjectByIndex(AnnNo));
+  ASSERT_NE(AnnOnFile, nullptr);
+  EXPECT_EQ(AnnOnFile->AddressObjIdx(), 0);
+}
+
+// A person another process holds cannot be saved without the address: whichever way it is
+// unlinked, it stays listed there and pointing there, and the unlink answers False.
+TEST_F(ResidentsProcesses, AResidentAnotherProcessHoldsStaysLinkedOnBothSides) {
+  TKVDbName* Carl = LinkedCarl();
+  const std::int32_t CarlNo = Carl->index();
+  const Links Both{Ann->index(), CarlNo};
+  // Last, every resident is dropped: Ann, whom nobody holds, goes.
+  const struct {
+    const char* Name;
+    std::function<bool()> Unlink;
+    Links Left;
+  } Cases[] = {
+      {"moved out", [&] { return Carl->SetAddressObj(nullptr); }, Both},
+      {"dropped by the address", [&] { return Home->DropNameLink(Carl, true); }, Both},
+      {"de-identified", [&] { return Carl->DeIdentify(); }, Both},
+      {"all residents dropped", [&] { return Home->DropAllResidents(); }, Links{CarlNo}},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_FALSE(WhileAnotherProcessHolds(CarlNo, Case.Unlink)) << Case.Name;
+    const TOnFile Found = OnFile();
+    EXPECT_EQ(Found.PointingHere, Case.Left) << Case.Name;
+    EXPECT_EQ(Found.Listed, Case.Left) << Case.Name;
+  }
+}
+
+// An address is erased only once no resident points at it any more, and a person only once
+// the address has let go of it: what another process holds on one side keeps both.
+TEST_F(ResidentsProcesses, AnEraseThatTheOtherSideOfALinkRefusesLeavesTheLinkOnFile) {
+  TKVDbName* Carl = LinkedCarl();
+  const std::int32_t CarlNo = Carl->index();
+  // The address held: Carl stays, linked on both sides.
+  EXPECT_FALSE(WhileAnotherProcessHolds(HomeNo, [&] { return Carl->EraseName(); }));
+  EXPECT_EQ(OnFile().Listed, (Links{Ann->index(), CarlNo}));
+  EXPECT_EQ(OnFile().PointingHere, (Links{Ann->index(), CarlNo}));
+  // Carl held: the address stays, listing him as its prime resident; Ann is unlinked.
+  EXPECT_FALSE(WhileAnotherProcessHolds(CarlNo, [&] { return Home->EraseAddress(); }));
+  const TOnFile Found = OnFile();
+  EXPECT_EQ(Found.Listed, Links{CarlNo});
+  EXPECT_EQ(Found.PointingHere, Links{CarlNo});
+  EXPECT_EQ(Found.Prime, CarlNo);
+  // Free again, the erase goes through, and nobody points at the number any more.
+  EXPECT_TRUE(Home->EraseAddress());
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh = OpenDb(Sharevault::DbOpenReadWrite);
+  EXPECT_EQ(Fresh->ReadFileObjectByIndex(HomeNo), nullptr);
+  EXPECT_TRUE(OnFile().PointingHere.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Platform/Delay.h"
+#include "Platform/Exception.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
 
@@ -40,6 +41,26 @@ bool SaveChange(Sharevault::TKVMultiUserDbBaseObj& AObject, const TObjectChange&
     if (!ReadAgain(*Index)) return false;
   }
   return false;
+}
+
+TEraseHold::TEraseHold(Sharevault::TKVMultiUserDbBaseObj& AObject) {
+  if (AObject.IndexObj() == nullptr || AObject.GetLock()) return;
+  try {
+    AObject.SetLock(true);
+  } catch (const Platform::Exception&) {
+    FHeld = false;
+    return;
+  }
+  FObject = &AObject;
+}
+
+TEraseHold::~TEraseHold() {
+  if (FObject == nullptr) return;
+  try {
+    FObject->SetLock(false);
+  } catch (const Platform::Exception&) {
+    // An unlock that failed leaves nothing more to do here.
+  }
 }
 
 }  // namespace KVDbGeneralObj

@@ -44,4 +44,25 @@ using TObjectChange = std::function<bool()>;
 bool SaveChange(Sharevault::TKVMultiUserDbBaseObj& AObject, const TObjectChange& AChange,
                 bool AReadFirst = false);
 
+// The record lock an erase takes before anything linked to the object changes: the record is
+// read again and locked, so that an object another process holds is refused first. Let go
+// again when the hold ends, unless the object was erased (Erased) or this database held the
+// lock already. An object not stored yet needs no lock: Held is True for it.
+class TEraseHold {
+ public:
+  explicit TEraseHold(Sharevault::TKVMultiUserDbBaseObj& AObject);
+  ~TEraseHold();
+  TEraseHold(const TEraseHold&) = delete;
+  TEraseHold& operator=(const TEraseHold&) = delete;
+
+  // False when another process holds the record's lock.
+  bool Held() const { return FHeld; }
+  // The object is deleted (and freed): there is no lock left to let go.
+  void Erased() { FObject = nullptr; }
+
+ private:
+  Sharevault::TKVMultiUserDbBaseObj* FObject = nullptr;
+  bool FHeld = true;
+};
+
 }  // namespace KVDbGeneralObj

@@ -94,9 +94,12 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   AnsiString ValidateEditString() override;
 
   // ---- Erasing ----------------------------------------------------------------------------
-  // With a database: every resident dropped, then the object deleted. The address is the
-  // database's cached instance, so it is freed by the delete: touch it no more.
-  virtual void EraseAddress();
+  // With a database: the record locked, every resident dropped, then the object deleted. The
+  // address is the database's cached instance, so it is freed by the delete: touch it no
+  // more. True when it is deleted; False without a database, when another process holds its
+  // record, and when a resident could not be saved without it (the address then stays on
+  // file, alive, listing the residents that still point at it).
+  virtual bool EraseAddress();
 
   // ---- Residents --------------------------------------------------------------------------
   // Links a person. An unstored person becomes the waiting link (a second, different one
@@ -108,13 +111,15 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   // be saved.
   bool SetNameLink(TKVDbName* ANameLinkObj, bool WithSave);
   // Unlinks a person (saving the person) and saves the address when asked, as SetNameLink
-  // does; False only when the address could not be saved. When the person held this address
+  // does; False when the person could not be saved (the person then stays listed, and the
+  // address is not saved) or the address could not be. When the person held this address
   // as its unsaved new address, the person lets go of it and the address frees itself: check
   // Keepsake::TKVPersistFileObject::IsPersistentObjectStillValid before touching it again.
   bool DropNameLink(TKVDbName* AObj, bool WithSave);
   // Unlinks every resident (last first), empties the list and saves; when another process
-  // saved the address meanwhile, its residents are unlinked too.
-  void DropAllResidents();
+  // saved the address meanwhile, its residents are unlinked too. A resident that could not be
+  // saved stays listed; False then, and when the address could not be saved.
+  bool DropAllResidents();
   // Unlinks every listed person whose address is another one.
   void ReValidateNameLinks();
   // Keeps at most the prime resident in the list, the prime checked against the database.
@@ -235,12 +240,15 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
 
  private:
   friend class TKVDbName;
-  // Unlinks the person and saves it; True when this address was the person's unsaved new
-  // address and has been freed (nothing of it may be touched then).
-  [[nodiscard]] bool RemoveNameLink(TKVDbName* APerson);
+  // How an unlink ended. Freed: this address was the person's unsaved new address and has
+  // freed itself (nothing of it may be touched then). Refused: the person could not be saved
+  // and stays listed.
+  enum class TUnlinked { Done, Freed, Refused };
+  // Saves the person without this address, then takes it off the list (not saved).
+  [[nodiscard]] TUnlinked RemoveNameLink(TKVDbName* APerson);
   void ResetPrimeResident();
-  // DropAllResidents; True when the address freed itself on the way.
-  [[nodiscard]] bool DropAllResidentsOrFree();
+  // DropAllResidents; Freed when the address freed itself on the way.
+  [[nodiscard]] TUnlinked DropAllResidentsOrFree();
   void RemoveListed(std::int32_t Number);
   // Takes the number out of the list, and a new prime resident when it was the prime one.
   void UnlistResident(std::int32_t Number);

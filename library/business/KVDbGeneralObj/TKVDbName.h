@@ -92,7 +92,10 @@ class TKVDbName : public TKvDbNmAddBase {
   void ReleaseNewAddress();
   // With a database: drops the person from its address, then deletes it. The person is the
   // database's cached instance, so it is freed by the delete: touch it no more.
-  virtual void EraseName();
+  // The record is locked first. True when it is deleted; False without a database, when
+  // another process holds its record, and when its address could not be saved without it
+  // (the person is then still on file, alive, and linked as before).
+  virtual bool EraseName();
   std::int32_t AddressObjIdx() const { return FAddressObjIdx; }
   TKVDbAddressOnly* AddressObjectWaitingSave() const { return FAddressObjectWaitingSave.get(); }
 
