@@ -126,6 +126,8 @@ void TDlgCityEntry::BtnInsertClick() {
   const std::uint32_t Code =
       CityTable().InsertEntry(Field(TCityField::City), Field(TCityField::ZipCode),
                               Field(TCityField::State), Field(TCityField::Country), 0);
+  // Not saved (another process holds the table): the texts stay for another try.
+  if (Code == 0) throw Platform::Exception("Unable to Save - Record may be locked by other user");
   ShowEntry(Code);
   FCurrentCode = 0;
   ClearCityAndPostcode();

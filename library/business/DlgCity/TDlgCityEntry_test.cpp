@@ -6,6 +6,7 @@
 
 #include "DlgCity/DlgCityTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
+#include "Platform/Delay.h"
 #include "Sharevault/EngineConfig.h"
 
 namespace DlgCityTesting {
@@ -165,6 +166,30 @@ TEST_F(CityDialogTest, RefusedInsertsAndReplacesChangeNothing) {
   EXPECT_TRUE(Table->EditObject(false, nullptr, nullptr, 4));
   EXPECT_THAT(EntriesOnFile(Table->index()),
               ElementsAre("BIGTOWN,4100,QLD,AUSTRALIA", "MIDTOWN,4200,NSW,AUSTRALIA"));
+}
+
+// An insert the table cannot save, as another process holds it, is reported and shows no
+// code; the texts stay for another try, which saves it once the table is free.
+TEST_F(CityDialogTest, AnInsertAnotherProcessRefusesIsReportedAndCanBeMadeAgain) {
+  TCoreAddressObj* Table = StoreTable(TwoTowns);
+  const std::int32_t TableNo = Table->index();
+  CityScript() = [&](TFakeCityView& Window, TDlgCityEntry& Dialog) {
+    Window.Type("SMALLTOWN", "4000", "QLD", "AUSTRALIA");
+    auto Holder = LockedByAnotherProcess(TableNo);
+    Platform::SetDelay([](std::int64_t) {});
+    EXPECT_EQ(MessageOf([&] { Dialog.BtnInsertClick(); }),
+              "Unable to Save - Record may be locked by other user");
+    Platform::SetDelay(nullptr);
+    Holder->Release();
+    ASSERT_EQ(Holder->Wait(), 0);
+    EXPECT_EQ(Window.NameTexts().size(), 2u);
+    EXPECT_EQ(Window.Text(TCityField::City), "SMALLTOWN");
+    Dialog.BtnInsertClick();
+    EXPECT_EQ(Window.NameTexts().size(), 3u);
+    EXPECT_TRUE(Window.UserCloses(mrOk));
+  };
+  EXPECT_TRUE(Table->EditObject(false, nullptr, nullptr, 4));
+  EXPECT_EQ(EntriesOnFile(TableNo).size(), 3u);
 }
 
 TEST_F(CityDialogTest, ADeleteIsNotSavedUntilTheTableIsAndCancelDoesNotBringItBack) {

@@ -1,13 +1,16 @@
 // Two processes sharing one address database: what one adds, the other's search finds once it
 // refreshes its key list.
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "Platform/Delay.h"
 #include "PlatformTesting/ChildProcess.h"
 
 namespace {
@@ -60,6 +63,31 @@ TEST_F(AddressDbProcesses, AnAddressAddedByOneIsFoundByTheOther) {
   EXPECT_EQ(S(Found->StrName()), "NEW");
   // The other process used the city table this one made: there is still one.
   EXPECT_EQ(Mine->GetCoreAddressObj()->CityList()->Count(), 1);
+}
+
+// A repair of the links that another process's hold on an address keeps from saving says so;
+// once the address is free the repair lists the person there.
+TEST_F(AddressDbProcesses, ALinkRepairAnotherProcessRefusesIsReported) {
+  std::unique_ptr<TAddressDb> Mine = OpenShared(Sharevault::DbCreate);
+  TKVDbAddressOnly* Home = StoreNewAddress(*Mine, "14 MAIN ST", 1);
+  const std::int32_t HomeNo = Home->index();
+  TKVDbName* Ann = StoreNewPerson(*Mine, "JONES", "ANN");
+  ASSERT_TRUE(Ann->SetAddressObj(Home));
+  // The address loses its list, as a save killed halfway might leave it.
+  Home->NameLinks().clear();
+  ASSERT_TRUE(Home->SaveToDb());
+  auto Holder = LockedByAnotherProcess(HomeNo, "shared");
+  Platform::SetDelay([](std::int64_t) {});
+  EXPECT_FALSE(Mine->FixAddressLinks());
+  Platform::SetDelay(nullptr);
+  Holder->Release();
+  ASSERT_EQ(Holder->Wait(), 0);
+  EXPECT_TRUE(Mine->FixAddressLinks());
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh =
+      OpenDb(Sharevault::DbOpenReadWrite, "shared");
+  auto* OnFile = dynamic_cast<TKVDbAddressOnly*>(Fresh->ReadFileObjectByIndex(HomeNo));
+  ASSERT_NE(OnFile, nullptr);
+  EXPECT_EQ(OnFile->NameLinks(), std::vector<std::int32_t>{Ann->index()});
 }
 
 }  // namespace

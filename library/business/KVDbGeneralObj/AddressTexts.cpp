@@ -160,8 +160,9 @@ Rowmill::TArrayOfAnsiStrings TKVDbAddressOnly::AddressAsArray(int AMaxLines, boo
   return FitLines(std::move(Lines), AMaxLines, ", ");
 }
 
-void TKVDbAddressOnly::InsertStreetToConfig() {
-  if (TCityTableLookup* Table = CoreAddressObj()) Table->AddStreet(this);
+bool TKVDbAddressOnly::InsertStreetToConfig() {
+  TCityTableLookup* Table = CoreAddressObj();
+  return Table == nullptr || Table->AddStreet(this);
 }
 
 }  // namespace KVDbGeneralObj

@@ -27,8 +27,9 @@ class TCityTableLookup {
   virtual Bytewell::AnsiString CityAddress(std::uint32_t ACode) = 0;
   // The code of a city-and-postcode text; 0 when the table does not hold it.
   virtual std::uint32_t CityIndex(const Bytewell::AnsiString& AText) = 0;
-  // Adds the address's street to the list of known streets (when the table keeps one).
-  virtual void AddStreet(TKVDbAddressOnly* AAddress) = 0;
+  // Adds the address's street to the list of known streets (when the table keeps one); False
+  // when the list holding it could not be saved.
+  virtual bool AddStreet(TKVDbAddressOnly* AAddress) = 0;
 };
 
 using TCityTableFinder = std::function<TCityTableLookup*(Sharevault::TKVMultiUserDBObjectFile* Db)>;

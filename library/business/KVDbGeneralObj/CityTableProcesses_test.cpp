@@ -91,4 +91,32 @@ TEST_F(CityTableProcesses, ATableThatCannotBeSavedHandsOutNoCode) {
   EXPECT_EQ(OnFile(Alpha), "ALPHA, 4100");
 }
 
+// A street added while another process holds the table is reported as not saved, and is not
+// kept in memory to be saved later by chance.
+TEST_F(CityTableProcesses, AStreetTheTableCannotSaveIsReportedAndNotKept) {
+  auto* Address = TKVDbAddressOnly::CreateWithFormattedData("12", "Main", "ST", 1).release();
+  ASSERT_TRUE(Db->WriteIndexedObject(Address));
+  ASSERT_NE(Table()->StreetList(), nullptr);
+  auto Holder = LockedByAnotherProcess(TableNo);
+  Platform::SetDelay([](std::int64_t) {});
+  EXPECT_FALSE(Address->InsertStreetToConfig());
+  Platform::SetDelay(nullptr);
+  Holder->Release();
+  ASSERT_EQ(Holder->Wait(), 0);
+  // The table in memory is as on file again: no street (and so no list) kept.
+  const Platform::TStringList* Kept = Table()->StreetList();
+  EXPECT_TRUE(Kept == nullptr || Kept->Count() == 0);
+
+  // Once the lock is gone (and the table keeps streets again), the street is saved.
+  const Platform::TStringList None;
+  Table()->AddStreetStringsRef(&None);
+  EXPECT_TRUE(Address->InsertStreetToConfig());
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh = OpenDb(Sharevault::DbOpenReadWrite);
+  auto* Stored = dynamic_cast<TCoreAddressObj*>(Fresh->ReadFileObjectByIndex(TableNo));
+  ASSERT_NE(Stored, nullptr);
+  ASSERT_NE(Stored->StreetList(), nullptr);
+  ASSERT_EQ(Stored->StreetList()->Count(), 1);
+  EXPECT_EQ(S(AnsiString(Stored->StreetList()->Get(0))), "MAIN ST,SMALLTOWN,4000");
+}
+
 }  // namespace

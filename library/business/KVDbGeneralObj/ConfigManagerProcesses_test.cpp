@@ -103,4 +103,30 @@ TEST_F(ConfigManagerProcesses, AUserWhoseListCannotBeSavedIsNotMade) {
   EXPECT_TRUE(Manager->Logon("south", "s-1"));
 }
 
+// A raised mandatory level that cannot be saved stops the log-on: older software would
+// otherwise go on writing to the database.
+TEST_F(ConfigManagerProcesses, ARaisedMandatoryLevelThatCannotBeSavedStopsTheLogOn) {
+  Manager->SetLastMandatorySoftware(21000);
+  ASSERT_TRUE(Manager->SaveToDb());
+  NextMillisecond();
+  auto Holder = LockedByAnotherProcess(ManagerNo);
+  Ui.Messages->Answer(UiSeam::idYes);
+  Ui.Messages->Answer(UiSeam::idNo);
+  Platform::SetDelay([](std::int64_t) {});
+  EXPECT_EQ(MessageOf([&] { Manager->Logon("boss", "b"); }),
+            "Unable to Save the Mandatory Update Status - Record may be locked by other user");
+  Platform::SetDelay(nullptr);
+  Holder->Release();
+  ASSERT_EQ(Holder->Wait(), 0);
+  EXPECT_EQ(Manager->LastMandatorySoftware(), 21000);
+  // Asked again once the manager is free, the level is saved and the log-on goes on.
+  Ui.Messages->Answer(UiSeam::idYes);
+  Ui.Messages->Answer(UiSeam::idNo);
+  EXPECT_TRUE(Manager->Logon("boss", "b"));
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh = OpenDb(Sharevault::DbOpenReadWrite);
+  TCoreConfigManager* Saved = Read(*Fresh);
+  ASSERT_NE(Saved, nullptr);
+  EXPECT_EQ(Saved->LastMandatorySoftware(), 21509);
+}
+
 }  // namespace

@@ -17,6 +17,9 @@ namespace KVDbGeneralObj {
 
 namespace {
 
+const char* const MandatoryLevelNotSaved =
+    "Unable to Save the Mandatory Update Status - Record may be locked by other user";
+
 // The stored list keeps a coded name as a text of one character per byte.
 Platform::UnicodeString Widened(const AnsiString& Bytes) { return Bytes; }
 
@@ -115,8 +118,10 @@ TKVConfigBaseObj* TCoreConfigManager::AddUser(const AnsiString& AUser, const Ans
   User->SetUserName(Name);
   if (!Db->WriteIndexedObject(User)) return nullptr;
   const std::int32_t Number = User->index();
+  // The record is this process's own until the list names it: no other process has a reason
+  // to hold it, so the deletes that take it back are not refused in practice.
   if (!User->SetPassword("", APassword)) {
-    Db->DeleteObject(Number);
+    static_cast<void>(Db->DeleteObject(Number));
     return nullptr;
   }
   // The list as saved: another process may have listed users, this name among them, since
@@ -133,11 +138,12 @@ TKVConfigBaseObj* TCoreConfigManager::AddUser(const AnsiString& AUser, const Ans
   });
   DropUserNameList();
   if (!Saved || AListed) {
-    Db->DeleteObject(Number);
+    static_cast<void>(Db->DeleteObject(Number));
     return nullptr;
   }
-  // The database's first user holds every privilege.
-  if (First) GrantAllPrivileges(*User);
+  // The database's first user holds every privilege (made again on the user as saved; the
+  // user exists either way, and an administrator can grant them later).
+  if (First) static_cast<void>(GrantAllPrivileges(*User));
   return User;
 }
 
@@ -193,7 +199,9 @@ void TCoreConfigManager::CheckMandatoryLevel() {
   const std::uint16_t Level = KvDbGeneralBaseObjs::MandatorySoftwareLevel();
   if (FLastMandatorySoftware >= Level) return;
   if (MandatoryCheckSuppressed()) {
-    SaveChange(*this, [] { return true; });
+    // Only written again in this software's data version: another process's save that
+    // refuses this one has done the same.
+    static_cast<void>(SaveChange(*this, [] { return true; }));
     return;
   }
   using namespace UiSeam;
@@ -205,11 +213,14 @@ void TCoreConfigManager::CheckMandatoryLevel() {
       KvDbGeneralBaseObjs::DbMessageDlg(
           u"You must update all other computers. Do you want to Change your mind?", mtConfirmation,
           {mbYes, mbNo}, 0) == idNo) {
-    SaveChange(*this, [this, Level] {
-      if (FLastMandatorySoftware >= Level) return false;
-      FLastMandatorySoftware = Level;
-      return true;
-    });
+    // A level that is not on file would let older software go on writing: the log-on stops.
+    if (!SaveChange(*this, [this, Level] {
+          if (FLastMandatorySoftware >= Level) return false;
+          FLastMandatorySoftware = Level;
+          return true;
+        })) {
+      throw Platform::Exception(MandatoryLevelNotSaved);
+    }
     return;
   }
   throw Platform::Exception("User chose not to continue with this version on this database");
@@ -220,7 +231,9 @@ void TCoreConfigManager::EnsureDefaultAdministrator() {
   if (!DefaultAdministrator(Admin, Password) || FindUser(Admin) >= 0) return;
   // Listed meanwhile by another process: that one is the administrator.
   bool Listed = false;
-  if (TKVConfigBaseObj* User = AddUser(Admin, Password, Listed)) GrantAllPrivileges(*User);
+  if (TKVConfigBaseObj* User = AddUser(Admin, Password, Listed)) {
+    static_cast<void>(GrantAllPrivileges(*User));
+  }
 }
 
 bool TCoreConfigManager::Logon(const AnsiString& AUser, const AnsiString& APassword) {
@@ -261,7 +274,7 @@ void TCoreConfigManager::RecordRemoteLogon() {
   if (ServerDb.IsEmpty()) return;
   const AnsiString Server = Remote->ServerName();
   const std::int32_t Port = Remote->ServerPort();
-  SaveChange(*this, [&] {
+  static_cast<void>(SaveChange(*this, [&] {
     if (FDbFileFrmRemote == ServerDb && FRemoteDbServerName == Server &&
         FRemoteDbServerPort == Port) {
       return false;
@@ -270,7 +283,7 @@ void TCoreConfigManager::RecordRemoteLogon() {
     FRemoteDbServerName = Server;
     FRemoteDbServerPort = Port;
     return true;
-  });
+  }));
 }
 
 }  // namespace KVDbGeneralObj

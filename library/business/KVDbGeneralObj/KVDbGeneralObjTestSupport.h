@@ -97,8 +97,9 @@ class TFakeCityTable : public KVDbGeneralObj::TCityTableLookup {
     }
     return 0;
   }
-  void AddStreet(TKVDbAddressOnly* AAddress) override {
+  bool AddStreet(TKVDbAddressOnly* AAddress) override {
     Streets.push_back(AAddress->StrName().ToStdString());
+    return true;
   }
 
   std::map<std::uint32_t, std::string> Cities;

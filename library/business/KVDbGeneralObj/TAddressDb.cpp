@@ -165,7 +165,8 @@ std::int32_t TAddressDb::FirstUseOfAddressCode(std::int32_t AAddressCode) {
   return 0;
 }
 
-void TAddressDb::FixAddressLinks() {
+bool TAddressDb::FixAddressLinks() {
+  bool Saved = true;
   // Both walks restart from the first object, so none is skipped whatever ran before.
   for (auto* Object = NextPrevObjectByClass(TKVDbAddressOnly::ClassRef(), false, true, true);
        Object != nullptr;
@@ -177,8 +178,12 @@ void TAddressDb::FixAddressLinks() {
        Object = NextPrevObjectByClass(TKVDbName::ClassRef(), false, true, false)) {
     auto* Person = dynamic_cast<TKVDbName*>(Object);
     if (Person == nullptr || Person->AddressObjIdx() <= 0) continue;
-    if (TKVDbAddressOnly* Address = Person->GetAddressObj()) Address->SetNameLink(Person, true);
+    if (TKVDbAddressOnly* Address = Person->GetAddressObj()) {
+      // Another process holding the address: the others are linked still, and False told.
+      if (!Address->SetNameLink(Person, true)) Saved = false;
+    }
   }
+  return Saved;
 }
 
 bool TAddressDb::CheckDbAccessSpeed(bool ARaiseException) {

@@ -190,8 +190,9 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   // none.
   std::int32_t FirstUseOfAddressCode(std::int32_t AAddressCode);
   // Every stored address repairs its resident list, then every stored person with an address
-  // is linked to it again.
-  void FixAddressLinks();
+  // is linked to it again. False when an address listing its person could not be saved
+  // (another process holds it): the others are repaired all the same.
+  bool FixAddressLinks();
 
   // Called once by each address dialog while it loads (ADialog is the dialog): applications
   // add controls or menu items to it here. Nothing here.

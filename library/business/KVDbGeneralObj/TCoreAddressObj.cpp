@@ -277,8 +277,8 @@ void TCoreAddressObj::AddStreetStringsRef(const Platform::TStrings* AList) {
   for (int I = 0; I < AList->Count(); ++I) FStreetList->Add(AList->Get(I));
 }
 
-void TCoreAddressObj::AddStreet(TKVDbAddressOnly* AAddress) {
-  if (AAddress == nullptr || !FStreetList) return;
+bool TCoreAddressObj::AddStreet(TKVDbAddressOnly* AAddress) {
+  if (AAddress == nullptr || !FStreetList) return true;
   const Rowmill::TArrayOfAnsiStrings Type =
       Rowmill::GetArrayFromString(TrimA(AAddress->StrAve()), ' ', false, false, true);
   AnsiString Street = AAddress->StrName() + " " + (Type.Length() > 0 ? Type[0] : AnsiString());
@@ -286,8 +286,10 @@ void TCoreAddressObj::AddStreet(TKVDbAddressOnly* AAddress) {
     Street = Street + " " + Qualifier;
   }
   Street = UpperA(Street + "," + AAddress->Suburb() + "," + AAddress->PostCode());
-  SaveChange(*this, [this, &Street] {
-    if (!FStreetList || FStreetList->IndexOf(Street) >= 0) return false;
+  // The table read again after a refused save has no list when the one on file is empty.
+  return SaveChange(*this, [this, &Street] {
+    MakeStreetList();
+    if (FStreetList->IndexOf(Street) >= 0) return false;
     FStreetList->Add(Street);
     return true;
   });
@@ -312,7 +314,9 @@ void TCoreAddressObj::MakeNullAddress(Sharevault::TKVMultiUserDBObjectFile& Db) 
   Holder->SetFamilyName("Prime Holder of Null Address");
   Holder->SetFamiliarName("");
   const std::int32_t HolderNo = Db.WriteIndexedObject(Holder) ? Holder->index() : 0;
-  if (HolderNo != 0) Holder->SetAddressObj(Address);
+  // Both records are this process's own until the table names them: no other process has a
+  // reason to hold them, so neither this link nor the deletes below are refused in practice.
+  if (HolderNo != 0) static_cast<void>(Holder->SetAddressObj(Address));
   // Another process may have made its null address since this table was read: the one the
   // table holds on file stays the only one, and this process's pair goes again.
   const bool Saved = SaveChange(*this, [this, Made] {
@@ -321,8 +325,8 @@ void TCoreAddressObj::MakeNullAddress(Sharevault::TKVMultiUserDBObjectFile& Db) 
     return true;
   });
   if (Saved && FNullAddressInx == Made) return;
-  if (HolderNo != 0) Db.DeleteObject(HolderNo);
-  Db.DeleteObject(Made);
+  if (HolderNo != 0) static_cast<void>(Db.DeleteObject(HolderNo));
+  static_cast<void>(Db.DeleteObject(Made));
 }
 
 TCoreAddressObj* FirstStoredCityTable(Sharevault::TKVMultiUserDBObjectFile* Db) {

@@ -109,8 +109,8 @@ class TCoreAddressObj : public TKvDbNmAddBase, public TCityTableLookup {
   void AddStreetStringsRef(const Platform::TStrings* AList);
   // Adds the address's street ("NAME TYPE[ QUALIFIER],SUBURB,POSTCODE") when the street list
   // exists and lacks it, and saves the table (made again on the table as saved when another
-  // process saved it meanwhile).
-  void AddStreet(TKVDbAddressOnly* AAddress) override;
+  // process saved it meanwhile). False only when the table could not be saved.
+  bool AddStreet(TKVDbAddressOnly* AAddress) override;
   Platform::TStringList* StreetList() const { return FStreetList.get(); }
 
   // ---- Null address -----------------------------------------------------------------------

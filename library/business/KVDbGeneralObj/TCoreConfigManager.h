@@ -23,12 +23,14 @@
 // the database.Last Mandatory Software::<level>" right after reading a level above the data
 // version of the manager's database.
 //
-// Log-on (Logon): the mandatory level first (questions through DbMessageDlg), then the
-// lock-out of older programs, then the default administrator (only when the application
-// configured both its name and its initial password: "Default administrator not configured"
-// is logged otherwise), then the
+// Log-on (Logon): the mandatory level first (questions through DbMessageDlg; a raised level
+// that cannot be saved, because another process holds the manager, raises "Unable to Save the
+// Mandatory Update Status - Record may be locked by other user"), then the lock-out of older
+// programs, then the default administrator (only when the application configured both its name and
+// its initial password: "Default administrator not configured" is logged otherwise), then the
 // password check of the named user; a log-on through a server records the server's database
-// name, server name and port, and saves the manager.
+// name, server name and port, and saves the manager (a note only: a save of it that another
+// process refuses leaves the log-on as it is).
 //
 // Ownership: the manager owns its lists. The current user is the database's cached record
 // (read by number), not owned: like every cached object it goes when the database renews its
@@ -128,6 +130,7 @@ class TCoreConfigManager : public KvDbGeneralBaseObjs::TKvDbBase {
 
  private:
   bool MandatoryCheckSuppressed();
+  // Raises when the level the user agreed to raise cannot be saved.
   void CheckMandatoryLevel();
   void EnsureDefaultAdministrator();
   // After a log-on through a server: its database name, server name and port are kept.

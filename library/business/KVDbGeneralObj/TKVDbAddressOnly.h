@@ -216,8 +216,9 @@ class TKVDbAddressOnly : public TKvDbNmAddBase {
   // are more than AMaxLines lines; empty for AMaxLines 0 or less.
   Rowmill::TArrayOfAnsiStrings AddressAsArray(int AMaxLines, bool AExcludeSuburb,
                                               bool AIncludeStateCountry);
-  // Asks the city table to add this address's street to its list.
-  void InsertStreetToConfig();
+  // Asks the city table to add this address's street to its list; False when the table
+  // could not be saved.
+  bool InsertStreetToConfig();
   // The database's city table, found on first use; nullptr when there is none.
   TCityTableLookup* CoreAddressObj();
 
