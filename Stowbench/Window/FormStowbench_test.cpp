@@ -201,9 +201,15 @@ TEST_F(FormStowbenchTest, ViewLogWithoutAnEditorOrADesktopShowsTheLogInTheTextVi
   std::string Text = PlatformTesting::ReadFileBytes(Base() + ".log");
   std::erase(Text, '\r');
   EXPECT_EQ(Form->LastTextView->MmoData->toPlainText().toStdString(), Text);
-  QApplication::processEvents();
-  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form->LastTextView), QStringList());
-  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form->LastTextView, "stowbench-log").isEmpty());
+  // Every caption in full at the view's first size and at a larger one.
+  UiWidgets::TKVFormGeneralTextData& View = *Form->LastTextView;
+  for (const char* Picture : {"stowbench-log", "stowbench-log-large"}) {
+    SCOPED_TRACE(Picture);
+    QApplication::processEvents();
+    EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(View), QStringList());
+    EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(View, Picture).isEmpty());
+    View.resize(View.width() * 3 / 2, View.height() * 3 / 2);
+  }
 }
 
 TEST_F(FormStowbenchTest, ThePrimeIndexResetRescansAndShowsTheDataAgain) {

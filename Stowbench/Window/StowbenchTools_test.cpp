@@ -1,6 +1,6 @@
 // The tools' windows on the offscreen platform, driven from the main window as a user would:
-// the pack dialog, the register-list repair dialog and the object analyser, each saved as a
-// picture for a person to look at.
+// the pack dialog, the message that a backup is made, the register-list repair dialog and the
+// object analyser, each saved as a picture for a person to look at.
 
 #include <QApplication>
 #include <QComboBox>
@@ -8,12 +8,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,23 +28,30 @@
 #include "Stowbench/Window/TFixRegisterListDlg.h"
 #include "Stowbench/Window/TObjAnalyserForm.h"
 #include "UiWidgets/GridView.h"
+#include "UiWidgets/QtServices.h"
 
 namespace StowbenchTesting {
 namespace {
 
 using PlatformTesting::ReadFileBytes;
 
-// Runs Play on the modal dialog of type T once it shows, while Open (which shows it) runs.
+// Runs Play on the modal dialog of type T once it shows, while Open (which shows it) runs. The
+// work before the dialog may let events run (a backup's progress does), so the dialog is
+// looked for at every turn of the event loop until it is there.
 template <class T>
 void PlayModal(const std::function<void()>& Open, const std::function<void(T&)>& Play) {
   bool Played = false;
-  QTimer::singleShot(0, [&] {
+  QTimer Look;
+  QObject::connect(&Look, &QTimer::timeout, [&] {
     auto* Dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    ASSERT_NE(Dialog, nullptr);
+    if (Dialog == nullptr) return;
+    Look.stop();
     Played = true;
     Play(*Dialog);
   });
+  Look.start(0);
   Open();
+  Look.stop();
   EXPECT_TRUE(Played);
 }
 
@@ -177,6 +186,27 @@ TEST_F(StowbenchToolsTest, ConfirmIsDisabledWhileThePackRunsAndErrorsKeepTheDial
   // The pack completed: the main window reads the database again.
   EXPECT_EQ(Ui.Files->Requests().size(), 2u);
   EXPECT_FALSE(Form->mmoDBase->toPlainText().contains(" Deleted "));
+}
+
+TEST_F(StowbenchToolsTest, ABackupSaysWhereItsCopiesAreInAMessageThatShowsThemWhole) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  Form->Controller().Config().DBBackupDir = Platform::Utf8ToUnicode(Dir.Path() + "/backups/");
+  const std::string Target = Dir.Path() + "/backups/db-Backup-202403051403";
+  Ui.Files->Answer(Platform::Utf8ToUnicode(Target + ".vdb"));
+  // The message box a person sees, in place of the scripted one.
+  UiSeam::Ui().Messages = std::make_unique<UiWidgets::QtMessageBox>();
+  PlayModal<QMessageBox>(
+      [&] { Form->BtnBackUp->click(); },
+      [&](QMessageBox& Box) {
+        EXPECT_EQ(Box.text().toStdString(),
+                  "The backup is made: " + Target + ".VDB and " + Target + ".VIL");
+        QApplication::processEvents();
+        EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Box), QStringList());
+        EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Box, "stowbench-backup").isEmpty());
+        Box.button(QMessageBox::Ok)->click();
+      });
+  EXPECT_EQ(ReadFileBytes(Target + ".VDB"), ReadFileBytes(Base() + ".VDB"));
 }
 
 TEST_F(StowbenchToolsTest, RepairingTheRegisterListThroughTheDialog) {

@@ -209,6 +209,8 @@ TEST_F(AddressDialogOnQt, AStoredAddressShowsItsResidentsAndSpellsItsNotes) {
     EXPECT_EQ(UnderlinedWords(Notes->document()->firstBlock()), QStringList{"frnt"});
     EXPECT_EQ(UnderlinedWords(Notes->document()->lastBlock()), QStringList{});
     EXPECT_EQ(Notes->height(), 104);
+    QApplication::processEvents();
+    EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Window), QStringList());
     EXPECT_TRUE(Testing::SaveScreenshot(&Window, QStringLiteral("AddressDialog_stored_residents")));
     Child<QPushButton>(Window, "CancelBtn")->click();
   });
@@ -232,6 +234,16 @@ TEST_F(AddressDialogOnQt, TheLocationEditOpensAfterANewPrimeResident) {
              Location->width() >= Location->fontMetrics().horizontalAdvance("Click to add");
     };
     EXPECT_TRUE(Collapsed());
+    // Its "Click to add" and every caption of the window in full, at its first size and at a
+    // larger one.
+    for (const char* Picture :
+         {"AddressDialog_location_collapsed", "AddressDialog_location_collapsed-large"}) {
+      SCOPED_TRACE(Picture);
+      QApplication::processEvents();
+      EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Window), QStringList());
+      EXPECT_TRUE(Testing::SaveScreenshot(&Window, QString::fromLatin1(Picture)));
+      Window.resize(Window.width() * 3 / 2, Window.height() * 5 / 4);
+    }
     auto* Residents = Child<QListWidget>(Window, "LbxResidents");
     Residents->setCurrentRow(1);
     Ui.Messages->Answer(UiSeam::idYes);
