@@ -14,6 +14,7 @@
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KVProcCl/TimeHelpers.h"
 #include "Platform/DateTime.h"
+#include "Platform/Exception.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace KVDbGeneralObj {
@@ -22,6 +23,14 @@ namespace {
 
 // Dates below this mean "unknown".
 constexpr Platform::TDateTime KnownDateFrom = 3;
+
+// Raised from the person's Store when the address side of its link could not be saved: the
+// person's save then writes nothing either, so the two sides never disagree on file.
+const char* const LinkNotSaved = "Address Link not saved - Record may be locked by other user";
+
+void LinkedOrRaise(bool Linked) {
+  if (!Linked) throw Platform::Exception(LinkNotSaved);
+}
 
 }  // namespace
 
@@ -120,7 +129,7 @@ void TKVDbName::StoreWaitingAddress() {
   PreGetIndexNo();
   if (FAddressObjectWaitingSave != nullptr) {
     if (TKVDbAddressOnly* Instead = FAddressObjectWaitingSave->UseExistingAddressObject()) {
-      SetAddressObj(Instead);
+      LinkedOrRaise(SetAddressObj(Instead));
       FreeWaitingAddress();
       return;
     }
@@ -147,18 +156,18 @@ void TKVDbName::StoreWaitingAddress() {
     }
     static_cast<void>(Held.release());
     // Not on file: the person is not linked to a record that holds nothing.
-    if (Stored) SetAddressObj(Address);
+    if (Stored) LinkedOrRaise(SetAddressObj(Address));
     return;
   }
   if (FAddressObjIdx <= 0) return;
   TKVDbAddressOnly* Linked = GetAddressObj();
   if (Linked == nullptr) return;
   if (TKVDbAddressOnly* Instead = Linked->UseExistingAddressObject()) {
-    SetAddressObj(Instead);
+    LinkedOrRaise(SetAddressObj(Instead));
     Linked->SetUseExistingAddressObject(nullptr);
     Linked = GetAddressObj();
   }
-  if (Linked != nullptr) Linked->SetNameLink(this, true);
+  if (Linked != nullptr) LinkedOrRaise(Linked->SetNameLink(this, true));
 }
 
 TKVDbAddressOnly* TKVDbName::CheckCreateAddress() {

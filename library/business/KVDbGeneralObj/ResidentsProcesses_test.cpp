@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -215,6 +216,39 @@ TEST_F(ResidentsProcesses, AnEraseThatTheOtherSideOfALinkRefusesLeavesTheLinkOnF
   std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh = OpenDb(Sharevault::DbOpenReadWrite);
   EXPECT_EQ(Fresh->ReadFileObjectByIndex(HomeNo), nullptr);
   EXPECT_TRUE(OnFile().PointingHere.empty());
+}
+
+// Saving a person lists it again at its address; when another process holds the address so
+// that it cannot, the person's save writes nothing either, and is made once the address is free.
+TEST_F(ResidentsProcesses, APersonWhoseAddressCannotListItIsNotSaved) {
+  TKVDbName* Carl = LinkedCarl();
+  const std::int32_t CarlNo = Carl->index();
+  // The address's list lost Carl, as an older copy another process saved might leave it.
+  std::erase(Home->NameLinks(), CarlNo);
+  ASSERT_TRUE(Home->SaveToDb());
+  Carl->SetPhoneNumber("(07) 3555 0111");
+  const auto Save = [Carl] {
+    try {
+      return Carl->SaveToDb();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  EXPECT_FALSE(WhileAnotherProcessHolds(HomeNo, Save));
+  std::unique_ptr<Sharevault::TKVMultiUserDBObjectFile> Fresh = OpenDb(Sharevault::DbOpenReadWrite);
+  auto* CarlOnFile = dynamic_cast<TKVDbName*>(Fresh->ReadFileObjectByIndex(CarlNo));
+  ASSERT_NE(CarlOnFile, nullptr);
+  EXPECT_EQ(S(CarlOnFile->PhoneNumber()), "");
+  EXPECT_EQ(OnFile().Listed, Links{Ann->index()});
+
+  EXPECT_TRUE(Save());
+  const TOnFile Found = OnFile();
+  EXPECT_EQ(Found.Listed, (Links{Ann->index(), CarlNo}));
+  EXPECT_EQ(Found.PointingHere, Found.Listed);
+  Fresh = OpenDb(Sharevault::DbOpenReadWrite);
+  CarlOnFile = dynamic_cast<TKVDbName*>(Fresh->ReadFileObjectByIndex(CarlNo));
+  ASSERT_NE(CarlOnFile, nullptr);
+  EXPECT_EQ(S(CarlOnFile->PhoneNumber()), "(07) 3555 0111");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class TKVDbName : public TKvDbNmAddBase {
 
   // ---- Stored form ------------------------------------------------------------------------
   void Load(Platform::TStream& S) override;
-  // Outside a reload, first stores a waiting address (StoreWaitingAddress).
+  // Outside a reload, first stores a waiting address (StoreWaitingAddress, which may raise).
   void Store(Platform::TStream& S) override;
 
   // ---- Validation -------------------------------------------------------------------------
@@ -181,7 +181,10 @@ class TKVDbName : public TKvDbNmAddBase {
   Platform::TDateTime Age();
 
  protected:
-  // Links the unsaved new address or the linked address before the person is written.
+  // Links the unsaved new address or the linked address before the person is written. Raises
+  // "Address Link not saved - Record may be locked by other user" when the address side of
+  // the link could not be saved (another process holds the address): the person's save then
+  // writes nothing.
   void StoreWaitingAddress();
 
   std::int32_t FAddressObjIdx = 0;
