@@ -101,13 +101,15 @@ THost::THost(THostSetup Setup)
     : FSetup(std::move(Setup)),
       FLog(FSetup.Options.LogFile),
       FRate(FSetup.Options.MaxHandshakesPerMinute),
-      FRegistry([this](TServedDatabase& Database) {
-        Database.LogCheckedOn = std::floor(Platform::Now());
-        Database.Db.SetAccessRightsFile(Platform::Utf8ToUnicode(FSetup.VsaFile));
-        const std::lock_guard<std::mutex> Hold(FHandlersMutex);
-        for (const auto& [Kind, Handler] : FTestHandlers) Database.Db.SetHandler(Kind, Handler);
-        FLog.Line("opened database " + Database.Name() + " (" + Database.Path() + ")");
-      }) {}
+      FRegistry(
+          [this](TServedDatabase& Database) {
+            FLog.Line("opened database " + Database.Name() + " (" + Database.Path() + ")");
+          },
+          [this](Wirepact::TRemoteDb& Db) {
+            Db.SetAccessRightsFile(Platform::Utf8ToUnicode(FSetup.VsaFile));
+            const std::lock_guard<std::mutex> Hold(FHandlersMutex);
+            for (const auto& [Kind, Handler] : FTestHandlers) Db.SetHandler(Kind, Handler);
+          }) {}
 
 THost::~THost() { Stop(); }
 
@@ -201,15 +203,8 @@ void THost::TimerLoop() {
 void THost::TimerTick() {
   if (FHttp) FHttp->SweepExpired();
   const double Today = std::floor(Platform::Now());
-  for (const std::shared_ptr<TServedDatabase>& Database : FRegistry.OpenDatabases()) {
-    const std::lock_guard<std::mutex> Hold(Database->Mutex);
-    Database->Db.TimerEventCheckReleaseLocks(false);
-    Database->Db.ReleaseIdleSupIndexHolds();
-    if (Database->LogCheckedOn != Today) {
-      Database->LogCheckedOn = Today;
-      if (Database->Db.RollLogIfLarge()) FLog.Line("rolled the log of " + Database->Name());
-    }
-  }
+  for (const std::shared_ptr<TServedDatabase>& Database : FRegistry.OpenDatabases())
+    if (Database->TimerTick(Today)) FLog.Line("rolled the log of " + Database->Name());
 }
 
 }  // namespace Relayhost

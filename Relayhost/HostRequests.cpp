@@ -1,5 +1,5 @@
 // One request of an admitted session: made into a transaction in flight, performed by the
-// database's handler under its mutex, waited for, and its reply packed.
+// database's handler on one of its engines, waited for, and its reply packed.
 
 #include <exception>
 
@@ -31,11 +31,7 @@ std::vector<AnsiString> THost::Perform(TSession& Session, TTransactionTypes Kind
     return {ErrorFrame(Code, "Not a request")};
 
   TServedDatabase& Database = *Session.Database;
-  Wirepact::TRemoteDb::THandler Handler;
-  {
-    const std::lock_guard<std::mutex> Hold(Database.Mutex);
-    Handler = Database.Db.HandlerFor(Kind);
-  }
+  const Wirepact::TRemoteDb::THandler Handler = Database.HandlerFor(Kind);
   if (!Handler) return {ErrorFrame(Code, "Transaction not served")};
 
   if (!Body.IsEmpty() && !Session.Key.IsEmpty()) {
@@ -57,14 +53,11 @@ std::vector<AnsiString> THost::Perform(TSession& Session, TTransactionTypes Kind
 
   bool Done = true;
   std::string Failure;
-  {
-    const std::lock_guard<std::mutex> Hold(Database.Mutex);
-    try {
-      Done = Handler(Database.Db, *Txn);
-    } catch (const std::exception& E) {
-      Failure = E.what();
-      if (Failure.empty()) Failure = "Unknown failure";
-    }
+  try {
+    Done = Database.Perform(Session.Object, Kind, Handler, *Txn);
+  } catch (const std::exception& E) {
+    Failure = E.what();
+    if (Failure.empty()) Failure = "Unknown failure";
   }
   if (!Failure.empty()) return {ErrorFrame(Code, Failure)};
   if (!Done && !Txn->Answered()) return {ErrorFrame(Code, "Lock Failed")};

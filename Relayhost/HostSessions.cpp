@@ -122,21 +122,16 @@ THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer, TFr
   char Granted = 'D';
   char IndexState = 'S';
   std::string Failure;
-  {
-    TServedDatabase& Database = *Session->Database;
-    const std::lock_guard<std::mutex> Hold(Database.Mutex);
-    try {
-      Session->Object = Database.Pool.Take(Database.Db);
-      if (Session->Object != nullptr) {
-        Database.Db.NewSessionNoLocks(Session->Object);
-        Granted = Database.Db.Encrypted() ? 'E' : 'D';
-        IndexState = Database.Db.IndexStateChar();
-      }
-    } catch (const std::exception& E) {
-      if (Session->Object != nullptr) Database.Pool.Give(Session->Object);
-      Session->Object = nullptr;
-      Failure = "session of " + SafeName + " cannot start: " + THostLog::Safe(E.what());
-    }
+  try {
+    const TServedDatabase::TStart Start = Session->Database->StartSession();
+    Session->Object = Start.Object;
+    Granted = Start.Granted;
+    IndexState = Start.IndexState;
+    if (Start.Object != nullptr && !Start.Note.empty())
+      FLog.Line("session of " + SafeName +
+                " without a stored object: " + THostLog::Safe(Start.Note));
+  } catch (const std::exception& E) {
+    Failure = "session of " + SafeName + " cannot start: " + THostLog::Safe(E.what());
   }
   if (Session->Object == nullptr) {
     GivePlace(Front);
@@ -155,12 +150,7 @@ THost::THandshakeResult THost::Handshake(AnsiString Body, const TPeer& Peer, TFr
 void THost::EndSession(std::unique_ptr<TSession>& Session, const TPeer& Peer) {
   if (!Session) return;
   const std::string Name = Session->Database->Name();
-  {
-    TServedDatabase& Database = *Session->Database;
-    const std::lock_guard<std::mutex> Hold(Database.Mutex);
-    Database.Db.EndSession(Session->Object);
-    Database.Pool.Give(Session->Object);
-  }
+  Session->Database->EndSession(Session->Object);
   const bool Closed = FRegistry.Release(Session->Database);
   GivePlace(Session->Front);
   Session.reset();

@@ -123,7 +123,9 @@ TEST_F(HostInProcess, SessionEndGivesUpTheRegisterLockItTook) {
       Txn.SetEvent();
       return true;
     });
-    H.SetTestHandler(TTransactionTypes::GetTotalObj, [&](TRemoteDb& Db, TTransactionData& Txn) {
+    // The probe is a register-list request: it meets the database object that keeps the
+    // register lock, whichever of the host's objects on the database that is.
+    H.SetTestHandler(TTransactionTypes::GetLkFl, [&](TRemoteDb& Db, TTransactionData& Txn) {
       Held = Db.HoldsRemoteLock() ? 1 : 0;
       Txn.SetEvent();
       return true;
@@ -135,12 +137,12 @@ TEST_F(HostInProcess, SessionEndGivesUpTheRegisterLockItTook) {
     EXPECT_EQ(Locker->Request("Lrt", "L").Code, "Lrt");
     // A second session cannot take what the first holds.
     EXPECT_EQ(Watcher->Request("Lrt", "L").Body, "Error: Txn=Lrt::Lock Failed");
-    Watcher->Request("Got", "");
+    Watcher->Request("Blt", "");
     EXPECT_EQ(Held, 1);
     Locker->Send(RelayhostTesting::Frame("Sct", ""));  // a new handshake ends the session
     EXPECT_EQ(Locker->ReadFrame().Code, "Sct");
   }
-  Watcher->Request("Got", "");
+  Watcher->Request("Blt", "");
   EXPECT_EQ(Held, 0);
   EXPECT_EQ(Watcher->Request("Lrt", "L").Code, "Lrt");
 }

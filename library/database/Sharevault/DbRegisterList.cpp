@@ -33,6 +33,12 @@ using Tallyrack::TKVStringPtrList;
 
 namespace {
 
+// A class's name as the register list holds it: byte text, one code unit per byte, as the lock
+// file is read, so that a name is written back, and sent to a server, byte for byte.
+Platform::UnicodeString ClassNameText(Keepsake::TPFClass AClass) {
+  return AnsiString(std::string_view(AClass->Name));
+}
+
 // The retry schedules of the lock file: readers and lockers 100 x 50 ms, a create 10 x 500 ms.
 constexpr int LockFileOpenTries = 100;
 constexpr int LockFileOpenPauseMs = 50;
@@ -260,7 +266,7 @@ TKVStringPtrList* TKVMultiUserDBObjectFile::RegisterList() {
 
 std::int32_t TKVMultiUserDBObjectFile::FindClass(Keepsake::TPFClass AClass) {
   if (!FRegisterList) return -1;
-  const Platform::UnicodeString Name = Platform::Utf8ToUnicode(AClass->Name);
+  const Platform::UnicodeString Name = ClassNameText(AClass);
   for (int I = 0; I < FRegisterList->Count(); ++I) {
     if (FRegisterList->Get(I) == Name) return I;
   }
@@ -273,8 +279,7 @@ std::int32_t TKVMultiUserDBObjectFile::AppendClass(Keepsake::TPFClass AClass,
   if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
   const std::int32_t Found = FindClass(AClass);
   if (Found >= 0) return Found;
-  return FRegisterList->AddObject(Platform::Utf8ToUnicode(AClass->Name),
-                                  Tallyrack::TKVItemValue(AClass));
+  return FRegisterList->AddObject(ClassNameText(AClass), Tallyrack::TKVItemValue(AClass));
 }
 
 std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AClass,

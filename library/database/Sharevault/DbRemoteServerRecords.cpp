@@ -17,7 +17,8 @@ using Keepsake::EInvalidPersistentFileAction;
 
 AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body, char& State,
                                                           const TLatestRecordReader& Latest,
-                                                          std::int32_t MaxForceSeconds) {
+                                                          std::int32_t MaxForceSeconds,
+                                                          const TShownStatus& ShownStatus) {
   const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
   char LockChar = '?';
   const std::uint32_t ClientId = TKVIndexObject::IndexLockIdFromSerial(Body, LockChar);
@@ -60,7 +61,18 @@ AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body
       if (!LockUnlockIndex(Index, false, ClientId)) State = 'O';
       break;
   }
-  if (Client.Status != Index->CurrentIndexRecord().Status) Index->SetObjStatus(Client.Status);
+  if (Client.Status != Index->CurrentIndexRecord().Status) {
+    if (ShownStatus) {
+      // The change is judged against what the client saw, as a local process's against what
+      // it read: a status it was never shown counts as one it has not seen.
+      RObjRef Seen = Index->CurrentIndexRecord();
+      const std::optional<std::uint16_t> Shown = ShownStatus(Number);
+      Seen.Status = Shown ? *Shown : static_cast<std::uint16_t>(~Seen.Status);
+      Index->SetCurrentIndexRecord(Seen);
+    }
+    // Refused, the record stays as the file has it and the reply shows the status that stands.
+    if (!Index->SetObjStatus(Client.Status)) UpdateIndexRecord(Index);
+  }
   return Index->Serialized() + Index->PackageStrm(PopRemoteStringAsStream(Index));
 }
 

@@ -432,10 +432,16 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // the client's own or this server's; the caller's value until the record is found), which an
   // error reply carries. Latest reads the record as it lies in the file for a query (nullptr: the
   // record as just re-read); a forced release waits at most MaxForceSeconds (negative: no cap).
+  // A status in the client's record other than the file's is set as a local process sets one
+  // (TKVIndexObject::SetObjStatus): against the status the client was last shown, which
+  // ShownStatus gives for an object number (none: never shown, so a status another set less
+  // than half a day ago stands). Without ShownStatus the client's status is set as seen.
   using TLatestRecordReader = std::function<RObjRef(TKVIndexObject*)>;
+  using TShownStatus = std::function<std::optional<std::uint16_t>(std::int32_t)>;
   AnsiString ServeLockUnlockIndex(const AnsiString& Body, char& State,
                                   const TLatestRecordReader& Latest = nullptr,
-                                  std::int32_t MaxForceSeconds = -1);
+                                  std::int32_t MaxForceSeconds = -1,
+                                  const TShownStatus& ShownStatus = nullptr);
   // "Pot": the serial form, with the packed stream unless the object was deleted.
   AnsiString ServePopStream(const AnsiString& Body);
   // "Put": number 0 takes the next number; a number up to PutNumberReach past the objects

@@ -30,9 +30,9 @@ std::uint16_t PLowestVersion = 0;
 // A file's register list stores each class name behind a length byte.
 constexpr std::size_t MaxStoredClassNameLength = 255;
 
-UnicodeString NameOf(const Platform::TClassInfo& Info) {
-  return Platform::Utf8ToUnicode(Info.Name);
-}
+// Class names are byte text, as files and peers carry them: one code unit per byte, so that a
+// name read from a register list finds its class whatever bytes it has.
+UnicodeString NameOf(const Platform::TClassInfo& Info) { return Bytewell::AnsiString(Info.Name); }
 
 void RegisterOne(const Platform::TClassInfo* Class) {
   if (Class == nullptr)

@@ -268,7 +268,8 @@ std::int32_t TKVObjectFile::RegisterObject(TObject* Obj) {
   if (Persistent == nullptr) return -1;
   Persistent->FRegObjFunct = RegisterResolver();
   if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
-  const UnicodeString Name = Platform::Utf8ToUnicode(Obj->ClassName());
+  // Byte text, as the class register and the file's list hold names.
+  const UnicodeString Name = Bytewell::AnsiString(Obj->ClassName());
   std::int32_t Result = -1;
   for (int I = 0; I < FRegisterList->Count(); ++I) {
     if (FRegisterList->Get(I) != Name) continue;

@@ -25,7 +25,10 @@
 // Threads: the class functions keep no state and are thread-safe; they raise as stated per
 // function. An instance has no lock of its own: like every database object it is used by one
 // thread at a time, and its host runs no two handlers, nor a handler and the lock watch, on it
-// at once. Sessions are named by the host's session objects, which the instance never owns.
+// at once. A host may open several instances on the same files and run requests of different
+// sessions on them at once: they exclude each other through the files, as processes do, and
+// share what they know of the sessions through one TRemoteSessions (ShareSessions). Sessions
+// are named by the host's session objects, which the instance never owns.
 
 #include <array>
 #include <functional>
@@ -40,6 +43,7 @@
 #include "Platform/PlatformText.h"
 #include "Platform/TStream.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Wirepact/RemoteSessions.h"
 #include "Wirepact/TransactionData.h"
 #include "Wirepact/TransactionTypes.h"
 
@@ -82,9 +86,10 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // stored, and AControlObj becomes the lock-id object. Raises the control object's
   // "NewSession::" failures.
   void NewSessionNoLocks(Platform::TObject* AControlObj);
-  // A session has ended: the register lock it holds is given up, the record locks carrying a
-  // lock id bound to it are released, its ids are unbound, and it is no longer the lock-id
-  // object. Never raises: failures are logged.
+  // A session has ended: the register lock it holds is given up, the records it was last
+  // shown locked by a lock id bound to it are unlocked (those alone are read: no walk of the
+  // prime index), its ids are unbound, and it is no longer the lock-id object. Never raises:
+  // failures are logged, and one record that cannot be unlocked keeps no other locked.
   void EndSession(Platform::TObject* ASession);
   // Gives up whatever the session objects stored in the database still hold from an earlier
   // run of a server (each as NewSessionNoLocks does), and leaves no lock-id object. The host
@@ -93,6 +98,18 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   // Binds a client's process lock id to the session that uses it. False when another session
   // holds it already; 0 is never bound (True).
   bool BindSessionLockId(Platform::TObject* ASession, std::uint32_t ALockId);
+  // The record of the sessions this instance serves; its own until ShareSessions gives it the
+  // one of every instance on the same files.
+  TRemoteSessions& Sessions() { return *FSessions; }
+  void ShareSessions(std::shared_ptr<TRemoteSessions> ASessions) {
+    FSessions = std::move(ASessions);
+  }
+  // Whether this instance keeps anything for ASession between its requests: the register lock
+  // (its lock file, or a bulk update it started) or the hold of a supplementary index file.
+  // Such a session's requests must come to this instance.
+  bool HoldsFor(Platform::TObject* ASession);
+  // Whether it holds a supplementary index file for any session.
+  bool HoldsIndexFiles() const;
   // The session that holds the register lock for a remote client (nullptr when none).
   Platform::TObject* RemoteLockOwner() const { return FRemoteLockOwner; }
   bool HoldsRemoteLock() const { return FRemoteLockRegStream != nullptr; }
@@ -280,13 +297,9 @@ class TRemoteDb : public Sharevault::TKVMultiUserDBObjectFile {
   THandlerTable FHandlers;
   // Set when a failed release dropped the control object, until it is found again.
   bool FControlObjectDropped = false;
-  // The sessions started here and not ended (identity only).
-  std::set<Platform::TObject*> FLiveSessions;
   Platform::UnicodeString FAccessRightsFile;
-  // Sessions open when the encryption was switched by another (identity only).
-  std::set<Platform::TObject*> FEncryptionChangedFor;
-  // Client process lock ids and the session each is bound to.
-  std::map<std::uint32_t, Platform::TObject*> FBoundLockIds;
+  // What the server knows of the sessions, shared by every instance on the same files.
+  std::shared_ptr<TRemoteSessions> FSessions = std::make_shared<TRemoteSessions>();
 };
 
 }  // namespace Wirepact

@@ -39,21 +39,17 @@ void TRemoteDb::ProcessSimpleRemoteActionTxn(TTransactionData& ATxnObj) {
   }
   if (Command.starts_with("ForceIndexRebuild")) {
     // The rebuild closes and reopens this database object under every session's feet.
-    for (Platform::TObject* Session : FLiveSessions)
-      if (Session != Caller)
-        throw Platform::Exception("ForceIndexRebuild::Other sessions are open");
+    if (FSessions->OthersLive(Caller))
+      throw Platform::Exception("ForceIndexRebuild::Other sessions are open");
   }
   const bool WasEncrypted = Encrypted();
   ATxnObj.ResponseData = DoSimpleRemoteAction(ATxnObj.TrnData);
-  if (Encrypted() != WasEncrypted) {
-    for (Platform::TObject* Session : FLiveSessions)
-      if (Session != Caller) FEncryptionChangedFor.insert(Session);
-  }
+  if (Encrypted() != WasEncrypted) FSessions->MarkEncryptionChanged(Caller);
   ATxnObj.SetEvent();
 }
 
 bool TRemoteDb::RefuseIfEncryptionChanged(TTransactionData& ATxnObj) {
-  if (!FEncryptionChangedFor.contains(ATxnObj.Caller())) return false;
+  if (!FSessions->EncryptionChangedFor(ATxnObj.Caller())) return false;
   ReplyError(ATxnObj, "Encryption changed: connect again");
   return true;
 }

@@ -11,7 +11,11 @@ namespace Wirepact {
 
 void TRemoteDb::ProcessNextPrevByClass(TTransactionData& ATxnObj) {
   try {
+    // Objects another process stored since this database object last looked are walked too.
+    if (!BulkUpdateInProgress()) BuildIndexRefList();
     ATxnObj.ResponseData = RemoteNextPrevByClass(ATxnObj.TrnData);
+    // The answer carries the object found behind its 4-byte position.
+    FSessions->NoteShown(ATxnObj.Caller(), ATxnObj.ResponseData.View(), 4);
     ATxnObj.SetEvent();
   } catch (const std::exception& E) {
     const std::string Text = E.what();

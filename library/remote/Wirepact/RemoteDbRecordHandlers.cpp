@@ -76,9 +76,12 @@ void TRemoteDb::ProcessLockUnlockIndexTxn(TTransactionData& ATxnObj) {
                                  std::to_string(Asking)));
       }
     }
+    Platform::TObject* Caller = ATxnObj.Caller();
     ATxnObj.ResponseData = ServeLockUnlockIndex(
         Body, State, [this](Sharevault::TKVIndexObject* I) { return LatestIndexRecord(I); },
-        MostForceSeconds);
+        MostForceSeconds,
+        [this, Caller](std::int32_t Number) { return FSessions->StatusShown(Caller, Number); });
+    FSessions->NoteShown(Caller, ATxnObj.ResponseData.View(), 0);
     ATxnObj.SetEvent();
   } catch (const std::exception& E) {
     ReplyError(ATxnObj, std::string(1, State) + "::" + What(E));
@@ -90,6 +93,7 @@ void TRemoteDb::ProcessPopStmTxn(TTransactionData& ATxnObj) {
   Sharevault::TKVIndexObject::IndexFromSerial(ATxnObj.TrnData);
   try {
     ATxnObj.ResponseData = ServePopStream(ATxnObj.TrnData);
+    FSessions->NoteShown(ATxnObj.Caller(), ATxnObj.ResponseData.View(), 0);
     ATxnObj.SetEvent();
   } catch (const std::exception& E) {
     ReplyError(ATxnObj, What(E));
@@ -106,6 +110,7 @@ void TRemoteDb::ProcessPutStmTxn(TTransactionData& ATxnObj) {
     RefuseLockedDuringOthersBulk(ATxnObj.TrnData, Caller);
     const bool HoldsLock = Caller != nullptr && LockHolder() == Caller;
     ATxnObj.ResponseData = ServePutStream(ATxnObj.TrnData, HoldsLock);
+    FSessions->NoteShown(Caller, ATxnObj.ResponseData.View(), 0);
     ATxnObj.SetEvent();
   } catch (const std::exception& E) {
     ReplyError(ATxnObj, What(E));
@@ -120,6 +125,8 @@ void TRemoteDb::ProcessDelObjTransaction(TTransactionData& ATxnObj) {
     if (ATxnObj.TrnData.Length() >= Sharevault::SerialFormSize)
       RefuseLockedDuringOthersBulk(ATxnObj.TrnData, ATxnObj.Caller());
     ServeDeleteObject(ATxnObj.TrnData);
+    FSessions->NoteUnlocked(ATxnObj.Caller(),
+                            Sharevault::TKVIndexObject::IndexFromSerial(ATxnObj.TrnData));
     ATxnObj.ResponseData = AnsiString();
     ATxnObj.SetEvent();
   } catch (const std::exception& E) {

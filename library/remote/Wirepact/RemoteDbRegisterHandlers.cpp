@@ -45,6 +45,8 @@ void TRemoteDb::ReplyError(TTransactionData& ATxnObj, const std::string& AText) 
 }
 
 void TRemoteDb::ProcessGetTotalObjects(TTransactionData& ATxnObj) {
+  // Counted from the prime index as it is on file: objects other processes stored count too.
+  if (!BulkUpdateInProgress()) BuildIndexRefList();
   ATxnObj.ResponseData = Sharevault::TxnDecimal(TotalObjectsInDb());
   ATxnObj.SetEvent();
 }
@@ -53,6 +55,9 @@ void TRemoteDb::ProcessBuildIndexTxn(TTransactionData& ATxnObj) {
   try {
     const std::int32_t Highest = Sharevault::TxnDecimalOr(ATxnObj.TrnData, -1);
     const auto Count = [this] { return static_cast<std::int64_t>(GetListofIndexObjects().size()); };
+    // The list is brought up to the prime index as it is on file, whatever the client knows:
+    // objects other processes stored since this database object last looked are counted.
+    if (!BulkUpdateInProgress()) BuildIndexRefList();
     // Below 0 (also a number that does not read) there is no entry to bring the list up to.
     if (Highest >= 0 && Count() != std::int64_t{Highest} + 1) RecoverIndexObject(Highest);
     ATxnObj.ResponseData = Sharevault::TxnDecimal(Count() - 1);
@@ -71,6 +76,9 @@ void TRemoteDb::ProcessPutIndexFileTxn(TTransactionData& ATxnObj) {
     if (FSessionBasedLock) {
       ReleaseHeldLocks();
     } else {
+      // The bulk update's end gives up the holding recorded for its holder, whichever session
+      // is the lock-id object now.
+      if (Holder != nullptr) SetLockIdObject(Holder);
       RemoteWriteIndexFile();
       LockHolder();
     }
@@ -157,7 +165,9 @@ bool TRemoteDb::ProcessGetRegObjTxnCanLock(TTransactionData& ATxnObj) {
 void TRemoteDb::ProcessRegisterNewObjectTxn(TTransactionData& ATxnObj) {
   FindDroppedControlObject();
   Platform::TObject* Caller = ATxnObj.Caller();
-  const Platform::UnicodeString Name = Platform::Utf8ToUnicode(ATxnObj.TrnData.View());
+  // Class names are byte text: one code unit per byte, so that the lock file and the reply
+  // hold exactly the bytes the client sent.
+  const Platform::UnicodeString Name = ATxnObj.TrnData;
   std::string Failure;
   try {
     if (!Listed(*RegisterList(), Name)) {

@@ -112,10 +112,19 @@ TEST_F(RemoteDbSession, ASessionsRecordLocksAreGivenUpWhenItEnds) {
   Sharevault::TKVIndexObject* Other = SharevaultTesting::NewIndex(Db);
   Sharevault::TKVSessionObj A(nullptr, nullptr);
   Sharevault::TKVSessionObj B(nullptr, nullptr);
-  ASSERT_TRUE(Db.BindSessionLockId(&A, 77));
-  ASSERT_TRUE(Db.BindSessionLockId(&B, 88));
-  ASSERT_TRUE(Db.LockUnlockIndex(Mine, true, 77));
-  ASSERT_TRUE(Db.LockUnlockIndex(Other, true, 88));
+  // Each session locks through its "Lut", whose reply shows it the record locked by its id.
+  const auto LockFor = [this](Sharevault::TKVSessionObj& Session, Sharevault::TKVIndexObject* Index,
+                              std::uint32_t Id) {
+    std::string Body = Index->Serialized().ToStdString();
+    for (int I = 0; I < 4; ++I)
+      Body[28 + static_cast<std::size_t>(I)] = static_cast<char>(Id >> (8 * I));
+    const auto Lut = TTransactionData::Create(0, TTransactionTypes::LkUkInxRc, "Lut", &Session);
+    Lut->TrnData = AnsiString(std::string_view(Body + "L" + std::to_string(Id)));
+    Db.ProcessLockUnlockIndexTxn(*Lut);
+    return Lut->Key() == AnsiString("Lut");
+  };
+  ASSERT_TRUE(LockFor(A, Mine, 77));
+  ASSERT_TRUE(LockFor(B, Other, 88));
   // What another database object reads from the prime index file.
   const auto LockOnDisk = [this](Sharevault::TKVIndexObject* Index) {
     Sharevault::TKVMultiUserDBObjectFile Reader;

@@ -10,6 +10,7 @@
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
+#include "Sharevault/TKVSupIndexRef.h"
 #include "Sharevault/TRemDbControlObj.h"
 #include "Wirepact/RemoteDb.h"
 
@@ -44,7 +45,7 @@ void TRemoteDb::SetHandler(TTransactionTypes AKind, THandler AHandler) {
 void TRemoteDb::NewSessionNoLocks(Platform::TObject* AControlObj) {
   ReleaseControlObjectHoldings(AControlObj);
   SetLockIdObject(AControlObj);
-  if (AControlObj != nullptr) FLiveSessions.insert(AControlObj);
+  FSessions->Start(AControlObj);
 }
 
 void TRemoteDb::ReleaseControlObjectHoldings(Platform::TObject* ASession) {
@@ -68,14 +69,30 @@ std::vector<std::int32_t> TRemoteDb::ClearStaleSessions() {
   }
   FLockIDObj = nullptr;
   // An earlier run's sessions are over: none of them counts as open.
-  FLiveSessions.clear();
+  FSessions->Clear();
   return Found;
 }
 
 bool TRemoteDb::BindSessionLockId(Platform::TObject* ASession, std::uint32_t ALockId) {
-  if (ALockId == 0) return true;
-  const auto [Entry, Added] = FBoundLockIds.try_emplace(ALockId, ASession);
-  return Added || Entry->second == ASession;
+  return FSessions->BindLockId(ASession, ALockId);
+}
+
+bool TRemoteDb::HoldsFor(Platform::TObject* ASession) {
+  if (ASession == nullptr) return false;
+  if (LockHolder() == ASession) return true;
+  for (int Ref = 0; Ref < Sharevault::IndexRefCount; ++Ref) {
+    const Sharevault::TKVSupIndexRef* Index = SupIndex(static_cast<Sharevault::TIndexRef>(Ref));
+    if (Index != nullptr && Index->RemoteHolder() == ASession) return true;
+  }
+  return false;
+}
+
+bool TRemoteDb::HoldsIndexFiles() const {
+  for (int Ref = 0; Ref < Sharevault::IndexRefCount; ++Ref) {
+    const Sharevault::TKVSupIndexRef* Index = SupIndex(static_cast<Sharevault::TIndexRef>(Ref));
+    if (Index != nullptr && Index->RemoteHolder() != nullptr) return true;
+  }
+  return false;
 }
 
 void TRemoteDb::TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream,
@@ -86,8 +103,6 @@ void TRemoteDb::TakeRemoteLock(std::unique_ptr<Platform::TStream> ALockStream,
 
 void TRemoteDb::EndSession(Platform::TObject* ASession) {
   if (ASession == nullptr) return;
-  FLiveSessions.erase(ASession);
-  FEncryptionChangedFor.erase(ASession);
   try {
     if (LockHolder() == ASession) ReleaseHeldLocks();
     ReleaseSupIndexHolds(ASession);
@@ -96,29 +111,21 @@ void TRemoteDb::EndSession(Platform::TObject* ASession) {
     LogAMessage(AnsiString("EndSession::") + AnsiString(E.Message()));
   }
 
-  std::vector<std::uint32_t> Ids;
-  for (auto It = FBoundLockIds.begin(); It != FBoundLockIds.end();) {
-    if (It->second == ASession) {
-      Ids.push_back(It->first);
-      It = FBoundLockIds.erase(It);
-    } else {
-      ++It;
-    }
-  }
   // A client that went away leaves its records locked with its id: nobody else could unlock
-  // them but a forced release, so they are given up here.
-  if (!Ids.empty()) {
+  // them but a forced release, so they are given up here. Only the records the replies showed
+  // locked by the session are read, each on its own: a whole walk of the prime index would
+  // keep every other session waiting, and stop at the first record another process holds.
+  const TRemoteSessions::TLeftOver Left = FSessions->End(ASession);
+  for (const std::int32_t Number : Left.LockedRecords) {
     try {
-      Sharevault::TIndexObjectList& List = GetListofIndexObjects();
-      for (std::size_t I = 1; I < List.size(); ++I) {
-        Sharevault::TKVIndexObject* Index = List[I].get();
-        if (Index == nullptr) continue;
-        UpdateIndexRecord(Index);
-        for (std::uint32_t Id : Ids)
-          if (Index->LockID() == Id) LockUnlockIndex(Index, false, Id);
-      }
+      Sharevault::TKVIndexObject* Index = RecoverIndexObject(Number);
+      if (Index == nullptr) continue;
+      UpdateIndexRecord(Index);
+      for (const std::uint32_t Id : Left.LockIds)
+        if (Index->LockID() == Id) LockUnlockIndex(Index, false, Id);
     } catch (const Platform::Exception& E) {
-      LogAMessage(AnsiString("EndSession::") + AnsiString(E.Message()));
+      LogAMessage(AnsiString("EndSession::" + std::to_string(Number) + "::") +
+                  AnsiString(E.Message()));
     }
   }
   if (FLockIDObj == ASession) FLockIDObj = nullptr;
