@@ -42,6 +42,23 @@ class RemoteLoad : public RelayhostTesting::HostTest {
                   {"RELAYHOST_LOAD_PERSONALITY", RelayhostTesting::ClientPersonality},
                   {"XDG_DATA_HOME", Dir.File("data")}});
   }
+
+  // Waits for every run (named by Names) to end well. Generous: the runs take seconds; the
+  // bound only keeps a hung server from hanging the test.
+  static bool AllEndWell(const std::vector<std::unique_ptr<TProgramUnderTest>>& Runs,
+                         const std::vector<std::string>& Names) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    bool AllDone = true;
+    for (std::size_t I = 0; I < Runs.size(); ++I) {
+      const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          Deadline - std::chrono::steady_clock::now());
+      const int Code = Runs[I]->Wait(static_cast<int>(std::max<std::int64_t>(Left.count(), 1)));
+      EXPECT_EQ(Code, 0) << Names[I] << ": "
+                         << (Code == -1 ? "still running" : Runs[I]->ReadAllErrors(5000));
+      AllDone = AllDone && Code == 0;
+    }
+    return AllDone;
+  }
 };
 
 TEST_F(RemoteLoad, ClientsOverTcpAndALocalWriterLeaveEveryObjectWhole) {
@@ -57,19 +74,7 @@ TEST_F(RemoteLoad, ClientsOverTcpAndALocalWriterLeaveEveryObjectWhole) {
   }
   Owners.push_back("local");
   Runs.push_back(StartRun({"local", DbBase(), "local", std::to_string(Saves)}));
-
-  // Generous: the runs take seconds; the bound only keeps a hung server from hanging the test.
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-  bool AllDone = true;
-  for (std::size_t I = 0; I < Runs.size(); ++I) {
-    const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Deadline - std::chrono::steady_clock::now());
-    const int Code = Runs[I]->Wait(static_cast<int>(std::max<std::int64_t>(Left.count(), 1)));
-    EXPECT_EQ(Code, 0) << Owners[I] << ": "
-                       << (Code == -1 ? "still running" : Runs[I]->ReadAllErrors(5000));
-    AllDone = AllDone && Code == 0;
-  }
-  ASSERT_TRUE(AllDone);
+  ASSERT_TRUE(AllEndWell(Runs, Owners));
   Server->Terminate();
   ASSERT_EQ(Server->Wait(60000), 0);
 
@@ -77,6 +82,45 @@ TEST_F(RemoteLoad, ClientsOverTcpAndALocalWriterLeaveEveryObjectWhole) {
   EXPECT_TRUE(Report.Sound()) << Report.Text();
   EXPECT_EQ(Report.Records, (Clients + 1) * Saves);
   EXPECT_EQ(Report.Objects, Report.Records + Report.ServerObjects);
+  EXPECT_EQ(Report.LockedRecords, 0);
+}
+
+// One client runs its saves in bulk updates while the others and a local process save new
+// objects and update them: their saves wait for each bulk update's end (or are made again
+// after a refusal), and afterwards nothing is lost and every client sees every object.
+TEST_F(RemoteLoad, ABulkUpdatingClientBesideSavingClientsAndALocalWriterLosesNothing) {
+  constexpr int Clients = 4;
+  constexpr int Saves = 40;
+  auto Server = StartProgram();
+  const std::string Db = "C:\\Data\\Clients.VDB";
+  std::vector<std::string> Owners = {"bulk"};
+  std::vector<std::unique_ptr<TProgramUnderTest>> Runs;
+  Runs.push_back(StartRun({"client", std::to_string(Port), Db, "bulk", std::to_string(Saves),
+                           "--bulk", "10", "--patient"}));
+  for (int I = 1; I <= Clients; ++I) {
+    Owners.push_back("client" + std::to_string(I));
+    Runs.push_back(StartRun(
+        {"client", std::to_string(Port), Db, Owners.back(), std::to_string(Saves), "--patient"}));
+  }
+  Owners.push_back("local");
+  Runs.push_back(StartRun({"local", DbBase(), "local", std::to_string(Saves), "--patient"}));
+  ASSERT_TRUE(AllEndWell(Runs, Owners));
+
+  // Every client sees what the files hold: two more clients read every object through the
+  // server while it still runs.
+  std::vector<std::string> Verify = {"verify", std::to_string(Port), Db, DbBase(),
+                                     std::to_string(Saves)};
+  Verify.insert(Verify.end(), Owners.begin(), Owners.end());
+  std::vector<std::unique_ptr<TProgramUnderTest>> Verifiers;
+  Verifiers.push_back(StartRun(Verify));
+  Verifiers.push_back(StartRun(Verify));
+  EXPECT_TRUE(AllEndWell(Verifiers, {"verifier 1", "verifier 2"}));
+
+  Server->Terminate();
+  ASSERT_EQ(Server->Wait(60000), 0);
+  const Relayload::TLoadCheckReport Report = Relayload::CheckLoad(DbBase(), Owners, Saves);
+  EXPECT_TRUE(Report.Sound()) << Report.Text();
+  EXPECT_EQ(Report.Records, static_cast<int>(Owners.size()) * Saves);
   EXPECT_EQ(Report.LockedRecords, 0);
 }
 

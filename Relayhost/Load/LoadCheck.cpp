@@ -38,10 +38,8 @@ void CheckLockIds(const std::string& DbBase, TLoadCheckReport& Report) {
   }
 }
 
-void CheckObjects(const std::string& DbBase, const std::vector<std::string>& Owners,
+void CheckObjects(Sharevault::TKVMultiUserDBObjectFile& Db, const std::vector<std::string>& Owners,
                   std::int32_t Count, TLoadCheckReport& Report) {
-  Sharevault::TKVMultiUserDBObjectFile Db;
-  Db.Open(AnsiString(DbBase.c_str()), Sharevault::DbOpenReadOnly);
   Report.Objects = Db.TotalObjectsInDb();
   if (Report.Objects != Report.IndexRecords)
     Report.Faults.push_back("the database counts " + std::to_string(Report.Objects) +
@@ -116,7 +114,22 @@ TLoadCheckReport CheckLoad(const std::string& DbBase, const std::vector<std::str
   TLoadCheckReport Report;
   CheckLockIds(DbBase, Report);
   try {
-    CheckObjects(DbBase, Owners, Count, Report);
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(AnsiString(DbBase.c_str()), Sharevault::DbOpenReadOnly);
+    CheckObjects(Db, Owners, Count, Report);
+  } catch (const std::exception& E) {
+    Report.Faults.push_back(std::string("the database does not read: ") + E.what());
+  }
+  return Report;
+}
+
+TLoadCheckReport CheckLoadThrough(Sharevault::TKVMultiUserDBObjectFile& Db,
+                                  const std::string& DbBase, const std::vector<std::string>& Owners,
+                                  std::int32_t Count) {
+  TLoadCheckReport Report;
+  CheckLockIds(DbBase, Report);
+  try {
+    CheckObjects(Db, Owners, Count, Report);
   } catch (const std::exception& E) {
     Report.Faults.push_back(std::string("the database does not read: ") + E.what());
   }

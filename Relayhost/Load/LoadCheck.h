@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
+
 namespace Relayload {
 
 struct TLoadCheckReport {
@@ -31,5 +33,10 @@ struct TLoadCheckReport {
 
 TLoadCheckReport CheckLoad(const std::string& DbBase, const std::vector<std::string>& Owners,
                            std::int32_t Count);
+// The same held to what Db, an open database on those files (a client of the server, for
+// one), reads: every object the files hold must be there for it, as the files hold it.
+TLoadCheckReport CheckLoadThrough(Sharevault::TKVMultiUserDBObjectFile& Db,
+                                  const std::string& DbBase, const std::vector<std::string>& Owners,
+                                  std::int32_t Count);
 
 }  // namespace Relayload

@@ -1,8 +1,13 @@
 #include "Relayhost/Load/LoadWorker.h"
 
+#include <chrono>
 #include <exception>
+#include <memory>
+#include <stdexcept>
+#include <thread>
 
 #include "Relayhost/Load/LoadRecord.h"
+#include "Sharevault/TKVIndexObject.h"
 
 namespace Relayload {
 
@@ -16,16 +21,60 @@ std::int32_t FinalVersion(std::int32_t Serial, std::int32_t Count) {
 
 namespace {
 
+// How long a patient run goes on saving a refused object again, and its pause between tries.
+constexpr auto PatienceLimit = std::chrono::minutes(1);
+constexpr auto PatiencePause = std::chrono::milliseconds(100);
+
 class TRun {
  public:
-  TRun(Sharevault::TKVMultiUserDBObjectFile& Db, std::string Owner)
-      : FDb(Db), FOwner(std::move(Owner)) {}
+  TRun(Sharevault::TKVMultiUserDBObjectFile& Db, std::string Owner, bool Patient)
+      : FDb(Db), FOwner(std::move(Owner)), FPatient(Patient) {}
+
+  // Runs Attempt until it answers True; a patient run takes a refusal (False, or a failure
+  // raised) for a lock another holds, and tries again after a pause. The last failure's text
+  // goes into Why.
+  template <typename F>
+  bool Persist(F Attempt, std::string& Why) {
+    const auto Until = std::chrono::steady_clock::now() + PatienceLimit;
+    for (;;) {
+      try {
+        if (Attempt()) return true;
+        Why.clear();
+      } catch (const std::exception& E) {
+        if (!FPatient) throw;
+        Why = E.what();
+      }
+      if (!FPatient || std::chrono::steady_clock::now() > Until) return false;
+      ++FResult.Retries;
+      std::this_thread::sleep_for(PatiencePause);
+    }
+  }
 
   bool SaveNew(std::int32_t Serial) {
-    auto* Record = new TLoadRecord(nullptr, nullptr);
-    Record->Become(FOwner, Serial, 0);
-    // The database's index object owns the record from here on, saved or not.
-    if (!FDb.WriteIndexedObject(Record)) return Fail("new object " + Record->Label() + " refused");
+    TLoadRecord* Record = nullptr;
+    std::string Why;
+    const bool Saved = Persist(
+        [&] {
+          Record = new TLoadRecord(nullptr, nullptr);
+          Record->Become(FOwner, Serial, 0);
+          // The database's index object owns the record from here on, saved or not; one that
+          // did not get that far is the run's to free.
+          std::unique_ptr<TLoadRecord> Unheld(Record);
+          const auto Held = [&] {
+            return Record->IndexObj() != nullptr && Record->IndexObj()->GetObject() == Record;
+          };
+          try {
+            const bool Done = FDb.WriteIndexedObject(Record);
+            if (Held()) Unheld.release();
+            return Done;
+          } catch (...) {
+            if (Held()) Unheld.release();
+            throw;
+          }
+        },
+        Why);
+    if (!Saved)
+      return Fail("new object " + Record->Label() + " refused" + (Why.empty() ? "" : ": " + Why));
     if (Record->index() <= 0) return Fail("new object " + Record->Label() + " got no number");
     FNumbers.push_back(Record->index());
     FVersions.push_back(0);
@@ -34,10 +83,20 @@ class TRun {
   }
 
   bool SaveAgain(std::int32_t Serial) {
-    TLoadRecord* Record = Held(Serial);
+    TLoadRecord* Record = nullptr;
+    std::string Why;
+    const bool Saved = Persist(
+        [&] {
+          // Read again at each try: a refused save may have left the instance read anew.
+          Record = Held(Serial);
+          if (Record == nullptr) throw std::runtime_error("no record");
+          Record->Become(FOwner, Serial, FVersions[static_cast<std::size_t>(Serial)] + 1);
+          return Record->SaveToDb();
+        },
+        Why);
     if (Record == nullptr) return false;
-    Record->Become(FOwner, Serial, FVersions[static_cast<std::size_t>(Serial)] + 1);
-    if (!Record->SaveToDb()) return Fail("save of " + Record->Label() + " refused");
+    if (!Saved)
+      return Fail("save of " + Record->Label() + " refused" + (Why.empty() ? "" : ": " + Why));
     ++FVersions[static_cast<std::size_t>(Serial)];
     ++FResult.Saves;
     return ReadBack(Serial);
@@ -79,6 +138,7 @@ class TRun {
 
   Sharevault::TKVMultiUserDBObjectFile& FDb;
   std::string FOwner;
+  bool FPatient = false;
   std::vector<std::int32_t> FNumbers;   // by serial
   std::vector<std::int32_t> FVersions;  // by serial
   TLoadRunResult FResult;
@@ -87,16 +147,34 @@ class TRun {
 }  // namespace
 
 TLoadRunResult RunLoad(Sharevault::TKVMultiUserDBObjectFile& Db, const std::string& Owner,
-                       std::int32_t Count) {
-  TRun Run(Db, Owner);
+                       std::int32_t Count, const TLoadOptions& Options) {
+  TRun Run(Db, Owner, Options.Patient);
+  bool InBulk = false;
   try {
     bool Going = true;
     for (std::int32_t I = 0; Going && I < Count; ++I) {
-      Going = Run.SaveNew(I) && (I == 0 || Run.SaveAgain(I / 2));
+      if (Options.BulkEvery > 0 && I % Options.BulkEvery == 0) {
+        std::string Why;
+        InBulk = Run.Persist([&] { return Db.StartBulkUpDate(); }, Why);
+        if (!InBulk) Going = Run.Fail("no bulk update at step " + std::to_string(I) + ": " + Why);
+      }
+      Going = Going && Run.SaveNew(I) && (I == 0 || Run.SaveAgain(I / 2));
+      if (InBulk && ((I + 1) % Options.BulkEvery == 0 || I + 1 == Count)) {
+        InBulk = false;
+        if (!Db.EndBulkUpDate())
+          Going = Run.Fail("the bulk update ending at step " + std::to_string(I) + " failed");
+      }
     }
     for (std::int32_t S = 0; Going && S < Run.Saved(); ++S) Going = Run.ReadBack(S);
   } catch (const std::exception& E) {
     Run.Fail(std::string("raised: ") + E.what());
+  }
+  if (InBulk) {
+    try {
+      Db.EndBulkUpDate();
+    } catch (const std::exception& E) {
+      Run.Fail(std::string("ending the bulk update raised: ") + E.what());
+    }
   }
   return Run.Result();
 }

@@ -7,8 +7,13 @@
 //                                                 LOADCLIENT01), never from the command line
 //   relayhost_load local DB OWNER COUNT           a run on the database's files (base name)
 //   relayhost_load check DB COUNT OWNER...        the checker, once every run is done
+//   relayhost_load verify PORT DBNAME DB COUNT OWNER...
+//                                                 the checker through a client of the server:
+//                                                 it must see every object the files hold
 //
-// A run prints "OWNER: S saves, R reads" on success. Exit codes: 0 done, 1 faults (printed
+// A run takes --bulk N (its steps in bulk updates of N steps) and --patient (a refused save
+// made again after a pause; LoadWorker.h). A run prints "OWNER: S saves, R reads, T saves made
+// again" on success. Exit codes: 0 done, 1 faults (printed
 // on standard error), 2 usage, 3 the database could not be opened.
 
 #include <cstdio>
@@ -32,11 +37,23 @@ namespace {
 int Report(const std::string& Owner, const Relayload::TLoadRunResult& Result) {
   for (const std::string& Fault : Result.Faults) std::fprintf(stderr, "%s\n", Fault.c_str());
   if (!Result.Faults.empty()) return 1;
-  std::printf("%s: %d saves, %d reads\n", Owner.c_str(), Result.Saves, Result.Reads);
+  std::printf("%s: %d saves, %d reads, %d saves made again\n", Owner.c_str(), Result.Saves,
+              Result.Reads, Result.Retries);
   return 0;
 }
 
-// The command line: one of four commands with its arguments.
+int ReportCheck(const Relayload::TLoadCheckReport& Check) {
+  std::fputs(Check.Text().c_str(), Check.Sound() ? stdout : stderr);
+  return Check.Sound() ? 0 : 1;
+}
+
+std::unique_ptr<Farvault::TKVMultiUserDBRemote> OpenClient(int Port, const std::string& DbName) {
+  const char* Personality = std::getenv("RELAYHOST_LOAD_PERSONALITY");
+  return Relayload::OpenLoadClient(
+      Port, DbName, Personality != nullptr ? Personality : Relayload::LoadPersonality);
+}
+
+// The command line: one of five commands with its arguments.
 struct TCommandLine {
   CLI::App App{
       "One process of a load over relayhost: the setting, a run over TCP or on the "
@@ -48,15 +65,26 @@ struct TCommandLine {
   std::string Owner;
   int Count = 0;
   std::vector<std::string> Owners;
+  std::string DbBase;
+  Relayload::TLoadOptions Options;
   CLI::App* Prepare;
   CLI::App* Client;
   CLI::App* Local;
   CLI::App* Check;
+  CLI::App* Verify;
+
+  void AddRunOptions(CLI::App* Run) {
+    Run->add_option("--bulk", Options.BulkEvery, "run the steps in bulk updates of N steps")
+        ->check(CLI::PositiveNumber);
+    Run->add_flag("--patient", Options.Patient,
+                  "save a refused object again after a pause, for up to a minute");
+  }
 
   TCommandLine() {
     App.require_subcommand(1);
     App.footer(
-        "A run prints \"OWNER: S saves, R reads\" on success. Exit codes: 0 done, 1 faults "
+        "A run prints \"OWNER: S saves, R reads, T saves made again\" on success. Exit codes: 0 "
+        "done, 1 faults "
         "(printed on standard error), 2 usage, 3 the database could not be opened.");
     Prepare = App.add_subcommand("prepare", "make the setting (databases, access rights) in DIR");
     Prepare->add_option("DIR", Dir, "the folder")->required();
@@ -70,14 +98,27 @@ struct TCommandLine {
     Client->add_option("DBNAME", DbName, "the database's name on the server")->required();
     Client->add_option("OWNER", Owner, "the name of this run's records")->required();
     Client->add_option("COUNT", Count, "how many records the run saves")->required();
+    AddRunOptions(Client);
     Local = App.add_subcommand("local", "a run on the database's files");
     Local->add_option("DB", DbName, "the database's base name")->required();
     Local->add_option("OWNER", Owner, "the name of this run's records")->required();
     Local->add_option("COUNT", Count, "how many records the run saves")->required();
+    AddRunOptions(Local);
     Check = App.add_subcommand("check", "check the database once every run is done");
     Check->add_option("DB", DbName, "the database's base name")->required();
     Check->add_option("COUNT", Count, "how many records each run saved")->required();
     Check->add_option("OWNER", Owners, "the runs' owners")->required();
+    Verify = App.add_subcommand(
+        "verify",
+        "check through a client of the server at 127.0.0.1:PORT that it sees every object the "
+        "files hold, once every run is done");
+    Verify->add_option("PORT", Port, "the server's TCP port")
+        ->required()
+        ->check(CLI::Range(1, 65535));
+    Verify->add_option("DBNAME", DbName, "the database's name on the server")->required();
+    Verify->add_option("DB", DbBase, "the database's base name on this machine")->required();
+    Verify->add_option("COUNT", Count, "how many records each run saved")->required();
+    Verify->add_option("OWNER", Owners, "the runs' owners")->required();
   }
 };
 
@@ -87,24 +128,27 @@ int Run(const TCommandLine& Line) {
     return 0;
   }
   if (Line.Client->parsed()) {
-    const char* Personality = std::getenv("RELAYHOST_LOAD_PERSONALITY");
-    auto Db = Relayload::OpenLoadClient(
-        Line.Port, Line.DbName, Personality != nullptr ? Personality : Relayload::LoadPersonality);
+    auto Db = OpenClient(Line.Port, Line.DbName);
     if (!Db->Opened()) {
       std::fprintf(stderr, "%s: the server refused the database\n", Line.Owner.c_str());
       return 3;
     }
-    return Report(Line.Owner, Relayload::RunLoad(*Db, Line.Owner, Line.Count));
+    return Report(Line.Owner, Relayload::RunLoad(*Db, Line.Owner, Line.Count, Line.Options));
   }
   if (Line.Local->parsed()) {
     Sharevault::TKVMultiUserDBObjectFile Db;
     Db.Open(Bytewell::AnsiString(Line.DbName.c_str()), Sharevault::DbOpenReadWrite);
-    return Report(Line.Owner, Relayload::RunLoad(Db, Line.Owner, Line.Count));
+    return Report(Line.Owner, Relayload::RunLoad(Db, Line.Owner, Line.Count, Line.Options));
   }
-  const Relayload::TLoadCheckReport Check =
-      Relayload::CheckLoad(Line.DbName, Line.Owners, Line.Count);
-  std::fputs(Check.Text().c_str(), Check.Sound() ? stdout : stderr);
-  return Check.Sound() ? 0 : 1;
+  if (Line.Verify->parsed()) {
+    auto Db = OpenClient(Line.Port, Line.DbName);
+    if (!Db->Opened()) {
+      std::fprintf(stderr, "verify: the server refused the database\n");
+      return 3;
+    }
+    return ReportCheck(Relayload::CheckLoadThrough(*Db, Line.DbBase, Line.Owners, Line.Count));
+  }
+  return ReportCheck(Relayload::CheckLoad(Line.DbName, Line.Owners, Line.Count));
 }
 
 }  // namespace
