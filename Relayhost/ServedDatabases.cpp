@@ -262,6 +262,14 @@ bool TServedDatabase::Perform(Platform::TObject* ASession, Wirepact::TTransactio
                             AKind == TKind::GetLkFl || AKind == TKind::PutInxFl;
   const bool IndexFiles =
       AKind == TKind::RfshSupInx || AKind == TKind::PutObj || AKind == TKind::DelObj;
+  // A new object's number is given out under the register lock, which engines on the same
+  // files would otherwise take from each other only by trying the lock file again and again:
+  // the sessions' new objects take their turns here instead. Taken before an engine is, so
+  // that no engine waits idle meanwhile.
+  std::unique_lock<std::mutex> NewNumber(FNewNumberMutex, std::defer_lock);
+  if (AKind == TKind::PutObj && ATxnObj.TrnData.Length() >= 4 &&
+      Sharevault::TKVIndexObject::IndexFromSerial(ATxnObj.TrnData) == 0)
+    NewNumber.lock();
   TLease Engine(*this, ASession, RegisterList, IndexFiles);
   return AHandler(Engine->Db, ATxnObj);
 }

@@ -171,6 +171,7 @@ class TServedDatabase {
   int FOpening = 0;
   // Declared before the pool, so destroyed after it: the pool's handles belong to the first.
   std::vector<std::unique_ptr<TEngine>> FEngines;
+  std::mutex FNewNumberMutex;  // held by the request whose new object is being numbered
   std::mutex FPoolMutex;
   TSessionPool FPool;
   // The day (whole date) the log was last looked at for rolling.
