@@ -258,6 +258,8 @@ bool TServedDatabase::Perform(Platform::TObject* ASession, Wirepact::TTransactio
                               const Wirepact::TRemoteDb::THandler& AHandler,
                               Wirepact::TTransactionData& ATxnObj) {
   using TKind = Wirepact::TTransactionTypes;
+  if (AKind == TKind::SmpAct && ATxnObj.TrnData.View().starts_with("ForceIndexRebuild"))
+    return PerformAlone(ASession, AHandler, ATxnObj);
   const bool RegisterList = AKind == TKind::GetRegObj || AKind == TKind::RegObj ||
                             AKind == TKind::GetLkFl || AKind == TKind::PutInxFl;
   const bool IndexFiles =
@@ -272,6 +274,53 @@ bool TServedDatabase::Perform(Platform::TObject* ASession, Wirepact::TTransactio
     NewNumber.lock();
   TLease Engine(*this, ASession, RegisterList, IndexFiles);
   return AHandler(Engine->Db, ATxnObj);
+}
+
+bool TServedDatabase::PerformAlone(Platform::TObject* ASession,
+                                   const Wirepact::TRemoteDb::THandler& AHandler,
+                                   Wirepact::TTransactionData& ATxnObj) {
+  // On the first engine, whose database the session pool's handles belong to; the others are
+  // closed while idle (with no other session open, they are), so that they do not keep the
+  // files open. One still in use makes the engine refuse the rebuild.
+  std::vector<std::unique_ptr<TEngine>> Closing;
+  TEngine* First = nullptr;
+  {
+    std::unique_lock<std::mutex> Hold(FMutex);
+    FEngineFree.wait(Hold, [&] { return !FEngines.front()->Busy; });
+    First = FEngines.front().get();
+    if (First->KeptFor != nullptr && First->KeptFor != ASession)
+      throw Platform::Exception("ForceIndexRebuild::Other sessions are open");
+    First->Busy = true;
+    for (auto It = FEngines.begin() + 1; It != FEngines.end();) {
+      if (!(*It)->Busy && (*It)->KeptFor == nullptr) {
+        Closing.push_back(std::move(*It));
+        It = FEngines.erase(It);
+      } else {
+        ++It;
+      }
+    }
+  }
+  Closing.clear();
+  bool Result = false;
+  try {
+    Result = AHandler(First->Db, ATxnObj);
+  } catch (...) {
+    Release(First, ASession);
+    throw;
+  }
+  Release(First, ASession);
+  // A second engine again, for the reason Open has one.
+  std::unique_ptr<TEngine> Second;
+  try {
+    Second = OpenEngine();
+  } catch (const std::exception&) {
+    // Opened later, when a request finds every engine busy.
+  }
+  if (Second) {
+    const std::lock_guard<std::mutex> Hold(FMutex);
+    FEngines.push_back(std::move(Second));
+  }
+  return Result;
 }
 
 TServedDatabase::TStart TServedDatabase::StartSession() {

@@ -160,6 +160,9 @@ class TServedDatabase {
 
   std::unique_ptr<TEngine> OpenEngine();
   TEngine* Acquire(Platform::TObject* ASession, bool ARegisterList, bool AIndexFiles);
+  // A forced index rebuild: performed on the first engine with every other one closed.
+  bool PerformAlone(Platform::TObject* ASession, const Wirepact::TRemoteDb::THandler& AHandler,
+                    Wirepact::TTransactionData& ATxnObj);
   void Release(TEngine* AEngine, Platform::TObject* ASession);
 
   std::string FName;

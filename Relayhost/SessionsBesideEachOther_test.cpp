@@ -335,6 +335,20 @@ TEST_F(SessionsBesideEachOther, AnEndingSessionUnlocksItsRecordsWhileALocalProce
   Platform::UnlockRange(Index.Handle(), HeldAt, Sharevault::RObjRefSize);
 }
 
+// The server keeps more than one database object on the files; the only session's forced
+// index rebuild is not refused for them.
+TEST_F(SessionsBesideEachOther,
+       TheOnlySessionsForcedIndexRebuildIsNotRefusedForTheServersOwnOpens) {
+  auto Server = StartProgram();
+  auto Client = OpenRemote();
+  const std::int32_t N = SaveNew(*Client, "kept", 0);
+  ASSERT_GT(N, 0);
+  EXPECT_EQ(FailureOf([&] { Client->ForceIndexRebuild(); }), "no failure");
+  TLoadRecord* Record = Read(*Client, N);
+  ASSERT_NE(Record, nullptr);
+  EXPECT_EQ(Record->Label(), "kept#0 v0");
+}
+
 TEST_F(SessionsBesideEachOther, ASessionWaitingForAnothersLockHoldsUpNoOther) {
   auto Server = StartProgram();
   auto Owner = Admitted();
