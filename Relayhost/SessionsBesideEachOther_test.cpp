@@ -170,6 +170,29 @@ TEST_F(SessionsBesideEachOther, ANewObjectSavedBesideABulkUpdateIsNeverGivenToAn
   EXPECT_EQ(RecordsOnFile()[After], "other#2 v0");
 }
 
+// The server read an object's number for one session while a local bulk update had it and
+// had not saved it yet; a later bulk update of another session reads the object as saved.
+TEST_F(SessionsBesideEachOther, ABulkUpdateReadsWhatWasSavedSinceTheServerLastReadIt) {
+  auto Server = StartProgram();
+  auto Reader = OpenRemote();
+  auto Bulk = OpenRemote();
+  ASSERT_GT(SaveNew(*Bulk, "bulk", 0), 0);
+  std::int32_t N = 0;
+  {
+    auto Local = OpenLocal();
+    ASSERT_TRUE(Local->StartBulkUpDate());
+    N = SaveNew(*Local, "local", 0);
+    ASSERT_GT(N, 0);
+    EXPECT_EQ(Read(*Reader, N), nullptr) << "not saved before the bulk update's end";
+    ASSERT_TRUE(Local->EndBulkUpDate());
+  }
+  ASSERT_TRUE(Bulk->StartBulkUpDate());
+  TLoadRecord* Record = Read(*Bulk, N);
+  ASSERT_NE(Record, nullptr);
+  EXPECT_EQ(Record->Label(), "local#0 v0");
+  EXPECT_TRUE(Bulk->EndBulkUpDate());
+}
+
 TEST_F(SessionsBesideEachOther, TheRegisterLockIsFreeOnceABulkUpdateEndsWhoeverConnectedMeanwhile) {
   auto Server = StartProgram();
   auto Bulk = OpenRemote();
@@ -190,6 +213,38 @@ TEST_F(SessionsBesideEachOther, TheRegisterLockIsFreeOnceABulkUpdateEndsWhoeverC
   auto Third = OpenRemote();
   EXPECT_TRUE(Third->Opened());
   EXPECT_GT(SaveNew(*Third, "third", 0), 0);
+}
+
+// A local process listed a class after the server's database objects read the list; a
+// session's list that holds it is taken by whichever of them serves the session's "Blt".
+TEST_F(SessionsBesideEachOther, AListWithAClassAnotherProcessListedIsTakenByEveryServerObject) {
+  auto Server = StartProgram();
+  auto Owner = Admitted();
+  auto Writer = Admitted();
+  std::int32_t N = 0;
+  {
+    auto Local = OpenLocal();
+    N = SaveNew(*Local, "contested", 0);
+    std::unique_ptr<Platform::TStream> Lock;
+    ASSERT_TRUE(Local->LoadRegisterList(Lock, true));
+    Local->RegisterList()->Add(AnsiString("TListedLocally"));
+    Local->BuildNewLockFile(Lock);
+  }
+  ASSERT_GT(N, 0);
+  const TFrame List = Writer->Request("Lrt", "N");
+  ASSERT_EQ(List.Code, "Lrt");
+  ASSERT_NE(List.Body.find("TListedLocally"), std::string::npos);
+
+  // The server's first database object waits in a forced release; the list goes to another.
+  ASSERT_EQ(Owner->Request("Lut", LutBody(N, 77, 'L')).Code, "Lut");
+  auto Forcer = Admitted();
+  Forcer->Send(RelayhostTesting::Frame("Lut", LutBody(N, 88, 'L', 15), Forcer->SessionKey));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const TFrame Written = Writer->Request("Blt", List.Body);
+  EXPECT_EQ(Written.Code, "Blt") << Written.Body;
+
+  EXPECT_EQ(Owner->Request("Lut", LutBody(N, 77, 'N')).Code, "Lut");
+  EXPECT_EQ(Forcer->ReadFrame().Code, "Lut");
 }
 
 TEST_F(SessionsBesideEachOther, AHandshakeIsAnsweredWhileAnotherSessionKeepsTheRegisterLock) {

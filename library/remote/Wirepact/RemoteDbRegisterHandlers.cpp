@@ -8,6 +8,7 @@
 // the list the holder keeps current; its "Sit" and "Blt" release nothing of the holder's.
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "Platform/Exception.h"
@@ -98,6 +99,13 @@ void TRemoteDb::ProcessBuildNewLockFileTxn(TTransactionData& ATxnObj) {
     Platform::TMemoryStream S;
     Sharevault::StringAsStrm(ATxnObj.TrnData, &S);
     StmToNonObjStgList(Client, S);
+    if (Client.Count() > RegisterList()->Count() && !FRemoteLockRegStream &&
+        !BulkUpdateInProgress()) {
+      // Another database object on the same files may have listed classes since this one
+      // read the list: the client's is held against the lock file's as it is now.
+      std::unique_ptr<Platform::TStream> Stream;
+      LoadRegisterList(Stream, false);
+    }
     Tallyrack::TKVStringPtrList& Own = *RegisterList();
     if (Client.Count() > Own.Count()) {
       // Only a list that extends the server's: any other would give the classes of stored
@@ -137,6 +145,10 @@ bool TRemoteDb::ProcessGetRegObjTxnCanLock(TTransactionData& ATxnObj) {
       GiveUpRemoteLock();
       if (Lock) SetLockIdObject(Caller);
       if (Bulk) {
+        // This object serves other sessions too, and the records it read for them may be
+        // older than the file (an object numbered then and saved since). The bulk update
+        // reads no record again: they are all read afresh before it starts.
+        ResetDb();
         if (StartBulkUpDate()) FRemoteLockOwner = Caller;
       } else {
         std::unique_ptr<Platform::TStream> Stream;
