@@ -358,29 +358,35 @@ void TServedDatabase::EndSession(Sharevault::TKVSessionObj* Session) {
 }
 
 bool TServedDatabase::TimerTick(double Today) {
-  std::vector<TEngine*> Idle;
-  TEngine* First = nullptr;
-  {
-    const std::lock_guard<std::mutex> Hold(FMutex);
-    if (!FEngines.empty()) First = FEngines.front().get();
-    for (const std::unique_ptr<TEngine>& Engine : FEngines) {
-      if (Engine->Busy) continue;
-      Engine->Busy = true;
-      Idle.push_back(Engine.get());
-    }
-  }
+  // The idle engines one after another, each claimed only for its own check: a check that
+  // waits (for a lock file another holds, say) keeps no other engine from the sessions.
   bool Rolled = false;
-  for (TEngine* Engine : Idle) {
+  std::vector<const TEngine*> Checked;
+  for (;;) {
+    TEngine* Engine = nullptr;
+    bool First = false;
+    {
+      const std::lock_guard<std::mutex> Hold(FMutex);
+      for (const std::unique_ptr<TEngine>& Each : FEngines) {
+        if (Each->Busy || std::find(Checked.begin(), Checked.end(), Each.get()) != Checked.end())
+          continue;
+        Engine = Each.get();
+        Engine->Busy = true;
+        First = Engine == FEngines.front().get();
+        break;
+      }
+    }
+    if (Engine == nullptr) return Rolled;
+    Checked.push_back(Engine);
     Engine->Db.TimerEventCheckReleaseLocks(false);
     Engine->Db.ReleaseIdleSupIndexHolds();
     // One engine is enough for the log: they all append to the same file.
-    if (Engine == First && FLogCheckedOn != Today) {
+    if (First && FLogCheckedOn != Today) {
       FLogCheckedOn = Today;
       Rolled = Engine->Db.RollLogIfLarge();
     }
     Release(Engine, nullptr);
   }
-  return Rolled;
 }
 
 std::shared_ptr<TServedDatabase> TDatabaseRegistry::Acquire(const std::string& Name,
