@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "Relayhost/Load/LoadRecord.h"
 #include "Sharevault/TKVIndexObject.h"
@@ -73,9 +74,10 @@ class TRun {
           }
         },
         Why);
-    if (!Saved)
-      return Fail("new object " + Record->Label() + " refused" + (Why.empty() ? "" : ": " + Why));
-    if (Record->index() <= 0) return Fail("new object " + Record->Label() + " got no number");
+    // A refused record was freed with its last try: it is named by what it was to hold.
+    const std::string Label = FOwner + "#" + std::to_string(Serial) + " v0";
+    if (!Saved) return Fail("new object " + Label + " refused" + (Why.empty() ? "" : ": " + Why));
+    if (Record->index() <= 0) return Fail("new object " + Label + " got no number");
     FNumbers.push_back(Record->index());
     FVersions.push_back(0);
     ++FResult.Saves;
@@ -85,11 +87,14 @@ class TRun {
   bool SaveAgain(std::int32_t Serial) {
     TLoadRecord* Record = nullptr;
     std::string Why;
+    bool Again = false;
     const bool Saved = Persist(
         [&] {
-          // Read again at each try: a refused save may have left the instance read anew.
           Record = Held(Serial);
           if (Record == nullptr) throw std::runtime_error("no record");
+          // A refused save leaves the record stamped anew on file (its lock was taken and
+          // given back): the copy is read again before the next try, as an application does.
+          if (std::exchange(Again, true)) Record->RefreshFromDb(false);
           Record->Become(FOwner, Serial, FVersions[static_cast<std::size_t>(Serial)] + 1);
           return Record->SaveToDb();
         },
@@ -131,8 +136,17 @@ class TRun {
   // The database's instance of object Serial.
   TLoadRecord* Held(std::int32_t Serial) {
     const std::int32_t N = FNumbers[static_cast<std::size_t>(Serial)];
-    auto* Record = static_cast<TLoadRecord*>(FDb.ReadFOByIndexASClass(N, TLoadRecord::ClassRef()));
-    if (Record == nullptr) Fail("object " + std::to_string(N) + " no longer reads as a record");
+    Sharevault::TKVMultiUserDbBaseObj* Found = nullptr;
+    std::string Why = "nothing";
+    try {
+      Found = FDb.ReadFileObjectByIndex(N);
+      if (Found != nullptr) Why = "a " + std::string(Found->ClassName());
+    } catch (const std::exception& E) {
+      Why = E.what();
+    }
+    auto* Record = dynamic_cast<TLoadRecord*>(Found);
+    if (Record == nullptr)
+      Fail("object " + std::to_string(N) + " no longer reads as a record: " + Why);
     return Record;
   }
 
