@@ -2,8 +2,10 @@
 // cut into chunks and turned into error replies.
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
@@ -142,7 +144,13 @@ TEST_F(HostInProcess, SessionEndGivesUpTheRegisterLockItTook) {
     Locker->Send(RelayhostTesting::Frame("Sct", ""));  // a new handshake ends the session
     EXPECT_EQ(Locker->ReadFrame().Code, "Sct");
   }
-  Watcher->Request("Blt", "");
+  // The session ends as its connection closes, which the reply does not wait for.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    Watcher->Request("Blt", "");
+    if (Held == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < Deadline);
   EXPECT_EQ(Held, 0);
   EXPECT_EQ(Watcher->Request("Lrt", "L").Code, "Lrt");
 }
