@@ -364,8 +364,9 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
     std::array<std::uint64_t, 3> LockPreadPwrite;
     std::uint64_t Read, Open, Fstat, Flock, Close, Total;
   };
-  const TExpected Take{"take", Store(1 + 3, 3 + 3, 3), 1, 1, 1, 1, 0, 21};
-  const TExpected Release{"release", Store(3, 3, 1 + 3), 0, 0, 0, 0, 1, 14};
+  // A store's block length is not read again: this process knows the block's length.
+  const TExpected Take{"take", Store(1 + 3, 3 + 2, 3), 1, 1, 1, 1, 0, 20};
+  const TExpected Release{"release", Store(3, 2, 1 + 3), 0, 0, 0, 0, 1, 13};
   std::unique_ptr<Platform::TStream> Lock;
   for (const TExpected* Step : {&Take, &Release}) {
     SCOPED_TRACE(Step->Step);

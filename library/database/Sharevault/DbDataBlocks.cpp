@@ -2,6 +2,7 @@
 // register lock), release and the filler. The layout is drawn in DataBlocks.h.
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,9 @@ std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t Payload
   return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo);
 }
 
-void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
-                                                 std::int64_t StreamSize) {
+bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize,
+                                                 Platform::TMemoryStream* Content) {
+  bool ContentWritten = false;
   try {
     if (!FTheFile) throw EInvalidPersistentFileAction("Object File Not Open");
     const std::int64_t Size = PayloadSizeFor(StreamSize);
@@ -101,19 +103,35 @@ void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
           // The record first: a block whose number the prime index does not hold yet would
           // read, after a kill, as a record lost from a prime index cut short.
           EnsureRecordBeforeBlock(ThisIndex->index());
-          // Header and filler in one write: a reader never meets a header without its block.
+          // Header, the stream it is appended for and the filler after it in one write: a
+          // reader never meets a header without its block, and the block never holds filler
+          // where its stream belongs.
+          const std::int64_t Carried =
+              Content != nullptr ? std::min<std::int64_t>(Content->Size(), Payload) : 0;
           std::vector<std::uint8_t> Block(Payload + BlockHeaderSize, 0);
           PutWord(Block, 0, OneOHWord);
           PutWord(Block, 8, Payload + BlockHeaderSize);
           PutWord(Block, 12, static_cast<std::uint32_t>(ThisIndex->index()));
-          for (std::uint32_t I = 0; I < Payload && I < FillerLetters; ++I)
+          if (Carried > 0) std::memcpy(&Block[BlockHeaderSize], Content->Memory(), Carried);
+          for (std::uint32_t I = static_cast<std::uint32_t>(Carried);
+               I < Payload && I < FillerLetters; ++I)
             Block[BlockHeaderSize + I] = 'A';
           const std::int64_t Written = Platform::WriteAt(*FTheFile, End, Block.data(),
                                                          static_cast<std::int64_t>(Block.size()));
           if (Written != static_cast<std::int64_t>(Block.size())) {
+            // A part written (a full disk): the file goes back to where the block began,
+            // so that nothing half of a block stays at its end.
+            if (Written > 0) {
+              try {
+                FTheFile->SetSize(End);
+              } catch (const Platform::Exception&) {
+                // The cut failed too: the scan and the rebuild stop at a half block.
+              }
+            }
             throw Platform::Exception("Why oh Why Write Junk");
           }
           Offset = End + BlockHeaderSize;
+          ContentWritten = Carried > 0;
         }
       } catch (...) {
         GiveBack();
@@ -123,6 +141,7 @@ void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
     }
     ThisIndex->SetCurrentOffset(Offset);
     ThisIndex->FCurAllocSize = Payload;
+    ThisIndex->FAllocSizeReadAt = Payload != 0 ? Offset : 0;
     if (Payload == 0) ThisIndex->SetNew();
     // The lock kept since this new object's number was given out ends with its block.
     GiveBackNewObjectLock(ThisIndex);
@@ -134,6 +153,7 @@ void TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex,
     }
     throw EInvalidPersistentFileAction("AllocateFileSpace::" + E.Message());
   }
+  return ContentWritten;
 }
 
 void TKVMultiUserDBObjectFile::ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize) {

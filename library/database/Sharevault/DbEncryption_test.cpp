@@ -473,7 +473,7 @@ TEST_F(EncryptionTest, ASaveScrambledBeforeAnotherSwitchedTheEncryptionIsRefused
 
   // A stream that stays in clear (a barred class, like the control object's) is the same
   // under either state: it is written across a switch, and the magic is not read for it:
-  // the block's length is the only read of the data file.
+  // nor is the block's length, which this process knows already: the data file is not read.
   TKVIndexObject* Control = Db->IndexObjByRefNo(Stored[2].first);
   const std::string Clear = StreamOf(BarredClass(*Db), "in clear across the switch");
   Db->AfterScramble = [&Other] { Other->SetEncrypted(false); };
@@ -483,7 +483,7 @@ TEST_F(EncryptionTest, ASaveScrambledBeforeAnotherSwitchedTheEncryptionIsRefused
   Platform::SetReadAtObserver(CountClearSaveDataFileReads);
   EXPECT_TRUE(Db->PutStream(C, Control, true));
   Platform::SetReadAtObserver(nullptr);
-  EXPECT_EQ(ClearSaveDataFileReads, 1);
+  EXPECT_EQ(ClearSaveDataFileReads, 0);
   EXPECT_EQ(DataFile().substr(static_cast<std::size_t>(Control->CurrentOffset()), Clear.size()),
             Clear);
 }

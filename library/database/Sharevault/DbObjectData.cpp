@@ -29,6 +29,13 @@ using Keepsake::EInvalidPersistentFileAction;
 
 namespace {
 
+// Whether a write of Size bytes at Offset lies within one of the pages the system writes in:
+// a process killed during such a write leaves all of it or none.
+bool WriteCannotBeCut(std::int64_t Offset, std::int64_t Size) {
+  const std::int64_t Page = Platform::WritePageSize();
+  return Size <= 0 || Offset / Page == (Offset + Size - 1) / Page;
+}
+
 std::uint32_t BlockWord(const std::uint8_t* Bytes) {
   return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
          (static_cast<std::uint32_t>(Bytes[2]) << 16) |
@@ -96,13 +103,18 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   }
   std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
   std::uint32_t LeftSize = 0;
-  bool Lost = false;  // the lock was forced away while the range was let go
+  bool Lost = false;           // the lock was forced away while the range was let go
+  bool StreamWritten = false;  // written with the header of a block appended for it
   std::string Failure;
   try {
-    if (ThisIndex->CurrentOffset() > 0) {
-      // The size of the block the record points at now, not the one this process last saw.
+    const std::int64_t Was = ThisIndex->CurrentOffset();
+    if (Was > 0 && (ThisIndex->FAllocSizeReadAt != Was ||
+                    !IsAValidAllocationBlk(ThisIndex->FCurAllocSize + BlockHeaderSize))) {
+      // The size of the block the record points at now, when this process has not read that
+      // block's length yet: the object may have moved since it last looked. A block never
+      // changes its length, so a length once read for an offset stands.
       std::uint8_t Length[4] = {};
-      Platform::ReadAt(*FTheFile, ThisIndex->CurrentOffset() - 8, Length, 4);
+      Platform::ReadAt(*FTheFile, Was - 8, Length, 4);
       const std::uint32_t L = BlockWord(Length);
       if (!IsAValidAllocationBlk(L)) {
         throw EInvalidPersistentFileAction(
@@ -110,29 +122,41 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
             std::to_string(static_cast<std::int64_t>(L) - BlockHeaderSize));
       }
       ThisIndex->FCurAllocSize = L - BlockHeaderSize;
-    } else {
+      ThisIndex->FAllocSizeReadAt = Was;
+    } else if (Was <= 0) {
       ThisIndex->FCurAllocSize = 0;
     }
     const std::int64_t Alloc = ThisIndex->CurrentAllocSize();
     const char* MovePrefix = nullptr;
+    std::int64_t MoveTo = Size;  // the stream size the new block is chosen for
     // The record's range is let go while a block is found only when that may wait for the
     // register lock; under a register lock this database holds already (a new object's
     // first save) it stays held.
     const bool KeepHeld = HoldsRegisterLock();
-    if (ThisIndex->CurrentOffset() <= 0) {
+    if (Was <= 0) {
       if (!KeepHeld) Held.reset();
-      AllocateFileSpace(ThisIndex, Size);
+      StreamWritten = AllocateFileSpace(ThisIndex, Size, &Strm);
     } else if (Size > Alloc) {
       MovePrefix = "PutStream Alloc::";
     } else if (ThisIndex->AllowCompressFileSpace() && Size < Alloc / 2) {
       MovePrefix = "PutStream Alloc Smaller::";
+    } else if (!WriteCannotBeCut(Was, Size) && !FSwapRunning &&
+               !(Bulk && ThisIndex->DiskRecord().FileOffset != Was)) {
+      // Written over the block the record points at, a stream of more than one page could
+      // be cut by a kill between two pages, leaving neither version. It goes to another
+      // block of the same size, and the record is switched to it only once it is whole. (A
+      // bulk update writes its records at its end: a block it gave the object itself is no
+      // block the file's record points at, and is written over in place. The encryption
+      // swap converts every object in place, with a snapshot taken before it.)
+      MovePrefix = "PutStream Alloc::";
+      MoveTo = Alloc;
     }
     if (MovePrefix != nullptr) {
-      LeftOffset = ThisIndex->CurrentOffset();
+      LeftOffset = Was;
       LeftSize = static_cast<std::uint32_t>(Alloc);
       if (!KeepHeld) Held.reset();
       try {
-        AllocateFileSpace(ThisIndex, Size);
+        StreamWritten = AllocateFileSpace(ThisIndex, MoveTo, &Strm);
         if (ThisIndex->CurrentOffset() <= 0) {
           throw EInvalidPersistentFileAction("No File Space Allocated");
         }
@@ -140,7 +164,9 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
         // The object stays where it was.
         ThisIndex->FCurrentIndexRecord = Adopted;
         ThisIndex->FCurAllocSize = LeftSize;
+        ThisIndex->FAllocSizeReadAt = LeftOffset;
         LeftOffset = 0;
+        StreamWritten = false;
         throw EInvalidPersistentFileAction(MovePrefix + E.Message());
       }
     }
@@ -155,7 +181,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
       });
       if (Lost) Held.reset();
     }
-    if (Size > 0 && !Lost) {
+    if (Size > 0 && !Lost && !StreamWritten) {
       const std::int64_t At = ThisIndex->CurrentOffset();
       Platform::TPolledRangeLock Range(
           FTheFile->Handle(), static_cast<std::uint64_t>(At), static_cast<std::uint64_t>(Size),
@@ -227,6 +253,7 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
   if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
   if (P >= FEndOfIndexFile) return Apart();  // not in the file: the index object stays as it is
   std::vector<std::uint8_t> Block;
+  std::int64_t At = 0;
   {
     Platform::TPolledRangeLock Read(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
                                     RObjRefSize, Platform::TRangeLockKind::Shared,
@@ -236,7 +263,7 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
     ThisIndex->SetCurrentIndexRecord(Record);
     ThisIndex->SetDiskRecord(Record);
     if (Record.Status == EmptyRecordStatus && ThisIndex->ConfirmDeleteStatus()) return false;
-    const std::int64_t At = Record.FileOffset;
+    At = Record.FileOffset;
     if (At <= 0) return true;  // no data: the stream stays as it is
     // The state to unscramble under is the one the file says before the block is read.
     if (DecryptAfter) RefreshEncryptedFromMagic();
@@ -271,6 +298,7 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
     return true;
   }
   ThisIndex->FCurAllocSize = static_cast<std::uint32_t>(Block.size()) - BlockHeaderSize;
+  ThisIndex->FAllocSizeReadAt = At;
   Strm.Clear();
   Strm.WriteBuffer(Block.data() + BlockHeaderSize,
                    static_cast<std::int64_t>(Block.size()) - BlockHeaderSize);
@@ -326,6 +354,7 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
     const auto Owner = static_cast<std::int32_t>(BlockWord(&Block[12]));
     if (Length == L && Owner == ThisIndex->index()) {
       ThisIndex->FCurAllocSize = L - BlockHeaderSize;
+      ThisIndex->FAllocSizeReadAt = P;
       Strm.Clear();
       Strm.WriteBuffer(Block.data() + BlockHeaderSize, L - BlockHeaderSize);
       Strm.SetPosition(0);

@@ -2,6 +2,7 @@
 // up: a block claimed by a save that never wrote its record, a block appended and never
 // written, and a bulk update killed before its end.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -107,7 +108,6 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
         }}};
   for (const auto& [Name, Save] : Saves) {
     bool Finished = false;
-    int FillerFreed = 0;
     for (std::uint64_t At = 1; !Finished && At < 200; ++At) {
       SCOPED_TRACE(std::string(Name) + ", killed at step " + std::to_string(At));
       for (const char* Ext : {".VDB", ".VIL", ".VIX", ".VX0", ".log"}) Remove(Ext);
@@ -140,12 +140,25 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
       const std::string Log = LogText();
       EXPECT_EQ(Log.find("Indexed Object in Error"), std::string::npos) << Log;
       EXPECT_EQ(Log.find("DoesItMatch"), std::string::npos) << Log;
-      FillerFreed += Log.find("Not an Object ") != std::string::npos;
     }
     EXPECT_TRUE(Finished) << Name;
-    // Some kill came between an append and the write of the stream into it.
-    EXPECT_GT(FillerFreed, 0) << Name;
   }
+  // An append carries its stream in the same write, so no kill leaves a block of filler
+  // alone; one that a writer killed between the two left in an older file is freed and
+  // logged by the rebuild, never filed over the object's sound block.
+  for (const char* Ext : {".VDB", ".VIL", ".VIX", ".VX0", ".log"}) Remove(Ext);
+  OpenDb(Sharevault::DbCreate).reset();
+  ASSERT_EQ(MakeRecords(2), (std::vector<std::int32_t>{2, 3}));
+  const std::string Data = FileBytes(".VDB");
+  const std::int64_t At = OnDisk(2).FileOffset;
+  std::string Filler = Data.substr(static_cast<std::size_t>(At) - 16, WordIn(Data, At - 8));
+  std::fill(Filler.begin() + 16, Filler.end(), 'A');
+  PlatformTesting::WriteFileBytes(Path(".VDB"), Data + Filler);
+  Remove(".VIX");
+  auto Db = OpenAfterRebuild();
+  EXPECT_EQ(ReadName(*Db, 2), "r0");
+  EXPECT_EQ(ReadName(*Db, 3), "r1");
+  EXPECT_NE(LogText().find("Not an Object "), std::string::npos) << LogText();
 }
 
 // A bulk update writes the records of the objects it saved only at its end. A save that moved
@@ -190,6 +203,89 @@ TEST_F(KilledWriterTest, ABulkUpdateFreesTheBlocksItsSavesLeftAtItsEnd) {
   EXPECT_NE(OnDisk(N).FileOffset, OldAt);
   EXPECT_EQ(WordIn(FileBytes(".VDB"), OldAt - 4), 0U);
   EXPECT_EQ(ReadName(*Db, N), std::string(500, 'g'));
+}
+
+// A save killed at each of its steps, in turn: killed before the step (a write not made), and
+// killed in the middle of a write that spans pages, which the system leaves cut at a page
+// boundary. Whatever step the kill hits, the object then reads as its old version or as its
+// new one, whole, and so it does after a rebuild of the prime index. The cases: a stream of
+// several pages saved at the same size, and one that grows into a larger block.
+TEST_F(KilledWriterTest, ASaveKilledAtAnyStepLeavesTheOldVersionOrTheNew) {
+  struct TCase {
+    const char* Name;
+    std::size_t OldSize;
+    std::size_t NewSize;
+  } Cases[] = {{"same size", 9000, 9000}, {"grown", 2500, 9000}};
+  const std::vector<const char*> Files = {".VDB", ".VIX", ".VIL"};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".vbx", ".log"}) std::remove(Path(Ext).c_str());
+    OpenDb(Sharevault::DbCreate).reset();
+    const std::string Old(Case.OldSize, 'o');
+    const std::string New(Case.NewSize, 'n');
+    std::int32_t N = 0;
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      AddRecord(*Db, "before", 0);
+      N = AddRecord(*Db, Old.c_str(), 1);
+      AddRecord(*Db, "after", 2);
+    }
+    std::vector<std::string> Saved;
+    for (const char* Ext : Files) Saved.push_back(FileBytes(Ext));
+    const auto Restore = [&] {
+      for (std::size_t I = 0; I < Files.size(); ++I) {
+        PlatformTesting::WriteFileBytes(Path(Files[I]), Saved[I]);
+      }
+      std::remove(Path(".vbx").c_str());
+    };
+    // The save, in a process armed to die at step At (0: only counting, the count left in a
+    // file).
+    const auto SaveKilledAt = [&](std::uint64_t At, bool PageCut) {
+      PlatformTesting::TChildProcess Writer([&](PlatformTesting::TChildProcess&) {
+        auto Db = OpenDb(DbOpenReadWrite);
+        TTestRecord* Record = ReadRecord(*Db, N);
+        if (Record == nullptr) return 2;
+        Record->Name = AnsiString(New.c_str());
+        Platform::ArmKillPoint(At, false, PageCut);
+        if (!Db->WriteIndexedObject(Record)) return 3;
+        PlatformTesting::WriteFileBytes(Path(".steps"), std::to_string(Platform::KillPointSteps()));
+        return 0;
+      });
+      return Writer.Wait();
+    };
+    Restore();
+    ASSERT_EQ(SaveKilledAt(0, false), 0);
+    const std::uint64_t Steps = std::stoull(FileBytes(".steps"));
+    ASSERT_GT(Steps, 5u);
+    for (const bool PageCut : {false, true}) {
+      for (std::uint64_t At = 1; At <= Steps; ++At) {
+        SCOPED_TRACE(std::string(PageCut ? "cut at a page boundary" : "killed") + " at step " +
+                     std::to_string(At) + " of " + std::to_string(Steps));
+        Restore();
+        ASSERT_EQ(SaveKilledAt(At, PageCut), KilledBySigkill);
+        std::string Read;
+        {
+          auto Db = OpenDb(DbOpenReadWrite);
+          Read = ReadName(*Db, N);
+          EXPECT_TRUE(Read == Old || Read == New) << Read.substr(0, 40);
+          Db->ForceIndexRebuild();
+        }
+        // The open that rebuilds reports a block it dropped (a second copy of the object the
+        // kill left); the next open finds the rebuilt index in place.
+        try {
+          OpenDb(DbOpenReadWrite);
+        } catch (const Platform::Exception& E) {
+          EXPECT_EQ(E.Message().rfind("There were errors in recovered indexs::", 0), 0u)
+              << E.Message();
+        }
+        auto Rebuilt = OpenDb(DbOpenReadWrite);
+        const std::string AfterRebuild = ReadName(*Rebuilt, N);
+        EXPECT_TRUE(AfterRebuild == Old || AfterRebuild == New) << AfterRebuild.substr(0, 40);
+        EXPECT_EQ(ReadName(*Rebuilt, N - 1), "before");
+        EXPECT_EQ(ReadName(*Rebuilt, N + 1), "after");
+      }
+    }
+  }
 }
 
 }  // namespace

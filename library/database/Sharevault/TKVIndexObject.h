@@ -177,6 +177,9 @@ class TKVIndexObject : public Platform::TObject {
   std::unique_ptr<Keepsake::TKVPersistFileObject> FCurDbObject;
   std::unique_ptr<Keepsake::TKVPersistFileObject> FOldDbObjectData;
   std::uint32_t FCurAllocSize = 0;
+  // The payload offset whose block length FCurAllocSize was read from or written with (0:
+  // none). A block keeps its length for good, so a save at that offset need not read it again.
+  std::int64_t FAllocSizeReadAt = 0;
   TKVMultiUserDBObjectFile* FDbFileRef = nullptr;
   // The new object a blank index object was made for (not owned; it owns this index object
   // until the server numbers it).

@@ -248,9 +248,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // ---- Data blocks and object streams -----------------------------------------------------
   // Gives ThisIndex a block for a stream of StreamSize bytes: a free block of the size, else
   // a new one appended under the register lock; sets its offset (0 when none could be had)
-  // and block size. Raises "AllocateFileSpace::" + "Object too Large For File", "Data File
-  // Full" or a lock failure.
-  void AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize);
+  // and block size. An appended block carries Content (when given) after its header, written
+  // with it in one write: True then, and the caller need not write the stream again. An
+  // append the disk takes only in part is cut off again. Raises "AllocateFileSpace::" +
+  // "Object too Large For File", "Data File Full" or a lock or write failure.
+  bool AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize,
+                         Platform::TMemoryStream* Content = nullptr);
   // Marks ThisIndex's block free (its record is the caller's to change).
   void ReleaseFileSpace(TKVIndexObject* ThisIndex);
   // A free block of exactly PayloadSize, claimed for ObjectNo; its payload offset or 0.
@@ -883,6 +886,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void GiveBackNewObjectLock(const TKVIndexObject* Index);
   // Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
   void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
+  // Cuts the prime index back to Length bytes after a failed append (never raises).
+  void CutIndexFileTo(std::int64_t Length);
+  // Moves the prime index (closed by the caller) aside as .vbx for the next opening to
+  // rebuild; the name it now has, empty when another open holds it or the move failed.
+  AnsiString SetPrimeIndexAside();
   // Writes ThisIndex's record back unlocked, only while the file still carries this
   // database's id in it; False (nothing written) when the lock was taken away meanwhile.
   bool UnlockOwnRecord(TKVIndexObject* ThisIndex);

@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "Platform/PositionedIO.h"
+
 namespace Platform {
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 std::atomic<std::uint64_t> Steps{0};
 std::atomic<std::uint64_t> KillAt{0};
 std::atomic<bool> TornWrite{false};
+std::atomic<bool> PageCutWrite{false};
 
 }  // namespace
 
@@ -21,7 +24,15 @@ void Detail::KillPointStep(int Fd, const void* Bytes, std::int64_t Count, std::i
   const std::uint64_t Step = Steps.fetch_add(1, std::memory_order_relaxed) + 1;
   const std::uint64_t At = KillAt.load(std::memory_order_relaxed);
   if (At == 0 || Step != At) return;
-  if (TornWrite.load(std::memory_order_relaxed) && Bytes != nullptr && Count > 1) {
+  if (PageCutWrite.load(std::memory_order_relaxed) && Bytes != nullptr && Count > 0) {
+    const std::int64_t From = Offset >= 0 ? Offset : ::lseek(Fd, 0, SEEK_CUR);
+    const std::int64_t Page = WritePageSize();
+    const std::int64_t Boundary = From < 0 ? 0 : (From / Page + 1) * Page;
+    if (From >= 0 && Boundary < From + Count) {
+      [[maybe_unused]] const ssize_t N =
+          ::pwrite(Fd, Bytes, static_cast<std::size_t>(Boundary - From), From);
+    }
+  } else if (TornWrite.load(std::memory_order_relaxed) && Bytes != nullptr && Count > 1) {
     const auto Half = static_cast<std::size_t>(Count / 2);
     if (Offset >= 0) {
       [[maybe_unused]] const ssize_t N = ::pwrite(Fd, Bytes, Half, Offset);
@@ -34,10 +45,11 @@ void Detail::KillPointStep(int Fd, const void* Bytes, std::int64_t Count, std::i
   std::_Exit(137);
 }
 
-void ArmKillPoint(std::uint64_t At, bool Torn) {
+void ArmKillPoint(std::uint64_t At, bool Torn, bool PageCut) {
   Steps.store(0, std::memory_order_relaxed);
   KillAt.store(At, std::memory_order_relaxed);
   TornWrite.store(Torn, std::memory_order_relaxed);
+  PageCutWrite.store(PageCut, std::memory_order_relaxed);
   Detail::KillPointArmed.store(true, std::memory_order_release);
 }
 
@@ -46,8 +58,11 @@ bool ArmKillPointFromEnvironment() {
   if (Value == nullptr || *Value == '\0') return false;
   char* End = nullptr;
   const unsigned long long At = std::strtoull(Value, &End, 10);
-  if (End == Value || (*End != '\0' && std::strcmp(End, ",torn") != 0)) return false;
-  ArmKillPoint(At, std::strcmp(End, ",torn") == 0);
+  if (End == Value ||
+      (*End != '\0' && std::strcmp(End, ",torn") != 0 && std::strcmp(End, ",page") != 0)) {
+    return false;
+  }
+  ArmKillPoint(At, std::strcmp(End, ",torn") == 0, std::strcmp(End, ",page") == 0);
   return true;
 }
 

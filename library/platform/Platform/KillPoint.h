@@ -9,6 +9,11 @@
 // and only then ends the process: a write torn by a crash of the machine, which the operating
 // system itself never leaves after a killed process.
 //
+// With PageCut set instead, a write reached at the kill point that spans more than one page
+// first writes its bytes up to its first page boundary and then ends the process, and one
+// within a page is not written at all: what `kill -9` can leave, since the system carries a
+// write out page by page and a killed process stops between two pages.
+//
 // Unarmed (the default) each step costs one relaxed atomic load. Arm from one thread before
 // the work starts; the count itself is thread-safe. Never throws.
 
@@ -26,9 +31,9 @@ void KillPointStep(int Fd, const void* Bytes, std::int64_t Count, std::int64_t O
 
 // Counts the steps from now on and ends the process at step At (1: the next one); At = 0
 // only counts.
-void ArmKillPoint(std::uint64_t At, bool Torn);
-// Arms from the environment variable KV_KILL_AT: "N" or "N,torn" (N = 0 only counts). False,
-// nothing armed, when it is not set or does not read as a number.
+void ArmKillPoint(std::uint64_t At, bool Torn, bool PageCut = false);
+// Arms from the environment variable KV_KILL_AT: "N", "N,torn" or "N,page" (N = 0 only
+// counts). False, nothing armed, when it is not set or does not read as a number.
 bool ArmKillPointFromEnvironment();
 // The steps counted since arming.
 std::uint64_t KillPointSteps();

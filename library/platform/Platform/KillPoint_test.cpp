@@ -68,5 +68,39 @@ TEST(KillPoint, ATornWriteLeavesTheFirstHalfOfItsBytes) {
   EXPECT_EQ(ReadFileBytes(Name), "first");
 }
 
+// A write cut as a kill cuts it: a write across a page boundary stops at the boundary, one
+// within a page is not made at all.
+TEST(KillPoint, APageCutWriteStopsAtItsFirstPageBoundary) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("f");
+  const std::int64_t Page = WritePageSize();
+  struct TCase {
+    const char* Name;
+    std::int64_t At;
+    std::int64_t Count;
+    std::int64_t Left;  // the file's length after the kill
+  } Cases[] = {{"across a boundary", Page - 10, 30, Page},
+               {"across two boundaries", 5, 2 * Page + 10, Page},
+               {"within a page", Page + 1, 100, 0}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    PlatformTesting::WriteFileBytes(Name, "");
+    TChildProcess Child([&](TChildProcess&) {
+      TFileStream File(Utf8ToUnicode(Name), fmOpenReadWrite);
+      const std::string Bytes(static_cast<std::size_t>(Case.Count), 'w');
+      ArmKillPoint(1, false, true);
+      WriteAt(File, Case.At, Bytes.data(), Case.Count);
+      return 0;
+    });
+    EXPECT_EQ(Child.Wait(), KilledBySigkill);
+    const std::string Left = ReadFileBytes(Name);
+    EXPECT_EQ(static_cast<std::int64_t>(Left.size()), Case.Left);
+    if (Case.Left > 0) {
+      EXPECT_EQ(Left.substr(static_cast<std::size_t>(Case.At)),
+                std::string(static_cast<std::size_t>(Case.Left - Case.At), 'w'));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Platform

@@ -18,6 +18,14 @@ std::atomic<TReadAtObserver> ReadObserver{nullptr};
 
 void SetReadAtObserver(TReadAtObserver Observer) { ReadObserver.store(Observer); }
 
+std::int64_t WritePageSize() {
+  static const std::int64_t Page = [] {
+    const long Size = ::sysconf(_SC_PAGESIZE);
+    return Size > 0 ? static_cast<std::int64_t>(Size) : std::int64_t{4096};
+  }();
+  return Page;
+}
+
 std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::int64_t Count) {
   if (TReadAtObserver Observer = ReadObserver.load(std::memory_order_relaxed)) Observer(File);
   if (Offset < 0 || Count <= 0 || File.Handle() < 0) return 0;

@@ -20,6 +20,11 @@ std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::i
 std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
                      std::int64_t Count);
 
+// The size of the pages in which the system carries a write out: a write that stays within
+// one page is done whole or not at all when its process is killed; a longer one may stop at
+// a page boundary.
+std::int64_t WritePageSize();
+
 // Test hook: called with the file before every ReadAt, so that a test can count the reads of
 // one file; nullptr (the default) calls nothing. Set it while no other thread reads.
 using TReadAtObserver = void (*)(const TFileStream& File);
