@@ -94,12 +94,30 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   // Supplementary indexes held back during the bulk update are written here, before the
   // prime index, while the lock is still held.
   WriteSupplementaryIndexs();
-  WriteIndexFile();
+  bool Written = true;
+  try {
+    WriteIndexFile();
+  } catch (const Platform::Exception& E) {
+    // The records of the objects saved here did not all reach the prime index (a full
+    // disk). Their blocks did: the prime index is set aside, still under the lock, and the
+    // next opening rebuilds it from the blocks. This object is closed for that rebuild.
+    Written = false;
+    LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
+    if (!FRemoteFile) {
+      FIndexFile.reset();
+      FIndexFileHandle = -1;
+      const AnsiString Aside = SetPrimeIndexAside();
+      LogAMessage("Index File " + FIndexFileName +
+                  (Aside.IsEmpty() ? AnsiString(" Set Aside Failed") : " Set Aside as " + Aside));
+      FClosedForIndexRebuild = true;
+    }
+  }
+  // Only blocks no record names any more are freed.
   ReleaseBulkLeftBlocks();
   BuildNewLockFile(FBulkLockStream);
   BulkUpdateInProgress();
-  ResetDb();
-  return true;
+  if (Written) ResetDb();
+  return Written;
 }
 
 }  // namespace Sharevault

@@ -30,7 +30,7 @@ using Keepsake::EInvalidPersistentFileAction;
 
 namespace {
 
-// How long a prime index found too short is left alone before it is deleted: other
+// How long a prime index found too short is left alone before it is set aside: other
 // processes that still have it open get the time to notice.
 constexpr std::int64_t ShortIndexDeleteDelayMs = 2000;
 
@@ -83,18 +83,21 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
   const auto Known = static_cast<std::int64_t>(List.size());
   const std::int64_t Actual = FIndexFile->Size();
   if (Actual < Known * RObjRefSize) {
-    // The file no longer matches the list: it was cut or replaced. It is deleted so that
-    // the next opening rebuilds it, unless another open still uses it: deleting it then
-    // would leave that open writing into a file no one can find.
+    // The file no longer matches the list: it was cut or replaced, or a write of records
+    // failed (a full disk). It is never deleted: what it still holds names the blocks a
+    // rebuild should keep. It is set aside under the name a forced rebuild saves the prime
+    // index as, so that the next opening rebuilds it, unless another open still uses it:
+    // moving it then would leave that open writing into a file no one can find.
     const std::string Name = FIndexFileName.ToStdString();
-    LogAMessage("Index File " + FIndexFileName + " Not Valid Deleting");
+    LogAMessage("Index File " + FIndexFileName + " Not Valid Setting Aside");
     FIndexFile.reset();
     FIndexFileHandle = -1;
     Platform::Delay(ShortIndexDeleteDelayMs);
-    if (Platform::DeleteFile(ToPlatformName(FIndexFileName))) {
-      LogAMessage("Index File " + FIndexFileName + " Deleted");
+    const AnsiString Aside = SetPrimeIndexAside();
+    if (!Aside.IsEmpty()) {
+      LogAMessage("Index File " + FIndexFileName + " Set Aside as " + Aside);
     } else {
-      LogAMessage("Index File " + FIndexFileName + " Delete Failed");
+      LogAMessage("Index File " + FIndexFileName + " Set Aside Failed");
     }
     throw EInvalidPersistentFileAction("Index File " + Name + " Not Valid");
   }
@@ -209,10 +212,41 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
                                     Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
     if (!Lock.Locked()) continue;
     if (!Appended && ReadRecordAt(N) != Index->DiskRecord()) continue;
-    if (WriteRecordAt(N, Index->CurrentIndexRecord()))
-      Index->SetDiskRecord(Index->CurrentIndexRecord());
+    if (!WriteRecordAt(N, Index->CurrentIndexRecord())) {
+      // A full disk: the records of this bulk update's new objects from here on are not in
+      // the file. Nothing half of a record stays, and the end is refused: the file is now
+      // shorter than the list, so it is set aside at its next reading and rebuilt from the
+      // blocks, which hold every object saved here.
+      if (Appended) CutIndexFileTo(static_cast<std::int64_t>(N) * RObjRefSize);
+      RefreshEndOfIndexFile();
+      throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+    }
+    Index->SetDiskRecord(Index->CurrentIndexRecord());
   }
   RefreshEndOfIndexFile();
+}
+
+void TKVMultiUserDBObjectFile::CutIndexFileTo(std::int64_t Length) {
+  if (!FIndexFile) return;
+  try {
+    if (FIndexFile->Size() > Length) FIndexFile->SetSize(Length);
+  } catch (const Platform::Exception&) {
+    // Left as it is: a partial last record reads as a record of zeros past the end.
+  }
+  RefreshEndOfIndexFile();
+}
+
+AnsiString TKVMultiUserDBObjectFile::SetPrimeIndexAside() {
+  const AnsiString Current = ResolveDbFile(FIndexFileName);
+  const AnsiString Wanted =
+      FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FIndexFileName), u".vbx"));
+  const AnsiString Existing = ExistingDbFile(Wanted);
+  const AnsiString Aside = Existing.IsEmpty() ? Wanted : Existing;
+  // An older saved copy gives way: the file set aside now is the newer account of the
+  // blocks. A rename needs no room on the disk, which may be full.
+  if (!Existing.IsEmpty() && !Platform::DeleteFile(ToPlatformName(Existing))) return AnsiString();
+  if (!Platform::RenameFile(ToPlatformName(Current), ToPlatformName(Aside))) return AnsiString();
+  return Aside;
 }
 
 bool TKVMultiUserDBObjectFile::HoldsRegisterLock() {
@@ -255,6 +289,9 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
     // Exactly the new record: records of others, which this object may hold stale copies
     // of, are never written here.
     if (!WriteRecordAt(N, RObjRef{})) {
+      // Part of the record may have reached the file (a full disk): the file goes back to
+      // its end before it, as only the holder of the register lock appends.
+      CutIndexFileTo(static_cast<std::int64_t>(N) * RObjRefSize);
       throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
     }
     List.push_back(std::make_unique<TKVIndexObject>(N, this));

@@ -141,13 +141,19 @@ TEST_F(PrimeIndexTest, APartialLastRecordReadsAsZeros) {
   EXPECT_EQ(Db->RecoverIndexObject(2)->CurrentIndexRecord(), Expected);
 }
 
-TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsDeletedUnlessStillInUse) {
+// A prime index shorter than the list is never deleted: it is set aside as .vbx (the name a
+// forced rebuild saves it as, an older copy giving way) for the next opening to rebuild,
+// unless another open still uses it.
+TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsSetAsideUnlessStillInUse) {
   auto Db = OpenDb(DbCreate);
   for (int I = 0; I < 3; ++I) Allocate(*Db);
   const std::string Name = IndexFile();
+  const std::string Aside = Base() + ".vbx";
+  PlatformTesting::WriteFileBytes(Aside, "an older saved copy");
   for (bool InUse : {true, false}) {
     auto Other = OpenDb(DbOpenReadWrite);
     CutIndexFile(48);
+    const std::string Short = ReadFileBytes(Name);
     std::unique_ptr<TChildProcess> Holder;
     if (InUse) {
       Holder = std::make_unique<TChildProcess>([&Name](TChildProcess& Self) {
@@ -161,18 +167,20 @@ TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsDeletedUnlessStillInUse) {
     }
     EXPECT_EQ(MessageOf([&] { Other->BuildIndexRefList(); }), "Index File " + Name + " Not Valid");
     const std::string Log = ReadFileBytes(Base() + ".log");
-    EXPECT_NE(Log.find("::Index File " + Name + " Not Valid Deleting"), std::string::npos);
-    EXPECT_NE(
-        Log.find(std::string("::Index File ") + Name + (InUse ? " Delete Failed" : " Deleted")),
-        std::string::npos);
+    EXPECT_NE(Log.find("::Index File " + Name + " Not Valid Setting Aside"), std::string::npos);
+    EXPECT_NE(Log.find("::Index File " + Name +
+                       (InUse ? std::string(" Set Aside Failed") : " Set Aside as " + Aside)),
+              std::string::npos)
+        << Log;
     Db.reset();  // its own open of the file would count as a use
     if (Holder) {
-      EXPECT_TRUE(Platform::FileExists(Platform::Utf8ToUnicode(Name)));
+      EXPECT_EQ(ReadFileBytes(Name), Short);
       Holder->Release();
       EXPECT_EQ(Holder->Wait(), 0);
       PlatformTesting::WriteFileBytes(Name, std::string(24 * 4, '\0'));
     } else {
       EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(Name)));
+      EXPECT_EQ(ReadFileBytes(Aside), Short);
     }
   }
 }
