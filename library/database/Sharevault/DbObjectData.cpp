@@ -47,6 +47,10 @@ std::uint32_t BlockWord(const std::uint8_t* Bytes) {
 // that a damaged length never has its memory made.
 constexpr std::int64_t ReadOnUnchecked = 1 << 20;
 
+// How often a read looks again at the record of an object that saves keep moving before it
+// takes the block it names for damage.
+constexpr int MovingObjectLooks = 1000;
+
 }  // namespace
 
 bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
@@ -228,7 +232,10 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     try {
       ReleaseBlockAt(LeftOffset, LeftSize);
     } catch (const Platform::Exception& E) {
-      throw EInvalidPersistentFileAction("PutStream::" + E.Message());
+      // The save is on file: its record names the new block. The block it left (a reader
+      // held it past the poll, say) stays unused until a rebuild or a pack drops it.
+      LogAMessage("PutStream::" + AnsiString(E.Message()) + " " +
+                  AnsiString(std::to_string(LeftOffset)));
     }
   }
   return true;
@@ -360,9 +367,14 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
       Strm.SetPosition(0);
       break;
     }
-    if (Try == 0) {
-      // The object may have moved since its record was read: look again before recovery.
-      UpdateIndexRecord(ThisIndex);
+    // The object may have moved since its record was read: look again before recovery. A
+    // save switches the record (and stamps it anew) before it frees the block it left, so
+    // while the record changes from one look to the next the object is being saved, and the
+    // block it names is looked at again; only a record that stayed as it was names a block
+    // that is not the object's.
+    const RObjRef Looked = ThisIndex->CurrentIndexRecord();
+    UpdateIndexRecord(ThisIndex);
+    if (Try == 0 || (Try < MovingObjectLooks && ThisIndex->CurrentIndexRecord() != Looked)) {
       continue;
     }
     if (RecoverIndexRecordAndObjStream(Strm, ThisIndex)) break;
