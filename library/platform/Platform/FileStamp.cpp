@@ -41,12 +41,10 @@ TFileStamp FileStampOf(const TFileStream& File) {
   return StampOf(Info);
 }
 
-bool StampLaterThan(TFileStream& File, const TFileStamp& Before) {
+namespace {
+
+bool MoveTimePast(TFileStream& File, TFileStamp Now, const TFileStamp& Before) {
   const int Fd = static_cast<int>(File.Handle());
-  TFileStamp Now = FileStampOf(File);
-  if (!Before.Exists || !Now.Exists || Now.Device != Before.Device || Now.Inode != Before.Inode) {
-    return true;
-  }
   // A file system that keeps coarser times drops a finer step: try the next coarser one.
   for (std::int64_t Step = 1; Step <= 1000000000; Step *= 1000) {
     if (IsLater(Now, Before)) return true;
@@ -62,6 +60,22 @@ bool StampLaterThan(TFileStream& File, const TFileStamp& Before) {
     Now = FileStampOf(File);
   }
   return IsLater(Now, Before);
+}
+
+}  // namespace
+
+bool StampLaterThan(TFileStream& File, const TFileStamp& Before) {
+  const TFileStamp Now = FileStampOf(File);
+  if (!Before.Exists || !Now.Exists || Now.Device != Before.Device || Now.Inode != Before.Inode) {
+    return true;
+  }
+  return MoveTimePast(File, Now, Before);
+}
+
+bool StampLaterThanReplaced(TFileStream& Replacement, const TFileStamp& Before) {
+  const TFileStamp Now = FileStampOf(Replacement);
+  if (!Before.Exists || !Now.Exists) return true;
+  return MoveTimePast(Replacement, Now, Before);
 }
 
 }  // namespace Platform

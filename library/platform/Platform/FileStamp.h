@@ -40,5 +40,9 @@ TFileStamp FileStampOf(const TFileStream& File);
 // smallest step the file system keeps (1 ns, else 1 us, 1 ms, 1 s). Nothing when Before does
 // not exist or is another file. False only when the system refused every step.
 bool StampLaterThan(TFileStream& File, const TFileStamp& Before);
+// The same for a new file that is to take the place of Before's file (another file by
+// identity): its time is put after Before's, so that under the discipline above a name's
+// times keep growing, also when the system gives the new file the old one's number.
+bool StampLaterThanReplaced(TFileStream& Replacement, const TFileStamp& Before);
 
 }  // namespace Platform

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/KillPoint.h"
+
 namespace Platform {
 
 bool RenameHeldFileNoReplace(const UnicodeString& OldName, const UnicodeString& NewName,
@@ -30,6 +32,17 @@ bool RenameHeldFileNoReplace(const UnicodeString& OldName, const UnicodeString& 
 
 bool DeleteHeldFile(const UnicodeString& FileName) {
   return ::unlink(UnicodeToUtf8(FileName).c_str()) == 0;
+}
+
+bool ReplaceHeldFile(const UnicodeString& Replacement, const UnicodeString& Target) {
+  AtKillPoint(-1, nullptr, 0, 0);
+  const std::string From = UnicodeToUtf8(Replacement);
+  const std::string To = UnicodeToUtf8(Target);
+  if (::renameat2(AT_FDCWD, From.c_str(), AT_FDCWD, To.c_str(), RENAME_EXCHANGE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return false;
+  return ::rename(From.c_str(), To.c_str()) == 0;
 }
 
 }  // namespace Platform

@@ -19,5 +19,14 @@ bool RenameHeldFileNoReplace(const UnicodeString& OldName, const UnicodeString& 
 // Removes a file's name; open handles keep the file until they close. False when the system
 // refuses.
 bool DeleteHeldFile(const UnicodeString& FileName);
+// Puts Replacement, a file the caller wrote and holds exclusively, in place of Target, which
+// the caller holds exclusively too, in one step: from then on the name Target stands for the
+// new file, whole. Where the file system can swap two names in one step, Replacement's name
+// then stands for Target's old file (kept, so that it can be written over next time rather
+// than freed and made anew); elsewhere it is gone, and the old file lives on only in the opens
+// that still have it. A process waiting for Target's name opens the new file once it is free
+// (TFileStream checks the file its name stands for after a wait). A step of the kill point
+// (KillPoint.h) just before. False, both files as they were, when the system refuses.
+bool ReplaceHeldFile(const UnicodeString& Replacement, const UnicodeString& Target);
 
 }  // namespace Platform
