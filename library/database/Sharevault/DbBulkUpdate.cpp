@@ -93,7 +93,7 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   if (!BulkUpdateInProgress()) return true;
   // Supplementary indexes held back during the bulk update are written here, before the
   // prime index, while the lock is still held.
-  WriteSupplementaryIndexs();
+  const AnsiString Refused = WriteSupplementaryIndexs();
   bool Written = true;
   try {
     WriteIndexFile();
@@ -117,6 +117,8 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   BuildNewLockFile(FBulkLockStream);
   BulkUpdateInProgress();
   if (Written) ResetDb();
+  // Keys an index file could not take reach the caller once the bulk update has ended.
+  if (!Refused.IsEmpty()) LogDbError(Refused);
   return Written;
 }
 

@@ -161,6 +161,18 @@ void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
   Index->SetDiskRecord(Record);
 }
 
+bool TKVMultiUserDBObjectFile::RecordOnFile(std::int32_t ObjectNo, RObjRef& Record) {
+  if (FRemoteFile || !FIndexFile || ObjectNo <= 0) return false;
+  const std::int64_t P = static_cast<std::int64_t>(ObjectNo) * RObjRefSize;
+  if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
+  if (P >= FEndOfIndexFile) return false;
+  Platform::TPolledRangeLock Read(FIndexFile->Handle(), static_cast<std::uint64_t>(P), RObjRefSize,
+                                  Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
+  if (!Read.Locked()) return false;
+  Record = ReadRecordAt(ObjectNo);
+  return true;
+}
+
 void TKVMultiUserDBObjectFile::WriteIndexFile() {
   if (!FIsLocked) return;
   if (FRemoteFile) {

@@ -47,11 +47,40 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
   if (Index == nullptr) return nullptr;
   SecondaryIndexStringList(IndexRef, UpdateFirst);
   TKVMultiUserDbBaseObj* Found = nullptr;
+  bool Reread = false;
+  // The object this lookup read from the file itself (0: none yet).
+  std::int32_t ReadHere = 0;
   for (;;) {
     const std::int32_t ObjectNo =
         ExactMatch ? Index->FindFirstExact(SecIdx) : Index->BestFit(SecIdx);
     if (ObjectNo < 1) break;
+    // An object this database held already may carry changes not saved yet: only one read
+    // from the file by this lookup is held to its entry's key.
+    const TKVIndexObject* Entry = FRemoteFile ? nullptr : RecoverIndexObject(ObjectNo);
+    if (Entry != nullptr && Entry->GetObject() == nullptr) ReadHere = ObjectNo;
+    const bool ReadNow = ReadHere == ObjectNo;
     Found = ReadFileObjectByIndex(ObjectNo);
+    if (Found != nullptr && ReadNow && Index->HasIndexFunction()) {
+      const TKVSupIndexKeyListSnapshot List = Index->CurrentList();
+      const int At = Index->CurrentPosition();
+      const AnsiString Filed = At >= 0 && At < List->GetCount() ? List->Key(At) : SecIdx;
+      const AnsiString Carried = Index->KeyOf(Found);
+      if (Carried.View() != Filed.View()) {
+        // Another process may have saved the object under a new key and be about to file it:
+        // the list is read again once. An entry still leading to an object of another key is
+        // damage (of the entry or of the prime-index record it led through): reported, never
+        // answered with that object.
+        if (!Reread) {
+          Reread = true;
+          Index->DropIndexData();
+          SecondaryIndexStringList(IndexRef, false);
+          continue;
+        }
+        LogDbError("Index Key Mismatch ::" + Index->IndexExtention() + "::" + Filed +
+                   "::Object " + RefreshCountText(ObjectNo) + "::" + Carried);
+        return nullptr;  // errors are suppressed
+      }
+    }
     if (Found != nullptr || !SupIndexEntryIsStale(*this, ObjectNo)) break;
     if (!DropStaleSupIndexEntry(*Index, ObjectNo)) break;
   }

@@ -259,6 +259,7 @@ bool TKVMultiUserDBObjectFile::RefreshIndexListFromTransactionRtn(Platform::TObj
     // An answer older than the list held is ignored; an index without a list takes any.
     if (!(Index->FCurrentList && !Index->FLoadFailed && Date < Index->FLastFileDate)) {
       Index->FCurrentList = std::move(Unpacked);
+      Index->ForgetListCopies();
       Index->FLoadFailed = false;
       Index->FNoListOnServer = false;
       Platform::TDateTime Changed = 0;

@@ -23,6 +23,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/MonotonicClock.h"
 #include "Platform/TFileStream.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/SupIndexWire.h"
@@ -33,8 +34,15 @@ namespace Sharevault {
 
 namespace {
 
-// Tries, each waiting up to 500 ms, to hold an index file for a client.
-constexpr int RemoteHoldTries = 5;
+// How long one look at a database's folder stands for which slots have index files.
+constexpr std::int64_t SlotFilesKeptMs = 1000;
+
+Platform::UnicodeString FoldedName(Platform::UnicodeString Name) {
+  for (char16_t& C : Name) {
+    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - (u'a' - u'A'));
+  }
+  return Name;
+}
 
 AnsiString WireDateText(std::int32_t Date) {
   Platform::TDateTime When = 0;
@@ -84,12 +92,36 @@ void TKVMultiUserDBObjectFile::RemoteUpdateIdxEntry(int Slot, std::int32_t Objec
   if (FRemoteFile || Slot < 0 || Slot >= IndexRefCount) return;
   const auto Ref = static_cast<TIndexRef>(Slot);
   if (SupIndex(Ref) == nullptr) {
-    const AnsiString File = SupIndexFileName(Ref);
-    if (!Key.IsEmpty() || (!File.IsEmpty() && Platform::FileExists(ToPlatformName(File)))) {
-      AddIndex(TDBIndexProc(), Ref, false);
-    }
+    if (Key.IsEmpty() && !SlotFileExists(Ref)) return;
+    AddIndex(TDBIndexProc(), Ref, false);
   }
   if (TKVSupIndexRef* Index = SupIndex(Ref)) Index->RemoteUpdateIdxEntry(ObjectNo, Key);
+}
+
+bool TKVMultiUserDBObjectFile::SlotFileExists(TIndexRef ARef) {
+  if (!FTheFile || FIndexFileName.IsEmpty()) return false;
+  const std::int64_t Now = Platform::MonotonicMilliseconds();
+  if (FSlotFilesSeenAt < 0 || Now < FSlotFilesSeenAt || Now - FSlotFilesSeenAt >= SlotFilesKeptMs) {
+    FSlotFiles.reset();
+    const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+    const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
+    // "<name>.VX" and one slot character, in any letter case, as the names are looked up.
+    const Platform::UnicodeString Stem =
+        FoldedName(Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u".VX")));
+    for (const Platform::TFileEntry& Entry :
+         Platform::FindFiles((Folder.empty() ? Platform::UnicodeString(u"./") : Folder) + u"*")) {
+      const Platform::UnicodeString Name = FoldedName(Entry.Name);
+      if (Entry.IsDirectory || Name.size() != Stem.size() + 1 ||
+          Name.compare(0, Stem.size(), Stem) != 0) {
+        continue;
+      }
+      const char16_t C = Name.back();
+      if (C >= u'0' && C <= u'9') FSlotFiles.set(static_cast<std::size_t>(C - u'0'));
+      if (C >= u'A' && C <= u'Z') FSlotFiles.set(static_cast<std::size_t>(idxA + (C - u'A')));
+    }
+    FSlotFilesSeenAt = Now;
+  }
+  return FSlotFiles.test(static_cast<std::size_t>(ARef));
 }
 
 void TKVMultiUserDBObjectFile::ReleaseSupIndexHolds(Platform::TObject* ASession) {
@@ -123,12 +155,7 @@ void TKVSupIndexRef::RemoteOpen() {
     if (HoldsList()) SaveToFile(nullptr);
     if (!Platform::FileExists(Name)) return;
   }
-  for (int Try = 1; Try <= RemoteHoldTries && !FRemoteLock; ++Try) {
-    try {
-      FRemoteLock = TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
-    } catch (const Platform::Exception&) {
-    }
-  }
+  FRemoteLock = OpenExclusive();
   FRemoteLockOwner = nullptr;
   FRemoteLockUsed = Platform::Now();
 }
@@ -176,6 +203,7 @@ AnsiString TKVSupIndexRef::RemoteUpdate(const TKVSupIndexKeyList* List, std::int
         const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
         Previous = std::exchange(FCurrentList, std::move(Fresh));
         FLoadFailed = false;
+        ForgetListCopies();
       }
       try {
         if (FRemoteLock) {
@@ -215,13 +243,7 @@ AnsiString TKVSupIndexRef::RemoteUpdate(const TKVSupIndexKeyList* List, std::int
   }
 }
 
-void TKVSupIndexRef::WriteThroughHold() {
-  FRemoteLock->Seek(0, Platform::soBeginning);
-  SaveToFile(FRemoteLock.get());
-  if (auto* File = dynamic_cast<Platform::TFileStream*>(FRemoteLock.get())) {
-    Remember(FileAgeOf(Platform::FileStampOf(*File)));
-  }
-}
+void TKVSupIndexRef::WriteThroughHold() { SaveThroughHold(FRemoteLock); }
 
 void TKVSupIndexRef::DeleteThroughRemoteHold(std::int32_t ObjectNo) {
   // The hold is an open of this process: another open of the file waits out every try and
@@ -231,11 +253,13 @@ void TKVSupIndexRef::DeleteThroughRemoteHold(std::int32_t ObjectNo) {
   try {
     FRemoteLock->Seek(0, Platform::soBeginning);
     LoadFromFile(FRemoteLock.get());
-    const int Position = ChangeList([&](TKVSupIndexKeyList& List) {
-      const int At = List.IndexOfInteger(ObjectNo);
-      if (At >= 0) List.Delete(At);
-      return At;
-    });
+    int Position = -1;
+    {
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      TKVSupIndexKeyList& List = OwnList();
+      Position = PositionOf(List, ObjectNo);
+      if (Position >= 0) DeleteEntry(List, Position);
+    }
     if (Position < 0) return;
     if (FLastLocalIndx >= Position) --FLastLocalIndx;
     FIndexLastChanged = Platform::Now();
@@ -255,7 +279,10 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
   } catch (...) {
     // Read again below, under the hold on the file.
   }
-  if (ListLoaded()) Position = CurrentList()->IndexOfInteger(ObjectNo);
+  if (Key.IsEmpty() && ListLoaded()) {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    Position = PositionOf(OwnList(), ObjectNo);
+  }
 
   std::unique_ptr<Platform::TFileStream> Own;
   try {
@@ -280,24 +307,16 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
         LoadFromFile(Own.get());
       }
     }
-    const bool Changed = ChangeList([&](TKVSupIndexKeyList& List) {
-      Position = List.IndexOfInteger(ObjectNo);
-      if (!Key.IsEmpty()) {
-        if (Position < 0) {
-          List.AddKey(Key, ObjectNo);
-          return true;
-        }
-        if (List.Key(Position).View() == Key.View()) return false;
-        for (int At = List.IndexOfInteger(ObjectNo); At >= 0; At = List.IndexOfInteger(ObjectNo)) {
-          List.Delete(At);
-        }
-        List.AddKey(Key, ObjectNo);
-        return true;
-      }
-      if (Position < 0) return false;
-      List.Delete(Position);
-      return true;
-    });
+    bool Full = false;
+    bool Changed = false;
+    {
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      Changed = PutEntry(OwnList(), Key, ObjectNo, !Bulk, Full);
+    }
+    if (Full) {
+      throw Platform::Exception(FullIndexText().ToStdString() + " :: key of object " +
+                                std::to_string(ObjectNo) + " not filed");
+    }
     if (Changed) {
       FIndexLastChanged = Platform::Now();
       if (Bulk) {
@@ -305,8 +324,7 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
       } else if (FRemoteLock) {
         WriteThroughHold();
       } else if (Own) {
-        SaveToFile(Own.get());
-        Remember(FileAgeOf(Platform::FileStampOf(*Own)));
+        SaveThroughHold(Own);
       } else {
         SaveToFile(nullptr);
       }

@@ -6,7 +6,9 @@
 #include "Platform/Delay.h"
 #include "Platform/FileServices.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
+#include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Sharevault/TKVSupIndexRef.h"
 
 namespace Sharevault {
@@ -28,15 +30,34 @@ class TUpdateIndexGuard {
   std::int32_t& FCounter;
 };
 
+// Refused followed by what Index could not file (of object ObjectNo when not 0), one line
+// per index.
+AnsiString JoinRefusal(const AnsiString& Refused, const TKVSupIndexRef& Index,
+                       std::int32_t ObjectNo) {
+  if (Index.Refusal().IsEmpty()) return Refused;
+  AnsiString Line = "UpdateIndex::" + Index.IndexExtention() + "::";
+  if (ObjectNo != 0) Line = Line + "Object " + AnsiString(std::to_string(ObjectNo).c_str()) + "::";
+  Line = Line + Index.Refusal();
+  return Refused.IsEmpty() ? Line : Refused + CRLF() + Line;
+}
+
 }  // namespace
 
 void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
   // A key function that saves objects itself comes back here: those saves update nothing.
   if (FStopUpdateIndex >= 1) return;
-  TUpdateIndexGuard Guard(FStopUpdateIndex);
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
-    if (Index) Index->UpdateIndex(Obj);
+  AnsiString Refused;
+  {
+    TUpdateIndexGuard Guard(FStopUpdateIndex);
+    for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+      if (!Index) continue;
+      Index->UpdateIndex(Obj);
+      Refused =
+          JoinRefusal(Refused, *Index,
+                      Obj != nullptr && Obj->IndexObj() != nullptr ? Obj->IndexObj()->index() : 0);
+    }
   }
+  if (!Refused.IsEmpty()) LogDbError(Refused);
 }
 
 void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo) {
@@ -59,8 +80,9 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
   }
 }
 
-void TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
-  if (!FIsLocked) return;
+AnsiString TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
+  if (!FIsLocked) return {};
+  AnsiString Refused;
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
     if (!Index) continue;
     // One index that cannot be written must not keep the others, or the rest of the bulk
@@ -71,7 +93,9 @@ void TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
       LogAMessage("WriteSupplementaryIndexs::" + Index->IndexExtention() +
                   "::" + AnsiString(E.what()));
     }
+    Refused = JoinRefusal(Refused, *Index, 0);
   }
+  return Refused;
 }
 
 void TKVMultiUserDBObjectFile::ForceSecondaryIndexReload() {

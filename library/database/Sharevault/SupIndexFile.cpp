@@ -13,15 +13,25 @@
 //                       4      object number, signed
 //   4 + entries 2     end marker 11114 (6A 2B)
 //
-// A reader stops after the end marker: a file rewritten in place through a handle held since
-// the read is not shortened, so a shorter list leaves the tail of the previous image behind
-// it. An empty file is no index file. An empty list is 69 2B 00 00 6A 2B.
+// A reader stops after the end marker: a file written in place through a stream handed in
+// is not shortened, so a shorter list leaves the tail of the previous image behind it. An
+// empty file is no index file. An empty list is 69 2B 00 00 6A 2B.
 //
-// Invariants: a file is only ever written while the writer holds it exclusively, from before
-// it read the list until after it wrote it, and each such write leaves a modification time
-// later than the one it found (Platform/FileStamp.h). A list in memory is current while the
-// file's stamp is the one it was read or written under; a list whose load failed is never
-// written.
+// The index's own file is never written in place. A write of several pages can be cut by a
+// kill at a page boundary, or by a full disk, and a file left half old and half new would
+// make every later update and lookup of every process fail. The new image is written whole
+// to a side file ("<folder>/.<name>.new"), which then takes the file's name in one step
+// (SaveThroughHold): the name stands for the old file or the new one, never for part of
+// each. The two names are swapped where the file system can, so the side file then holds the
+// image before, written over by the next change; a side file left by a killed writer is
+// written over the same way. Nothing but a writer holding the index file reads it.
+//
+// Invariants: the index file is only ever replaced while the writer holds it exclusively,
+// from before it read the list until after the new file took its place (and the writer then
+// holds the new one); each new file's modification time is later than the one it replaces
+// (Platform/FileStamp.h). A list in memory is current while the file's stamp is the one it
+// was read or written under; a list whose load failed is never written. The image kept beside
+// the list (TListImage) is the list's stored form whenever FImageValid is set.
 
 #include <algorithm>
 #include <string>
@@ -33,6 +43,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/HeldFiles.h"
 #include "Platform/NewFileIfAbsent.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
@@ -105,6 +116,7 @@ class TImageCursor {
     return Result;
   }
   bool Exhausted() const { return FExhausted; }
+  std::size_t Position() const { return FPosition; }
 
  private:
   const std::string& FBytes;
@@ -114,6 +126,25 @@ class TImageCursor {
 
 void PutLE(std::string& Out, std::uint64_t Value, int Count) {
   for (int I = 0; I < Count; ++I) Out.push_back(static_cast<char>((Value >> (8 * I)) & 0xFF));
+}
+
+// The start marker and count in front of the entries, and the end marker behind them.
+constexpr std::size_t ImageHeadSize = 4;
+constexpr std::size_t ImageTailSize = 2;
+
+void PutCount(std::string& Image, std::size_t Count) {
+  Image[2] = static_cast<char>(Count & 0xFF);
+  Image[3] = static_cast<char>((Count >> 8) & 0xFF);
+}
+
+// Where a new image of the index file Name is written before it takes Name's place: beside
+// it, hidden, so that no listing of the database's files ("<base>.*") takes it in.
+Platform::UnicodeString SideFileName(const Platform::UnicodeString& Name) {
+  return Platform::ExtractFilePath(Name) + u"." + Platform::ExtractFileName(Name) + u".new";
+}
+
+bool SameFile(const Platform::TFileStamp& A, const Platform::TFileStamp& B) {
+  return A.Exists && B.Exists && A.Device == B.Device && A.Inode == B.Inode;
 }
 
 // An MS-DOS date and time (bits 0-4 seconds / 2, 5-10 minutes, 11-15 hours, 16-20 day, 21-24
@@ -226,9 +257,19 @@ std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {
 }
 
 std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive() {
+  // A writer puts each new image in place under the name: an open made just before that and
+  // granted its hold just after would hold the file the name no longer stands for, and its
+  // list would drop the other writer's change. Such an open goes round again; a bound keeps a
+  // name replaced without end from holding this one up for ever.
+  constexpr int MaxReopens = 64;
+  int Reopens = 0;
   for (int Try = 1; Try <= SupIndexOpenTries; ++Try) {
     try {
-      return TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+      auto File = TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
+      if (SameFile(Platform::FileStampOf(*File), FileAgeNow().Stamp) || ++Reopens > MaxReopens) {
+        return File;
+      }
+      --Try;
     } catch (const Platform::Exception&) {
     }
   }
@@ -252,6 +293,7 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+    ForgetListCopies();
     // Until this load has read the whole file, the list must neither be taken as current nor
     // be written anywhere: a list cut short by a failed read would replace the file's.
     FLoadFailed = true;
@@ -268,6 +310,7 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
     // The entries go into a list of their own, put in place once read (or once the read
     // failed, as far as it got): no snapshot ever sees a list being filled.
     auto Fresh = std::make_shared<TKVSupIndexKeyList>();
+    TListImage Image;
     try {
       std::unique_ptr<Platform::TStream> Own;
       Platform::TStream* Source = AStream;
@@ -277,7 +320,7 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
         // The stamp of what is read: no writer can change it while this open stands.
         Age = FileAgeOf(Platform::FileStampOf(*static_cast<Platform::TFileStream*>(Own.get())));
       }
-      ReadEntries(*Source, *Fresh);
+      ReadEntries(*Source, *Fresh, &Image);
     } catch (...) {
       ReplaceList(std::move(Fresh));
       throw;
@@ -285,6 +328,9 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     FCurrentList = std::move(Fresh);
     FLoadFailed = false;
+    ForgetListCopies();
+    FImageValid = !Image.Bytes.empty();
+    FImage = std::move(Image);
   }
   Remember(Age);
   if (Age.DosDate > 0) FIndexLastChanged = Platform::FileDateToDateTime(Age.Stamp.ModifiedSeconds);
@@ -292,52 +338,193 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
   return true;
 }
 
-void TKVSupIndexRef::ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List) {
+void TKVSupIndexRef::ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List, TListImage* Kept) {
   // Keys are read under the state the data file names now, which another process may have
   // switched since this database last looked.
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
-  const std::string Image = ReadRest(S);
+  std::string Image = ReadRest(S);
   TImageCursor Cursor(Image);
+  std::vector<std::uint32_t> EntryAt;
+  bool InListOrder = true;
   const auto Start = static_cast<std::uint16_t>(Cursor.Take(2));
   if (Start != SupIndexStartMarker) {
     throw EInvalidPersistentFileAction("Bad Index File <" + FSupFileName.ToStdString() +
                                        "> Start Reg No= " + std::to_string(Start));
   }
   const auto Count = static_cast<std::uint16_t>(Cursor.Take(2));
+  if (Kept != nullptr) EntryAt.reserve(Count);
   for (int I = 0; I < Count && !Cursor.Exhausted(); ++I) {
+    const auto At = static_cast<std::uint32_t>(Cursor.Position());
     const auto Length = static_cast<int>(Cursor.Take(1));
     AnsiString Key(Cursor.Bytes(static_cast<std::size_t>(Length)));
     const auto ObjectNo = static_cast<std::int32_t>(static_cast<std::uint32_t>(Cursor.Take(4)));
     // An entry cut off by the end of the file is no entry; the end marker check then fails.
     if (Cursor.Exhausted()) break;
     DoEncryptionIfRequired(Key, Length, true);
-    List.AppendKey(Key, ObjectNo);
+    if (List.AppendKey(Key, ObjectNo) != List.GetCount() - 1) InListOrder = false;
+    if (Kept != nullptr) EntryAt.push_back(At);
   }
   const auto End = static_cast<std::uint16_t>(Cursor.Exhausted() ? 0 : Cursor.Take(2));
   if (End != SupIndexEndMarker) {
     throw EInvalidPersistentFileAction("Bad Index File <" + FSupFileName.ToStdString() +
                                        ">  End Reg No= " + std::to_string(End));
   }
+  // The image read is the list's stored form only when the file held the keys in list order.
+  if (Kept == nullptr || !InListOrder) return;
+  Image.resize(Cursor.Position());
+  Kept->Bytes = std::move(Image);
+  Kept->EntryAt = std::move(EntryAt);
+  Kept->Scrambled = FDb != nullptr && FDb->Encrypted();
+}
+
+std::string TKVSupIndexRef::EntryBytes(AnsiString Key, std::int32_t ObjectNo) {
+  const int Length = Key.Length() < 256 ? Key.Length() : MaxSupIndexKeyLength;
+  if (Length != Key.Length()) Key = AnsiString(Key.View().substr(0, Length));
+  DoEncryptionIfRequired(Key, Length, false);
+  std::string Entry;
+  Entry.reserve(static_cast<std::size_t>(Length) + 5);
+  Entry.push_back(static_cast<char>(Length));
+  Entry.append(Key.View());
+  PutLE(Entry, static_cast<std::uint32_t>(ObjectNo), 4);
+  return Entry;
+}
+
+const std::string& TKVSupIndexRef::ImageOfList() {
+  const bool Scrambled = FDb != nullptr && FDb->Encrypted();
+  if (FImageValid && FImage.Scrambled == Scrambled) return FImage.Bytes;
+  if (!FCurrentList) FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+  const TKVSupIndexKeyList& List = *FCurrentList;
+  TListImage Image;
+  Image.Scrambled = Scrambled;
+  Image.EntryAt.reserve(static_cast<std::size_t>(List.GetCount()));
+  PutLE(Image.Bytes, SupIndexStartMarker, 2);
+  PutLE(Image.Bytes, static_cast<std::uint16_t>(List.GetCount()), 2);
+  for (int I = 0; I < List.GetCount(); ++I) {
+    Image.EntryAt.push_back(static_cast<std::uint32_t>(Image.Bytes.size()));
+    Image.Bytes += EntryBytes(List.Key(I), List.ObjectNo(I));
+  }
+  PutLE(Image.Bytes, SupIndexEndMarker, 2);
+  FImage = std::move(Image);
+  FImageValid = true;
+  return FImage.Bytes;
+}
+
+int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
+                             std::int32_t ObjectNo) {
+  const int Position = List.AddKey(Key, ObjectNo);
+  if (FKeyOfValid && !FKeyOf.emplace(ObjectNo, Key).second) FKeyOfValid = false;
+  if (!FImageValid) return Position;
+  // A bulk update changes many entries and writes its list once: an image kept through each
+  // change would cost it a move of the whole image per key.
+  if ((FDb != nullptr && FDb->BulkUpdateInProgress()) ||
+      FImage.Scrambled != (FDb != nullptr && FDb->Encrypted())) {
+    FImageValid = false;
+    return Position;
+  }
+  const std::string Entry = EntryBytes(Key, ObjectNo);
+  const auto P = static_cast<std::size_t>(Position);
+  const std::size_t At =
+      P < FImage.EntryAt.size() ? FImage.EntryAt[P] : FImage.Bytes.size() - ImageTailSize;
+  FImage.Bytes.insert(At, Entry);
+  FImage.EntryAt.insert(FImage.EntryAt.begin() + Position, static_cast<std::uint32_t>(At));
+  for (std::size_t I = P + 1; I < FImage.EntryAt.size(); ++I) {
+    FImage.EntryAt[I] += static_cast<std::uint32_t>(Entry.size());
+  }
+  PutCount(FImage.Bytes, static_cast<std::size_t>(List.GetCount()));
+  return Position;
+}
+
+void TKVSupIndexRef::DeleteEntry(TKVSupIndexKeyList& List, int Position) {
+  if (FKeyOfValid) FKeyOf.erase(List.ObjectNo(Position));
+  List.Delete(Position);
+  if (!FImageValid) return;
+  if (FDb != nullptr && FDb->BulkUpdateInProgress()) {
+    FImageValid = false;
+    return;
+  }
+  const auto P = static_cast<std::size_t>(Position);
+  const std::size_t From = FImage.EntryAt[P];
+  const std::size_t To =
+      P + 1 < FImage.EntryAt.size() ? FImage.EntryAt[P + 1] : FImage.Bytes.size() - ImageTailSize;
+  FImage.Bytes.erase(From, To - From);
+  FImage.EntryAt.erase(FImage.EntryAt.begin() + Position);
+  for (std::size_t I = P; I < FImage.EntryAt.size(); ++I) {
+    FImage.EntryAt[I] -= static_cast<std::uint32_t>(To - From);
+  }
+  PutCount(FImage.Bytes, static_cast<std::size_t>(List.GetCount()));
+}
+
+int TKVSupIndexRef::PositionOf(const TKVSupIndexKeyList& List, std::int32_t ObjectNo) {
+  if (!FKeyOfValid) {
+    FKeyOf.clear();
+    FKeyOf.reserve(static_cast<std::size_t>(List.GetCount()));
+    bool OnePerObject = true;
+    for (int I = 0; I < List.GetCount() && OnePerObject; ++I) {
+      OnePerObject = FKeyOf.emplace(List.ObjectNo(I), List.Key(I)).second;
+    }
+    // A list with two entries of one object (one made elsewhere) is searched entry by entry.
+    if (!OnePerObject) {
+      FKeyOf.clear();
+      return List.IndexOfInteger(ObjectNo);
+    }
+    FKeyOfValid = true;
+  }
+  const auto Found = FKeyOf.find(ObjectNo);
+  if (Found == FKeyOf.end()) return -1;
+  // The first entry of the key, then on among the entries equal to it.
+  const Platform::UnicodeString Text = KeyListText(Found->second);
+  int At = 0;
+  if (!List.Find(Text, At)) return List.IndexOfInteger(ObjectNo);
+  for (; At < List.GetCount() && List.CompareKeys(List.Key(At), Found->second) == 0; ++At) {
+    if (List.ObjectNo(At) == ObjectNo) return At;
+  }
+  return List.IndexOfInteger(ObjectNo);
 }
 
 void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
-  const TKVSupIndexKeyListSnapshot Snapshot = CurrentList();
-  const TKVSupIndexKeyList& List = *Snapshot;
-  std::string Image;
-  PutLE(Image, SupIndexStartMarker, 2);
-  PutLE(Image, static_cast<std::uint16_t>(List.GetCount()), 2);
-  for (int I = 0; I < List.GetCount(); ++I) {
-    AnsiString Key = List.Key(I);
-    const int Length = Key.Length() < 256 ? Key.Length() : MaxSupIndexKeyLength;
-    if (Length != Key.Length()) Key = AnsiString(Key.View().substr(0, Length));
-    DoEncryptionIfRequired(Key, Length, false);
-    Image.push_back(static_cast<char>(Length));
-    Image.append(Key.View());
-    PutLE(Image, static_cast<std::uint32_t>(List.ObjectNo(I)), 4);
-  }
-  PutLE(Image, SupIndexEndMarker, 2);
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  const std::string& Image = ImageOfList();
   S.WriteBuffer(Image.data(), static_cast<std::int64_t>(Image.size()));
+}
+
+void TKVSupIndexRef::SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held) {
+  if (ListLoaded() && CurrentList()->GetCount() > MaxSupIndexEntries) {
+    throw Platform::Exception("Index Exceeds 60000 :: Idx" +
+                              std::to_string(static_cast<int>(FIndexRef)));
+  }
+  try {
+    ReplaceHeldFile(Held);
+  } catch (const std::exception& E) {
+    // The list in memory is not what the file holds: the next use reads the file again.
+    FLastFileStamp.reset();
+    FLastFileDate = 0;
+    throw Platform::Exception(std::string("TKVSupIndexRef SaveToFile Error::") + E.what());
+  }
+}
+
+void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held) {
+  const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
+  const Platform::UnicodeString Side = SideFileName(Name);
+  const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
+  // Only the holder of the index file writes its side file: one there holds the image the
+  // last replacement put aside, or a part of one a killed writer left. It is written over in
+  // place (its pages reused, not freed and taken anew), then cut to the image's length. A
+  // reader that opened the index file's name just before that replacement may still be
+  // reading the old file under this name: the open waits for it.
+  std::unique_ptr<Platform::TFileStream> Fresh = std::make_unique<Platform::TFileStream>(
+      Side,
+      (Platform::FileExists(Side) ? Platform::fmOpenReadWrite : Platform::fmCreate) |
+          Platform::fmShareExclusive,
+      Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
+  WriteEntries(*Fresh);
+  if (Fresh->Size() != Fresh->Position()) Fresh->SetSize(Fresh->Position());
+  Platform::StampLaterThanReplaced(*Fresh, Before);
+  if (!Platform::ReplaceHeldFile(Side, Name)) {
+    throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
+  }
+  Held = std::move(Fresh);
+  Remember(FileAgeOf(Platform::FileStampOf(*Held)));
 }
 
 bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
@@ -351,7 +538,6 @@ bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
   if (!ListUsable()) return false;
   if (AStream == nullptr && !HasFileName()) return false;
 
-  bool OwnFile = false;
   try {
     if (AStream != nullptr) {
       AStream->Seek(0, Platform::soBeginning);
@@ -362,45 +548,30 @@ bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
       if (File != nullptr) Platform::StampLaterThan(*File, Before);
       return true;
     }
-
-    const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
-    std::unique_ptr<Platform::TFileStream> File;
-    for (int Try = 1; Try <= SupIndexOpenTries && !File; ++Try) {
-      try {
-        // An existing file is rewritten through an exclusive open rather than created anew,
-        // so that its stamp before the write is known and the write's time can be put after it.
-        File = TryIndexFile(Platform::FileExists(Name)
-                                ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
-                                : Platform::fmCreate | Platform::fmShareExclusive);
-      } catch (const Platform::Exception&) {
-      }
-    }
-    if (!File) {
+    // The file is put in place empty when absent, held, and replaced by the list's image.
+    CreateEmptyFileIfAbsent();
+    std::unique_ptr<Platform::TFileStream> Held = OpenExclusive();
+    if (!Held) {
       throw EInvalidPersistentFileAction("Cannot Lock Index File " + FSupFileName.ToStdString());
     }
-    OwnFile = true;
-    const Platform::TFileStamp Before = Platform::FileStampOf(*File);
-    WriteEntries(*File);
-    File->SetSize(File->Position());
-    Platform::StampLaterThan(*File, Before);
-    const TFileAge After = FileAgeOf(Platform::FileStampOf(*File));
-    File.reset();
-    Remember(After);
+    ReplaceHeldFile(Held);
     return true;
   } catch (const std::exception& E) {
-    // A file left half written must not pass for the list in memory.
-    if (OwnFile) {
-      FLastFileStamp.reset();
-      FLastFileDate = 0;
-    }
+    // The list in memory is not what the file holds: the next use reads the file again.
+    FLastFileStamp.reset();
+    FLastFileDate = 0;
     throw Platform::Exception(std::string("TKVSupIndexRef SaveToFile Error::") + E.what());
   }
 }
 
 void TKVSupIndexRef::ConfirmUniqueList() {
   if (!ListLoaded()) return;
-  std::vector<AnsiString> Lines = ChangeList(
-      [this](TKVSupIndexKeyList& List) { return DropLaterEntries(List, IndexExtention()); });
+  std::vector<AnsiString> Lines;
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    Lines = DropLaterEntries(OwnList(), IndexExtention());
+    if (!Lines.empty()) ForgetListCopies();
+  }
   for (const AnsiString& Line : Lines) {
     if (FDb == nullptr) break;
     try {

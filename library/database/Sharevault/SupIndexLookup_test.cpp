@@ -1,6 +1,7 @@
 // Lookups in a supplementary index: exact and nearest keys in the case-free order, and the
 // cursor stepping through the list.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace {
 using PlatformTesting::WriteFileBytes;
 using SharevaultTesting::Entries;
 using SharevaultTesting::IndexImage;
+using SharevaultTesting::S;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
 
@@ -133,6 +135,70 @@ TEST_F(SupIndexLookup, TheCursorStepsAndStopsAtBothEnds) {
   Index->ChangeList([&](TKVSupIndexKeyList& L) { L.Delete(1); });
   EXPECT_EQ(Index->GetNextIndex(), 0);
   EXPECT_EQ(Index->GetPreviousIndex(), 1);
+}
+
+// A lookup whose entry leads to an object that does not carry the key asked for (a damaged
+// index entry) reports the mismatch rather than answer that object: raised, or with errors
+// suppressed, no object and the mismatch in the last error. A prime-index record damaged to
+// point at another object's block still leads to the object of the key (its block is found
+// by its owner's number).
+TEST_F(SupIndexLookup, AnEntryLeadingToAnObjectOfAnotherKeyIsReported) {
+  struct TCase {
+    const char* Damage;
+    bool Suppressed;
+    bool Reported;
+  } Cases[] = {{"index entry", false, true},
+               {"index entry", true, true},
+               {"prime-index record", false, false}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Damage) + (Case.Suppressed ? ", errors suppressed" : ""));
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".VX0", ".VXB", ".log"}) {
+      std::remove((Base() + Ext).c_str());
+    }
+    std::int32_t Alpha = 0;
+    std::int32_t Beta = 0;
+    std::int32_t Gamma = 0;
+    {
+      auto Db = OpenKeyed(DbCreate);
+      Alpha = No(SaveKeyed(*Db, "alpha"));
+      Beta = No(SaveKeyed(*Db, "beta"));
+      Gamma = No(SaveKeyed(*Db, "gamma"));
+    }
+    if (Case.Reported) {
+      WriteFileBytes(IndexFile(), IndexImage({{"alpha", Beta}, {"beta", Alpha}, {"gamma", Gamma}}));
+    } else {
+      std::string Vix = PlatformTesting::ReadFileBytes(Base() + ".VIX");
+      Vix.replace(static_cast<std::size_t>(Alpha) * 24, 24, Vix,
+                  static_cast<std::size_t>(Beta) * 24, 24);
+      WriteFileBytes(Base() + ".VIX", Vix);
+    }
+    auto Db = OpenKeyed(DbOpenReadWrite);
+    Db->SetSuppressDbErrors(Case.Suppressed);
+    TKVMultiUserDbBaseObj* Found = nullptr;
+    std::string Raised;
+    try {
+      Found = Db->ReadFileObjectBySecondaryIndex("alpha", idx0, true, true);
+    } catch (const std::exception& E) {
+      Raised = E.what();
+    }
+    const std::string Reported = Case.Suppressed ? S(Db->LastDbError()) : Raised;
+    if (Case.Reported) {
+      EXPECT_EQ(Found, nullptr);
+      EXPECT_NE(Reported.find("Index Key Mismatch ::.VX0::alpha::Object " + std::to_string(Beta) +
+                              "::beta"),
+                std::string::npos)
+          << Reported;
+    } else {
+      ASSERT_NE(Found, nullptr) << Reported;
+      EXPECT_EQ(Found->IndexObj()->index(), Alpha);
+      EXPECT_EQ(Reported, "");
+    }
+    // An entry whose object carries its key is found as ever.
+    Db->SetSuppressDbErrors(true);
+    TKVMultiUserDbBaseObj* Other = Db->ReadFileObjectBySecondaryIndex("gamma", idx0, true, true);
+    ASSERT_NE(Other, nullptr);
+    EXPECT_EQ(S(dynamic_cast<SharevaultTesting::TKeyedObj*>(Other)->Key), "gamma");
+  }
 }
 
 }  // namespace

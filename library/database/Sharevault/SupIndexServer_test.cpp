@@ -11,6 +11,7 @@
 #include "Platform/FileServices.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/PlatformText.h"
+#include "Platform/SystemCallCounter.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/SupIndexRemoteTestSupport.h"
@@ -20,6 +21,7 @@ namespace Sharevault {
 namespace {
 
 using PlatformTesting::TChildProcess;
+using PlatformTesting::WriteFileBytes;
 using SharevaultTesting::B;
 using SharevaultTesting::Entries;
 using SharevaultTesting::IndexImage;
@@ -340,6 +342,36 @@ TEST_F(SupIndexServer, KeysOfAPutDeclareTheirIndexAndMoveTheObjectsEntry) {
   Server->RemoteUpdateIdxEntry(4, 8, AnsiString());
   ASSERT_NE(Server->SupIndex(idx4), nullptr);
   EXPECT_EQ(PlatformTesting::ReadFileBytes(IndexFile('4')).substr(0, 4), B({0x69, 0x2B, 0, 0}));
+}
+
+// A client's save settles all 36 slots; those without an index here are told apart by one look
+// at the folder, which serves for a second: no look per slot at every save. A file another
+// process makes for such a slot is seen once that second has passed.
+TEST_F(SupIndexServer, SlotsWithoutAnIndexAreSettledFromOneLookAtTheFolderASecond) {
+  std::int64_t Millis = 1000;
+  Platform::SetMonotonicClock([&Millis] { return Millis; });
+  const auto SettleEverySlot = [&](std::int32_t ObjectNo) {
+    for (int Slot = 0; Slot < IndexRefCount; ++Slot) {
+      Server->RemoteUpdateIdxEntry(Slot, ObjectNo, AnsiString());
+    }
+  };
+  SettleEverySlot(8);
+  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+  SettleEverySlot(8);
+  EXPECT_EQ((Platform::SystemCallCounts() - Before)[Platform::TSystemCall::Stat], 0u);
+  for (int Slot = 0; Slot < IndexRefCount; ++Slot) {
+    EXPECT_EQ(Server->SupIndex(static_cast<TIndexRef>(Slot)), nullptr) << Slot;
+  }
+
+  // A file for slot 7 appears meanwhile, holding object 8, as another process would make it.
+  WriteFileBytes(IndexFile('7'), IndexImage({{"Eight", 8}, {"Nine", 9}}));
+  SettleEverySlot(8);
+  EXPECT_EQ(Server->SupIndex(idx7), nullptr);
+  Millis += 1000;
+  SettleEverySlot(8);
+  ASSERT_NE(Server->SupIndex(idx7), nullptr);
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(IndexFile('7')), IndexImage({{"Nine", 9}}));
+  Platform::SetMonotonicClock(nullptr);
 }
 
 }  // namespace

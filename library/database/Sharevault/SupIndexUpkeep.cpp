@@ -4,6 +4,8 @@
 // that same open before it is released, so that the read-change-write of one process never
 // interleaves with another's.
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,30 +29,17 @@ namespace Sharevault {
 
 namespace {
 
-// The key an object is filed under when its key function raises.
-const char* const BigIndexErrorKey = "BIG INDEX ERROR";
-
 // True when the prime index on file shows that Index's object has been saved again or deleted
 // since the version Index holds (its block or its write time differ). False when that cannot
-// be told: a remote database, a bulk update, a record not yet on file, a prime index that does
-// not open, a record whose range another open holds past the poll.
+// be told: a remote database, a bulk update, a record not yet on file, a record whose range
+// another open holds past the poll.
 bool SupersededOnFile(TKVMultiUserDBObjectFile& Db, const TKVIndexObject* Index) {
   if (Index == nullptr || Index->index() <= 0 || Db.RemoteFile() || Db.BulkUpdateInProgress()) {
     return false;
   }
   try {
-    // An open of its own: its range lock is apart from the ones the database's own open holds.
-    Platform::TFileStream File(ToPlatformName(ResolveDbFile(Db.IndexFileName())),
-                               Platform::fmOpenRead | Platform::fmShareDenyNone);
-    const std::int64_t At = static_cast<std::int64_t>(Index->index()) * RObjRefSize;
-    // Shared: a save writes the record under the exclusive form, so this read is never torn.
-    Platform::TPolledRangeLock Range(File.Handle(), static_cast<std::uint64_t>(At), RObjRefSize,
-                                     Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
-    if (!Range.Locked()) return false;
-    std::uint8_t Bytes[RObjRefSize] = {};
-    File.Seek(At, Platform::soBeginning);
-    if (File.Read(Bytes, RObjRefSize) != RObjRefSize) return false;
-    const RObjRef OnFile = DecodeRObjRef(Bytes);
+    RObjRef OnFile;
+    if (!Db.RecordOnFile(Index->index(), OnFile)) return false;
     const RObjRef& Held = Index->CurrentIndexRecord();
     return OnFile.FileOffset != Held.FileOffset || OnFile.LastWrite != Held.LastWrite;
   } catch (const std::exception&) {
@@ -58,15 +47,60 @@ bool SupersededOnFile(TKVMultiUserDBObjectFile& Db, const TKVIndexObject* Index)
   }
 }
 
+// The key an object is filed under when its key function raises.
+const char* const BigIndexErrorKey = "BIG INDEX ERROR";
+
 std::int32_t ObjectNumberOf(TKVMultiUserDbBaseObj* Obj) {
   return Obj != nullptr && Obj->IndexObj() != nullptr ? Obj->IndexObj()->index() : 0;
 }
 
 }  // namespace
 
+AnsiString TKVSupIndexRef::FullIndexText() const {
+  return AnsiString("Index Exceeds 60000 :: Idx") +
+         AnsiString(std::to_string(static_cast<int>(FIndexRef)).c_str());
+}
+
+bool TKVSupIndexRef::PutEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
+                              std::int32_t ObjectNo, bool Capped, bool& Full) {
+  Full = false;
+  const int Position = ObjectNo != 0 ? PositionOf(List, ObjectNo) : -1;
+  if (Key.IsEmpty()) {
+    if (Position < 0) return false;
+    DeleteEntry(List, Position);
+    return true;
+  }
+  if (Position < 0) {
+    // A file takes 60000 entries: a key past them is refused, and the file keeps its own.
+    Full = Capped && List.GetCount() >= MaxSupIndexEntries;
+    if (!Full) AddEntry(List, Key, ObjectNo);
+    return !Full;
+  }
+  // Compared with case: a change of case alone is a new key.
+  if (List.Key(Position).View() == Key.View()) return false;
+  for (int At = Position; At >= 0; At = PositionOf(List, ObjectNo)) DeleteEntry(List, At);
+  AddEntry(List, Key, ObjectNo);
+  return true;
+}
+
+AnsiString TKVSupIndexRef::KeyOf(TKVMultiUserDbBaseObj* Obj) const {
+  if (!FIndexFunction) return {};
+  try {
+    AnsiString Key = FIndexFunction(Obj);
+    if (Key.Length() > MaxSupIndexKeyLength) {
+      Key = AnsiString(Key.View().substr(0, MaxSupIndexKeyLength));
+    }
+    return Key;
+  } catch (...) {
+    return AnsiString(BigIndexErrorKey);
+  }
+}
+
 bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
+  FRefusal = AnsiString();
   if (!FIndexFunction) return false;
   const bool Bulk = FDb != nullptr && FDb->BulkUpdateInProgress();
+  const bool Remote = FDb != nullptr && FDb->RemoteFile();
   const std::int32_t ObjectNo = ObjectNumberOf(Obj);
 
   AnsiString Key;
@@ -78,21 +112,17 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
       if (!ListUsable()) LoadFromFile(nullptr);
     } catch (...) {
     }
-    if (ListUsable()) Position = CurrentList()->IndexOfInteger(ObjectNo);
-    try {
-      Key = FIndexFunction(Obj);
-      if (Key.Length() > MaxSupIndexKeyLength) {
-        Key = AnsiString(Key.View().substr(0, MaxSupIndexKeyLength));
-      }
-    } catch (...) {
-      Key = BigIndexErrorKey;
+    Key = KeyOf(Obj);
+    // Only an empty key, or a remote database's check below, needs the entry now.
+    if ((Key.IsEmpty() || Remote) && ListUsable()) {
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      Position = PositionOf(OwnList(), ObjectNo);
     }
   }
 
   std::unique_ptr<Platform::TFileStream> Held;
   bool Changed = false;
   try {
-    const bool Remote = FDb != nullptr && FDb->RemoteFile();
     if (Remote && !Bulk) {
       const TKVSupIndexKeyListSnapshot Now = CurrentList();
       const bool Same = Position >= 0 && Now->Key(Position).View() == Key.View();
@@ -132,35 +162,40 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
             return false;
           }
         }
+        // Without an object (a bulk update's start) the list is read whatever it was: changes
+        // made in memory alone must not pass for the file's.
+        if (Obj == nullptr) FLastFileStamp.reset();
         LoadFromFile(Held.get());
       }
-      Position = Obj != nullptr ? CurrentList()->IndexOfInteger(ObjectNo) : -1;
     }
 
-    Changed = ChangeList([&](TKVSupIndexKeyList& List) {
-      // Looked up again on the list the change is made on.
-      Position = Obj != nullptr ? List.IndexOfInteger(ObjectNo) : -1;
-      if (!Key.IsEmpty()) {
-        if (Position < 0) {
-          List.AddKey(Key, ObjectNo);
-          return true;
-        }
-        if (List.Key(Position).View() != Key.View()) {
-          // Compared with case: a change of case alone is a new key.
-          List.Delete(Position);
-          List.AddKey(Key, ObjectNo);
-          return true;
-        }
-      } else if (Position >= 0) {
-        List.Delete(Position);
-        return true;
-      }
-      return false;
-    });
+    bool Full = false;
+    {
+      // Looked up again on the list the change is made on. A bulk update's list may grow past
+      // the 60000 entries of a file in memory; its end decides what is filed.
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      Changed = PutEntry(OwnList(), Key, Obj != nullptr ? ObjectNo : 0, !Bulk && !IsRemote(), Full);
+    }
+    if (Full) {
+      FRefusal = FullIndexText();
+      throw Platform::Exception(FRefusal.ToStdString());
+    }
     if (Remote) Changed = Reload;
     if (Bulk && Changed && Obj != nullptr) FBulkChanged.insert(ObjectNo);
 
-    if (!Bulk && Changed) SaveToFile(Held.get());
+    if (!Bulk && Changed) {
+      try {
+        if (Held) {
+          SaveThroughHold(Held);
+        } else {
+          SaveToFile(nullptr);
+        }
+      } catch (const std::exception& E) {
+        // The key is not on file: the saver hears of it, not only the log.
+        if (!IsRemote()) FRefusal = AnsiString(E.what());
+        throw;
+      }
+    }
     Held.reset();
   } catch (const std::exception& E) {
     Held.reset();
@@ -207,16 +242,21 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
   }
 
   try {
-    const int Position = ChangeList([&](TKVSupIndexKeyList& List) {
-      const int At = List.IndexOfInteger(ObjectNo);
-      if (At >= 0) List.Delete(At);
-      return At;
-    });
+    int Position = -1;
+    {
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      TKVSupIndexKeyList& List = OwnList();
+      Position = PositionOf(List, ObjectNo);
+      if (Position >= 0) DeleteEntry(List, Position);
+    }
     if (Position >= 0) {
       if (FLastLocalIndx >= Position) --FLastLocalIndx;
       FIndexLastChanged = Platform::Now();
-      if (Held) Held->Seek(0, Platform::soBeginning);
-      SaveToFile(Held.get());
+      if (Held) {
+        SaveThroughHold(Held);
+      } else {
+        SaveToFile(nullptr);
+      }
     }
   } catch (const std::exception& E) {
     Held.reset();
@@ -236,10 +276,10 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
 }
 
 void TKVSupIndexRef::WriteBulkChanges() {
+  FRefusal = AnsiString();
   const bool RewriteWhole = FBulkRewriteWhole;
   FBulkRewriteWhole = false;
-  if (RewriteWhole || IsRemote() || !HasFileName() || !ListUsable() ||
-      !Platform::FileExists(ToPlatformName(FSupFileName))) {
+  if (RewriteWhole || IsRemote() || !HasFileName() || !ListUsable()) {
     FBulkChanged.clear();
     if (RewriteWhole && FRemoteLock) {
       WriteThroughHold();
@@ -250,51 +290,86 @@ void TKVSupIndexRef::WriteBulkChanges() {
   }
   // Other processes go on saving in place during a bulk update, and file their keys as they
   // do: the list read at the start would drop those entries if it were written back whole.
-  // The bulk update's own list, kept whole: a snapshot no later change touches.
-  const TKVSupIndexKeyListSnapshot Whole = CurrentList();
-  std::vector<std::pair<std::int32_t, std::optional<AnsiString>>> Mine;
-  for (const std::int32_t ObjectNo : FBulkChanged) {
-    const int At = Whole->IndexOfInteger(ObjectNo);
-    Mine.emplace_back(ObjectNo, At >= 0 ? std::optional<AnsiString>(Whole->Key(At)) : std::nullopt);
-  }
+  // What the bulk update made of each object it changed: its key now, none when it has none.
+  std::map<std::int32_t, std::optional<AnsiString>> Mine;
+  for (const std::int32_t ObjectNo : FBulkChanged) Mine.emplace(ObjectNo, std::nullopt);
   FBulkChanged.clear();
+  const TKVSupIndexKeyListSnapshot Whole = CurrentList();
+  for (int I = 0; I < Whole->GetCount(); ++I) {
+    const auto Found = Mine.find(Whole->ObjectNo(I));
+    if (Found != Mine.end() && !Found->second) Found->second = Whole->Key(I);
+  }
 
   // A server holding the file for a client's locking read cannot open it again: the changes
-  // go through that hold.
-  std::unique_ptr<Platform::TFileStream> Held;
-  Platform::TStream* File = FRemoteLock.get();
-  if (File == nullptr) {
+  // go through that hold. A file not there yet is put in place empty and held the same way.
+  std::unique_ptr<Platform::TFileStream> Own;
+  std::unique_ptr<Platform::TFileStream>& Held = FRemoteLock ? FRemoteLock : Own;
+  if (!Held) {
+    CreateEmptyFileIfAbsent();
     Held = OpenExclusive();
     if (!Held) {
       throw Keepsake::EInvalidPersistentFileAction("Cannot Lock Index File " +
                                                    FSupFileName.ToStdString());
     }
-    File = Held.get();
   }
-  File->Seek(0, Platform::soBeginning);
+  Held->Seek(0, Platform::soBeginning);
   FLastFileStamp.reset();
+  TKVSupIndexKeyListSnapshot Base;
   try {
-    LoadFromFile(File);
+    LoadFromFile(Held.get());
+    Base = CurrentList();
   } catch (const std::exception&) {
     // A file that cannot be read holds nothing to keep: the bulk update's list replaces it.
-    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-    FCurrentList = Whole->Clone();
-    FLoadFailed = false;
+    Base = Whole;
     Mine.clear();
   }
-  ChangeList([&](TKVSupIndexKeyList& List) {
-    for (const auto& [ObjectNo, Key] : Mine) {
-      const int At = List.IndexOfInteger(ObjectNo);
-      if (At >= 0) List.Delete(At);
-      if (Key) List.AddKey(*Key, ObjectNo);
-    }
+
+  // The file's entries of objects the bulk update did not change stay; the changed objects'
+  // keys join them. A file takes 60000 entries: when they would not all fit, the entries
+  // already there are kept and the keys of the highest object numbers are refused.
+  std::vector<std::pair<AnsiString, std::int32_t>> Added;
+  for (auto It = Mine.rbegin(); It != Mine.rend(); ++It) {
+    if (It->second) Added.emplace_back(*It->second, It->first);
+  }
+  std::vector<std::pair<AnsiString, std::int32_t>> Kept;
+  for (int I = 0; I < Base->GetCount(); ++I) {
+    if (Mine.count(Base->ObjectNo(I)) == 0) Kept.emplace_back(Base->Key(I), Base->ObjectNo(I));
+  }
+  const std::size_t Room = Kept.size() < static_cast<std::size_t>(MaxSupIndexEntries)
+                               ? static_cast<std::size_t>(MaxSupIndexEntries) - Kept.size()
+                               : 0;
+  std::size_t Refused = 0;
+  if (Added.size() > Room) {
+    // Added runs from the highest number down: the lowest numbers are the ones kept.
+    Refused = Added.size() - Room;
+    Added.erase(Added.begin(), Added.begin() + static_cast<std::ptrdiff_t>(Refused));
+  }
+  // In the order adding them one by one would give: a key goes in front of those equal to it.
+  // Equal keys keep the order of All, which each entry's place in it settles.
+  std::vector<std::pair<AnsiString, std::int32_t>> All = std::move(Added);
+  All.insert(All.end(), Kept.begin(), Kept.end());
+  std::vector<std::size_t> Order(All.size());
+  for (std::size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+  auto Fresh = std::make_shared<TKVSupIndexKeyList>();
+  std::sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
+    const int Compared = Fresh->CompareKeys(All[A].first, All[B].first);
+    return Compared != 0 ? Compared < 0 : A < B;
   });
+  for (const std::size_t I : Order) Fresh->AppendKey(All[I].first, All[I].second);
+  ReplaceList(std::move(Fresh));
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    FLoadFailed = false;
+  }
   if (FRemoteLock) {
     WriteThroughHold();
   } else {
-    SaveToFile(Held.get());
+    SaveThroughHold(Own);
   }
   FIndexLastChanged = Platform::Now();
+  if (Refused > 0) {
+    FRefusal = AnsiString(std::to_string(Refused).c_str()) + " keys not filed::" + FullIndexText();
+  }
 }
 
 }  // namespace Sharevault

@@ -20,6 +20,7 @@ using SharevaultTesting::B;
 using SharevaultTesting::Entries;
 using SharevaultTesting::IndexImage;
 using SharevaultTesting::MessageOf;
+using SharevaultTesting::S;
 using SharevaultTesting::TKeyedObj;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
@@ -122,6 +123,90 @@ TEST_F(SupIndexUpkeep, AFailedUpdateIsLoggedAndLeavesTheFile) {
   EXPECT_EQ(IndexBytes(), Image);
   EXPECT_NE(Log().find("UpdateIndex::.VX0::Index Exceeds 60000 :: Idx0"), std::string::npos);
   EXPECT_EQ(Db->IndexLastChange(idx0), StartTime());
+}
+
+// An index file holds at most 60000 entries. A save whose key would be one more stores the
+// object, leaves the file as it is and tells the saver (raised, or in the last error with
+// errors suppressed); a key that replaces one, or a key after a removal, is filed as ever.
+TEST_F(SupIndexUpkeep, AKeyPastAFullIndexIsRefusedToTheSaverAndTheFileKeepsItsEntries) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SecondIndex = false;
+  TKeyedObj* Held = SaveKeyed(*Db, "held");
+  std::vector<std::pair<std::string, std::int32_t>> Full;
+  for (int I = 0; I < 59999; ++I) Full.emplace_back("k" + std::to_string(100000 + I), I + 100);
+  Full.emplace_back("l held", No(Held));
+  WriteFileBytes(IndexFile(), IndexImage(Full));
+  Held->Key = "l held";
+  const std::string Image = IndexBytes();
+
+  for (const bool Suppressed : {false, true}) {
+    SCOPED_TRACE(Suppressed ? "errors suppressed" : "errors raised");
+    Db->SetSuppressDbErrors(Suppressed);
+    auto* Extra = new TKeyedObj(nullptr, nullptr);
+    Extra->Key = AnsiString(Suppressed ? "one more, suppressed" : "one more");
+    std::string Raised;
+    try {
+      EXPECT_TRUE(Db->WriteIndexedObject(Extra));
+    } catch (const std::exception& E) {
+      Raised = E.what();
+    }
+    const std::string Told = Suppressed ? S(Db->LastDbError()) : Raised;
+    EXPECT_NE(Told.find("UpdateIndex::.VX0::Object " + std::to_string(No(Extra)) +
+                        "::Index Exceeds 60000 :: Idx0"),
+              std::string::npos)
+        << Told;
+    EXPECT_EQ(IndexBytes(), Image);
+    EXPECT_NE(Db->ReadFileObjectByIndex(No(Extra)), nullptr);
+  }
+
+  Db->SetSuppressDbErrors(false);
+  Held->Key = "m held, changed";
+  ASSERT_TRUE(Held->SaveToDb());
+  EXPECT_EQ(OnDisk('0').back(),
+            (std::pair<std::string, std::int32_t>("m held, changed", No(Held))));
+  EXPECT_EQ(OnDisk('0').size(), 60000u);
+  ASSERT_TRUE(Db->DeleteObject(No(Held)));
+  SaveKeyed(*Db, "n last one in");
+  EXPECT_EQ(OnDisk('0').size(), 60000u);
+  EXPECT_EQ(OnDisk('0').back().first, "n last one in");
+}
+
+// A bulk update that files more keys than a file holds writes the file full, the keys of the
+// lowest object numbers, and reports the rest when it ends: the index is never left without
+// its file.
+TEST_F(SupIndexUpkeep, ABulkUpdatePastAFullIndexWritesTheFileFullAndReportsTheRest) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SecondIndex = false;
+  constexpr int Keys = 60005;
+  std::vector<std::int32_t> Numbers;
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  for (int I = 0; I < Keys; ++I) {
+    Numbers.push_back(No(SaveKeyed(*Db, "k" + std::to_string(100000 + I))));
+  }
+  std::string Raised;
+  try {
+    Db->EndBulkUpDate();
+  } catch (const std::exception& E) {
+    Raised = E.what();
+  }
+  EXPECT_NE(Raised.find("UpdateIndex::.VX0::5 keys not filed::Index Exceeds 60000 :: Idx0"),
+            std::string::npos)
+      << Raised;
+  Db.reset();
+
+  auto Reopened = OpenKeyed(DbOpenReadWrite);
+  const TKVSupIndexKeyListSnapshot List = Reopened->SecondaryIndexStringList(idx0, true);
+  ASSERT_EQ(List->GetCount(), 60000);
+  Reopened->SetSuppressDbErrors(true);
+  for (const int I : {0, 30000, Keys - 6}) {
+    TKVMultiUserDbBaseObj* Found = Reopened->ReadFileObjectBySecondaryIndex(
+        AnsiString(("k" + std::to_string(100000 + I)).c_str()), idx0, true, false);
+    ASSERT_NE(Found, nullptr) << I;
+    EXPECT_EQ(Found->IndexObj()->index(), Numbers[static_cast<std::size_t>(I)]);
+  }
+  EXPECT_EQ(Reopened->ReadFileObjectBySecondaryIndex(
+                AnsiString(("k" + std::to_string(100000 + Keys - 1)).c_str()), idx0, true, false),
+            nullptr);
 }
 
 TEST_F(SupIndexUpkeep, ADeleteRemovesTheEntryAndKeepsTheCursorOnItsEntry) {

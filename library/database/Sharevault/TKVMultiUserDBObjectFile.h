@@ -189,6 +189,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void PurgeIndex();
   // Re-reads one record into its index object, under a shared range lock of its 24 bytes.
   void UpdateIndexRecord(TKVIndexObject* Index);
+  // Reads object ObjectNo's record from the prime index under a shared hold of its 24 bytes,
+  // through the database's own open, leaving every index object as it is. False, Record
+  // untouched, on a remote database, for a record not in the file, or when another open
+  // holds the range past the poll.
+  bool RecordOnFile(std::int32_t ObjectNo, RObjRef& Record);
   // Writes the records of the index list; only under the register lock. In a bulk update only
   // the records this object appended, and those it changed that no one else has written or
   // locked since it read them.
@@ -366,7 +371,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void ForceLockReleaseIn(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
   // Receives one supplementary-index key of an object that a remote client saved; an empty
   // key removes the object from that index. A slot without an index gets one (no key
-  // function) for a key, or when its file exists. Nothing on a remote database. Never raises.
+  // function) for a key, or when its file exists (as last seen by SlotFileExists). Nothing on
+  // a remote database. Never raises.
   virtual void RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo, const AnsiString& Key);
 
   // ---- Transaction texts (remote database) -----------------------------------------------
@@ -617,7 +623,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // BestFit), the list loaded as SecondaryIndexStringList does; nullptr when nothing fits, for
   // an undeclared slot, and when AForceClass is given and the object is not of it or derived
   // from it. An entry whose record is empty (its object was deleted) is removed from the index
-  // and the search repeated; an object that only cannot be read now keeps its entry.
+  // and the search repeated; an object that only cannot be read now keeps its entry. An object
+  // read from the file for the lookup must carry the key of its entry: when it does not, even
+  // after the list was read again, "Index Key Mismatch ::" + extension + "::" + entry's key +
+  // "::Object " + number + "::" + object's key goes to LogDbError (raised unless errors are
+  // suppressed) and the result is nullptr.
   TKVMultiUserDbBaseObj* ReadFileObjectBySecondaryIndex(const AnsiString& SecIdx,
                                                         TIndexRef IndexRef, bool ExactMatch,
                                                         bool UpdateFirst,
@@ -686,13 +696,18 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   Platform::TDateTime IndexLastChange(TIndexRef AIndex) const;
   // Puts Obj's keys into every declared index, in slot order (nullptr: every index reads its
   // file again). Nothing while an update of this database runs further up the call chain (a
-  // key function that saves objects). Never raises.
+  // key function that saves objects). A key an index file could not take (the file full at
+  // 60000 entries, a write that failed) is reported once every index had its turn, through
+  // LogDbError: raised to the saver unless errors are suppressed, then in LastDbError. Other
+  // failures are logged only.
   virtual void UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj);
   // Removes a deleted object from every declared index: from the lists in memory during a
   // bulk update, else from each list and its file.
   virtual void DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo);
   // Writes every declared index's list to its file; only while the register lock is held.
-  void WriteSupplementaryIndexs();
+  // What an index file could not take (keys past its 60000 entries), one line per index;
+  // empty when every key was filed.
+  AnsiString WriteSupplementaryIndexs();
   // Makes every declared index read its file again at its next use.
   void ForceSecondaryIndexReload();
   // Deletes the prime index file and every supplementary index file. Raises
@@ -792,6 +807,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   AnsiString FFileObjectLockName;
   std::uint32_t FProcessLockID = 0;
   TIndexRefSet FRawIndexes;
+  // The slots whose index file was there when the folder was last looked at, and when that
+  // was (MonotonicMilliseconds; -1: not yet). See SlotFileExists.
+  TIndexRefSet FSlotFiles;
+  std::int64_t FSlotFilesSeenAt = -1;
   bool FSavingDbControl = false;
   // A new object's first save gives it its number and appends its block under one take of
   // the register lock: WriteIndexedObject asks AllocateNewIndex to keep the lock
@@ -867,6 +886,11 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   friend class TRemDbControlObj;
   friend class TClassIndexRef;
 
+  // Whether slot ARef has an index file, from one look at the database's folder that serves
+  // every slot for up to a second: a server settles all 36 slots at every save of a client,
+  // and a look per slot would list the folder 36 times. A file another process makes for a
+  // slot without an index here is seen within that second.
+  bool SlotFileExists(TIndexRef ARef);
   void OpenSteps(const AnsiString& FName, std::uint16_t OpenMode);
   void CreateFileSet();
   void OpenPrimeIndex(std::uint16_t OpenMode);

@@ -119,6 +119,7 @@ TKVSupIndexKeyListSnapshot TKVSupIndexRef::IndexList() {
 void TKVSupIndexRef::ReplaceList(std::shared_ptr<TKVSupIndexKeyList> List) {
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
   FCurrentList = std::move(List);
+  ForgetListCopies();
 }
 
 void TKVSupIndexRef::DropIndexData() {

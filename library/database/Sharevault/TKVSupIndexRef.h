@@ -42,12 +42,15 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Bytewell/AnsiString.h"
 #include "Platform/CriticalSection.h"
 #include "Platform/DateTime.h"
 #include "Platform/FileStamp.h"
+#include "Platform/TFileStream.h"
 #include "Platform/TObject.h"
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
@@ -93,6 +96,10 @@ class TKVSupIndexKeyList : public Tallyrack::TKVStringPtrList {
   // equal keys, so that a save and a load never reorder them. The position.
   int AppendKey(const AnsiString& Key, std::int32_t ObjectNo);
   AnsiString Key(int Index) const { return KeyFromListText(Get(Index)); }
+  // How A sorts against B in this list: below 0, 0 (equal without regard to case), above 0.
+  int CompareKeys(const AnsiString& A, const AnsiString& B) const {
+    return CompareStrings(KeyListText(A), KeyListText(B));
+  }
   std::int32_t ObjectNo(int Index) const { return GetItemPointer(Index).AsInteger(); }
   // A new list with the same entries in the same order.
   std::shared_ptr<TKVSupIndexKeyList> Clone() const;
@@ -120,10 +127,11 @@ class TKVSupIndexRef : public Platform::TObject {
   // File <" + name + ">  End Reg No= " + value. After a failure the list is whatever was read,
   // and the next load reads the file again; until a load succeeds the list is never written.
   bool LoadFromFile(Platform::TStream* AStream);
-  // Writes the key list to AStream (from its beginning, never shortening it) or creates or
-  // rewrites the index's own file. False when there is no list to write (never loaded, or its
-  // last load failed). Raises Platform::Exception "Index Exceeds 60000 :: Idx" + slot ordinal
-  // (nothing written) or "TKVSupIndexRef SaveToFile Error::" + the failure's text.
+  // Writes the key list to AStream (from its beginning, never shortening it) or puts it in
+  // place of the index's own file (created first when absent; see SaveThroughHold). False
+  // when there is no list to write (never loaded, or its last load failed). Raises
+  // Platform::Exception "Index Exceeds 60000 :: Idx" + slot ordinal (nothing written) or
+  // "TKVSupIndexRef SaveToFile Error::" + the failure's text (the file as it was).
   bool SaveToFile(Platform::TStream* AStream);
   // Removes every later entry of an object that already has one, logging each.
   void ConfirmUniqueList();
@@ -153,6 +161,7 @@ class TKVSupIndexRef : public Platform::TObject {
   template <class TChange>
   decltype(auto) ChangeList(TChange&& Change) {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    ForgetListCopies();
     return Change(OwnList());
   }
   // Puts List in place of the key list, under the reload lock.
@@ -166,6 +175,9 @@ class TKVSupIndexRef : public Platform::TObject {
   void DoEncryptionIfRequired(AnsiString& Key, int Length, bool Decrypt);
 
   // ---- Keeping the index current -------------------------------------------------------------
+  // The key the index files Obj under: the key function's, cut to 250 bytes; "BIG INDEX
+  // ERROR" when the key function raises; empty without a key function.
+  AnsiString KeyOf(TKVMultiUserDbBaseObj* Obj) const;
   // Puts Obj's current key into the index (removes its entry when the key is empty); nullptr
   // only reloads the list. True when the list changed. Never raises: failures are logged as
   // "UpdateIndex::" + extension + "::" + message.
@@ -227,6 +239,9 @@ class TKVSupIndexRef : public Platform::TObject {
   void ReleaseRemoteHold(Platform::TObject* ASession);
   void ReleaseIdleRemoteHold(Platform::TDateTime IdleBefore);
 
+  // What the last change (UpdateIndex, or a bulk update's end) could not file: the file full
+  // at 60000 entries, or a write that failed; empty when everything was filed.
+  const AnsiString& Refusal() const { return FRefusal; }
   TIndexRef IndexRef() const { return FIndexRef; }
   TKVMultiUserDBObjectFile* Db() const { return FDb; }
   bool HasIndexFunction() const { return static_cast<bool>(FIndexFunction); }
@@ -255,6 +270,13 @@ class TKVSupIndexRef : public Platform::TObject {
  private:
   friend class TKVMultiUserDBObjectFile;
 
+  // An index file's image: its bytes up to the end marker, where entry i starts in them, and
+  // whether the keys in it are scrambled.
+  struct TListImage {
+    std::string Bytes;
+    std::vector<std::uint32_t> EntryAt;
+    bool Scrambled = false;
+  };
   // The file's stamp and DOS date now; Exists False when there is no file.
   struct TFileAge {
     Platform::TFileStamp Stamp;
@@ -275,7 +297,9 @@ class TKVSupIndexRef : public Platform::TObject {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     return FCurrentList && !FLoadFailed;
   }
-  void ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List);
+  // Reads an image into List; Image, when given, keeps the image read (its Bytes empty when
+  // the file's order of keys is not the list's).
+  void ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List, TListImage* Image);
   void WriteEntries(Platform::TStream& S);
   // The list the index changes: created when absent, copied first when a snapshot holds it.
   // Only under the reload lock.
@@ -286,6 +310,40 @@ class TKVSupIndexRef : public Platform::TObject {
   void PutLocalKey(TKVMultiUserDbBaseObj* Obj, bool Record);
   // Writes the list through the held file and gives it a new wire date.
   void WriteThroughHold();
+  // Puts the list in place of the index file that Held holds exclusively, in one step: the
+  // image is written whole to a side file, which then takes the file's name. A process killed
+  // at any point, or a write that fails (a full disk), leaves the file as it was or as it is
+  // now, never part of each. Held is then the new file, still held; its stamp is remembered.
+  // Raises what the write raises, with the file and Held as they were.
+  void ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held);
+  // ReplaceHeldFile with SaveToFile's check and texts: "Index Exceeds 60000 :: Idx" + slot
+  // (nothing written), "TKVSupIndexRef SaveToFile Error::" + message (the file as it was, and
+  // the list read again at its next use).
+  void SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held);
+  // The image of the list as the file holds it (the keys in their stored form), brought up to
+  // date first. Only under the reload lock.
+  const std::string& ImageOfList();
+  // Adds (Key, ObjectNo) to the list, and to its image while that is kept: the position.
+  // Deletes entry Position. Both only under the reload lock.
+  int AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key, std::int32_t ObjectNo);
+  void DeleteEntry(TKVSupIndexKeyList& List, int Position);
+  // Makes Key (empty: none) ObjectNo's entry of List (ObjectNo 0: no entry is looked for): an
+  // entry added, replaced when its key differs (case counting) or removed. With Capped, a key
+  // that would take the list past the 60000 entries a file holds is not added, and Full says
+  // so. True when the list changed. Only under the reload lock.
+  bool PutEntry(TKVSupIndexKeyList& List, const AnsiString& Key, std::int32_t ObjectNo, bool Capped,
+                bool& Full);
+  // "Index Exceeds 60000 :: Idx" + slot ordinal.
+  AnsiString FullIndexText() const;
+  // The position of ObjectNo's first entry in List, -1 when none. Only under the reload lock.
+  int PositionOf(const TKVSupIndexKeyList& List, std::int32_t ObjectNo);
+  // Forgets the image and the keys kept beside the list. Only under the reload lock.
+  void ForgetListCopies() {
+    FImageValid = false;
+    FKeyOfValid = false;
+  }
+  // The stored form of one entry (key cut to 250 bytes and scrambled as the file holds it).
+  std::string EntryBytes(AnsiString Key, std::int32_t ObjectNo);
   // DeleteReferenceFromIndex while the file is held for a client: read and written through
   // the hold.
   void DeleteThroughRemoteHold(std::int32_t ObjectNo);
@@ -301,7 +359,8 @@ class TKVSupIndexRef : public Platform::TObject {
   // exclusive on the last two, each try waiting up to 500 ms.
   std::unique_ptr<Platform::TStream> OpenForReading();
   // Opens the file for reading and writing, nobody else; up to 5 tries of up to 500 ms each;
-  // nullptr when none succeeded.
+  // nullptr when none succeeded. The file held is the one the name stands for once the hold
+  // is had (a writer may have put a new file in place between the open and the hold).
   std::unique_ptr<Platform::TFileStream> OpenExclusive();
   // Records the stamp of a file this index has just read or written under its hold.
   void Remember(const TFileAge& Age);
@@ -336,11 +395,24 @@ class TKVSupIndexRef : public Platform::TObject {
   AnsiString FSupFileName;
   mutable Platform::TCriticalSection FReloadLock;
   Platform::TDateTime FIndexLastChanged = 0;
-  std::unique_ptr<Platform::TStream> FRemoteLock;
+  std::unique_ptr<Platform::TFileStream> FRemoteLock;
   // The session FRemoteLock is held for (identity only) and when it last used the hold.
   Platform::TObject* FRemoteLockOwner = nullptr;
   Platform::TDateTime FRemoteLockUsed = 0;
   bool FLoadFailed = false;
+  // The list as the file holds it, kept beside the list so that a change costs a splice and
+  // one write of the image, not a pass over every entry. Valid while FImageValid (never
+  // during a bulk update, whose end writes the list whole); changed under FReloadLock.
+  TListImage FImage;
+  bool FImageValid = false;
+  // The key of every object that has an entry, so that its entry is found by a search of the
+  // list, not a pass over it. Valid while FKeyOfValid (made when first needed, for a list with
+  // one entry per object); changed under FReloadLock.
+  std::unordered_map<std::int32_t, AnsiString> FKeyOf;
+  bool FKeyOfValid = false;
+  // Why the last change could not be filed (an index full up, a write that failed): reported
+  // by the database to the saver once every index has had its turn. Empty when it was.
+  AnsiString FRefusal;
   // The objects whose entry a bulk update changed in memory, to be written at its end.
   std::set<std::int32_t> FBulkChanged;
   // Set when every key of the bulk update changes its stored form: the end writes the list
