@@ -65,7 +65,9 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
       const int At = Index->CurrentPosition();
       const AnsiString Filed = At >= 0 && At < List->GetCount() ? List->Key(At) : SecIdx;
       const AnsiString Carried = Index->KeyOf(Found);
-      if (Carried.View() != Filed.View()) {
+      // A key function may give an object no key while it is not in use (a key kept only in
+      // memory, say): such an object neither confirms its entry nor contradicts it.
+      if (!Carried.IsEmpty() && Carried.View() != Filed.View()) {
         // Another process may have saved the object under a new key and be about to file it:
         // the list is read again once. An entry still leading to an object of another key is
         // damage (of the entry or of the prime-index record it led through): reported, never
@@ -76,8 +78,8 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
           SecondaryIndexStringList(IndexRef, false);
           continue;
         }
-        LogDbError("Index Key Mismatch ::" + Index->IndexExtention() + "::" + Filed +
-                   "::Object " + RefreshCountText(ObjectNo) + "::" + Carried);
+        LogDbError("Index Key Mismatch ::" + Index->IndexExtention() + "::" + Filed + "::Object " +
+                   RefreshCountText(ObjectNo) + "::" + Carried);
         return nullptr;  // errors are suppressed
       }
     }
