@@ -40,17 +40,14 @@ class TRunningFlag {
 TCoreConfigManager* TAddressDb::GetConfigurationObj() {
   if (FCoreConfigObj != nullptr) return FCoreConfigObj;
   if (!Opened()) return nullptr;
-  // From the first object whatever an earlier walk left, so that the one manager is found and
-  // a second is never made beside it.
+  // Looked for in the files as they are (whatever an earlier walk or this database's lists
+  // hold), and made only after a last look under the register lock: the one manager is found,
+  // and a second is never made beside it.
   FCoreConfigObj = dynamic_cast<TCoreConfigManager*>(
-      NextPrevObjectByClass(TCoreConfigManager::ClassRef(), false, true, true));
-  if (FCoreConfigObj == nullptr) {
-    LogAMessage("Initiating Config Object");
-    std::unique_ptr<TCoreConfigManager> Manager = NewConfigurationObj();
-    TCoreConfigManager* Stored = Manager.get();
-    StoreNewFixedObject(std::move(Manager));
-    FCoreConfigObj = Stored;
-  }
+      StoredFixedObject(FindOrStoreOnly(TCoreConfigManager::ClassRef(), true, [this] {
+        LogAMessage("Initiating Config Object");
+        return std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj>(NewConfigurationObj());
+      })));
   return FCoreConfigObj;
 }
 

@@ -10,6 +10,7 @@
 #include "KVDbGeneralObj/KVDbGeneralObjTestSupport.h"
 #include "KVDbGeneralObj/TAddressDb.h"
 #include "KVDbGeneralObj/TCoreAddressObj.h"
+#include "KVDbGeneralObj/TCoreConfigManager.h"
 #include "Platform/Delay.h"
 #include "PlatformTesting/ChildProcess.h"
 
@@ -88,6 +89,33 @@ TEST_F(AddressDbProcesses, ALinkRepairAnotherProcessRefusesIsReported) {
   auto* OnFile = dynamic_cast<TKVDbAddressOnly*>(Fresh->ReadFileObjectByIndex(HomeNo));
   ASSERT_NE(OnFile, nullptr);
   EXPECT_EQ(OnFile->NameLinks(), std::vector<std::int32_t>{Ann->index()});
+}
+
+// A process that read its lists before another stored the city table and the configuration
+// manager finds the other's, and stores no second one of either from its own lists.
+TEST_F(AddressDbProcesses, TheCityTableAndConfigurationAnotherProcessStoredAreFoundNotMadeAgain) {
+  OpenShared(Sharevault::DbCreate).reset();
+  std::unique_ptr<TAddressDb> Mine = OpenShared(Sharevault::DbOpenReadWrite);
+  TChildProcess Other([this](TChildProcess&) {
+    std::unique_ptr<TAddressDb> Theirs = OpenShared(Sharevault::DbOpenReadWrite);
+    Theirs->GetCoreAddressObj()->InsertEntry("SMALLTOWN", "4000", "QLD", "AUSTRALIA", 0);
+    return Theirs->GetConfigurationObj() != nullptr ? 0 : 1;
+  });
+  ASSERT_EQ(Other.Wait(), 0);
+  ASSERT_NE(Mine->GetCoreAddressObj(), nullptr);
+  EXPECT_EQ(Mine->GetCoreAddressObj()->CityList()->Count(), 1);
+  ASSERT_NE(Mine->GetConfigurationObj(), nullptr);
+  Mine.reset();
+
+  std::unique_ptr<TAddressDb> After = OpenShared(Sharevault::DbOpenReadWrite);
+  for (Keepsake::TPFClass Class : {KVDbGeneralObj::TCoreAddressObj::ClassRef(),
+                                   KVDbGeneralObj::TCoreConfigManager::ClassRef()}) {
+    int Stored = 0;
+    for (auto* Object = After->NextPrevObjectByClass(Class, false, true, true); Object != nullptr;
+         Object = After->NextPrevObjectByClass(Class, false, true, false))
+      ++Stored;
+    EXPECT_EQ(Stored, 1) << Class->Name;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class TAddressDbAnswers : public TAddressDbSettings {
     if (AddressDb == nullptr) return nullptr;
     if (TCoreConfigManager* Cached = AddressDb->CachedConfigurationObj()) return Cached;
     return dynamic_cast<TCoreConfigManager*>(
-        Db->NextPrevObjectByClass(TCoreConfigManager::ClassRef(), false, true, true));
+        Db->FirstStoredOnFile(TCoreConfigManager::ClassRef(), true));
   }
   Bytewell::AnsiString DefaultAdminUserName(Sharevault::TKVMultiUserDBObjectFile* Db) override {
     auto* AddressDb = dynamic_cast<TAddressDb*>(Db);

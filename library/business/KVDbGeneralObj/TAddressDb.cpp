@@ -99,35 +99,25 @@ AnsiString TAddressDb::AddressIndexKey(Sharevault::TKVMultiUserDbBaseObj* AObj) 
 
 TCoreAddressObj* TAddressDb::GetCoreAddressObj() {
   if (FCoreAddressObj != nullptr) return FCoreAddressObj;
-  // Restarted from the first object: wherever an earlier walk of the class stopped, the
-  // first table is found, and a second one is never made beside it.
-  FCoreAddressObj = FirstStoredCityTable(this);
-  if (FCoreAddressObj == nullptr) {
-    auto Table = std::make_unique<TCoreAddressObj>(nullptr, nullptr);
-    TCoreAddressObj* Stored = Table.get();
-    StoreNewFixedObject(std::move(Table));
-    FCoreAddressObj = Stored;
-  }
+  // Looked for in the files as they are (whatever an earlier walk of the class or this
+  // database's lists hold), and made only after a last look under the register lock: a table
+  // another process stored is found, and a second one is never made beside it.
+  FCoreAddressObj = dynamic_cast<TCoreAddressObj*>(
+      StoredFixedObject(FindOrStoreOnly(TCoreAddressObj::ClassRef(), true, [] {
+        return std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj>(
+            std::make_unique<TCoreAddressObj>(nullptr, nullptr));
+      })));
   return FCoreAddressObj;
 }
 
-void TAddressDb::StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj> AObject) {
-  Sharevault::TKVMultiUserDbBaseObj* Object = AObject.get();
-  bool Stored = false;
-  try {
-    Stored = WriteIndexedObject(Object);
-  } catch (...) {
-    // Refused before its index object took it (a database opened read-only, say): still ours.
-    const Sharevault::TKVIndexObject* Index = Object->IndexObj();
-    if (Index != nullptr && Index->GetObject() == Object) static_cast<void>(AObject.release());
-    throw;
-  }
-  static_cast<void>(AObject.release());
-  // Held by its index object but not on file: never handed out as if stored.
-  if (!Stored) {
-    throw Platform::Exception("Unable to Save - " + std::string(Object->ClassName()) +
+Sharevault::TKVMultiUserDbBaseObj* TAddressDb::StoredFixedObject(const TOnlyOfClass& AOnly) {
+  // A made one whose store answered False is held by its index object but not on file: never
+  // handed out as if stored.
+  if (AOnly.Object != nullptr && !AOnly.Stored) {
+    throw Platform::Exception("Unable to Save - " + std::string(AOnly.Object->ClassName()) +
                               " not stored");
   }
+  return AOnly.Object;
 }
 
 TKVDbAddressOnly* TAddressDb::NoAddress() {

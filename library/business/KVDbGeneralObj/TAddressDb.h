@@ -98,15 +98,17 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
   AnsiString AddressIndexKey(Sharevault::TKVMultiUserDbBaseObj* AObj);
 
   // ---- Fixed objects ----------------------------------------------------------------------
-  // The city table: the first stored one (the walk restarted from the first object), made and
-  // stored when there is none.
+  // The city table: the first stored one, looked for in the files as they are, made and
+  // stored when there is none (after a last look under the register lock, so that no second
+  // one is made beside one another process stored).
   TCoreAddressObj* GetCoreAddressObj();
   TCoreAddressObj* CoreAddressObj() { return GetCoreAddressObj(); }
   // The city table's null address; nullptr when that fails.
   TKVDbAddressOnly* NoAddress();
-  // The configuration manager: the first stored one (of its class or a descendant, the walk
-  // started from the first object); when there is none, "Initiating Config Object" is logged
-  // and NewConfigurationObj's manager stored. nullptr while the database is not open.
+  // The configuration manager: the first stored one (of its class or a descendant), looked
+  // for in the files as they are; when there is none, even after a last look under the
+  // register lock, "Initiating Config Object" is logged and NewConfigurationObj's manager
+  // stored. nullptr while the database is not open.
   TCoreConfigManager* GetConfigurationObj();
   TCoreConfigManager* ConfigurationObj() { return GetConfigurationObj(); }
   // The manager cached now, without looking for one.
@@ -231,11 +233,9 @@ class TAddressDb : public Farvault::TKVMultiUserDBRemote {
  private:
   // Loads the key lists of idx0..idxY under the wait form and the wait cursor.
   void PreloadIndexLists();
-  // Stores a new object of the database's own (the city table, the configuration manager):
-  // once its index object holds it, the database owns it; a store that raised before then
-  // frees it and raises again, and one that answered False raises "Unable to Save - " + the
-  // class name + " not stored".
-  void StoreNewFixedObject(std::unique_ptr<Sharevault::TKVMultiUserDbBaseObj> AObject);
+  // The city table or configuration manager FindOrStoreOnly found or made; one it made whose
+  // store answered False raises "Unable to Save - " + the class name + " not stored".
+  static Sharevault::TKVMultiUserDbBaseObj* StoredFixedObject(const TOnlyOfClass& AOnly);
 
   TCoreAddressObj* FCoreAddressObj = nullptr;
   TCoreConfigManager* FCoreConfigObj = nullptr;

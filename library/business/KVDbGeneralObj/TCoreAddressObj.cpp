@@ -331,8 +331,7 @@ void TCoreAddressObj::MakeNullAddress(Sharevault::TKVMultiUserDBObjectFile& Db) 
 
 TCoreAddressObj* FirstStoredCityTable(Sharevault::TKVMultiUserDBObjectFile* Db) {
   if (Db == nullptr) return nullptr;
-  return dynamic_cast<TCoreAddressObj*>(
-      Db->NextPrevObjectByClass(TCoreAddressObj::ClassRef(), false, true, true));
+  return dynamic_cast<TCoreAddressObj*>(Db->FirstStoredOnFile(TCoreAddressObj::ClassRef(), true));
 }
 
 }  // namespace KVDbGeneralObj

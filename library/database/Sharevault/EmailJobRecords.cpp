@@ -296,30 +296,24 @@ void TDbEmailCoreObj::ResetBeforeReload() {
 // ---- The database's set-up ------------------------------------------------------------------
 
 TDbEmailDetailObj* TKVMultiUserDBObjectFile::CoreEmailObject(bool ASupressCreate) {
-  auto* Core = dynamic_cast<TDbEmailCoreObj*>(
-      NextPrevObjectByClass(TDbEmailCoreObj::ClassRef(), false, false, true));
-  if (Core != nullptr) {
+  // Looked for in the files as they are: a set-up another process stored after this one read
+  // its lists is found, and a second one is never stored beside it.
+  if (ASupressCreate) {
+    auto* Core =
+        dynamic_cast<TDbEmailCoreObj*>(FirstStoredOnFile(TDbEmailCoreObj::ClassRef(), false));
+    if (Core == nullptr) return nullptr;
     Core->RefreshFromDb(false);
     return Core->Details();
   }
-  if (ASupressCreate) return nullptr;
-  auto New = std::make_unique<TDbEmailCoreObj>(nullptr, nullptr);
-  New->SetDetails(std::make_unique<TDbEmailDetailObj>(New.get(), New.get()));
-  TDbEmailCoreObj* Made = New.get();
-  bool Stored = false;
-  try {
-    Stored = WriteIndexedObject(Made);
-  } catch (...) {
-    // Handed to its index object before the save, the new object belongs to it from then on.
-    if (Made->IndexObj() != nullptr && Made->IndexObj()->GetObject() == Made)
-      static_cast<void>(New.release());
-    throw;
-  }
-  if (Made->IndexObj() != nullptr && Made->IndexObj()->GetObject() == Made) {
-    static_cast<void>(New.release());
-  }
-  if (!Stored) return nullptr;
-  return Made->Details();
+  const TOnlyOfClass Only = FindOrStoreOnly(TDbEmailCoreObj::ClassRef(), false, [] {
+    auto New = std::make_unique<TDbEmailCoreObj>(nullptr, nullptr);
+    New->SetDetails(std::make_unique<TDbEmailDetailObj>(New.get(), New.get()));
+    return std::unique_ptr<TKVMultiUserDbBaseObj>(std::move(New));
+  });
+  auto* Core = dynamic_cast<TDbEmailCoreObj*>(Only.Object);
+  if (Core == nullptr || !Only.Stored) return nullptr;
+  if (!Only.Made) Core->RefreshFromDb(false);
+  return Core->Details();
 }
 
 }  // namespace Sharevault

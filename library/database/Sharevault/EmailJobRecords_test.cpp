@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
@@ -198,6 +199,62 @@ TEST_F(EmailJobTest, TheSetUpAndItsChainOfJobs) {
   Tick();
   EXPECT_EQ(SetUp->PopNextEmailJob(), nullptr);
   EXPECT_NE(OnDisk(Core).LastWrite, Before);
+}
+
+// A process that read its lists before another process stored the set-up finds that set-up,
+// with or without making one, and never stores a second; several processes asking for it at
+// once store one between them.
+TEST_F(EmailJobTest, TheSetUpAnotherProcessStoredIsFoundAndNeverMadeTwice) {
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_EQ(Db->CoreEmailObject(true), nullptr);
+    PlatformTesting::TChildProcess Other([this](PlatformTesting::TChildProcess&) {
+      auto Theirs = OpenDb(DbOpenReadWrite);
+      TDbEmailDetailObj* SetUp = Theirs->CoreEmailObject(false);
+      if (SetUp == nullptr) return 1;
+      SetTexts(*SetUp, {"theirs.example.org", "", "", "", "", "", "", "", ""});
+      return SetUp->Commit() ? 0 : 2;
+    });
+    ASSERT_EQ(Other.Wait(), 0);
+    TDbEmailDetailObj* Seen = Db->CoreEmailObject(true);
+    ASSERT_NE(Seen, nullptr);
+    EXPECT_EQ(S(Seen->SMTPServerName()), "theirs.example.org");
+    EXPECT_EQ(Db->CoreEmailObject(false), Seen);
+  }
+
+  std::vector<std::unique_ptr<PlatformTesting::TChildProcess>> Askers;
+  const auto Fresh = [this] {
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) std::remove((Base() + Ext).c_str());
+    OpenDb(Sharevault::DbCreate).reset();
+  };
+  Fresh();
+  for (int I = 0; I < 4; ++I) {
+    Askers.push_back(std::make_unique<PlatformTesting::TChildProcess>(
+        [this](PlatformTesting::TChildProcess& Self) {
+          auto Theirs = OpenDb(DbOpenReadWrite);
+          Self.Signal();
+          Self.WaitForParent();
+          // A take of the register lock that gives up behind the others' (a slow build) is
+          // asked for again: what counts is that one set-up is stored between them.
+          for (int Try = 0; Try < 20; ++Try) {
+            try {
+              if (Theirs->CoreEmailObject(false) != nullptr) return 0;
+            } catch (const Platform::Exception&) {
+            }
+          }
+          return 1;
+        }));
+  }
+  for (auto& Asker : Askers) Asker->WaitForSignal();
+  for (auto& Asker : Askers) Asker->Release();
+  for (auto& Asker : Askers) EXPECT_EQ(Asker->Wait(), 0);
+  auto After = OpenDb(DbOpenReadWrite);
+  int Stored = 0;
+  for (auto* Core = After->NextPrevObjectByClass(TDbEmailCoreObj::ClassRef(), false, false, true);
+       Core != nullptr;
+       Core = After->NextPrevObjectByClass(TDbEmailCoreObj::ClassRef(), false, false, false))
+    ++Stored;
+  EXPECT_EQ(Stored, 1);
 }
 
 // The set-up stays out of the database's encryption: the sender reads it with the field key

@@ -91,20 +91,25 @@ bool TClassIndexRef::DoesItMatch(std::int32_t AObjectNo) {
     }
     if (!Owned) return false;
     const std::uint32_t RegIndex = LittleEndianAt(Head + 8, 2);
-    if (RegIndex == static_cast<std::uint32_t>(FClassRef)) return true;
-    if (RegIndex >= FirstNonClassIndex || !FIncludeDecendants) return false;
-    if (RegIndex >= FInclude.size()) {
+    if (RegIndex != static_cast<std::uint32_t>(FClassRef) && RegIndex < FirstNonClassIndex &&
+        FIncludeDecendants && RegIndex >= FInclude.size()) {
       FOwnerDB->LogAMessage(AnsiString(
           "Error::TClassIndexRef.DoesItMatch :: Reference number outside SetArrays Ref::" +
           std::to_string(RegIndex) +
           ":: Array High:: " + std::to_string(static_cast<std::int64_t>(FInclude.size()) - 1) +
           ":: Object Index::" + std::to_string(AObjectNo)));
-      return false;
     }
-    return FInclude[RegIndex];
+    return MatchesClassIndex(RegIndex);
   } catch (const Platform::Exception& E) {
     throw Platform::Exception("DoesItMatch::" + E.Message());
   }
+}
+
+bool TClassIndexRef::MatchesClassIndex(std::uint32_t RegIndex) const {
+  if (RegIndex == static_cast<std::uint32_t>(FClassRef)) return true;
+  if (RegIndex >= FirstNonClassIndex || !FIncludeDecendants || RegIndex >= FInclude.size())
+    return false;
+  return FInclude[RegIndex];
 }
 
 void TClassIndexRef::DoNext() {

@@ -53,6 +53,9 @@ class TClassIndexRef : public Platform::TObject {
   // True when object AObjectNo is stored and of the walked class (or a descendant, when
   // descendants are included).
   bool DoesItMatch(std::int32_t AObjectNo);
+  // True when a stream opening with register index RegIndex holds the walked class (or a
+  // descendant, when descendants are included).
+  bool MatchesClassIndex(std::uint32_t RegIndex) const;
   // Moves the position to the next matching object number, or to 0 at the end of the walk.
   void DoNext();
   // Adjusts the walker to the requested direction and descendant mode (either change starts

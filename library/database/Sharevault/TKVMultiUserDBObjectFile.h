@@ -361,6 +361,31 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // once over this database's index list and answers. Raises "Bad Sz" for a malformed request.
   AnsiString RemoteNextPrevByClass(const AnsiString& AData);
 
+  // ---- Objects a database keeps one of (DbOnlyOfClass.cpp) --------------------------------
+  // The first stored object of AClass (and of its descendants with IncludeDescendants) in
+  // object-number order, looked for in the files as they are now: the register list and the
+  // prime index are read again, so an object another process stored since this database read
+  // them is found, whatever this database's lists and walkers hold. The walkers' positions are
+  // left as they are. The object is the database's cached instance; nullptr when there is
+  // none. Remote: the server's walk.
+  TKVMultiUserDbBaseObj* FirstStoredOnFile(Keepsake::TPFClass AClass, bool IncludeDescendants);
+  struct TOnlyOfClass {
+    // Found or made; nullptr when Make gave none.
+    TKVMultiUserDbBaseObj* Object = nullptr;
+    // Object was made by Make and stored as a new object.
+    bool Made = false;
+    // What the store of a made one answered (True for one found).
+    bool Stored = false;
+  };
+  using TMakeOnly = std::function<std::unique_ptr<TKVMultiUserDbBaseObj>()>;
+  // FirstStoredOnFile, else Make's object stored as a new object. Locally the last look and
+  // the store are made under one holding of the register lock (which every new number needs),
+  // so that two processes never both store one. A made object belongs to its index object
+  // once the store has handed it over (also when the store answered False); one the store
+  // raised for before that is freed. Raises what the lock, the look and the store raise.
+  TOnlyOfClass FindOrStoreOnly(Keepsake::TPFClass AClass, bool IncludeDescendants,
+                               const TMakeOnly& Make);
+
   // ---- Record locks ---------------------------------------------------------------------
   // Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's
   // id). False when another holder has it, or when a lock past the end of the prime index

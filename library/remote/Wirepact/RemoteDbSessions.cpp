@@ -192,7 +192,7 @@ void TRemoteDb::FindDroppedControlObject() {
   if (!FControlObjectDropped) return;
   try {
     FDBRemControlObj = dynamic_cast<Sharevault::TRemDbControlObj*>(
-        NextPrevObjectByClass(Sharevault::TRemDbControlObj::ClassRef(), false, true, true));
+        FirstStoredOnFile(Sharevault::TRemDbControlObj::ClassRef(), true));
   } catch (const std::exception& E) {
     FDBRemControlObj = nullptr;
     LogAMessage(AnsiString("FindDroppedControlObject::") + AnsiString(E.what()));
