@@ -33,15 +33,12 @@ std::size_t Occurrences(const std::string& Text, const std::string& What) {
   return Count;
 }
 
-std::uint64_t StepsIn(const std::string& Journal) {
-  const std::size_t At = Journal.rfind("steps ");
-  return At == std::string::npos ? 0 : std::stoull(Journal.substr(At + 6));
-}
-
 TEST(SoakHarness, FourWritersKeepEveryConfirmedSave) {
   PlatformTesting::TTempDir Dir;
   const std::string D = Dir.Path();
-  ASSERT_EQ(RunSoak({"create", D, "3"}).Code, 0);
+  // 300 objects of long keys: the supplementary index files span several pages.
+  ASSERT_EQ(RunSoak({"create", D, "3", "300"}).Code, 0);
+  ASSERT_GT(ReadFileBytes(SoakBase(D) + ".VX0").size(), 4U * 4096);
   std::vector<std::unique_ptr<PlatformTesting::TProgramUnderTest>> Writers;
   for (int I = 1; I <= 4; ++I) {
     Writers.push_back(StartSoak({"run", D, "w" + std::to_string(I), "300", std::to_string(I)}));
@@ -53,7 +50,8 @@ TEST(SoakHarness, FourWritersKeepEveryConfirmedSave) {
   const TSoakRun Verify = RunSoak({"verify", D});
   EXPECT_EQ(Verify.Code, 0) << Verify.Output;
   // Nothing was left in flight, and the writers made objects that live on.
-  EXPECT_NE(Verify.Output.find(" 0 in flight, 0 faults, "), std::string::npos) << Verify.Output;
+  EXPECT_NE(Verify.Output.find(" 0 in flight, "), std::string::npos) << Verify.Output;
+  EXPECT_NE(Verify.Output.find(" confirmed, 0 faults, "), std::string::npos) << Verify.Output;
   // An index whose file others kept busy through every one of an update's tries is left
   // without that update, and the log says so: the save stands, as designed. On a slow machine
   // that happens now and then. So the only notes allowed are such stale entries, at most one
@@ -67,6 +65,30 @@ TEST(SoakHarness, FourWritersKeepEveryConfirmedSave) {
   EXPECT_EQ(Occurrences(Verify.Output, "\nnote "),
             Occurrences(Verify.Output, "(an index update failure is logged)\n"))
       << Verify.Output;
+}
+
+// Four processes incrementing one counter, each on a fresh read of it: every increment
+// confirmed is in the counter, and no two confirmed saves were made from one version (the
+// journals' check), however close in time one save follows another.
+TEST(SoakHarness, IncrementsOfOneCounterFromFourProcessesAreNeverLost) {
+  PlatformTesting::TTempDir Dir;
+  const std::string D = Dir.Path();
+  ASSERT_EQ(RunSoak({"create", D, "1"}).Code, 0);
+  std::vector<std::unique_ptr<PlatformTesting::TProgramUnderTest>> Counters;
+  for (int I = 1; I <= 4; ++I)
+    Counters.push_back(StartSoak({"count", D, "c" + std::to_string(I), "300"}));
+  long long Confirmed = 0;
+  for (auto& Counter : Counters) {
+    const TSoakRun Run = FinishSoak(*Counter);
+    ASSERT_EQ(Run.Code, 0) << Run.Output;
+    const std::size_t At = Run.Output.find("confirmed ");
+    ASSERT_NE(At, std::string::npos) << Run.Output;
+    Confirmed += std::stoll(Run.Output.substr(At + 10));
+  }
+  EXPECT_EQ(Confirmed, 4 * 300);
+  EXPECT_EQ(RunSoak({"counter", D}).Output, "counter " + std::to_string(Confirmed) + "\n");
+  const TSoakRun Verify = RunSoak({"verify", D});
+  EXPECT_EQ(Verify.Code, 0) << Verify.Output;
 }
 
 // The writer killed: 20 points spread over the steps of one tour of every kind of save (new
@@ -88,7 +110,7 @@ TEST_P(SoakKillPoint, EveryConfirmedSaveSurvivesTheKillAndTheRebuild) {
   }
   // The steps of the whole tour, counted on an identical database.
   ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}}).Code, 0);
-  const std::uint64_t Steps = StepsIn(ReadFileBytes(Count + "/v.jnl"));
+  const std::uint64_t Steps = SoakStepsIn(ReadFileBytes(Count + "/v.jnl"));
   ASSERT_GT(Steps, 2U * KillPoints);
   const std::uint64_t Bucket = Steps / KillPoints;
   const auto I = static_cast<std::uint64_t>(GetParam());
@@ -102,6 +124,12 @@ TEST_P(SoakKillPoint, EveryConfirmedSaveSurvivesTheKillAndTheRebuild) {
     const TSoakRun Run = RunSoak(Args);
     EXPECT_EQ(Run.Code, 0) << Args[0] << ":\n" << Run.Output;
   };
+  // A forced rebuild straight after the kill, before any other writer takes a number or a
+  // block the kill left, keeps every confirmed save and files nothing unreadable.
+  const std::string Copy = Dir.File("rebuilt");
+  CopySoakDir(D, Copy);
+  Expect({"rebuild", Copy});
+  Expect({"verify", Copy});
   // What the files hold right after the kill; then another writer goes on, the dead writer's
   // locks are forced away (a save is refused before that and goes through after it), and a
   // forced rebuild leaves a database that holds no leftover of the kill at all.

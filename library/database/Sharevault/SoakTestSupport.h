@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/FileServices.h"
+#include "Platform/PlatformText.h"
 #include "PlatformTesting/ProgramUnderTest.h"
 #include "PlatformTesting/TempDir.h"
 #include "SharevaultTesting/SoakWorker.h"
@@ -43,6 +45,23 @@ inline TSoakRun FinishSoak(PlatformTesting::TProgramUnderTest& Program) {
   }
   Run.Code = Program.Wait(SoakStepLimitMs);
   return Run;
+}
+
+// The file steps a worker's journal counts ("steps <n>", written when it closes); 0 without.
+inline std::uint64_t SoakStepsIn(const std::string& Journal) {
+  const std::size_t At = Journal.rfind("steps ");
+  return At == std::string::npos ? 0 : std::stoull(Journal.substr(At + 6));
+}
+
+// Copies the harness's database in From (its files and journals) into the new folder To.
+inline void CopySoakDir(const std::string& From, const std::string& To) {
+  ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(To)));
+  for (const Platform::TFileEntry& Entry :
+       Platform::FindFiles(Platform::Utf8ToUnicode(From + "/*"))) {
+    const std::string Name = Platform::UnicodeToUtf8(Entry.Name);
+    PlatformTesting::WriteFileBytes(To + "/" + Name,
+                                    PlatformTesting::ReadFileBytes(From + "/" + Name));
+  }
 }
 
 inline TSoakRun RunSoak(const std::vector<std::string>& Args,

@@ -173,6 +173,7 @@ struct TChecker {
     for (std::int32_t No : History.Objects()) {
       const TSoakExpectation E = History.Expect(No);
       Expectations[No] = E;
+      if (E.Head != nullptr && !E.MustBeEmpty) ++R.Confirmed;
       const std::string Who = "object " + std::to_string(No) + ": ";
       auto Payload = Payloads.find(No);
       if (Payload == Payloads.end()) {
@@ -280,8 +281,9 @@ struct TChecker {
 
 std::string TFileSetReport::Text() const {
   std::string Out = std::to_string(Live) + " live, " + std::to_string(Empty) + " empty, " +
-                    std::to_string(InFlight) + " in flight, " + std::to_string(Faults.size()) +
-                    " faults, " + std::to_string(Notes.size()) + " notes\n";
+                    std::to_string(InFlight) + " in flight, " + std::to_string(Confirmed) +
+                    " confirmed, " + std::to_string(Faults.size()) + " faults, " +
+                    std::to_string(Notes.size()) + " notes\n";
   for (const std::string& F : Faults) Out += "FAULT " + F + "\n";
   for (const std::string& N : Notes) Out += "note " + N + "\n";
   return Out;

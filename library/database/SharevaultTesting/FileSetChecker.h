@@ -36,6 +36,9 @@ struct TFileSetReport {
   int Live = 0;
   int Empty = 0;
   int InFlight = 0;
+  // The journalled objects with a confirmed save (and no confirmed delete after it), each
+  // checked against the files: its last confirmed version or a later one must be there.
+  int Confirmed = 0;
   // The stamp each journalled object was found at ("" for empty).
   std::map<std::int32_t, std::string> Found;
   // The log reports an index update that could not be made.

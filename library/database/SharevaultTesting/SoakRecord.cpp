@@ -1,6 +1,8 @@
 #include "SharevaultTesting/SoakRecord.h"
 
 #include "Keepsake/KeepsakeUnit.h"
+#include "Platform/FileServices.h"
+#include "Platform/PlatformText.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/SharevaultUnit.h"
@@ -42,7 +44,10 @@ void TSoakDb::LoadIndexs() {
            Sharevault::idx1, true);
 }
 
-std::string SoakBase(const std::string& Dir) { return Dir + "/soak"; }
+std::string SoakBase(const std::string& Dir) {
+  const std::string Disk = Dir + "/db";
+  return (Platform::DirectoryExists(Platform::Utf8ToUnicode(Disk)) ? Disk : Dir) + "/soak";
+}
 
 void SoakStartUp() {
   Keepsake::KeepsakeStartUp();

@@ -41,7 +41,9 @@ class TSoakDb : public Sharevault::TKVMultiUserDBObjectFile {
   void LoadIndexs() override;
 };
 
-// The data file's base name (no extension) of the harness's database in Dir.
+// The data file's base name (no extension) of the harness's database in Dir: Dir/soak, or
+// Dir/db/soak when the folder Dir/db exists (a disk of its own, which may be filled up while
+// the journals in Dir stay whole).
 std::string SoakBase(const std::string& Dir);
 
 // Registers the harness's class and sets the data version, as an application starts the

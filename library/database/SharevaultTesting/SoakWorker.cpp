@@ -64,6 +64,10 @@ class TWorker {
   TWorker(const std::string& Dir, const std::string& Id, std::uint32_t Seed)
       : FDir(Dir), FId(Id), FJournal(Dir + "/" + Id + ".jnl"), FRandom(Seed) {}
 
+  // Keys made from here on are KeyLength letters long at least, so that a few hundred
+  // objects fill supplementary index files of many pages.
+  void SetKeyLength(std::size_t KeyLength) { FKeyLength = KeyLength; }
+
   void Open(std::uint16_t Mode) { FDb = OpenSoak(FDir, Mode); }
   void Close() {
     FDb.reset();
@@ -72,11 +76,15 @@ class TWorker {
   void Note(const std::string& Text) { FJournal.Line("# " + Text); }
 
   // The shared objects, as the creating process journalled them.
+  // The objects the creating process confirmed (p.jnl), whoever saved them since.
   void FindShared() {
-    const TSoakHistory History(FDir);
-    for (std::int32_t No : History.Objects()) {
-      const TSoakExpectation E = History.Expect(No);
-      if (E.Head != nullptr && E.Head->Stamp.starts_with("p.")) FShared.push_back(No);
+    std::ifstream In(FDir + "/p.jnl");
+    for (std::string Line; std::getline(In, Line);) {
+      std::istringstream Words(Line);
+      std::string Kind, Stamp;
+      std::int32_t No = 0;
+      if (Words >> Kind >> No >> Stamp && Kind == "S" && Stamp.starts_with("p."))
+        FShared.push_back(No);
     }
   }
 
@@ -165,6 +173,44 @@ class TWorker {
     for (const std::string& Line : Deferred) {
       FJournal.Line(Ended ? "S " + Line : "E " + Line + " bulk update not ended " + Why);
     }
+  }
+
+  // Count objects stored in one bulk update, confirmed at its end.
+  void Fill(int Count) {
+    if (!FDb->StartBulkUpDate()) throw Platform::Exception("bulk update not started");
+    std::vector<std::string> Deferred;
+    for (int I = 0; I < Count; ++I) NewObject(20 + FRandom() % 60, &Deferred);
+    const bool Ended = FDb->EndBulkUpDate();
+    for (const std::string& Line : Deferred) FJournal.Line((Ended ? "S " : "E ") + Line);
+  }
+
+  // The lost-update round: Count increments of the counter in the first shared object's body,
+  // each made on a fresh read of it; a refused save is read again and made again. Prints the
+  // increments confirmed.
+  void CountUp(int Count) {
+    if (FShared.empty()) throw Platform::Exception("no shared object");
+    const std::int32_t No = FShared.front();
+    int Confirmed = 0;
+    for (int Tries = 0; Confirmed < Count && Tries < 100 * Count; ++Tries) {
+      TSoakRecord* R = Read(No);
+      if (R == nullptr) continue;
+      try {
+        R->RefreshFromDb(false);
+      } catch (const Platform::Exception& E) {
+        Note("refresh of " + std::to_string(No) + " raised: " + OneLine(E.Message()));
+        continue;
+      }
+      R->Body = AnsiString(std::to_string(CounterValue(R->Body) + 1).c_str());
+      if (Save(R, false, nullptr)) ++Confirmed;
+    }
+    std::cout << "confirmed " << Confirmed << "\n";
+  }
+
+  // The counter's value as stored: its body's digits (0 for a body of letters).
+  static long long CounterValue(const AnsiString& Body) {
+    const std::string Text = Body.ToStdString();
+    if (Text.empty() || Text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoll(Text);
   }
 
   // A save made under the writer's own explicit record lock.
@@ -277,6 +323,7 @@ class TWorker {
   }
 
   TSoakDb& Db() { return *FDb; }
+  bool OwnsAny() const { return !FOwn.empty(); }
 
  private:
   std::int32_t Pick(const std::vector<std::int32_t>& From) { return From[FRandom() % From.size()]; }
@@ -288,8 +335,10 @@ class TWorker {
   }
   AnsiString Body(std::size_t N) { return AnsiString(Letters(N).c_str()); }
   void NewKeys(TSoakRecord& R) {
-    R.Key1 = AnsiString(("K" + FId + "-" + std::to_string(FSequence + 1)).c_str());
-    R.Key2 = AnsiString(("k" + Letters(6)).c_str());
+    std::string Key1 = "K" + FId + "-" + std::to_string(FSequence + 1);
+    if (Key1.size() < FKeyLength) Key1 += "-" + std::string(FKeyLength - Key1.size(), 'x');
+    R.Key1 = AnsiString(Key1.c_str());
+    R.Key2 = AnsiString(("k" + Letters(FKeyLength > 7 ? FKeyLength - 1 : 6)).c_str());
   }
 
   TSoakRecord* Read(std::int32_t No) {
@@ -352,6 +401,7 @@ class TWorker {
   std::vector<std::int32_t> FOwn;
   std::vector<std::int32_t> FShared;
   int FSequence = 0;
+  std::size_t FKeyLength = 0;
 };
 
 int Check(const std::string& Dir, bool AfterKill, TFileSetReport* Out) {
@@ -407,9 +457,57 @@ int Verify(const std::string& Dir, bool AfterKill) {
   return Faults;
 }
 
+void CompareWithJournals(const std::string& Dir, TSoakDb& Db, std::int64_t From, std::int64_t To) {
+  const TSoakHistory History(Dir);
+  const auto Holds = [&](std::int32_t No) {
+    const Sharevault::TKVIndexObject* Index = Db.RecoverIndexObject(No);
+    if (Index == nullptr || Index->CurrentOffset() <= 0) return false;
+    const std::int64_t Start = Index->CurrentOffset() - 16;
+    return From < Start + 16 + static_cast<std::int64_t>(Index->CurrentAllocSize()) && To >= Start;
+  };
+  for (std::int32_t No : History.Objects()) {
+    const TSoakExpectation E = History.Expect(No);
+    TSoakRecord* R = nullptr;
+    try {
+      R = dynamic_cast<TSoakRecord*>(Db.ReadFileObjectByIndex(No));
+    } catch (const Platform::Exception&) {
+      continue;  // an error, printed by the probe's own read
+    }
+    if (R == nullptr || Holds(No)) continue;
+    const std::string Stamp = R->Stamp.ToStdString();
+    const std::uint64_t Hash = SoakHash(SoakStream(Db, *R));
+    bool Allowed = false;
+    for (const TSoakVersion* V : E.Accepted)
+      Allowed = Allowed || (V->Stamp == Stamp && V->Hash == Hash);
+    if (!Allowed) {
+      std::cout << "FAULT compare: object " << No << " reads as '" << Stamp
+                << "', which its journal does not allow\n";
+      continue;
+    }
+    for (const auto& [Key, Slot] :
+         {std::pair{R->Key1, Sharevault::idx0}, std::pair{R->Key2, Sharevault::idx1}}) {
+      Sharevault::TKVMultiUserDbBaseObj* ByKey = nullptr;
+      try {
+        ByKey = Db.ReadFileObjectBySecondaryIndex(Key, Slot, true, true);
+      } catch (const Platform::Exception&) {
+        continue;
+      }
+      auto* Found = dynamic_cast<TSoakRecord*>(ByKey);
+      if (Found == nullptr || Found->index() == No) continue;
+      if ((Slot == Sharevault::idx0 ? Found->Key1 : Found->Key2) == Key) continue;
+      std::cout << "FAULT compare: key " << Key.ToStdString() << " of object " << No
+                << " finds object " << Found->index() << "\n";
+    }
+  }
+}
+
 // A database that may be damaged: every error is printed, and none may be anything but the
 // engine's own exceptions.
-int Probe(const std::string& Dir) {
+// With Compare, every object that reads must read as a version its journal allows (stamp and
+// stream), and a key must find its own object or nothing: a damaged file may make a read fail,
+// never return other data without an error. The data file's bytes From..To (a flipped bit)
+// may change the object whose block holds them: that one is not compared.
+int Probe(const std::string& Dir, bool Compare, std::int64_t From, std::int64_t To) {
   Platform::SetDelay([](std::int64_t) {});
   std::unique_ptr<TSoakDb> Db;
   const auto Step = [](const std::string& What, const auto& Action) {
@@ -438,6 +536,7 @@ int Probe(const std::string& Dir) {
     Db->ReadFileObjectBySecondaryIndex(AnsiString("K"), Sharevault::idx0, false, true);
     Db->ReadFileObjectBySecondaryIndex(AnsiString("k"), Sharevault::idx1, false, true);
   });
+  if (Compare) CompareWithJournals(Dir, *Db, From, To);
   Step("close", [&] { Db.reset(); });
   std::cout << "probed\n";
   return 0;
@@ -450,12 +549,50 @@ int Run(const std::vector<std::string>& A) {
     return I < A.size() ? A[I] : std::string(Default);
   };
   if (Command == "create") {
-    TWorker W(Dir, "p", 1);
-    W.Open(Sharevault::DbCreate);
-    const int Shared = std::stoi(Arg(2, "4"));
-    for (int I = 0; I < Shared; ++I) W.NewObject(40);
+    {
+      TWorker W(Dir, "p", 1);
+      W.Open(Sharevault::DbCreate);
+      const int Shared = std::stoi(Arg(2, "4"));
+      for (int I = 0; I < Shared; ++I) W.NewObject(40);
+      W.Close();
+    }
+    // Objects of long keys, journalled apart so that they are not shared ones.
+    if (const int Fill = std::stoi(Arg(3, "0")); Fill > 0) {
+      TWorker F(Dir, "f", 2);
+      F.SetKeyLength(60);
+      F.Open(Sharevault::DbOpenReadWrite);
+      F.Fill(Fill);
+      F.Close();
+    }
+    return 0;
+  }
+  if (Command == "new") {
+    TWorker W(Dir, Arg(2, "n"), 3);
+    W.Open(Sharevault::DbOpenReadWrite);
+    W.NewObject(40);
+    const bool Stored = W.OwnsAny();
+    W.Close();
+    if (!Stored) std::cout << "FAULT a new object was not stored (" << Arg(2, "n") << ".jnl)\n";
+    return Stored ? 0 : 1;
+  }
+  if (Command == "count") {
+    TWorker W(Dir, Arg(2, "c"), static_cast<std::uint32_t>(std::hash<std::string>{}(Arg(2, "c"))));
+    W.FindShared();
+    W.Open(Sharevault::DbOpenReadWrite);
+    W.CountUp(std::stoi(Arg(3, "100")));
     W.Close();
     return 0;
+  }
+  if (Command == "counter") {
+    const TSoakHistory History(Dir);
+    const auto Db = OpenSoak(Dir, Sharevault::DbOpenReadWrite);
+    for (std::int32_t No : History.Objects()) {
+      if (History.Version(No, "p.1") == nullptr) continue;
+      auto* R = dynamic_cast<TSoakRecord*>(Db->ReadFileObjectByIndex(No));
+      std::cout << "counter " << (R != nullptr ? TWorker::CounterValue(R->Body) : -1) << "\n";
+      return 0;
+    }
+    return 1;
   }
   if (Command == "run" || Command == "tour") {
     const std::string Id = Arg(2, "w");
@@ -496,7 +633,10 @@ int Run(const std::vector<std::string>& A) {
   }
   if (Command == "check") return Check(Dir, Arg(2, "") == "afterkill", nullptr) == 0 ? 0 : 1;
   if (Command == "verify") return Verify(Dir, Arg(2, "") == "afterkill") == 0 ? 0 : 1;
-  if (Command == "probe") return Probe(Dir);
+  if (Command == "probe") {
+    const bool Compare = Arg(2, "") == "compare";
+    return Probe(Dir, Compare, std::stoll(Arg(3, "-1")), std::stoll(Arg(4, "-1")));
+  }
   return 2;
 }
 

@@ -21,14 +21,21 @@ int main(int argc, char** argv) {
     const char* Help;
   };
   const TCommand Commands[] = {
-      {"create", "DIR [HOT]: a new database with HOT shared objects (default 4)"},
+      {"create",
+       "DIR [HOT [FILL]]: a new database with HOT shared objects (default 4) and FILL objects "
+       "of long keys"},
       {"run", "DIR [ID [SAVES [SEED]]]: SAVES random steps as writer ID"},
       {"tour", "DIR [ID]: one step of each kind, in a fixed order"},
+      {"new", "DIR [ID]: one new object, which must be stored"},
+      {"count", "DIR [ID [N]]: N increments of one shared counter, each on a fresh read"},
+      {"counter", "DIR: the shared counter's value"},
       {"release", "DIR [ID]: the records a dead writer left locked, released"},
       {"rebuild", "DIR: the indexes rebuilt, then an open that rebuilds them"},
       {"check", "DIR [afterkill]: the file-set checker"},
       {"verify", "DIR [afterkill]: the checker, then every journalled object read"},
-      {"probe", "DIR: a database that may be damaged, opened and read"},
+      {"probe",
+       "DIR [compare FROM TO]: a database that may be damaged, opened and read (and compared "
+       "with the journals)"},
   };
   std::string Dir;
   std::vector<std::string> Rest;
