@@ -14,19 +14,29 @@ TDelayFunction& DelayInForce() {
   return Pause;
 }
 
+// A copy of the pause in force, taken under the lock: it runs outside it.
+TDelayFunction PauseInForce() {
+  std::lock_guard<std::mutex> Guard(DelayLock);
+  return DelayInForce();
+}
+
 }  // namespace
 
 void Delay(std::int64_t Milliseconds) {
   if (Milliseconds <= 0) return;
-  TDelayFunction Pause;
-  {
-    std::lock_guard<std::mutex> Guard(DelayLock);
-    Pause = DelayInForce();
-  }
-  if (Pause) {
+  if (const TDelayFunction Pause = PauseInForce()) {
     Pause(Milliseconds);
   } else {
     Sleep(Milliseconds);
+  }
+}
+
+void DelayMicroseconds(std::int64_t Microseconds) {
+  if (Microseconds <= 0) return;
+  if (const TDelayFunction Pause = PauseInForce()) {
+    Pause((Microseconds + 999) / 1000);
+  } else {
+    SleepMicroseconds(Microseconds);
   }
 }
 

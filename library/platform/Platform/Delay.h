@@ -16,6 +16,10 @@ using TDelayFunction = std::function<void(std::int64_t Milliseconds)>;
 // Pauses the calling thread for Milliseconds through the pause in force (the system's sleep
 // unless replaced). Nothing for 0 or less.
 void Delay(std::int64_t Milliseconds);
+// Pauses for Microseconds: the system's sleep at that resolution, or, while a pause is put in
+// force by SetDelay, that pause for the time in whole milliseconds, rounded up (a test's pause
+// and clock count milliseconds). Nothing for 0 or less.
+void DelayMicroseconds(std::int64_t Microseconds);
 // Puts Pause in force; an empty function restores the system's sleep.
 void SetDelay(TDelayFunction Pause);
 

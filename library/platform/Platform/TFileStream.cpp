@@ -1,5 +1,6 @@
 #include "Platform/TFileStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -19,6 +20,10 @@
 
 namespace Platform {
 namespace {
+
+// The first pause of a share wait: a hold of a few tens of microseconds, the usual one, costs
+// a waiter about that much.
+constexpr std::int64_t FirstSharePollUs = 25;
 
 constexpr const char* InUseText =
     "The process cannot access the file because it is being used by another process.";
@@ -72,11 +77,12 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
   // Creating empties the file, so a create without a share mode is exclusive: it must not
   // empty a file that another open is using.
   const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
-  const std::int64_t Interval = Wait.PollMs > 0 ? Wait.PollMs : 1;
+  const std::int64_t LongestPauseUs = (Wait.PollMs > 0 ? Wait.PollMs : 1) * 1000;
+  std::int64_t PauseUs = std::min(FirstSharePollUs, LongestPauseUs);
   const std::int64_t Start = Wait.WaitMs > 0 ? MonotonicMilliseconds() : 0;
-  std::int64_t Paused = 0;
+  std::int64_t PausedUs = 0;
   const auto WaitLeft = [&] {
-    return Paused < Wait.WaitMs && MonotonicMilliseconds() - Start < Wait.WaitMs;
+    return PausedUs < Wait.WaitMs * 1000 && MonotonicMilliseconds() - Start < Wait.WaitMs;
   };
 
   int Fd = -1;
@@ -106,8 +112,9 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
       if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
       const int Error = errno;
       if (Error != EWOULDBLOCK || !WaitLeft()) FailWith(Error);
-      Delay(Interval);
-      Paused += Interval;
+      DelayMicroseconds(PauseUs);
+      PausedUs += PauseUs;
+      PauseUs = std::min(PauseUs * 2, LongestPauseUs);
       Waited = true;
     }
     if (!Waited) break;

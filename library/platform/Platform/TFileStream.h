@@ -47,10 +47,13 @@ inline constexpr std::uint16_t fmShareDenyNone = 0x0030;
 inline constexpr std::uint16_t fmCreate = 0xFF00;
 
 // How an open waits when its share lock is refused: the lock is asked for again after each
-// pause of PollMs (through Platform::Delay, so tests can act at the pause) until WaitMs have
-// passed, by the monotonic clock or in pauses, whichever comes first. Holders that let go for
-// a moment are caught in that moment, where one ask followed by one long sleep can meet a
-// different short hold every time it looks. WaitMs 0: one ask, refused at once.
+// pause (through Platform::DelayMicroseconds, so tests can act at the pause) until WaitMs have
+// passed, by the monotonic clock or in pauses, whichever comes first. The first pause is a few
+// tens of microseconds and each one after it twice the one before, up to PollMs: most holds
+// last well under a millisecond, and a waiter takes the file about as soon as the holder lets
+// go, where one ask followed by one long sleep can meet a different short hold every time it
+// looks, and a fixed pause of a millisecond costs every waiter a millisecond. A long hold is
+// asked about every PollMs. WaitMs 0: one ask, refused at once.
 struct TShareWait {
   std::int64_t WaitMs = 0;
   std::int64_t PollMs = 1;

@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Platform/Delay.h"
 #include "Platform/Exception.h"
-#include "Platform/MonotonicClock.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/FileTestSupport.h"
+#include "PlatformTesting/PausedClock.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {
@@ -23,6 +23,7 @@ namespace {
 using FileTesting::U;
 using PlatformTesting::ReadFileBytes;
 using PlatformTesting::TChildProcess;
+using PlatformTesting::TPausedClock;
 using PlatformTesting::TTempDir;
 using PlatformTesting::WriteFileBytes;
 
@@ -40,35 +41,6 @@ std::function<int(TChildProcess&)> HoldExclusivelyUntilReleased(const std::strin
   };
 }
 
-// Time that passes only in the pauses: the clock shows the milliseconds paused so far, so a
-// wait ends after exactly its pauses however slowly the machine runs. AtPause runs at each
-// pause with the pause asked for and the total so far. The system's pause and clock come
-// back however the test ends.
-class TPausedClock {
- public:
-  explicit TPausedClock(std::function<void(std::int64_t, std::int64_t)> AtPause = {}) {
-    SetMonotonicClock([this] { return FPaused; });
-    SetDelay([this, AtPause](std::int64_t Ms) {
-      FPaused += Ms;
-      ++FPauses;
-      if (AtPause) AtPause(Ms, FPaused);
-    });
-  }
-  ~TPausedClock() {
-    SetDelay(nullptr);
-    SetMonotonicClock(nullptr);
-  }
-  TPausedClock(const TPausedClock&) = delete;
-  TPausedClock& operator=(const TPausedClock&) = delete;
-  std::int64_t Paused() const { return FPaused; }
-  int Pauses() const { return FPauses; }
-  void Reset() { FPaused = FPauses = 0; }
-
- private:
-  std::int64_t FPaused = 0;
-  int FPauses = 0;
-};
-
 TEST(TFileStreamWait, TheOpenTakesTheFileInThePauseWhereTheHolderLetsGo) {
   TTempDir Dir;
   const std::string Name = Dir.File("index.bin");
@@ -80,20 +52,49 @@ TEST(TFileStreamWait, TheOpenTakesTheFileInThePauseWhereTheHolderLetsGo) {
     SCOPED_TRACE(Mode);
     TChildProcess Holder(HoldExclusivelyUntilReleased(Name));
     Holder.WaitForSignal();
+    std::int64_t LetGoAt = -1;
     TPausedClock Clock([&](std::int64_t Ms, std::int64_t Paused) {
-      EXPECT_EQ(Ms, 2);
-      if (Paused == 40) {
+      EXPECT_LE(Ms, 2);
+      if (LetGoAt < 0 && Paused >= 40) {
+        LetGoAt = Paused;
         Holder.Release();
         Holder.WaitForSignal();
       }
     });
     TFileStream Waiting(U(Name), Mode, TShareWait{500, 2});
     // Taken at the first ask after the holder let go, long before the wait was spent.
-    EXPECT_EQ(Clock.Paused(), 40);
+    EXPECT_EQ(Clock.Paused(), LetGoAt);
     EXPECT_EQ(Waiting.Size(), Mode == (fmCreate | fmShareExclusive) ? 0 : 4);
     EXPECT_EQ(Holder.Wait(), 0);
     WriteFileBytes(Name, "held");
   }
+}
+
+// The pauses start well under a millisecond (a test's pause is handed whole milliseconds,
+// rounded up) and double up to the longest pause asked for, which then repeats until the
+// wait is spent.
+TEST(TFileStreamWait, ThePausesGrowFromUnderAMillisecondToTheLongestPause) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("index.bin");
+  WriteFileBytes(Name, "held");
+  TChildProcess Holder(HoldExclusivelyUntilReleased(Name));
+  Holder.WaitForSignal();
+  std::vector<std::int64_t> Pauses;
+  {
+    TPausedClock Clock([&](std::int64_t Ms, std::int64_t) { Pauses.push_back(Ms); });
+    EXPECT_THROW(TFileStream(U(Name), fmOpenReadWrite | fmShareExclusive, TShareWait{200, 8}),
+                 EFOpenError);
+    EXPECT_GE(Clock.Paused(), 200);
+    EXPECT_LT(Clock.Paused(), 208);
+  }
+  // 25, 50, 100, 200, 400 and 800 microseconds, then 1.6, 3.2 and 6.4 ms, then 8 ms each.
+  const std::vector<std::int64_t> First = {1, 1, 1, 1, 1, 1, 2, 4, 7, 8, 8};
+  ASSERT_GT(Pauses.size(), First.size());
+  EXPECT_EQ(std::vector<std::int64_t>(Pauses.begin(), Pauses.begin() + 11), First);
+  for (std::size_t I = First.size(); I + 1 < Pauses.size(); ++I) EXPECT_EQ(Pauses[I], 8);
+  Holder.Release();
+  Holder.WaitForSignal();
+  EXPECT_EQ(Holder.Wait(), 0);
 }
 
 TEST(TFileStreamWait, AWaitSpentWhileTheFileStaysHeldIsRefusedAsAnOpenWithoutOneIs) {
