@@ -9,41 +9,11 @@
 
 #include "Platform/PlatformText.h"
 #include "Sharevault/BlockSweeps.h"
+#include "Sharevault/ReadAheadReader.h"
 
 namespace Stowbench {
 
-// Serves small reads from a window of the file read ahead, so that listing a record's header
-// costs no system call of its own. Reads larger than the window go to the file directly.
-class TReadAheadReader : public Sharevault::TPositionedReader {
- public:
-  explicit TReadAheadReader(Sharevault::TPositionedReader& File)
-      : FFile(File), FSize(File.Size()) {}
-  std::int64_t ReadAt(std::int64_t Offset, void* Buffer, std::int64_t Count) override {
-    if (Offset < 0 || Count <= 0) return 0;
-    if (Count > WindowSize) return FFile.ReadAt(Offset, Buffer, Count);
-    if (Offset < FStart || Offset + Count > FStart + static_cast<std::int64_t>(FWindow.size())) {
-      FWindow.resize(static_cast<std::size_t>(WindowSize));
-      const std::int64_t Got =
-          std::max<std::int64_t>(0, FFile.ReadAt(Offset, FWindow.data(), WindowSize));
-      FWindow.resize(static_cast<std::size_t>(Got));
-      FStart = Offset;
-    }
-    const std::int64_t Got = std::clamp<std::int64_t>(
-        FStart + static_cast<std::int64_t>(FWindow.size()) - Offset, 0, Count);
-    if (Got > 0)
-      std::memcpy(Buffer, FWindow.data() + (Offset - FStart), static_cast<std::size_t>(Got));
-    return Got;
-  }
-  std::int64_t Size() override { return FSize; }
-
- private:
-  // 256 KiB: thousands of small blocks' headers per system call.
-  static constexpr std::int64_t WindowSize = 256 * 1024;
-  Sharevault::TPositionedReader& FFile;
-  const std::int64_t FSize;
-  std::vector<std::uint8_t> FWindow;
-  std::int64_t FStart = 0;
-};
+using Sharevault::TReadAheadReader;
 
 class TZeroPaddedCursor {
  public:

@@ -15,14 +15,17 @@
 #include "Platform/Delay.h"
 #include "Platform/SystemCallCounter.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/PausedClock.h"
 #include "Sharevault/RegisterLockFile.h"
 #include "Sharevault/StoredObjectTestSupport.h"
+#include "Sharevault/TDbFreeSpaceObject.h"
 #include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
 namespace {
 
 using PlatformTesting::TChildProcess;
+using PlatformTesting::TPausedClock;
 using SharevaultTesting::MessageOf;
 using SharevaultTesting::S;
 using SharevaultTesting::TTestOtherRecord;
@@ -519,6 +522,65 @@ TEST_F(ControlObjectLocks, ProcessesStoringNewObjectsAtOnceGetNumbersAndBlocksOf
   EXPECT_EQ(FileBytes(".VIX").size(), static_cast<std::size_t>(24 * (Last + 1)));
   EXPECT_EQ(Holding().Holder, 0);
   EXPECT_TRUE(AnotherProcessCanLock());
+}
+
+// A process's first new object builds its cache of free blocks by reading the whole data file,
+// and does so before it takes the register lock: another process's new objects, made while
+// that scan stands in the middle of the file, all get their numbers and blocks at once.
+TEST_F(ControlObjectLocks, NewObjectsOfOthersGoOnWhileAProcessScansForFreeBlocks) {
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    std::vector<std::int32_t> Made;
+    for (int I = 0; I < 300; ++I) Made.push_back(AddRecord(*Db, "filler", I));
+    for (std::size_t I = 0; I < Made.size(); I += 10) ASSERT_TRUE(Db->DeleteObject(Made[I]));
+  }
+  TChildProcess Scanner([this](TChildProcess& Self) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    bool Stopped = false;
+    TDbFreeSpaceObject::SetScanHook([&] {
+      if (Stopped) return;
+      Stopped = true;
+      Self.Signal();
+      Self.WaitForParent();
+    });
+    auto* Record = new TTestRecord(nullptr, nullptr);
+    Record->Name = "scanner";
+    try {
+      return Db->WriteIndexedObject(Record) && Stopped ? 0 : 1;
+    } catch (const Platform::Exception&) {
+      return 2;
+    }
+  });
+  Scanner.WaitForSignal();
+  TChildProcess Maker([this](TChildProcess&) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    // A wait for the register lock gives up at once: its pauses pass in no time.
+    TPausedClock Clock;
+    for (int I = 0; I < 5; ++I) {
+      auto* Record = new TTestRecord(nullptr, nullptr);
+      Record->Name = AnsiString(("maker " + std::to_string(I)).c_str());
+      try {
+        if (!Db->WriteIndexedObject(Record)) return 1;
+      } catch (const Platform::Exception&) {
+        return 2;
+      }
+    }
+    return 0;
+  });
+  EXPECT_EQ(Maker.Wait(), 0);
+  Scanner.Release();
+  EXPECT_EQ(Scanner.Wait(), 0);
+  auto Db = OpenDb(DbOpenReadOnly);
+  std::set<std::string> Names;
+  std::set<std::int64_t> Blocks;
+  const auto Last = static_cast<std::int32_t>(FileBytes(".VIX").size() / 24) - 1;
+  for (std::int32_t N = 2; N <= Last; ++N) {
+    TTestRecord* Read = ReadRecord(*Db, N);
+    if (Read == nullptr || S(Read->Name) == "filler") continue;
+    EXPECT_TRUE(Names.insert(S(Read->Name)).second);
+    EXPECT_TRUE(Blocks.insert(OnDisk(N).FileOffset).second);
+  }
+  EXPECT_EQ(Names.size(), 6u);
 }
 
 TEST_F(ControlObjectLocks, AControlObjectIsReadStraightFromItsBlock) {

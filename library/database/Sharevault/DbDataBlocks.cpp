@@ -55,8 +55,24 @@ void TKVMultiUserDBObjectFile::WriteJunkDataToStream(Platform::TStream& S, std::
 std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t PayloadSize,
                                                            std::int32_t ObjectNo) {
   if (PayloadSize == 0 || !FTheFile) return 0;
-  if (!FFreeSpaceObj) FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
-  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo);
+  // Nothing scans the file under the register lock: every other process's new object would
+  // wait for the scan. A cache not built yet, or a size due for a rescan, waits for the next
+  // PrepareFreeSpace, and the block is appended meanwhile.
+  const bool MayScan = !HoldsRegisterLock();
+  if (!FFreeSpaceObj) {
+    if (!MayScan) return 0;
+    FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
+  }
+  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo, MayScan);
+}
+
+void TKVMultiUserDBObjectFile::PrepareFreeSpace() {
+  if (!FTheFile || FRemoteFile || HoldsRegisterLock()) return;
+  if (!FFreeSpaceObj) {
+    FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
+  } else {
+    FFreeSpaceObj->Prepare();
+  }
 }
 
 bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize,

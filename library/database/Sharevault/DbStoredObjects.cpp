@@ -120,6 +120,9 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
     }
   } GiveBack{*this, KeptFor};
   if (Obj->IndexObj() == nullptr) {
+    // Free blocks are looked for in the file now, before the register lock is taken: the
+    // scan may read the whole file, and others' new objects wait while the lock is held.
+    if (!FRemoteFile && FNewObjectLockFor == nullptr && !BulkUpdateInProgress()) PrepareFreeSpace();
     FKeepNewIndexLock = !FRemoteFile && FNewObjectLockFor == nullptr && !BulkUpdateInProgress() &&
                         !Obj->InheritsFrom(TRemDbControlObj::StaticClass());
     struct TReset {

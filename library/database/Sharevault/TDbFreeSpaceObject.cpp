@@ -5,8 +5,10 @@
 #include "Platform/Clock.h"
 #include "Platform/PositionedIO.h"
 #include "Platform/RangeLockPoll.h"
+#include "Sharevault/BlockSweeps.h"
 #include "Sharevault/DataBlocks.h"
 #include "Sharevault/EngineConfig.h"
+#include "Sharevault/ReadAheadReader.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
@@ -26,7 +28,14 @@ std::uint32_t Word32(const std::uint8_t* Bytes) {
          (static_cast<std::uint32_t>(Bytes[3]) << 24);
 }
 
+std::function<void()>& ScanHook() {
+  static std::function<void()> Hook;
+  return Hook;
+}
+
 }  // namespace
+
+void TDbFreeSpaceObject::SetScanHook(std::function<void()> Hook) { ScanHook() = std::move(Hook); }
 
 void TCacheOfFreeData::Push(Platform::TDateTime Stamp, const TFreeDataRecord& Record) {
   FStack.push_back(Record);
@@ -77,20 +86,47 @@ TCacheOfFreeData* TDbFreeSpaceObject::CacheOf(std::uint32_t PayloadSize) {
   return Found == FListOfBlocks.end() ? nullptr : Found->second.get();
 }
 
-std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo) {
+bool TDbFreeSpaceObject::Due(const TCacheOfFreeData& Cache) const {
+  return Cache.Overloaded() || Cache.LastAdded() < Platform::Now() - StaleDays;
+}
+
+std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo,
+                                              bool MayScan) {
   if (FDbFile == nullptr) return 0;
   TCacheOfFreeData* Cache = CacheOf(PayloadSize);
   if (Cache == nullptr) {
+    if (!MayScan) {
+      FWanted.insert(PayloadSize);
+      return 0;
+    }
     const Platform::TDateTime Now = Platform::Now();
     Cache = (FListOfBlocks[PayloadSize] = std::make_unique<TCacheOfFreeData>(Now)).get();
     BuildList(PayloadSize);
   }
   std::int64_t Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo);
-  if (Found == 0 && (Cache->Overloaded() || Cache->LastAdded() < Platform::Now() - StaleDays)) {
+  if (Found == 0 && Due(*Cache)) {
+    if (!MayScan) {
+      FWanted.insert(PayloadSize);
+      return 0;
+    }
     BuildList(PayloadSize);
     Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo);
   }
   return Found;
+}
+
+void TDbFreeSpaceObject::Prepare() {
+  std::set<std::uint32_t> Wanted;
+  Wanted.swap(FWanted);
+  for (const std::uint32_t Size : Wanted) {
+    TCacheOfFreeData* Cache = CacheOf(Size);
+    if (Cache == nullptr) {
+      FListOfBlocks[Size] = std::make_unique<TCacheOfFreeData>(Platform::Now());
+    } else if (Cache->Count() > 0 || !Due(*Cache)) {
+      continue;  // blocks this process freed meanwhile come first
+    }
+    BuildList(Size);
+  }
 }
 
 void TDbFreeSpaceObject::AddFreeSpaceObject(std::uint32_t PayloadSize,
@@ -108,6 +144,13 @@ bool TDbFreeSpaceObject::AllFull() const {
   return true;
 }
 
+bool TDbFreeSpaceObject::ReadHeaderLocked(std::int64_t Position, std::uint8_t (&Words)[12]) {
+  Platform::TPolledRangeLock Read(FDbFile->Handle(), static_cast<std::uint64_t>(Position - 4),
+                                  BlockHeaderSize, Platform::TRangeLockKind::Shared,
+                                  EngineConfig().LockPoll);
+  return Read.Locked() && Platform::ReadAt(*FDbFile, Position, Words, 12) >= 4;
+}
+
 void TDbFreeSpaceObject::BuildList(std::uint32_t PayloadSize) {
   if (FDbFile == nullptr) return;
   FFreeListBuild = Platform::Now();
@@ -115,15 +158,16 @@ void TDbFreeSpaceObject::BuildList(std::uint32_t PayloadSize) {
   // header still being written must not be taken for damage.
   const std::int64_t Length = FDbFile->Size();
   const std::int64_t Limit = Length > BlockHeaderSize ? Length - BlockHeaderSize : Length;
+  TFileStreamReader File(*FDbFile);
+  TReadAheadReader Headers(File, Length);
   std::int64_t Position = 12;
   int Found = 0;
   while (Position <= Limit) {
+    if (ScanHook()) ScanHook()();
     std::uint8_t Words[12] = {};
-    {
-      Platform::TPolledRangeLock Read(FDbFile->Handle(), static_cast<std::uint64_t>(Position - 4),
-                                      BlockHeaderSize, Platform::TRangeLockKind::Shared,
-                                      EngineConfig().LockPoll);
-      if (!Read.Locked() || Platform::ReadAt(*FDbFile, Position, Words, 12) < 4) return;
+    if (Headers.ReadAt(Position, Words, 12) < 4) return;
+    if (Word32(Words) != 0 || !IsAValidAllocationBlk(Word32(Words + 4))) {
+      if (!ReadHeaderLocked(Position, Words)) return;
     }
     if (Word32(Words) != 0) return;
     const std::uint32_t L = Word32(Words + 4);

@@ -4,15 +4,24 @@
 // every block is checked against the file, under the byte-range lock of its header, before
 // it is claimed, so a block taken meanwhile by another process is simply dropped.
 //
-// A size's stack is scanned again when it runs dry and is older than 30 minutes, or when it
+// A scan reads the block headers through large windows of the file, without a lock per block
+// (a header that reads as damage is read again under its range lock, which a writer of it
+// holds). It never runs while this process holds the register lock: every other process's new
+// object waits for that lock. So the cache is built, and sizes due for a rescan are scanned,
+// by Prepare before a new object's number is asked for; under the lock, a size with no cache
+// yet or due again is left for the next Prepare, and the block is appended instead.
+//
+// A size's stack is due for a rescan when it runs dry and is older than 30 minutes, or when it
 // ever held more than 10 blocks. A scan stops at the end the file had when the scan began,
 // and at a block header that is not valid (logged: the file needs a pack).
 // Ownership: the cache owns its stacks and records; the database and its data file are not
 // owned. Threads: as its database.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "Platform/DateTime.h"
@@ -59,7 +68,11 @@ class TDbFreeSpaceObject : public Platform::TObject {
   TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB, Platform::TFileStream* AFileStream);
 
   // A free block of exactly PayloadSize claimed for ObjectNo; its payload offset, or 0.
-  std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo);
+  // Without MayScan (the register lock is held) the file is not scanned: a size that needs a
+  // scan is noted for Prepare, and 0 answered unless a block it holds already is still free.
+  std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo, bool MayScan = true);
+  // Scans the sizes noted by ExistingFree since the last Prepare.
+  void Prepare();
   void AddFreeSpaceObject(std::uint32_t PayloadSize, const TFreeDataRecord& Record);
   // True when more than 9 sizes have a stack and every stack is overloaded.
   bool AllFull() const;
@@ -67,11 +80,23 @@ class TDbFreeSpaceObject : public Platform::TObject {
   void BuildList(std::uint32_t PayloadSize);
   TCacheOfFreeData* CacheOf(std::uint32_t PayloadSize);
 
+  // Test seam: runs at each block header a scan reads (none unless a test sets one).
+  static void SetScanHook(std::function<void()> Hook);
+
  private:
+  // Whether the stack of PayloadSize is due for a rescan now that it ran dry.
+  bool Due(const TCacheOfFreeData& Cache) const;
+  // The header words (zero flag, length, owner) at Position, read under the range lock a
+  // writer of that header holds: a header read through the window that looked damaged may
+  // have been in the middle of a write. False when it cannot be read.
+  bool ReadHeaderLocked(std::int64_t Position, std::uint8_t (&Words)[12]);
+
   TKVMultiUserDBObjectFile* FDb;
   Platform::TFileStream* FDbFile;
   std::map<std::uint32_t, std::unique_ptr<TCacheOfFreeData>> FListOfBlocks;
   Platform::TDateTime FFreeListBuild = 0;
+  // Sizes to scan at the next Prepare.
+  std::set<std::uint32_t> FWanted;
 };
 
 }  // namespace Sharevault

@@ -261,8 +261,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
                          Platform::TMemoryStream* Content = nullptr);
   // Marks ThisIndex's block free (its record is the caller's to change).
   void ReleaseFileSpace(TKVIndexObject* ThisIndex);
-  // A free block of exactly PayloadSize, claimed for ObjectNo; its payload offset or 0.
+  // A free block of exactly PayloadSize, claimed for ObjectNo; its payload offset or 0. The
+  // file is never scanned for it while the register lock is held (see PrepareFreeSpace).
   std::int64_t FindExistSpareSpace(std::uint32_t PayloadSize, std::int32_t ObjectNo);
+  // Builds the free-space cache, or scans the sizes it found due for a rescan under the
+  // register lock: called before a new object takes the lock. Nothing while the lock is held.
+  void PrepareFreeSpace();
   // Writes Count filler bytes: 67 'A' then zeros, in pieces of at most 100000 bytes.
   static void WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count);
   // Stores Strm as the object's data under its record lock. Raises (with "PutStream::" in
