@@ -1,10 +1,13 @@
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Exception.h"
+#include "Platform/FileServices.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/PausedClock.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/StoredObjectTestSupport.h"
@@ -160,6 +163,79 @@ TEST_F(BulkUpdate, ASaveOfARecordAnotherProcessLockedGoesOnDuringABulkUpdate) {
   ASSERT_TRUE(Db->EndBulkUpDate());
   Other.Release();
   EXPECT_EQ(Other.Wait(), 0);
+}
+
+
+// The lock file is deleted while two processes have the database open. The first bulk update
+// puts it back from the control object's saved list and holds it: the other process's bulk
+// update waits its whole time and does not start, and starts after the first one's end.
+// Neither ever runs without the register lock.
+TEST_F(BulkUpdate, ALockFileDeletedWhileOpenIsPutBackAndHeldByTheBulkUpdate) {
+  OpenDb(DbCreate).reset();
+  const std::string Image = ReadFileBytes(File(".VIL"));
+  auto Db = OpenDb(DbOpenReadWrite);
+  TChildProcess Other([this](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    Self.Signal();
+    Self.WaitForParent();  // the lock file is gone and the parent's bulk update runs
+    {
+      PlatformTesting::TPausedClock Clock;
+      if (Own->StartBulkUpDate() || Own->BulkUpdateInProgress()) return 1;
+      if (Clock.Paused() < 5000) return 2;
+    }
+    Self.Signal();
+    Self.WaitForParent();  // ended
+    if (!Own->StartBulkUpDate()) return 3;
+    return Own->EndBulkUpDate() ? 0 : 4;
+  });
+  Other.WaitForSignal();
+  ASSERT_EQ(std::remove(File(".VIL").c_str()), 0);
+
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  EXPECT_EQ(ReadFileBytes(File(".VIL")), Image);
+  EXPECT_FALSE(AnotherProcessCanLock());
+  EXPECT_NE(ReadFileBytes(File(".log")).find("Register list rebuilt from the control object into " +
+                                              File(".VIL")),
+            std::string::npos);
+  Other.Release();
+  Other.WaitForSignal();
+  EXPECT_TRUE(Db->EndBulkUpDate());
+  EXPECT_TRUE(AnotherProcessCanLock());
+  Other.Release();
+  EXPECT_EQ(Other.Wait(), 0);
+  EXPECT_EQ(ReadFileBytes(File(".VIL")), Image);
+}
+
+// A new object's take puts a deleted lock file back the same way. Without a control object
+// that can say the register list (its block damaged), nothing is put back and nothing runs
+// without the lock: the bulk update does not start and says why.
+TEST_F(BulkUpdate, ALockFileThatCannotBePutBackStopsTheBulkUpdate) {
+  OpenDb(DbCreate).reset();
+  const std::string Image = ReadFileBytes(File(".VIL"));
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    ASSERT_EQ(std::remove(File(".VIL").c_str()), 0);
+    TKVIndexObject* Index = NewIndex(*Db);
+    ASSERT_NE(Index, nullptr);
+    Save(*Db, Index, "new object");
+    EXPECT_EQ(ReadFileBytes(File(".VIL")), Image);
+    EXPECT_TRUE(AnotherProcessCanLock());
+  }
+  auto Db = OpenDb(DbOpenReadWrite);
+  ASSERT_EQ(std::remove(File(".VIL").c_str()), 0);
+  // The control flag of object 1, whose block is the first of the file, damaged in the file
+  // the database has open.
+  std::FILE* Data = std::fopen(File(".VDB").c_str(), "r+b");
+  ASSERT_NE(Data, nullptr);
+  std::fseek(Data, 8 + 16 + 4, SEEK_SET);
+  std::fputc('X', Data);
+  std::fclose(Data);
+  EXPECT_FALSE(Db->StartBulkUpDate());
+  EXPECT_FALSE(Db->BulkUpdateInProgress());
+  EXPECT_FALSE(Db->IsLocked());
+  EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(File(".VIL"))));
+  EXPECT_NE(ReadFileBytes(File(".log")).find("Database LockFile " + File(".VIL") + " is missing"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,24 +1,42 @@
-// The whole-database lock through the control object: taking it (after waiting for another
-// holder's unexpired lock), giving it back, a server session's lock taken again, and the
+// The whole-database lock through the control object: taking it (the open of the lock file,
+// which waits for a live holder), giving it back, a server session's lock taken again, and the
 // control object read straight from its block.
 //
-// Every change of the holder is stored in object 1 for the other processes to see. A store
-// can be refused because another process stored the control object since this one read it
-// (the save answers False and logs "Record changed"): the holding would then silently go
-// unrecorded, and a later store would put back a stale copy of the saved register list. So
-// each change is applied to a fresh copy and stored again, a few times, before the operation
-// gives up with its own text.
+// Every change of the holder is written to object 1 for the other processes to see. The
+// holding (time-out and holder, stream bytes 12 to 23) keeps its place and size, so it is
+// written in place: under the exclusive range of object 1's prime-index record, which every
+// write of an object's payload holds and every reader of it shares, and of the bytes written,
+// in one positioned write at the payload the record names now. A reader therefore sees the
+// holding before or after the write, never half of it, as with a full save. The record's
+// lock id and LastWrite are not involved: a writer killed in a save of object 1 leaves its
+// lock id behind, and nothing here waits on it.
+//
+// A full save of object 1 remains for a change of the saved register list (and when the
+// object has no block yet). It can be refused because another process stored the control
+// object since this one read it (the save answers False and logs "Record changed"): the change
+// would then silently go unrecorded, and a later store would put back a stale copy of the
+// saved register list. So each change is applied to a fresh copy and stored again, a few
+// times, before the operation gives up with its own text. Under the register lock no other
+// process stores object 1: a record lock found on it there is one a killed writer left, and
+// is cleared after a short grace.
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
+#include "Platform/MonotonicClock.h"
+#include "Platform/PositionedIO.h"
+#include "Platform/RangeLockPoll.h"
 #include "Platform/Exception.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
+#include "Sharevault/DataBlocks.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/EngineConfig.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TRemDbControlObj.h"
@@ -29,18 +47,117 @@ using Keepsake::EInvalidPersistentFileAction;
 
 namespace {
 
-// Another holder's lock is waited for in rounds of 50 ms, at most 100 of them (5 s); the
-// lock file's opens share the same count, up to 102.
-constexpr int LockWaitRounds = 100;
-constexpr int LockOpenRoundsEnd = 102;
-constexpr std::int64_t LockRoundMs = 50;
+// A session's holding recorded by a server is waited for up to 5 s, asking again after
+// pauses that grow from 25 microseconds to 2 ms.
+constexpr std::int64_t SessionWaitMs = 5000;
+constexpr std::int64_t FirstHoldingPollUs = 25;
+constexpr std::int64_t LongestHoldingPollUs = 2000;
 // A take without a time-out of its own counts for 5 seconds.
 constexpr std::int32_t DefaultLockSeconds = 5;
 constexpr double SecondsPerDay = 86400.0;
 // A refused store of the control object is applied to a fresh copy and tried again.
 constexpr int ControlStoreTries = 3;
+// A record lock on object 1 found under the register lock is given this long to go.
+constexpr std::int32_t LeftRecordLockGraceSeconds = 2;
+// The holding in the control object's stream: the time-out (8 bytes), then the holder.
+constexpr std::int64_t HoldingAt = 12;
+constexpr std::int64_t HolderAt = 20;
+
+void PutLE(std::uint8_t* Out, std::uint64_t Value, int Width) {
+  for (int I = 0; I < Width; ++I) Out[I] = static_cast<std::uint8_t>(Value >> (8 * I));
+}
+
+bool SameList(const Tallyrack::TKVStringPtrList& A, const Tallyrack::TKVStringPtrList& B) {
+  if (A.Count() != B.Count()) return false;
+  for (int I = 0; I < A.Count(); ++I)
+    if (A.Get(I) != B.Get(I)) return false;
+  return true;
+}
 
 }  // namespace
+
+TRemDbControlObj::THoldingWrite TRemDbControlObj::WriteHolding(std::int32_t Holder,
+                                                               const Platform::TDateTime* TimeOut,
+                                                               const TDecide& Decide) {
+  TKVMultiUserDBObjectFile* Db = ControlDb();
+  TKVIndexObject* Index = IndexObj();
+  if (Db == nullptr || Index == nullptr || Index->BlankIndx() || Db->RemoteFile() ||
+      !Db->FIndexFile || !Db->FTheFile || Index->index() <= 0) {
+    return THoldingWrite::NotInPlace;
+  }
+  const std::int32_t N = Index->index();
+  const Platform::TRangeLockPoll& Poll = EngineConfig().LockPoll;
+  Platform::TPolledRangeLock Record(Db->FIndexFile->Handle(),
+                                    static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
+                                    Platform::TRangeLockKind::Exclusive, Poll);
+  if (!Record.Locked()) return THoldingWrite::NotInPlace;
+  // Where the stream lies now: another process's save may have moved it.
+  const RObjRef OnDisk = Db->ReadRecordAt(N);
+  if (OnDisk.FileOffset < 8 + BlockHeaderSize || OnDisk.Status == EmptyRecordStatus)
+    return THoldingWrite::NotInPlace;
+  const std::int64_t At = OnDisk.FileOffset;
+  if (Decide) {
+    std::uint8_t Stored[12] = {};
+    if (Platform::ReadAt(*Db->FTheFile, At + HoldingAt, Stored, 12) != 12)
+      return THoldingWrite::NotInPlace;
+    std::uint64_t Bits = 0;
+    for (int I = 7; I >= 0; --I) Bits = (Bits << 8) | Stored[I];
+    std::uint32_t Was = 0;
+    for (int I = 11; I >= 8; --I) Was = (Was << 8) | Stored[I];
+    switch (Decide(static_cast<std::int32_t>(Was), std::bit_cast<Platform::TDateTime>(Bits))) {
+      case TVerdict::Write:
+        break;
+      case TVerdict::Leave:
+        FWholeDbLockIndex = static_cast<std::int32_t>(Was);
+        return THoldingWrite::Written;
+      case TVerdict::Wait:
+        return THoldingWrite::Wait;
+    }
+  }
+  std::uint8_t Bytes[12] = {};
+  const std::int64_t Where = TimeOut != nullptr ? At + HoldingAt : At + HolderAt;
+  const std::int64_t Count = TimeOut != nullptr ? 12 : 4;
+  if (TimeOut != nullptr) PutLE(Bytes, std::bit_cast<std::uint64_t>(*TimeOut), 8);
+  PutLE(Bytes + Count - 4, static_cast<std::uint32_t>(Holder), 4);
+  Platform::TPolledRangeLock Data(Db->FTheFile->Handle(), static_cast<std::uint64_t>(Where),
+                                  static_cast<std::uint64_t>(Count),
+                                  Platform::TRangeLockKind::Exclusive, Poll);
+  if (!Data.Locked()) return THoldingWrite::NotInPlace;
+  if (Platform::WriteAt(*Db->FTheFile, Where, Bytes, Count) != Count)
+    throw EInvalidPersistentFileAction("Stream write error");
+  FWholeDbLockIndex = Holder;
+  if (TimeOut != nullptr) FWholeDbLockTimeOut = *TimeOut;
+  return THoldingWrite::Written;
+}
+
+TRemDbControlObj::THoldingWrite TRemDbControlObj::StoreHoldingOrRaise(
+    const std::function<void()>& Change, std::int32_t Holder, const Platform::TDateTime* TimeOut,
+    const TDecide& Decide, const char* Prefix) {
+  THoldingWrite Done = THoldingWrite::NotInPlace;
+  try {
+    Done = WriteHolding(Holder, TimeOut, Decide);
+  } catch (const Platform::Exception& E) {
+    throw EInvalidPersistentFileAction(Prefix + E.Message());
+  }
+  if (Done == THoldingWrite::NotInPlace) {
+    StoreOrRaise(Change, Prefix);
+    return THoldingWrite::Written;
+  }
+  return Done;
+}
+
+void TRemDbControlObj::ClearLeftRecordLock() {
+  TKVMultiUserDBObjectFile* Db = ControlDb();
+  TKVIndexObject* Index = IndexObj();
+  if (Db == nullptr || Index == nullptr || Db->RemoteFile() || !Db->HoldsRegisterLock()) return;
+  Db->UpdateIndexRecord(Index);
+  if (!Index->IsLockedByOther()) return;
+  Db->LogAMessage("Control Object record lock " + AnsiString(std::to_string(Index->LockID())) +
+                  " left by another writer released");
+  Db->ForceLockReleaseIn(Index, LeftRecordLockGraceSeconds);
+  // Read again: the comparison a save makes must start from what the file holds now.
+  RefreshFromDb(false);
+}
 
 bool TRemDbControlObj::StoreChange(const std::function<void()>& Change) {
   TKVMultiUserDBObjectFile* Db = ControlDb();
@@ -57,9 +174,13 @@ bool TRemDbControlObj::StoreChange(const std::function<void()>& Change) {
   } Restore{Db, WasSaving};
   for (int Try = 0; Try < ControlStoreTries; ++Try) {
     if (Try > 0) RefreshFromDb(false);
-    Change();
     // Not yet in the database (a new control object): nothing to store through.
-    if (IndexObj() == nullptr) return true;
+    if (IndexObj() == nullptr) {
+      Change();
+      return true;
+    }
+    ClearLeftRecordLock();
+    Change();
     if (SaveToDb()) return true;
   }
   return false;
@@ -104,56 +225,68 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
     if (Db->RemoteFile()) throw EInvalidPersistentFileAction("Hard Lock on Remote File");
     const std::int32_t Seconds = TimeOut == 0 ? DefaultLockSeconds : TimeOut;
     const std::int32_t Caller = Db->CurrentLockIndex();
-    int Counter = 0;
-    if (!FRecoveringData) {
-      while (Counter < LockWaitRounds && LockApplys(Caller)) {
-        Platform::Delay(LockRoundMs);
-        ++Counter;
-      }
-      // Every round was used: the other holder's lock stands. The lock file is not opened
-      // after that, so the take fails without ever holding the lock.
-      if (Counter >= LockWaitRounds) throw EInvalidPersistentFileAction("Unable to Lock File");
-    }
-    const std::uint16_t Mode = LockWish ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
-                                        : Platform::fmOpenRead | Platform::fmShareDenyWrite;
-    const auto TryOpen = [&](const AnsiString& Name) {
-      try {
-        Strm = std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode);
-        OpenedHere = true;
-      } catch (const Platform::EStreamError&) {
-      }
-    };
-    while (!Strm && Counter < LockOpenRoundsEnd) {
-      // The name as spelt is opened without first asking whether the file exists; only a
-      // refused open asks, to tell a lock file another open holds (wait a round) from a
-      // missing one (nothing to wait for) or one spelt in another letter case (open that).
-      TryOpen(Db->FFileObjectLockName);
-      if (Strm) break;
-      const AnsiString Name = ExistingDbFile(Db->FFileObjectLockName);
-      if (Name.IsEmpty()) break;
-      if (Name != Db->FFileObjectLockName) TryOpen(Name);
-      if (Strm) break;
-      Platform::Delay(LockRoundMs);
-      ++Counter;
-    }
-    // Not a single open: the holding recorded by others stays as it is, and nothing is stored.
-    if (!Strm) return;
-    // From here this object holds the lock file: a store below that must append a block
-    // appends under this hold instead of waiting for the lock file it holds itself.
-    if (LockWish) Db->FIsLocked = true;
+    // The register lock is the open of the lock file: it waits for a live holder, whose
+    // process keeps the file open. The holding recorded in object 1 adds to it only for a
+    // server's session, which a server keeps recorded while it lets the file go between a
+    // session's requests or over its own restart: a take waits for that holding (with the file
+    // let go) until it lapses or is cleared. A holding left by any other caller, a local
+    // process that died with the lock (its file closed with it), keeps nobody out.
     const bool Recovering = FRecoveringData;
-    auto Change = [this, LockWish, Caller, Seconds, Recovering] {
-      if (LockWish) {
-        FWholeDbLockIndex = Caller;
-        if (!Recovering) FWholeDbLockTimeOut = Platform::Now() + Seconds / SecondsPerDay;
-      } else {
-        FWholeDbLockIndex = 0;
-      }
+    const auto SessionHoldingStands = [Caller](std::int32_t Holder, Platform::TDateTime Until) {
+      return Holder != 0 && Holder != Caller && Holder != NoLockIdObjectIndex &&
+             Platform::Now() < Until;
     };
-    if (Db->FSavingDbControl) {
-      Change();
-    } else {
-      StoreOrRaise(Change, "AquireRegisterLock 1::");
+    const std::int64_t Started = Platform::MonotonicMilliseconds();
+    std::int64_t PauseUs = FirstHoldingPollUs;
+    std::int64_t PausedUs = 0;
+    for (;;) {
+      if (!Strm) {
+        Strm = Db->OpenLockFileStream(LockWish);
+        if (!Strm) {
+          if (!Recovering && DbFileExists(Db->FFileObjectLockName) && LockApplys(Caller))
+            throw EInvalidPersistentFileAction("Unable to Lock File");
+          // Not a single open: the holding recorded by others stays as it is, and nothing is
+          // stored.
+          return;
+        }
+        OpenedHere = true;
+      }
+      // From here this object holds the lock file: a store below that must append a block
+      // appends under this hold instead of waiting for the lock file it holds itself.
+      if (LockWish) Db->FIsLocked = true;
+      auto Change = [this, LockWish, Caller, Seconds, Recovering] {
+        if (LockWish) {
+          FWholeDbLockIndex = Caller;
+          if (!Recovering) FWholeDbLockTimeOut = Platform::Now() + Seconds / SecondsPerDay;
+        } else {
+          FWholeDbLockIndex = 0;
+        }
+      };
+      if (Db->FSavingDbControl) {
+        Change();
+        return;
+      }
+      const auto Decide = [&](std::int32_t Holder, Platform::TDateTime Until) {
+        if (!Recovering && SessionHoldingStands(Holder, Until)) return TVerdict::Wait;
+        // A reader clears a holding that is left: nobody has the lock file to himself.
+        return LockWish || Holder != 0 ? TVerdict::Write : TVerdict::Leave;
+      };
+      // A recovered session's time-out stays as stored.
+      const Platform::TDateTime Until = Platform::Now() + Seconds / SecondsPerDay;
+      const THoldingWrite Done = StoreHoldingOrRaise(
+          Change, LockWish ? Caller : 0, LockWish && !Recovering ? &Until : nullptr, Decide,
+          "AquireRegisterLock 1::");
+      if (Done != THoldingWrite::Wait) return;
+      Strm.reset();
+      OpenedHere = false;
+      if (LockWish) Db->FIsLocked = false;
+      if (PausedUs >= SessionWaitMs * 1000 ||
+          Platform::MonotonicMilliseconds() - Started >= SessionWaitMs) {
+        throw EInvalidPersistentFileAction("Unable to Lock File");
+      }
+      Platform::DelayMicroseconds(PauseUs);
+      PausedUs += PauseUs;
+      PauseUs = std::min(PauseUs * 2, LongestHoldingPollUs);
     }
   } catch (const Platform::Exception& E) {
     if (OpenedHere) {
@@ -196,7 +329,24 @@ void TRemDbControlObj::ReleaseWith(const Tallyrack::TKVStringPtrList* ARegisterL
     return;
   }
   try {
-    StoreOrRaise(Change, "ReleaseRegisterLock 3::");
+    if (ARegisterList == nullptr || SameList(*FRegisterListSaved, *ARegisterList)) {
+      // Only the holding can change: written in place, and only when it is this caller's.
+      if (Db == nullptr || FWholeDbLockIndex != Mine) return;
+      Db->FSessionBasedLock = false;
+      StoreHoldingOrRaise(Change, 0, nullptr, {}, "ReleaseRegisterLock 3::");
+      return;
+    }
+    try {
+      StoreOrRaise(Change, "ReleaseRegisterLock 3::");
+    } catch (const Platform::Exception&) {
+      // The copy in memory took the new list: read it again, so that the next release finds
+      // the stored list still differing and stores it.
+      try {
+        RefreshFromDb(false);
+      } catch (const Platform::Exception&) {
+      }
+      throw;
+    }
   } catch (const Platform::Exception& E) {
     throw EInvalidPersistentFileAction("ReleaseRegisterLock 4::" + E.Message());
   }
@@ -236,9 +386,14 @@ void TRemDbControlObj::RecoverRegisterLocks(std::unique_ptr<Platform::TStream>& 
 void TRemDbControlObj::NewSession(TKVMultiUserDbBaseObj* AControl) {
   const std::int32_t Session = AControl != nullptr ? AControl->index() : -1;
   try {
-    StoreOrRaise(
+    // The holding as stored decides: cleared in place only when it is that session's.
+    StoreHoldingOrRaise(
         [this, Session] {
           if (FWholeDbLockIndex == Session) FWholeDbLockIndex = 0;
+        },
+        0, nullptr,
+        [Session](std::int32_t Stored, Platform::TDateTime) {
+          return Stored == Session ? TVerdict::Write : TVerdict::Leave;
         },
         "");
   } catch (const Platform::Exception& E) {

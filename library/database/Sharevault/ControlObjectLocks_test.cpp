@@ -1,10 +1,13 @@
-// The whole-database lock through the control object, with real processes: a holder's
-// unexpired lock makes others wait, an expired one or one's own does not, a bulk update
+// The whole-database lock through the control object, with real processes: a live holder
+// makes others wait, a holding whose holder is not there does not, a bulk update
 // records its holding for half an hour, server sessions are cleared and taken again, and the
 // control object's own stores are applied again to a fresh copy when another store came first.
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "Platform/Delay.h"
 #include "Platform/SystemCallCounter.h"
+#include "Platform/KillPoint.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/PausedClock.h"
 #include "Sharevault/RegisterLockFile.h"
@@ -58,12 +62,10 @@ class ControlObjectLocks : public SharevaultTesting::StoredObjectTest {
     return Result;
   }
 
-  // Counts the 50 ms rounds of the lock's waiting from here on; other pauses pass at once.
+  // Counts the pauses from here on; they pass at once.
   int& CountRounds() {
     Rounds = 0;
-    Platform::SetDelay([this](std::int64_t Ms) {
-      if (Ms == 50) ++Rounds;
-    });
+    Platform::SetDelay([this](std::int64_t) { ++Rounds; });
     return Rounds;
   }
 
@@ -97,10 +99,62 @@ class ControlObjectLocks : public SharevaultTesting::StoredObjectTest {
     return Other.Wait() == 0;
   }
 
+  // A take of the register lock through Db waits its whole 5 s, in pauses that pass at once,
+  // then fails with its text, holding nothing.
+  static void ExpectATakeToFailAfterItsWholeWait(TKVMultiUserDBObjectFile& Db) {
+    TPausedClock Clock;
+    std::unique_ptr<Platform::TStream> Lock;
+    EXPECT_EQ(MessageOf([&] { Db.LoadRegisterList(Lock, true); }),
+              "LoadRegisterList::AquireRegisterLock::Unable to Lock File");
+    EXPECT_GE(Clock.Paused(), 5000);
+    EXPECT_LE(Clock.Paused(), 5002);
+    EXPECT_EQ(Lock, nullptr);
+    EXPECT_FALSE(Db.IsLocked());
+  }
+
   int Rounds = 0;
 };
 
-TEST_F(ControlObjectLocks, AnotherHoldersUnexpiredLockMakesATakeWaitEveryRoundThenFailUnopened) {
+// A holder that is alive has the lock file open: a take waits its whole time (5 s) for it,
+// then fails, reporting the holding it waited for, and holds nothing; the moment the holder
+// lets go, the next ask of a waiting take gets the lock.
+TEST_F(ControlObjectLocks, ALiveHolderMakesATakeWaitItsWholeTimeThenFailHoldingNothing) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  const std::int32_t Session = AddRecord(*Db, "session", 0);
+  TChildProcess Holder([this, Session](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    Own->SetLockIdObject(ReadRecord(*Own, Session));
+    std::unique_ptr<Platform::TStream> Lock;
+    if (!Own->LoadRegisterList(Lock, true, 60)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return Own->BuildNewLockFile(Lock) ? 0 : 2;
+  });
+  Holder.WaitForSignal();
+  ExpectATakeToFailAfterItsWholeWait(*Db);
+  EXPECT_EQ(Holding().Holder, Session);
+  std::unique_ptr<Platform::TStream> Lock;
+
+  std::int64_t LetGoAt = -1;
+  int Exit = -1;
+  TPausedClock Clock([&](std::int64_t, std::int64_t Paused) {
+    if (LetGoAt >= 0 || Paused < 100) return;
+    LetGoAt = Paused;
+    Holder.Release();
+    Exit = Holder.Wait();
+  });
+  ASSERT_TRUE(Db->LoadRegisterList(Lock, true));
+  EXPECT_EQ(Exit, 0);
+  EXPECT_EQ(Clock.Paused(), LetGoAt);
+  EXPECT_EQ(Holding().Holder, NoLockIdObjectIndex);
+  EXPECT_TRUE(Db->BuildNewLockFile(Lock));
+  EXPECT_EQ(Holding().Holder, 0);
+}
+
+// A server keeps a session's holding recorded while it lets the lock file go (between the
+// session's requests, over its own restart): a take waits its whole time for it, then fails,
+// having held the lock file only to read the holding.
+TEST_F(ControlObjectLocks, ASessionsUnexpiredHoldingMakesATakeWaitItsWholeTimeThenFail) {
   std::int32_t Session = 0;
   {
     auto Db = OpenDb(DbOpenReadWrite);
@@ -109,46 +163,61 @@ TEST_F(ControlObjectLocks, AnotherHoldersUnexpiredLockMakesATakeWaitEveryRoundTh
   HoldingLeftByAnotherProcess(Session, 60);
 
   auto Db = OpenDb(DbOpenReadWrite);
-  int& Waited = CountRounds();
-  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
-  std::unique_ptr<Platform::TStream> Lock;
-  EXPECT_EQ(MessageOf([&] { Db->LoadRegisterList(Lock, true); }),
-            "LoadRegisterList::AquireRegisterLock::Unable to Lock File");
-  EXPECT_EQ(Waited, 100);
-  // The lock file was never opened: a failed take never holds the lock, not even briefly.
-  EXPECT_EQ((Platform::SystemCallCounts() - Before)[Platform::TSystemCall::Open], 0u);
-  EXPECT_EQ(Lock, nullptr);
-  EXPECT_FALSE(Db->IsLocked());
+  ExpectATakeToFailAfterItsWholeWait(*Db);
   EXPECT_EQ(Holding().Holder, Session);
   EXPECT_TRUE(AnotherProcessCanLock());
 }
 
-TEST_F(ControlObjectLocks, AnExpiredHoldingOrOnesOwnDoesNotMakeATakeWait) {
+// A holding recorded in object 1 by a caller other than a server's session keeps nobody out
+// unless its holder still has the lock file: neither one's own, nor an expired one, nor the
+// half an hour of a bulk update killed in the middle. The take gets the lock at once.
+TEST_F(ControlObjectLocks, AHoldingWhoseHolderIsNotThereKeepsNobodyOut) {
   std::int32_t Session = 0;
+  std::int32_t Server = 0;
   {
     auto Db = OpenDb(DbOpenReadWrite);
     Session = AddRecord(*Db, "session", 0);
+    Server = AddRecord(*Db, "server session", 0);
   }
-  for (const bool Own : {true, false}) {
-    SCOPED_TRACE(Own ? "own holding" : "expired holding");
-    HoldingLeftByAnotherProcess(Session, 60);
-    auto Db = OpenDb(DbOpenReadWrite);
-    if (Own) {
-      Db->SetLockIdObject(ReadRecord(*Db, Session));
+  enum class TLeft { Own, Expired, KilledBulkUpdate };
+  const struct {
+    const char* Name;
+    TLeft Left;
+  } Cases[] = {{"own holding", TLeft::Own},
+               {"expired holding", TLeft::Expired},
+               {"bulk update killed in the middle", TLeft::KilledBulkUpdate}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    if (Case.Left == TLeft::KilledBulkUpdate) {
+      TChildProcess Bulk([this](TChildProcess&) {
+        auto Db = OpenDb(DbOpenReadWrite);
+        if (!Db->StartBulkUpDate()) return 1;
+        Platform::ArmKillPoint(1, false);
+        AddRecord(*Db, "never", 0);
+        return 2;
+      });
+      ASSERT_EQ(Bulk.Wait(), 128 + 9);
+      ASSERT_EQ(Holding().Holder, NoLockIdObjectIndex);
+      ASSERT_EQ(Holding().TimeOut, FNow + Secs(1800));
     } else {
-      FNow += Secs(61);
+      HoldingLeftByAnotherProcess(Session, 60);
     }
-    int& Waited = CountRounds();
+    auto Db = OpenDb(DbOpenReadWrite);
+    // A server session's lock index: an ordinary process would share the killed one's.
+    const std::int32_t Mine = Case.Left == TLeft::Own ? Session : Server;
+    Db->SetLockIdObject(ReadRecord(*Db, Mine));
+    if (Case.Left == TLeft::Expired) FNow += Secs(61);
+    TPausedClock Clock;
     std::unique_ptr<Platform::TStream> Lock;
     ASSERT_TRUE(Db->LoadRegisterList(Lock, true));
-    EXPECT_EQ(Waited, 0);
+    EXPECT_EQ(Clock.Paused(), 0);
     EXPECT_TRUE(Db->IsLocked());
-    EXPECT_EQ(Holding().Holder, Own ? Session : NoLockIdObjectIndex);
+    EXPECT_EQ(Holding().Holder, Mine);
     EXPECT_EQ(Holding().TimeOut, FNow + Secs(5));  // the default time-out
+    EXPECT_FALSE(AnotherProcessCanLock());
     EXPECT_TRUE(Db->BuildNewLockFile(Lock));
     // The release clears the caller's own holding: the same lock index the take recorded.
     EXPECT_EQ(Holding().Holder, 0);
-    Platform::SetDelay([](std::int64_t) {});
   }
 }
 
@@ -162,19 +231,16 @@ TEST_F(ControlObjectLocks, ABulkUpdateHoldsTheLockForHalfAnHourUntilItsEnd) {
     Own->SetLockIdObject(ReadRecord(*Own, Session));
     Self.Signal();
     Self.WaitForParent();
-    int Waited = 0;
-    Platform::SetDelay([&](std::int64_t Ms) {
-      if (Ms == 50) ++Waited;
-    });
+    TPausedClock Clock;
     std::unique_ptr<Platform::TStream> Lock;
     const std::string Message = MessageOf([&] { Own->LoadRegisterList(Lock, true); });
     if (Message != "LoadRegisterList::AquireRegisterLock::Unable to Lock File") return 1;
-    if (Waited != 100 || Lock != nullptr) return 2;
+    if (Clock.Paused() < 5000 || Lock != nullptr) return 2;
     Self.Signal();
     Self.WaitForParent();
     // After the end nothing is left to wait for.
-    Waited = 0;
-    if (!Own->LoadRegisterList(Lock, true) || Waited != 0) return 3;
+    Clock.Reset();
+    if (!Own->LoadRegisterList(Lock, true) || Clock.Paused() != 0) return 3;
     return Own->BuildNewLockFile(Lock) ? 0 : 4;
   });
   Server.WaitForSignal();
@@ -194,7 +260,9 @@ TEST_F(ControlObjectLocks, ABulkUpdateHoldsTheLockForHalfAnHourUntilItsEnd) {
   EXPECT_EQ(Server.Wait(), 0);
 }
 
-TEST_F(ControlObjectLocks, NewSessionClearsOnlyItsOwnHoldingAndStoresEveryTime) {
+// The holding is cleared in place, and only when the stored holder is the ending session:
+// nothing else of object 1 changes, its record included.
+TEST_F(ControlObjectLocks, NewSessionClearsOnlyItsOwnHolding) {
   std::int32_t Session = 0;
   std::int32_t Other = 0;
   {
@@ -206,6 +274,8 @@ TEST_F(ControlObjectLocks, NewSessionClearsOnlyItsOwnHoldingAndStoresEveryTime) 
   auto Db = OpenDb(DbOpenReadWrite);
   TRemDbControlObj* Control = Db->DBRemControlObj();
   ASSERT_NE(Control, nullptr);
+  const RObjRef Record = OnDisk(1);
+  const std::string Before = FileBytes(".VDB");
   const struct {
     const char* Name;
     TKVMultiUserDbBaseObj* Ending;
@@ -220,8 +290,12 @@ TEST_F(ControlObjectLocks, NewSessionClearsOnlyItsOwnHoldingAndStoresEveryTime) 
     Tick();
     Control->NewSession(Case.Ending);
     EXPECT_EQ(Holding().Holder, Case.HolderAfter);
-    EXPECT_EQ(OnDisk(1).LastWrite, FNow);  // stored all the same
+    EXPECT_EQ(OnDisk(1), Record);
   }
+  std::string After = FileBytes(".VDB");
+  const auto At = static_cast<std::size_t>(Record.FileOffset) + 20;
+  After.replace(At, 4, Before.substr(At, 4));
+  EXPECT_EQ(After, Before);
 }
 
 TEST_F(ControlObjectLocks, ARecoveredSessionTakesItsLockAgainWithoutWaiting) {
@@ -281,35 +355,40 @@ TEST_F(ControlObjectLocks, ARefusedStoreIsAppliedAgainToAFreshCopy) {
   auto Db = OpenDb(DbOpenReadWrite);
   TRemDbControlObj* Control = Db->DBRemControlObj();
   ASSERT_NE(Control, nullptr);
+  Tallyrack::TKVStringPtrList Longer;
+  Longer.Assign(*Db->RegisterList());
+  Longer.Add(u"TAddedElsewhere");
   // Another process stores the control object with a longer saved register list.
-  TChildProcess Other([this](TChildProcess&) {
+  TChildProcess Other([this, &Longer](TChildProcess&) {
     Tick();
     auto Own = OpenDb(DbOpenReadWrite);
-    Tallyrack::TKVStringPtrList Longer;
-    Longer.Assign(*Own->RegisterList());
-    Longer.Add(u"TAddedElsewhere");
     Own->DBRemControlObj()->RefreshLockFile(Longer);
     return 0;
   });
   ASSERT_EQ(Other.Wait(), 0);
   Tick();
   Tick();
-  // This copy is stale: its first store is refused, the second goes through on a fresh copy
-  // and keeps what the other process stored.
-  Control->ReleaseRegisterLock();
+  // This copy is stale: its first store of a list longer again is refused, the second goes
+  // through on a fresh copy.
+  Longer.Add(u"TAddedHere");
+  Control->RefreshLockFile(Longer);
   EXPECT_NE(LogText().find("::exit>> Record changed::1\n\r"), std::string::npos);
   EXPECT_EQ(OnDisk(1).LastWrite, FNow);
   auto Check = OpenDb(DbOpenReadOnly);
   const Tallyrack::TKVStringPtrList& Saved = *Check->DBRemControlObj()->FRegisterListSaved;
-  ASSERT_EQ(Saved.Count(), 3);
+  ASSERT_EQ(Saved.Count(), 4);
   EXPECT_EQ(Saved.Get(2), u"TAddedElsewhere");
+  EXPECT_EQ(Saved.Get(3), u"TAddedHere");
 }
 
-TEST_F(ControlObjectLocks, AStoreRefusedEveryTimeFailsTheTakeAndLeavesTheLockFree) {
+// The holding is written in place, without the record lock of object 1: another process
+// holding that lock keeps no take or release from recording its holding. A full store of the
+// saved register list outside the register lock is still refused, every time, and fails with
+// its text.
+TEST_F(ControlObjectLocks, ARecordLockOnTheControlObjectStopsOnlyAStoreOutsideTheLock) {
   auto Db = OpenDb(DbOpenReadWrite);
   TRemDbControlObj* Control = Db->DBRemControlObj();
   ASSERT_NE(Control, nullptr);
-  // Another process holds the control object's record lock.
   TChildProcess Other([this](TChildProcess& Self) {
     auto Own = OpenDb(DbOpenReadWrite);
     if (!Own->LockUnlockIndex(Own->IndexObjByRefNo(1), true, 0)) return 1;
@@ -318,17 +397,70 @@ TEST_F(ControlObjectLocks, AStoreRefusedEveryTimeFailsTheTakeAndLeavesTheLockFre
     return 0;
   });
   Other.WaitForSignal();
-  EXPECT_EQ(MessageOf([&] { Control->NewSession(nullptr); }),
-            "NewSession::Control Object not Stored");
   std::unique_ptr<Platform::TStream> Lock;
-  EXPECT_EQ(
-      MessageOf([&] { Db->LoadRegisterList(Lock, true); }),
-      "LoadRegisterList::AquireRegisterLock::AquireRegisterLock 1::Control Object not Stored");
-  EXPECT_EQ(Lock, nullptr);
-  EXPECT_FALSE(Db->IsLocked());
+  ASSERT_TRUE(Db->LoadRegisterList(Lock, true));
+  EXPECT_EQ(Holding().Holder, NoLockIdObjectIndex);
+  EXPECT_TRUE(Db->BuildNewLockFile(Lock));
+  EXPECT_EQ(Holding().Holder, 0);
+
+  Tallyrack::TKVStringPtrList Longer;
+  Longer.Assign(*Db->RegisterList());
+  Longer.Add(u"TAddedOutsideTheLock");
+  EXPECT_EQ(MessageOf([&] { Control->RefreshLockFile(Longer); }),
+            "ReleaseRegisterLock 4::ReleaseRegisterLock 3::Control Object not Stored");
   EXPECT_TRUE(AnotherProcessCanLock());
   Other.Release();
   EXPECT_EQ(Other.Wait(), 0);
+  auto Check = OpenDb(DbOpenReadOnly);
+  EXPECT_EQ(Check->DBRemControlObj()->FRegisterListSaved->Count(), 2);
+}
+
+// A process killed at any step of adding a class (the take, its holding, the lock file, the
+// control object's full store of the longer saved list with its record lock, the release)
+// leaves nothing that stops another: that one makes new objects and adds classes, the saved
+// list follows, and the holding is cleared after.
+TEST_F(ControlObjectLocks, AWriterKilledAtAnyStepOfAddingAClassStopsNobody) {
+  const std::vector<Keepsake::TPFClass> Classes = SharevaultTesting::TestClasses();
+  const auto Add = [](TKVMultiUserDBObjectFile& Db, Keepsake::TPFClass Class) {
+    auto Instance = Keepsake::TKVPersistFileObject::NewPersistentObject(Class, nullptr, nullptr);
+    return Db.RegisterObject(Instance.get());
+  };
+  int Killed = 0;
+  bool Finished = false;
+  for (std::uint64_t Step = 1; !Finished && Step < 100; ++Step) {
+    SCOPED_TRACE(Step);
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) std::remove((Base() + Ext).c_str());
+    OpenDb(DbCreate).reset();
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      AddRecord(*Db, "registers the class", 0);
+    }
+    TChildProcess Writer([&](TChildProcess&) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      Platform::ArmKillPoint(Step, false);
+      return Add(*Db, Classes[0]) >= 0 ? 0 : 1;
+    });
+    const int Exit = Writer.Wait();
+    if (Exit == 0) {
+      Finished = true;  // the addition ran through before that step: every step was tried
+      continue;
+    }
+    ASSERT_EQ(Exit, 128 + 9);
+    ++Killed;
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      EXPECT_GT(AddRecord(*Db, "after the kill", 0), 0);
+      EXPECT_GE(Add(*Db, Classes[1]), 0);
+      EXPECT_EQ(Holding().Holder, 0);
+    }
+    EXPECT_TRUE(AnotherProcessCanLock());
+    auto Check = OpenDb(DbOpenReadOnly);
+    const Tallyrack::TKVStringPtrList& Saved = *Check->DBRemControlObj()->FRegisterListSaved;
+    ASSERT_GE(Saved.Count(), 4);
+    EXPECT_EQ(Saved.Get(Saved.Count() - 1), u"TTestClass1");
+  }
+  EXPECT_TRUE(Finished);
+  EXPECT_GT(Killed, 5);
 }
 
 TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeldLock) {
@@ -351,11 +483,12 @@ TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeld
 }
 
 // The calls one take and one release of the register lock make through the control object,
-// kind by kind: the take reads object 1 again under one hold of its record (the holding may
-// have changed), opens the lock file without first asking whether it exists, stores the
-// holding and reads the register list; the release writes the list back, stores the cleared
-// holding and closes the file. The control object's stream is never scrambled, so neither of
-// its stores reads the data file's magic.
+// kind by kind: the take opens the lock file without first asking whether it exists, reads
+// the holding recorded (a server's session may hold it) and writes its own in place, and
+// reads the register list; the release writes the list back, writes
+// the cleared holding in place and closes the file. Writing the holding in place is a hold of
+// object 1's record, a read of it (the object may have moved), a hold of the bytes written
+// and one write: object 1 is not read whole nor saved whole.
 TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
   using Platform::TSystemCall;
   auto Db = OpenDb(DbOpenReadWrite);
@@ -367,9 +500,8 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
     std::array<std::uint64_t, 3> LockPreadPwrite;
     std::uint64_t Read, Open, Fstat, Flock, Close, Total;
   };
-  // A store's block length is not read again: this process knows the block's length.
-  const TExpected Take{"take", Store(1 + 3, 3 + 2, 3), 1, 1, 1, 1, 0, 20};
-  const TExpected Release{"release", Store(3, 2, 1 + 3), 0, 0, 0, 0, 1, 13};
+  const TExpected Take{"take", Store(2, 2, 1), 1, 1, 1, 1, 0, 11};
+  const TExpected Release{"release", Store(2, 1, 1 + 1), 0, 0, 0, 0, 1, 8};
   std::unique_ptr<Platform::TStream> Lock;
   for (const TExpected* Step : {&Take, &Release}) {
     SCOPED_TRACE(Step->Step);
@@ -522,6 +654,49 @@ TEST_F(ControlObjectLocks, ProcessesStoringNewObjectsAtOnceGetNumbersAndBlocksOf
   EXPECT_EQ(FileBytes(".VIX").size(), static_cast<std::size_t>(24 * (Last + 1)));
   EXPECT_EQ(Holding().Holder, 0);
   EXPECT_TRUE(AnotherProcessCanLock());
+}
+
+// While another process takes and gives back the register lock under one lock index after
+// another, each take with its own time-out, a reader of object 1 sees every holding whole:
+// the holder with its own time-out, or none, never the holder of one take beside the
+// time-out of another.
+TEST_F(ControlObjectLocks, AReaderSeesEveryHoldingWholeWhileAnotherProcessTakesAndGivesBack) {
+  constexpr int Sessions = 8;
+  std::vector<std::int32_t> Numbers;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    for (int K = 0; K < Sessions; ++K) Numbers.push_back(AddRecord(*Db, "session", K));
+  }
+  auto Db = OpenDb(DbOpenReadWrite);
+  TRemDbControlObj* Control = Db->DBRemControlObj();
+  ASSERT_NE(Control, nullptr);
+  Platform::SetDelay(nullptr);  // real pauses: the two processes meet at the record
+  TChildProcess Taker([&](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    Self.Signal();
+    int Result = 0;
+    for (int Round = 0; Result == 0 && Round < 400; ++Round) {
+      const int K = Round % Sessions;
+      Own->SetLockIdObject(ReadRecord(*Own, Numbers[static_cast<std::size_t>(K)]));
+      std::unique_ptr<Platform::TStream> Lock;
+      if (!Own->LoadRegisterList(Lock, true, 60 + K) || !Own->BuildNewLockFile(Lock)) Result = 1;
+    }
+    PlatformTesting::WriteFileBytes(Base() + ".done", "done");
+    return Result;
+  });
+  Taker.WaitForSignal();
+  std::set<std::int32_t> Seen;
+  while (!std::filesystem::exists(Base() + ".done")) {
+    Control->RefreshFromDb(false);
+    const std::int32_t Holder = Control->FWholeDbLockIndex;
+    if (Holder == 0) continue;
+    const auto K = std::find(Numbers.begin(), Numbers.end(), Holder) - Numbers.begin();
+    ASSERT_LT(K, Sessions) << Holder;
+    ASSERT_EQ(Control->FWholeDbLockTimeOut, FNow + Secs(60 + static_cast<int>(K))) << Holder;
+    Seen.insert(Holder);
+  }
+  EXPECT_EQ(Taker.Wait(), 0);
+  EXPECT_FALSE(Seen.empty());
 }
 
 // A process's first new object builds its cache of free blocks by reading the whole data file,

@@ -48,10 +48,18 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   if (BulkUpdateInProgress()) return true;
   // Set before the lock is asked for: a remote database's request says it starts a bulk.
   FBulkUpdate = true;
+  // A lock file that went while the database was open is put back by the take, which then
+  // holds it: no bulk update runs without the register lock.
   LoadRegisterList(FBulkLockStream, true, BulkLockSeconds);
   if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
-    // No lock file to hold: a memory stream stands for it, so that holding a stream keeps
-    // meaning holding the lock.
+    if (!FInRecoverIndexs) {
+      LogAMessage("Database LockFile " + FFileObjectLockName + " is missing");
+      return false;
+    }
+    // The rebuild of a prime index whose lock file is gone too: the rebuild puts the lock
+    // file back from the control object it finds among the blocks and holds it from then on
+    // (RecoverRegisterListFromMainFile); until then a memory stream stands for it, so that
+    // holding a stream keeps meaning holding the lock.
     FBulkLockStream = std::make_unique<Platform::TMemoryStream>();
     FIsLocked = true;
   }

@@ -39,9 +39,11 @@ Platform::UnicodeString ClassNameText(Keepsake::TPFClass AClass) {
   return AnsiString(std::string_view(AClass->Name));
 }
 
-// The retry schedules of the lock file: readers and lockers 100 x 50 ms, a create 10 x 500 ms.
-constexpr int LockFileOpenTries = 100;
-constexpr int LockFileOpenPauseMs = 50;
+// How long readers and lockers wait for a lock file another open holds (5 s), asking again
+// after pauses that grow from a few tens of microseconds to 2 ms: the register lock is held for
+// some tens of microseconds at a time, and a waiter takes it about as soon as it is let go.
+constexpr Platform::TShareWait LockFileWait{5000, 2};
+// A create of the lock file is tried 10 times, 500 ms apart.
 constexpr int LockFileCreateTries = 10;
 constexpr int LockFileCreatePauseMs = 500;
 
@@ -141,26 +143,25 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
   // locker out while it reads.
   const std::uint16_t Mode = LockWish ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
                                       : Platform::fmOpenRead | Platform::fmShareDenyWrite;
-  // The name as spelt is opened without first asking whether the file exists; only a refused
-  // open asks, to tell a file that another open holds (wait, try again) from one that is not
-  // there (give up at once) or that exists in another letter case (open that one).
   const auto TryOpen = [Mode](const AnsiString& Name) -> std::unique_ptr<Platform::TStream> {
     try {
-      return std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode);
+      return std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode, LockFileWait);
     } catch (const Platform::EStreamError&) {
       return nullptr;
     }
   };
-  for (int Try = 0; Try < LockFileOpenTries; ++Try) {
-    if (auto Opened = TryOpen(FFileObjectLockName)) return Opened;
-    const AnsiString Name = ExistingDbFile(FFileObjectLockName);
-    if (Name.IsEmpty()) return nullptr;
-    if (Name != FFileObjectLockName) {
-      if (auto Opened = TryOpen(Name)) return Opened;
-    }
-    Platform::Delay(LockFileOpenPauseMs);
-  }
-  return nullptr;
+  // The name as spelt is opened without first asking whether the file exists; only a refused
+  // open asks, to tell a file that another open held through the whole wait from one that is
+  // not there (no wait at all) or that exists in another letter case (open that one).
+  if (auto Opened = TryOpen(FFileObjectLockName)) return Opened;
+  const AnsiString Name = ExistingDbFile(FFileObjectLockName);
+  if (!Name.IsEmpty()) return Name == FFileObjectLockName ? nullptr : TryOpen(Name);
+  // The lock file went while the database was open. A locker puts it back, holding it from
+  // the start, rather than write without the register lock; when another process put it back
+  // first, that one is taken.
+  if (!LockWish) return nullptr;
+  if (auto Recovered = RecoverLockFileHeld()) return Recovered;
+  return DbFileExists(FFileObjectLockName) ? TryOpen(FFileObjectLockName) : nullptr;
 }
 
 bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream,

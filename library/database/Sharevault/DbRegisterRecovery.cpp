@@ -9,18 +9,25 @@
 // each keep their own copy. The new lock file is then created under the exclusive open that is
 // the register lock, and the saved list written into it in the lock-file form (DbRegisterList.cpp).
 //
+// A lock file that went while the database was open is put back at the next take of the
+// register lock (RecoverLockFileHeld): made under a name of its own, held, filled from the
+// saved list as stored then, and moved into place without replacing; the take holds it.
+//
 // Inside an index rebuild this object holds the lock file already, through its bulk update: it
 // moves the file it holds itself (its own hold must not refuse the move) and keeps holding it
 // until the new file stands; the bulk update then holds the new file, so its end writes there.
 
+#include <atomic>
 #include <string>
 
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/HeldFiles.h"
+#include "Platform/Process.h"
 #include "Platform/TFileStream.h"
 #include "Sharevault/DbNames.h"
+#include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TRemDbControlObj.h"
 
@@ -139,6 +146,52 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
   } catch (const std::exception& E) {
     LogAMessage("RecoverRegisterListFromMainFile::" + AnsiString(E.what()));
     return false;
+  }
+}
+
+std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::RecoverLockFileHeld() {
+  TRemDbControlObj* Control = FDBRemControlObj;
+  if (Control == nullptr || Control->ControlDb() != this || FRemoteFile || FInRecoverIndexs)
+    return nullptr;
+  // The new file is made under a name of its own, held exclusively, filled, and only then put
+  // in place without replacing: no process ever finds it empty or half written, and of two
+  // processes putting one back at once, one succeeds and the other takes that file as usual.
+  static std::atomic<unsigned> NextTemporary{0};
+  const AnsiString Temporary =
+      FFileObjectLockName + AnsiString(("." + std::to_string(Platform::GetCurrentProcessId()) +
+                                        "-" + std::to_string(NextTemporary.fetch_add(1)) + ".new")
+                                           .c_str());
+  std::unique_ptr<Platform::TFileStream> Held;
+  bool InPlace = false;
+  try {
+    Held = std::make_unique<Platform::TFileStream>(
+        ToPlatformName(Temporary), Platform::fmCreate | Platform::fmShareExclusive);
+    // The saved list as stored now (it may have grown since this process read it), read
+    // straight from the control object's block into a copy of its own.
+    TKVIndexObject Bare(Control->index(), this);
+    UpdateIndexRecord(&Bare);
+    const TRemDbControlObj* Stored = TRemDbControlObj::LoadFromRawIndex(&Bare);
+    if (Stored == nullptr || !Stored->FRegisterListSaved ||
+        Stored->FRegisterListSaved->Count() == 0) {
+      throw Platform::Exception("No saved register list");
+    }
+    auto List = std::make_unique<Tallyrack::TKVStringPtrList>();
+    for (int I = 0; I < Stored->FRegisterListSaved->Count(); ++I)
+      List->Add(Stored->FRegisterListSaved->Get(I));
+    NonObjStgListToStm(*List, *Held);
+    bool Existed = false;
+    if (!Platform::RenameHeldFileNoReplace(ToPlatformName(Temporary),
+                                           ToPlatformName(FFileObjectLockName), Existed)) {
+      throw Platform::Exception(Existed ? "Put back by another process" : "Rename refused");
+    }
+    InPlace = true;
+    FRegisterList = std::move(List);
+    LogAMessage("Register list rebuilt from the control object into " + FFileObjectLockName);
+    return Held;
+  } catch (const std::exception& E) {
+    if (Held && !InPlace) Platform::DeleteHeldFile(ToPlatformName(Temporary));
+    LogAMessage("RecoverLockFile::" + AnsiString(E.what()));
+    return nullptr;
   }
 }
 

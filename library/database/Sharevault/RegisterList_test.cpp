@@ -12,6 +12,7 @@
 #include "Platform/Process.h"
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/PausedClock.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
 
@@ -183,19 +184,16 @@ TEST_F(RegisterListTest, AHeldRegisterLockMakesOthersFailAfterTheirScheduleAndKe
     if (Db->RegisterObject(&Parent) != 2) return 1;
     Self.Signal();
     Self.WaitForParent();  // the register lock is held elsewhere from here on
-    int Pauses = 0;
-    bool OnlyFifty = true;
-    Platform::SetDelay([&](std::int64_t Ms) {
-      ++Pauses;
-      OnlyFifty = OnlyFifty && Ms == 50;
-    });
+    bool Short = true;
+    PlatformTesting::TPausedClock Clock(
+        [&](std::int64_t Ms, std::int64_t) { Short = Short && Ms <= 2; });
     auto X = Instance(TestClasses()[7]);
     if (MessageOf([&] { Db->RegisterObject(X.get()); }) != "RegisterObject Failed::TTestClass7") {
       return 2;
     }
-    // The control object's schedule: the holder is of this same lock index (any local
-    // process), so no wait for it, then opens until the shared count reaches 102.
-    if (Pauses != 102 || !OnlyFifty) return 3;
+    // The lock file is asked for through 5 s of short pauses; the holder is of this same lock
+    // index (any local process), so the take gives up without an error of its own.
+    if (Clock.Paused() < 5000 || Clock.Paused() > 5002 || !Short) return 3;
     // A child object of a class that cannot be added stops its parent's write: it is never
     // written as the nil object.
     Parent.Child = Instance(TestClasses()[8]);

@@ -931,7 +931,15 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Finds or appends AClass in the list in memory (the object file's own registration).
   std::int32_t AppendClass(Keepsake::TPFClass AClass, Platform::TObject* Obj);
   std::int32_t FindClass(Keepsake::TPFClass AClass);
+  // Opens the lock file, exclusively with LockWish (that is the register lock), else shared
+  // for reading; waits up to 5 s while another open holds it. A locker that finds no lock file
+  // puts it back (RecoverLockFileHeld). nullptr when it stayed held or is not there.
   std::unique_ptr<Platform::TStream> OpenLockFileStream(bool LockWish);
+  // Puts a lock file that went while the database was open back from the control object's
+  // saved register list, as stored now, and answers it held exclusively (the register lock);
+  // the register list takes the saved one. nullptr (logged) when there is no control object
+  // with a saved list, inside an index rebuild, or when another process put one back first.
+  std::unique_ptr<Platform::TStream> RecoverLockFileHeld();
   bool HoldsRegisterLock();
   // Gives back the register lock kept since Index's number was given out (see
   // FNewObjectLock): the register list is written, the control object's holding ends, the

@@ -72,28 +72,33 @@ class TRemDbControlObj : public TKVMultiUserDbBaseObj {
   TKVMultiUserDBObjectFile* ControlDb() const;
 
   // ---- The whole-database lock ----------------------------------------------------------
-  // Every change of the holder below is stored at once. A store that another process's store
-  // of the control object refused ("Record changed") is applied again to a fresh copy, up to
-  // three times; then the operation raises with its prefix and "Control Object not Stored".
+  // Every change of the holder below is written at once, in place (see WriteHolding); a change
+  // of the saved register list is a full store. A store that another process's store of the
+  // control object refused ("Record changed") is applied again to a fresh copy, up to three
+  // times; then the operation raises with its prefix and "Control Object not Stored".
 
   // Opens the lock file into Strm for LoadRegisterList: exclusively with LockWish, else
   // shared for reading; records the caller (its CurrentLockIndex) as holder until TimeOut
-  // seconds from now (0: 5 seconds), or no holder for a reader. First waits, in up to 100
-  // rounds of 50 ms, while another holder's unexpired lock stands (not while a session's
-  // lock is recovered). Raises "AquireRegisterLock::" + "Hard Lock on Remote File" on a
-  // remote database, + "Unable to Lock File" when every round was used (the lock file is then
-  // never opened). When no open succeeds, Strm stays empty and nothing is recorded or stored.
-  // A failure after the open closes the stream again: a failed take never holds the lock.
+  // seconds from now (0: 5 seconds), or no holder for a reader. The open waits up to 5 s
+  // while another open holds the file; a recorded holding counts only through that, so one
+  // left by a process that is gone keeps nobody out. Raises "AquireRegisterLock::" + "Hard
+  // Lock on Remote File" on a remote database, + "Unable to Lock File" when the file stayed
+  // held through the wait and another holder's unexpired holding is recorded (not while a
+  // session's lock is recovered). When no open succeeds otherwise, Strm stays empty and
+  // nothing is recorded or stored. A failure after the open closes the stream again: a
+  // failed take never holds the lock.
   void AquireRegisterLock(std::unique_ptr<Platform::TStream>& Strm, bool LockWish,
                           std::int32_t TimeOut);
   // Whether another caller's unexpired lock stands for a caller of lock index
   // ACallerLockIndex; the stored object is read again first. True when re-entered.
   // Raises "LockApplys::" + message.
   bool LockApplys(std::int32_t ACallerLockIndex);
-  // Frees the database's bulk lock stream and clears the caller's own holding; stores.
+  // Frees the database's bulk lock stream and clears the caller's own holding (nothing is
+  // written when the recorded holder is not the caller).
   // Raises "ReleaseRegisterLock 4::ReleaseRegisterLock 3::" + message.
   void ReleaseRegisterLock();
-  // Copies ARegisterList into the saved register list, then as ReleaseRegisterLock.
+  // Copies ARegisterList into the saved register list (a full store when it differs from the
+  // one held), then as ReleaseRegisterLock.
   void RefreshLockFile(const Tallyrack::TKVStringPtrList& ARegisterList);
   // Server side: takes the register lock into AObjLckStrm again, without waiting, for the
   // session of the database's lock-id object when it is the recorded holder (the time-out
@@ -101,7 +106,8 @@ class TRemDbControlObj : public TKVMultiUserDbBaseObj {
   // Raises "RecoverRegisterLocks 1::" + "Illegal Lock Id" or "Unable to Lock File from
   // previous Session".
   void RecoverRegisterLocks(std::unique_ptr<Platform::TStream>& AObjLckStrm);
-  // Server side: clears the holding of session AControl (nullptr: none) and stores.
+  // Server side: clears the holding of session AControl (nullptr: none) when the stored
+  // holder is that session.
   // Raises "NewSession::" + message.
   void NewSession(TKVMultiUserDbBaseObj* AControl);
   // Reads a control object straight from the block of AIndex, an index object of an open
@@ -122,6 +128,29 @@ class TRemDbControlObj : public TKVMultiUserDbBaseObj {
   bool FRecoveringData = false;
 
  private:
+  enum class THoldingWrite { Written, Wait, NotInPlace };
+  enum class TVerdict { Write, Leave, Wait };
+  // Given the stored holder and time-out: write the new holding, leave the stored one, or
+  // neither, as another's holding stands.
+  using TDecide = std::function<TVerdict(std::int32_t, Platform::TDateTime)>;
+  // Writes Holder (and *TimeOut, when given, before it) into the stored object in place,
+  // under the exclusive range of object 1's record and of the bytes written, in one
+  // positioned write at the payload the record names now; the copy in memory takes them.
+  // With Decide, the stored holding is read first and decides: Leave writes nothing (the
+  // copy in memory takes the stored holder), Wait writes nothing and answers Wait.
+  // NotInPlace when the object has no block or record to write into, or a range stays held
+  // by another past its poll: nothing was written. Raises "Stream write error".
+  THoldingWrite WriteHolding(std::int32_t Holder, const Platform::TDateTime* TimeOut,
+                             const TDecide& Decide);
+  // WriteHolding; when the holding cannot be written in place, a full store of Change
+  // (StoreOrRaise). Failures are raised with Prefix in front.
+  THoldingWrite StoreHoldingOrRaise(const std::function<void()>& Change, std::int32_t Holder,
+                                    const Platform::TDateTime* TimeOut, const TDecide& Decide,
+                                    const char* Prefix);
+  // Under the register lock, a record lock of another on object 1 was left by a writer that
+  // was killed in a save of it (no one else stores object 1 meanwhile): it is given a short
+  // grace, then cleared (logged), and the object read again.
+  void ClearLeftRecordLock();
   // Applies Change and stores the object, applying it again to a fresh copy when the store
   // is refused; False when every try was refused. Marks the database as writing its control
   // object meanwhile, so that nothing in the store takes the register lock through it.

@@ -5,6 +5,8 @@
 
 #include "Keepsake/ClassRegister.h"
 #include "Platform/Clock.h"
+#include "Platform/RangeLockPoll.h"
+#include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/SharevaultTestSupport.h"
@@ -219,9 +221,10 @@ TEST_F(RemoteDbSession, ABulkUpdateTakenByRequestLastsTwentyMinutes) {
   EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
 }
 
-// The control object cannot store its release (another database object holds its record):
-// the failure is logged, the copy dropped, the lock file closed all the same; the next
-// operation on the register lock finds the control object again by walking its class.
+// The control object cannot store its release (another open of the prime index holds its
+// record's range past every poll): the failure is logged, the copy dropped, the lock file
+// closed all the same; the next operation on the register lock finds the control object again
+// by walking its class.
 TEST_F(RemoteDbSession, AControlObjectThatFailsToReleaseIsDroppedAndFoundAgain) {
   OpenDb();
   Sharevault::TKVSessionObj Session(nullptr, nullptr);
@@ -234,17 +237,18 @@ TEST_F(RemoteDbSession, AControlObjectThatFailsToReleaseIsDroppedAndFoundAgain) 
   ASSERT_TRUE(Lrt());
   ASSERT_NE(Db.DBRemControlObj(), nullptr);
 
-  Sharevault::TKVMultiUserDBObjectFile Blocker;
-  Blocker.Open(AnsiString(Base().c_str()), Sharevault::DbOpenReadWrite);
-  Sharevault::TKVIndexObject* Control = Blocker.IndexObjByRefNo(1);
-  ASSERT_TRUE(Blocker.LockUnlockIndex(Control, true, 0));
+  Platform::TFileStream Blocker(Platform::Utf8ToUnicode(Base() + ".VIX"),
+                               Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+  Platform::TPolledRangeLock Control(Blocker.Handle(), 24, 24, Platform::TRangeLockKind::Exclusive,
+                                     Platform::TRangeLockPoll{});
+  ASSERT_TRUE(Control.Locked());
   Db.TimerEventCheckReleaseLocks(true);
   EXPECT_NE(LogText().find("TimerEventCheckReleaseLocks Exception:ReleaseRegisterLock 4::"),
             std::string::npos);
   EXPECT_EQ(Db.DBRemControlObj(), nullptr);
   EXPECT_FALSE(Db.HoldsRemoteLock());
   EXPECT_EQ(Db.LockIDObj(), nullptr);
-  ASSERT_TRUE(Blocker.LockUnlockIndex(Control, false, 0));
+  Control.Release();
   EXPECT_TRUE(OtherProcessGetsTheRegisterLock());
 
   ASSERT_TRUE(Lrt());
