@@ -19,7 +19,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Workload numbers in the tags of the objects they save.
-enum TWorkloadTag { NewTag = 1, UpdateTag = 2, GrowTag = 3, ProcTag = 4, ProcNewTag = 5 };
+enum TWorkloadTag {
+  NewTag = 1,
+  UpdateTag = 2,
+  GrowTag = 3,
+  ProcTag = 4,
+  ProcNewTag = 5,
+  FirstNewTag = 6
+};
 
 double SecondsSince(Clock::time_point Start) {
   return std::chrono::duration<double>(Clock::now() - Start).count();
@@ -61,6 +68,7 @@ class TChain {
     if (Selected(FOptions, "grow")) Keep("grow", RunSaves(GrowTag, FOptions.Size * 2));
     if (Selected(FOptions, "4-proc")) Keep("4-proc", RunProcesses(false));
     if (Selected(FOptions, "4-proc-new")) Keep("4-proc-new", RunProcesses(true));
+    if (Selected(FOptions, "first-new")) Keep("first-new", RunFirstNew());
     return FMeasures;
   }
 
@@ -100,6 +108,28 @@ class TChain {
     M.Seconds = SecondsSince(Start);
     M.Calls = Platform::SystemCallCounts() - Calls;
     Store->Close();
+    Verify();
+    return M;
+  }
+
+  // One new object in a store just opened: the first of a process, which may do work once
+  // per opening (the engine looks for free blocks in its data file).
+  TMeasure RunFirstNew() {
+    const std::string Payload = MakePayload(MakeTag(FirstNewTag, 0, 0), FOptions.Size);
+    TStorePlace Place = FPlace;
+    Place.NewPerProcess = 1;
+    auto Store = OpenStore(false, Place);
+    TMeasure M;
+    M.Ops = 1;
+    const auto Calls = Platform::SystemCallCounts();
+    const auto Start = Clock::now();
+    const std::int64_t Number = Store->New(Payload);
+    M.Seconds = SecondsSince(Start);
+    M.Calls = Platform::SystemCallCounts() - Calls;
+    Store->Close();
+    FContent.Numbers.push_back(Number);
+    FContent.Tags.push_back(MakeTag(FirstNewTag, 0, 0));
+    FContent.Sizes.push_back(FOptions.Size);
     Verify();
     return M;
   }
@@ -322,8 +352,8 @@ class TChain {
 }  // namespace
 
 const std::vector<std::string>& WorkloadNames() {
-  static const std::vector<std::string> Names = {"new",  "read",   "read-cached", "update",
-                                                 "grow", "4-proc", "4-proc-new"};
+  static const std::vector<std::string> Names = {
+      "new", "read", "read-cached", "update", "grow", "4-proc", "4-proc-new", "first-new"};
   return Names;
 }
 

@@ -9,7 +9,9 @@
 //   grow         every object saved once at twice the size (the engine moves it to a larger
 //                block), in random order;
 //   4-proc       4 processes each saving its own quarter of the objects at their size;
-//   4-proc-new   4 processes each saving N/4 new objects of the new size.
+//   4-proc-new   4 processes each saving N/4 new objects of the new size;
+//   first-new    one new object in the store just opened (what a process's first new
+//                object costs beyond the others).
 // Each one ends (untimed) with the store reopened and every object read back and compared
 // with what was saved last. The multi-process workloads time from the moment every process
 // is open and ready to the moment the last one is done: aggregate wall time / N.
