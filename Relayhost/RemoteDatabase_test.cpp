@@ -18,7 +18,9 @@
 #include "KVHTTPConnection/HttpStartUp.h"
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
+#include "Platform/KillPoint.h"
 #include "Platform/TMemoryStream.h"
+#include "PlatformTesting/ChildProcess.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
 #include "Sharevault/EngineUtils.h"
@@ -461,6 +463,32 @@ TEST_F(RemoteRecords, SavesReadsLocksAndDeletesOverTcp) {
   Platform::TMemoryStream Gone;
   B->PopStream(Gone, Seen, true);
   EXPECT_EQ(Gone.Size(), 0);
+}
+
+// A local bulk update killed in its middle, beside the server, leaves its half hour recorded
+// in the control object, but its process took the lock file with it: the server's clients take
+// the register lock, register a class and make new objects at once, and so does a local process.
+TEST_F(RemoteRecords, ALocalBulkUpdateKilledBesideTheServerLocksNoClientOut) {
+  auto Server = StartProgram();
+  auto Db = OpenRemote();
+  PlatformTesting::TChildProcess Bulk([this](PlatformTesting::TChildProcess&) {
+    Sharevault::TKVMultiUserDBObjectFile Local;
+    Local.Open(AnsiString((Served() + "/Clients").c_str()), Sharevault::DbOpenReadWrite);
+    if (!Local.StartBulkUpDate()) return 1;
+    Platform::ArmKillPoint(1, false);
+    Local.EndBulkUpDate();
+    return 2;
+  });
+  ASSERT_EQ(Bulk.Wait(), 128 + 9);
+
+  const AnsiString List = Db->DispatchTransaction(AnsiString("LrtL"));
+  EXPECT_FALSE(List.IsEmpty());
+  EXPECT_EQ(Db->DispatchTransaction(AnsiString("Blt") + List), AnsiString());
+  EXPECT_NE(Db->DispatchTransaction(AnsiString("RotTAfterTheKill")).View().find("TAfterTheKill"),
+            std::string_view::npos);
+  Sharevault::TKVMultiUserDbBaseObj Object(nullptr, nullptr);
+  EXPECT_GT(SaveNew(*Db, Object, "after the kill"), 0);
+  EXPECT_TRUE(LocalGetsTheRegisterLock());
 }
 
 // A client that takes the register lock and goes silent loses it to the lock watch: a local
