@@ -352,8 +352,8 @@ class TChain {
 }  // namespace
 
 const std::vector<std::string>& WorkloadNames() {
-  static const std::vector<std::string> Names = {
-      "new", "read", "read-cached", "update", "grow", "4-proc", "4-proc-new", "first-new"};
+  static const std::vector<std::string> Names = {"new",  "read",   "read-cached", "update",
+                                                 "grow", "4-proc", "4-proc-new",  "first-new"};
   return Names;
 }
 

@@ -165,7 +165,6 @@ TEST_F(BulkUpdate, ASaveOfARecordAnotherProcessLockedGoesOnDuringABulkUpdate) {
   EXPECT_EQ(Other.Wait(), 0);
 }
 
-
 // The lock file is deleted while two processes have the database open. The first bulk update
 // puts it back from the control object's saved list and holds it: the other process's bulk
 // update waits its whole time and does not start, and starts after the first one's end.
@@ -194,8 +193,8 @@ TEST_F(BulkUpdate, ALockFileDeletedWhileOpenIsPutBackAndHeldByTheBulkUpdate) {
   ASSERT_TRUE(Db->StartBulkUpDate());
   EXPECT_EQ(ReadFileBytes(File(".VIL")), Image);
   EXPECT_FALSE(AnotherProcessCanLock());
-  EXPECT_NE(ReadFileBytes(File(".log")).find("Register list rebuilt from the control object into " +
-                                              File(".VIL")),
+  EXPECT_NE(ReadFileBytes(File(".log"))
+                .find("Register list rebuilt from the control object into " + File(".VIL")),
             std::string::npos);
   Other.Release();
   Other.WaitForSignal();

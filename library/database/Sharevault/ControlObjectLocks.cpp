@@ -28,10 +28,10 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
+#include "Platform/Exception.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/PositionedIO.h"
 #include "Platform/RangeLockPoll.h"
-#include "Platform/Exception.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/DataBlocks.h"
@@ -273,9 +273,9 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
       };
       // A recovered session's time-out stays as stored.
       const Platform::TDateTime Until = Platform::Now() + Seconds / SecondsPerDay;
-      const THoldingWrite Done = StoreHoldingOrRaise(
-          Change, LockWish ? Caller : 0, LockWish && !Recovering ? &Until : nullptr, Decide,
-          "AquireRegisterLock 1::");
+      const THoldingWrite Done = StoreHoldingOrRaise(Change, LockWish ? Caller : 0,
+                                                     LockWish && !Recovering ? &Until : nullptr,
+                                                     Decide, "AquireRegisterLock 1::");
       if (Done != THoldingWrite::Wait) return;
       Strm.reset();
       OpenedHere = false;

@@ -7,8 +7,8 @@
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Delay.h"
-#include "Platform/SystemCallCounter.h"
 #include "Platform/KillPoint.h"
+#include "Platform/SystemCallCounter.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/PausedClock.h"
 #include "Sharevault/RegisterLockFile.h"

@@ -164,8 +164,8 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::RecoverLockFileHeld
   std::unique_ptr<Platform::TFileStream> Held;
   bool InPlace = false;
   try {
-    Held = std::make_unique<Platform::TFileStream>(
-        ToPlatformName(Temporary), Platform::fmCreate | Platform::fmShareExclusive);
+    Held = std::make_unique<Platform::TFileStream>(ToPlatformName(Temporary),
+                                                   Platform::fmCreate | Platform::fmShareExclusive);
     // The saved list as stored now (it may have grown since this process read it), read
     // straight from the control object's block into a copy of its own.
     TKVIndexObject Bare(Control->index(), this);

@@ -238,7 +238,7 @@ TEST_F(RemoteDbSession, AControlObjectThatFailsToReleaseIsDroppedAndFoundAgain) 
   ASSERT_NE(Db.DBRemControlObj(), nullptr);
 
   Platform::TFileStream Blocker(Platform::Utf8ToUnicode(Base() + ".VIX"),
-                               Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+                                Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
   Platform::TPolledRangeLock Control(Blocker.Handle(), 24, 24, Platform::TRangeLockKind::Exclusive,
                                      Platform::TRangeLockPoll{});
   ASSERT_TRUE(Control.Locked());
