@@ -192,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, SupIndexKilledWriters, ::testing::ValuesIn(Cha
                          });
 
 // A full disk: keys of a database on a small file system grow until its index files cannot
-// take the next one. Every such key is refused where the saver sees it, and each index file
-// stays whole with the keys filed before; once there is room again, keys are filed as ever.
+// take the next one (nor, at times, its data file the object). Every such key is refused where
+// the saver sees it, and each index file stays whole with the keys filed before; once there is
+// room again, keys are filed as ever.
 TEST_F(SupIndexTest, AFullDiskLeavesIndexFilesAsTheyWereAndTheRefusalVisible) {
   Keepsake::RegPersistentClasses({TPaddedKeyed::ClassRef()});
   const int Result =
@@ -221,7 +222,11 @@ TEST_F(SupIndexTest, AFullDiskLeavesIndexFilesAsTheyWereAndTheRefusalVisible) {
           std::string Long = "long key " + std::to_string(I);
           Long.resize(250, 'L');
           Obj->Key = AnsiString(Long.c_str());
-          if (!Obj->SaveToDb()) return 13;
+          if (!Obj->SaveToDb()) {
+            // The disk could not take the object itself: then none of its keys is filed.
+            if (OnDisk('0') != Was[0] || OnDisk('B') != Was[1]) return 13;
+            continue;
+          }
           // What the saver hears of this save (the last error stays until the next one).
           std::string Error = S(Db->LastDbError());
           const std::string Mine = "::Object " + std::to_string(Numbers[I]) + "::";
@@ -245,7 +250,7 @@ TEST_F(SupIndexTest, AFullDiskLeavesIndexFilesAsTheyWereAndTheRefusalVisible) {
           }
           if (!Error.empty()) ++Refused;
         }
-        if (Refused == 0) return 17;  // the disk never filled up: the test proves nothing
+        if (Refused == 0) return 17;  // no index file was ever refused: the test proves nothing
         if (std::remove((Dir.Path() + "/filler").c_str()) != 0) return 18;
         auto* Obj = dynamic_cast<TKeyedObj*>(Db->ReadFileObjectByIndex(Numbers[0]));
         Obj->Key = "room again";
