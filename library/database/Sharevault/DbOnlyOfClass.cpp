@@ -86,18 +86,7 @@ TKVMultiUserDBObjectFile::TOnlyOfClass TKVMultiUserDBObjectFile::FindOrStoreOnly
     FNewObjectLock = std::move(Lock);
     FNewObjectLockFor = KeptFor;
   }
-  struct TGiveBack {
-    TKVMultiUserDBObjectFile& Db;
-    const TKVIndexObject* KeptFor;
-    ~TGiveBack() {
-      if (KeptFor == nullptr) return;
-      try {
-        Db.GiveBackNewObjectLock(KeptFor);
-      } catch (...) {
-        // Closed all the same; the store's own failure is the one reported.
-      }
-    }
-  } GiveBack{*this, KeptFor};
+  TNewObjectLockGiveBack GiveBack{*this, KeptFor};
   std::unique_ptr<TKVMultiUserDbBaseObj> New = Make();
   if (!New) return Result;
   TKVMultiUserDbBaseObj* Made = New.get();

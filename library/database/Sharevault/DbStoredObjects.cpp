@@ -107,18 +107,7 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
   // written in the same order, as after two takes; the control object's holding is stored
   // and cleared once instead of twice. The control object itself keeps its own road.
   const TKVIndexObject* KeptFor = nullptr;
-  struct TGiveBack {
-    TKVMultiUserDBObjectFile& Db;
-    const TKVIndexObject*& KeptFor;
-    ~TGiveBack() {
-      if (KeptFor == nullptr) return;
-      try {
-        Db.GiveBackNewObjectLock(KeptFor);
-      } catch (...) {
-        // Closed all the same; the save's own failure is the one reported.
-      }
-    }
-  } GiveBack{*this, KeptFor};
+  TNewObjectLockGiveBack GiveBack{*this, KeptFor};
   if (Obj->IndexObj() == nullptr) {
     // Free blocks are looked for in the file now, before the register lock is taken: the
     // scan may read the whole file, and others' new objects wait while the lock is held.
@@ -211,6 +200,16 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
     const std::string Text = E.what();
     if (FRemoteFile && Text.rfind("DeleteObject Error::", 0) == 0) throw;
     throw Platform::Exception("DeleteObject Error::" + Text);
+  }
+}
+
+TKVMultiUserDBObjectFile::TNewObjectLockGiveBack::~TNewObjectLockGiveBack() {
+  if (KeptFor == nullptr) return;
+  try {
+    Db.GiveBackNewObjectLock(KeptFor);
+  } catch (...) {
+    // Given back all the same as far as it goes; the failure that ended the scope is the
+    // one reported.
   }
 }
 

@@ -945,6 +945,14 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // FNewObjectLock): the register list is written, the control object's holding ends, the
   // lock file is closed. Nothing when the lock is not kept for Index.
   void GiveBackNewObjectLock(const TKVIndexObject* Index);
+  // Gives the kept register lock back when the scope ends, for the number KeptFor names at
+  // that moment (nothing when it is nullptr by then); a failure to give it back is not
+  // raised over the failure that ended the scope.
+  struct TNewObjectLockGiveBack {
+    TKVMultiUserDBObjectFile& Db;
+    const TKVIndexObject*& KeptFor;
+    ~TNewObjectLockGiveBack();
+  };
   // Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
   void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
   // Cuts the prime index back to Length bytes after a failed append (never raises).
