@@ -659,7 +659,8 @@ TEST_F(ControlObjectLocks, ProcessesStoringNewObjectsAtOnceGetNumbersAndBlocksOf
 // While another process takes and gives back the register lock under one lock index after
 // another, each take with its own time-out, a reader of object 1 sees every holding whole:
 // the holder with its own time-out, or none, never the holder of one take beside the
-// time-out of another.
+// time-out of another. The first round of takes waits, each take, until the reader has read
+// the holding; the rounds after it run free beside the reader.
 TEST_F(ControlObjectLocks, AReaderSeesEveryHoldingWholeWhileAnotherProcessTakesAndGivesBack) {
   constexpr int Sessions = 8;
   std::vector<std::int32_t> Numbers;
@@ -679,24 +680,37 @@ TEST_F(ControlObjectLocks, AReaderSeesEveryHoldingWholeWhileAnotherProcessTakesA
       const int K = Round % Sessions;
       Own->SetLockIdObject(ReadRecord(*Own, Numbers[static_cast<std::size_t>(K)]));
       std::unique_ptr<Platform::TStream> Lock;
-      if (!Own->LoadRegisterList(Lock, true, 60 + K) || !Own->BuildNewLockFile(Lock)) Result = 1;
+      if (!Own->LoadRegisterList(Lock, true, 60 + K)) Result = 1;
+      if (Round < Sessions) {
+        Self.Signal();
+        Self.WaitForParent();
+      }
+      if (Result == 0 && !Own->BuildNewLockFile(Lock)) Result = 1;
     }
     PlatformTesting::WriteFileBytes(Base() + ".done", "done");
     return Result;
   });
   Taker.WaitForSignal();
-  std::set<std::int32_t> Seen;
-  while (!std::filesystem::exists(Base() + ".done")) {
-    Control->RefreshFromDb(false);
-    const std::int32_t Holder = Control->FWholeDbLockIndex;
-    if (Holder == 0) continue;
+  auto SeeHolding = [&](std::int32_t Holder) {
     const auto K = std::find(Numbers.begin(), Numbers.end(), Holder) - Numbers.begin();
     ASSERT_LT(K, Sessions) << Holder;
     ASSERT_EQ(Control->FWholeDbLockTimeOut, FNow + Secs(60 + static_cast<int>(K))) << Holder;
-    Seen.insert(Holder);
+  };
+  for (int K = 0; K < Sessions; ++K) {
+    Taker.WaitForSignal();
+    Control->RefreshFromDb(false);
+    ASSERT_EQ(Control->FWholeDbLockIndex, Numbers[static_cast<std::size_t>(K)]);
+    ASSERT_NO_FATAL_FAILURE(SeeHolding(Control->FWholeDbLockIndex));
+    Taker.Release();
+  }
+  while (!std::filesystem::exists(Base() + ".done")) {
+    Control->RefreshFromDb(false);
+    const std::int32_t Holder = Control->FWholeDbLockIndex;
+    if (Holder != 0) {
+      ASSERT_NO_FATAL_FAILURE(SeeHolding(Holder));
+    }
   }
   EXPECT_EQ(Taker.Wait(), 0);
-  EXPECT_FALSE(Seen.empty());
 }
 
 // A process's first new object builds its cache of free blocks by reading the whole data file,
