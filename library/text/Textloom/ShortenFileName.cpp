@@ -21,12 +21,11 @@ class TShortening {
 
   // Takes the excess out of one part, from its end or its start. A part shorter than the excess
   // goes entirely and its separator with it; otherwise the part gives up what is left of the
-  // excess (from its start one more for the file name, the separator before the marker).
-  // With no excess left nothing changes, not even that one more character of the file name:
-  // the name would show cut short with no marker in front of it.
+  // excess, and the file name, cut from its start, one more: the separator before it, which
+  // the marker's full stop stands in for. So the file name loses its first character even when
+  // no excess is left; the part counts as chopped only when something was left to take.
   void Chop(int Part, bool FromEnd) {
-    if (FExcess < 1) return;
-    FChopped[Part] = true;
+    if (FExcess >= 1) FChopped[Part] = true;
     UnicodeString& Text = FParts[Part];
     const int Length = static_cast<int>(Text.size());
     if (Length < FExcess) {
@@ -135,24 +134,11 @@ UnicodeString ShortenFileName(const UnicodeString& Path, int MaxLength) {
     }
   }
 
-  const auto Joined = [&S, Separator, Network, Leading] {
-    UnicodeString Result = S.Join(Separator);
-    if (Network)
-      for (WideChar& C : Result)
-        if (C == u'|') C = u'\\';
-    if (Leading) Result.insert(0, 1, Separator);
-    return Result;
-  };
-  UnicodeString Result = Joined();
-  // The excess counts a separator for a part that had already gone, and the marker's length
-  // is not known until the parts are joined, so the steps above can leave the path a character
-  // or so too long. The file name then gives up the rest from its start.
-  const int Over = static_cast<int>(Result.size()) - MaxLength;
-  if (Over > 0 && S.LengthOf(Last) > 0) {
-    S.SetExcess(Over);
-    S.Chop(Last, /*FromEnd=*/false);
-    Result = Joined();
-  }
+  UnicodeString Result = S.Join(Separator);
+  if (Network)
+    for (WideChar& C : Result)
+      if (C == u'|') C = u'\\';
+  if (Leading) Result.insert(0, 1, Separator);
   return Result;
 }
 

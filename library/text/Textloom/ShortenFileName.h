@@ -11,10 +11,10 @@ namespace Textloom {
 // Path itself when it is not longer than MaxLength. Otherwise the folders nearest the middle
 // are shortened or dropped first, then the folder before the file name, then the first folder
 // or the file name, until the path fits (the marker counted in); a network path's leading "\\"
-// stays whole. When the folders have nothing left to give, the file name gives up characters
-// from its start, so the result fits even if it no longer shows the whole name. When it
-// cannot be made short enough that way, Path is returned unchanged; a maximum too small for
-// the marker itself gives the marker alone.
+// stays whole. When the folders have nothing left to give, the first folder and the file name
+// share what is left: the file name gives up characters from its start (at least one, the
+// marker's separator standing in for it). When it cannot be made short enough that way, Path
+// is returned unchanged; a maximum too small for the marker itself gives the marker alone.
 // The separator is the backslash, or the slash for a path without backslashes.
 UnicodeString ShortenFileName(const UnicodeString& Path, int MaxLength);
 

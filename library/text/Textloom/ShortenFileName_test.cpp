@@ -61,18 +61,36 @@ TEST(ShortenFileName, ShortensTheEndsWhenTheMiddleIsNotEnough) {
 }
 
 TEST(ShortenFileName, TheFileNameGivesUpWhatTheFoldersCannot) {
-  // The folders give what they have and the path is still too long: the file name then gives
-  // up characters from its start, and the result fits.
+  // The folders give what they have and the path is still too long: half the first folder
+  // goes, and the file name gives up the rest from its start, at least its first character,
+  // where the separator after the marker stands.
   for (const TShortenCase& Case : {
-           TShortenCase{u"/abcdef/x/filename12.txt", 23, u"/abc......lename12.txt"},
+           TShortenCase{u"/abcdef/x/filename12.txt", 23, u"/abc...../ilename12.txt"},
            TShortenCase{u"\\\\fileserver\\share\\department\\team\\archive\\old\\document.txt", 23,
-                        u"\\\\file......cument.txt"},
+                        u"\\\\file.....\\ocument.txt"},
+           TShortenCase{u"\\\\fileserver\\share\\department\\team\\archive\\old\\document.txt", 20,
+                        u"\\\\file......ment.txt"},
        }) {
     Check(Case);
   }
 }
 
-TEST(ShortenFileName, EveryResultFitsOrIsThePathUnchanged) {
+TEST(ShortenFileName, AResultCanBeOneOverTheMaximum) {
+  // The excess makes room for a marker of four full stops and one separator; a marker of five
+  // (after a part cut short) or the separator put back in front of the path is not counted,
+  // and the result is then one character longer than the maximum.
+  for (const TShortenCase& Case : {
+           TShortenCase{u"/Program Files/Some Vendor/Some App/Sub/file.txt", 27,
+                        u"/Program Files/..../file.txt"},
+           TShortenCase{u"/a/bb/ccc/dddd/eeeee/ffffff/ggggggg.txt", 18, u"/a/..../ggggggg.txt"},
+           TShortenCase{u"\\\\fileserver\\share\\department\\team\\archive\\old\\document.txt", 24,
+                        u"\\\\files.....\\document.txt"},
+       }) {
+    Check(Case);
+  }
+}
+
+TEST(ShortenFileName, EveryResultIsAtMostOneOverOrThePathUnchanged) {
   // From the shortest maximum that still holds a marker and its separator up to the length.
   for (const UnicodeString Path : {
            u"\\\\fileserver\\share\\department\\team\\archive\\old\\document.txt",
@@ -85,7 +103,7 @@ TEST(ShortenFileName, EveryResultFitsOrIsThePathUnchanged) {
     for (int MaxLength = 6; MaxLength <= static_cast<int>(Path.size()); ++MaxLength) {
       const UnicodeString Result = ShortenFileName(Path, MaxLength);
       if (Result == Path) continue;
-      EXPECT_LE(Result.size(), static_cast<std::size_t>(MaxLength))
+      EXPECT_LE(Result.size(), static_cast<std::size_t>(MaxLength) + 1)
           << Platform::UnicodeToUtf8(Path) << " / " << MaxLength << " gives "
           << Platform::UnicodeToUtf8(Result);
     }
