@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <CLI/CLI.hpp>
+#include <asio/ip/address.hpp>
 
 namespace Relayhost {
 
@@ -75,7 +76,12 @@ std::vector<TValued> ValuedOptions(THostOptions& O) {
          O.TimerMs = WholeNumber(N, V, 1, 3600000);
        }},
       {"--bind", "ADDR", "the address the fronts listen on (default 127.0.0.1)",
-       [&](const std::string&, const std::string& V) { O.Bind = V; }},
+       [&](const std::string& N, const std::string& V) {
+         asio::error_code Error;
+         asio::ip::make_address(V, Error);
+         if (Error) throw EHostUsage(N + " wants an IP address, not '" + V + "'");
+         O.Bind = V;
+       }},
       {"--log", "FILE", "the log (default: standard error)",
        [&](const std::string&, const std::string& V) { O.LogFile = V; }},
       {"--max-handshakes-per-minute", "N",
@@ -153,8 +159,9 @@ THostOptions ParseHostCommandLine(const std::vector<std::string>& Args) {
       "At least one of --tcp-port and --http-port. Once listening it prints \"tcp-port N\" and "
       "\"http-port M\" for the fronts asked for; it stops on SIGTERM or SIGINT. The default "
       "personality never comes from the command line, which every user of the machine can "
-      "read. Exit codes: 0 stopped on a signal, 1 a port could not be had, 2 bad options or "
-      "settings.");
+      "read. Exit codes: 0 stopped on a signal, 1 a front could not listen (its port or "
+      "address could not be had), 2 bad options or settings (a log it cannot write among "
+      "them).");
   // Unknown words are collected and refused below, each with its own text.
   App.allow_extras();
   std::vector<std::vector<std::string>> Values(Valued.size());

@@ -111,6 +111,8 @@ TEST(HostOptions, RefusesWhatItCannotUseWithOneLine) {
       {{"--serve", "/a", "--tcp-port", "0", "--timer-ms", "0"},
        "--timer-ms wants a number from 1 to 3600000, not '0'"},
       {{"--serve", "/a", "--tcp-port", "0", "--verbose"}, "unknown option '--verbose'"},
+      {{"--serve", "/a", "--tcp-port", "0", "--bind", "999.1.1.1"},
+       "--bind wants an IP address, not '999.1.1.1'"},
       {{"--serve", "/a", "--tcp-port", "0", "--test-fixed-key=yes"},
        "--test-fixed-key takes no value"},
       {{"--serve", "/a", "--tcp-port", "0", "--http-path", "gw"},

@@ -1,8 +1,8 @@
 // relayhost: the server for remote databases. See HostOptions.h for its command line and
 // Host.h for what it does. Once listening it prints "tcp-port N" and "http-port M", each on a
 // line of its own, for the fronts asked for; it
-// stops on SIGTERM or SIGINT and then exits 0. Bad options or settings: one line on standard
-// error, exit 2. A port that cannot be had: exit 1.
+// stops on SIGTERM or SIGINT and then exits 0. Bad options or settings (a log it cannot write
+// among them): one line on standard error, exit 2. A port or address that cannot be had: exit 1.
 
 #include <csignal>
 #include <cstdio>
@@ -59,8 +59,13 @@ int main(int argc, char** argv) {
 
   {
     std::unique_ptr<Relayhost::THost> Host;
+    // The host opens its log when it is made: a log it cannot write is a bad setting.
     try {
       Host = std::make_unique<Relayhost::THost>(Setup);
+    } catch (const Platform::Exception& E) {
+      return Fail(2, E.Message());
+    }
+    try {
       Host->Start();
     } catch (const Platform::Exception& E) {
       return Fail(1, E.Message());

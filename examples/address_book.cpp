@@ -36,11 +36,14 @@
 // The users' privileges are checked by this program, the client, only: a server trusts every
 // client it admits.
 
+#include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
@@ -112,6 +115,73 @@ class TCommandUsage : public CLI::Formatter {
   }
 };
 
+std::string FirstLineOf(const std::string& FileName) {
+  std::ifstream File(FileName);
+  std::string Line;
+  if (!File || !std::getline(File, Line)) Usage("cannot read " + FileName);
+  return Line;
+}
+
+// The server's host and port from HOST:PORT; ends the program (2) when either is missing or
+// the port is no number from 1 to 65535.
+std::pair<std::string, int> ServerAddress(const std::string& Server) {
+  const std::size_t Colon = Server.rfind(':');
+  if (Colon == std::string::npos) Usage("--server needs HOST:PORT, not '" + Server + "'");
+  const std::string Host = Server.substr(0, Colon);
+  const std::string Port = Server.substr(Colon + 1);
+  if (Host.empty()) Usage("--server needs a host before the port: HOST:PORT, not '" + Server + "'");
+  int Number = 0;
+  const auto [End, Error] = std::from_chars(Port.data(), Port.data() + Port.size(), Number);
+  if (Port.empty() || Error != std::errc() || End != Port.data() + Port.size())
+    Usage("--server's port '" + Port + "' is not a number");
+  if (Number < 1 || Number > 65535) Usage("--server's port " + Port + " is not from 1 to 65535");
+  return {Host, Number};
+}
+
+// The commands and how many words each takes, its own name counted: the fewest and the most.
+struct TCommandShape {
+  const char* Name;
+  std::size_t Fewest;
+  std::size_t Most;
+  const char* Usage;
+};
+constexpr TCommandShape Commands[] = {
+    {"init", 1, 1, "init"},
+    {"add", 7, 8, "add FAMILY GIVEN \"ADDRESS LINE\" SUBURB POSTCODE STATE [PHONE]"},
+    {"import", 2, 2, "import FILE"},
+    {"addresses", 2, 3, "addresses \"TYPED ADDRESS\" [SUBURB]"},
+    {"names", 2, 3, "names FAMILY [GIVEN]"},
+    {"phone", 2, 2, "phone NUMBER"},
+    {"people", 1, 1, "people"},
+};
+
+// Everything the command line can be told wrong by before any file is opened or made: ends the
+// program (2) with what is wrong.
+void CheckOptions(const TOptions& Options) {
+  if (Options.Db.empty()) Usage("--db needs the database's name");
+  if (Options.Command.empty()) Usage("a command is needed");
+  const std::string& Command = Options.Command[0];
+  if (Command.size() > 1 && Command[0] == '-')
+    Usage("unknown option " + Command.substr(0, Command.find('=')));
+  const TCommandShape* Shape = nullptr;
+  for (const TCommandShape& Known : Commands)
+    if (Command == Known.Name) Shape = &Known;
+  if (Shape == nullptr) Usage("unknown command '" + Command + "'");
+  if (Options.Command.size() < Shape->Fewest || Options.Command.size() > Shape->Most)
+    Usage(std::string("the command is ") + Shape->Usage);
+  if (!Options.Server.empty()) ServerAddress(Options.Server);
+  if (Options.Admin.empty() && Options.User.empty())
+    Usage("no user to log on as: give --admin NAME (or --user NAME)");
+  if (std::getenv("ADDRESS_BOOK_PASSWORD") == nullptr)
+    Usage("ADDRESS_BOOK_PASSWORD is not set: it holds the password of the user logging on");
+  if (!Options.PersonalityFile.empty()) FirstLineOf(Options.PersonalityFile);
+  if (Command == "import") {
+    std::error_code Error;
+    if (!std::filesystem::exists(Options.Command[1], Error))
+      Usage("cannot read " + Options.Command[1]);
+  }
+}
+
 // The options; the command and its arguments are what follows them. Ends the program after
 // --help (0) or a mistake (2).
 TOptions ParseOptions(int argc, char** argv) {
@@ -152,15 +222,8 @@ TOptions ParseOptions(int argc, char** argv) {
       "from the environment variable ADDRESS_BOOK_PASSWORD, never from the command line.");
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) std::exit(*Code);
   Options.Command = App.remaining();
-  if (Options.Command.empty()) Usage("a command is needed");
+  CheckOptions(Options);
   return Options;
-}
-
-std::string FirstLineOf(const std::string& FileName) {
-  std::ifstream File(FileName);
-  std::string Line;
-  if (!File || !std::getline(File, Line)) Usage("cannot read " + FileName);
-  return Line;
 }
 
 std::unique_ptr<TAddressBookDb> OpenBook(const TOptions& Options) {
@@ -186,11 +249,9 @@ std::unique_ptr<TAddressBookDb> OpenBook(const TOptions& Options) {
     Book->Create(AnsiString(Options.Db), Sharevault::DbOpenReadWrite, "", AnsiString(Options.Http),
                  0, true);
   } else {
-    const std::size_t Colon = Options.Server.rfind(':');
-    if (Colon == std::string::npos) Usage("--server needs HOST:PORT");
-    Book->Create(AnsiString(Options.Db), Sharevault::DbOpenReadWrite, "",
-                 AnsiString(Options.Server.substr(0, Colon)),
-                 std::stoi(Options.Server.substr(Colon + 1)), false);
+    const auto [Host, Port] = ServerAddress(Options.Server);
+    Book->Create(AnsiString(Options.Db), Sharevault::DbOpenReadWrite, "", AnsiString(Host), Port,
+                 false);
   }
   if (!Book->Opened()) throw Platform::Exception("the server did not admit this client");
   return Book;
@@ -240,8 +301,6 @@ bool MayEnterData(TAddressBookDb& Book) {
 }
 
 int Add(TAddressBookDb& Book, const std::vector<std::string>& Args) {
-  if (Args.size() < 7 || Args.size() > 8)
-    Usage("add FAMILY GIVEN LINE SUBURB POSTCODE STATE [PHONE]");
   if (!MayEnterData(Book)) return 1;
   TKVDbName* Person = nullptr;
   const std::string Failure = AddPerson(Book, TPersonFields(Args.begin() + 1, Args.end()), Person);
@@ -269,7 +328,6 @@ TPersonFields ImportFields(const std::string& Line) {
 }
 
 int Import(TAddressBookDb& Book, const std::vector<std::string>& Args) {
-  if (Args.size() != 2) Usage("import FILE");
   if (!MayEnterData(Book)) return 1;
   // Said before the file is opened: a program feeding a pipe opens its end after this line,
   // so it never waits on a reader that will not come.
@@ -304,7 +362,6 @@ int Import(TAddressBookDb& Book, const std::vector<std::string>& Args) {
 // What the address dialog shows while the address is typed: a window of the address keys
 // around it, the best row marked, the street name completed when typed in part.
 int Addresses(TAddressBookDb& Book, const std::vector<std::string>& Args) {
-  if (Args.size() < 2 || Args.size() > 3) Usage("addresses TYPED [SUBURB]");
   // A fresh list from the index: other processes may have added addresses since.
   Book.SecondaryIndexStringList(Sharevault::idx0, true);
   AnsiString Line(Args[1]), No, Name, Type;
@@ -332,7 +389,6 @@ int Addresses(TAddressBookDb& Book, const std::vector<std::string>& Args) {
 }
 
 int Names(TAddressBookDb& Book, const std::vector<std::string>& Args) {
-  if (Args.size() < 2 || Args.size() > 3) Usage("names FAMILY [GIVEN]");
   Book.SecondaryIndexStringList(Sharevault::idx1, true);
   AnsiString Surname(Args[1]), Given(Args.size() == 3 ? Args[2] : std::string());
   int Matched = 0;
@@ -351,7 +407,6 @@ int Names(TAddressBookDb& Book, const std::vector<std::string>& Args) {
 }
 
 int Phone(TAddressBookDb& Book, const std::vector<std::string>& Args) {
-  if (Args.size() != 2) Usage("phone NUMBER");
   AnsiString Matched;
   Rowmill::TArrayofObjects People;
   const Rowmill::TTwoDArrayOfAnsiString Rows =
@@ -399,8 +454,7 @@ int Run(const TOptions& Options) {
   if (Command == "addresses") return Addresses(*Book, Options.Command);
   if (Command == "names") return Names(*Book, Options.Command);
   if (Command == "phone") return Phone(*Book, Options.Command);
-  if (Command == "people") return People(*Book);
-  Usage("unknown command " + Command);
+  return People(*Book);
 }
 
 }  // namespace

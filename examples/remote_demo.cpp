@@ -14,7 +14,9 @@
 // REMOTE_DEMO_PERSONALITY, DEMOCLIENT01 when that is not set. Its log goes to the user's data
 // folder ("Velmor Solutions/Remote_Contacts.log").
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -128,24 +130,45 @@ int RunClient(int Port) {
     if (Contact->index() == Ann->index()) AnnThere = Contact;
   }
   if (AnnThere == nullptr) throw Platform::Exception("Ann did not come back");
+  std::cout << "second session changes Ann's phone to +44 20 7946 0999 and saves her" << std::endl;
   AnnThere->Phone = "+44 20 7946 0999";
-  std::cout << "second session changes Ann's phone: "
-            << (AnnThere->SaveToDb() ? "saved" : "refused") << std::endl;
+  std::cout << (AnnThere->SaveToDb() ? "  saved" : "  refused") << std::endl;
 
+  std::cout << "first session changes Ann's phone to +44 20 7946 0555 in its copy, read before "
+               "the second session's change, and saves her"
+            << std::endl;
   Ann->Phone = "+44 20 7946 0555";
   if (Ann->SaveToDb()) throw Platform::Exception("a stale save went through");
-  std::cout << "first session's save of its stale copy of Ann is refused; its log says:"
+  std::cout << "  refused by the server: the stored Ann changed since this copy was read, and "
+               "saving it would undo the second session's change. Its log says:"
             << std::endl;
   std::cout << "  " << LastLogLineWith(First->LogFileName().ToStdString(), "Data Record Changed")
             << std::endl;
+  std::cout << "first session reads Ann again from the server" << std::endl;
   Ann->RefreshFromDb(false);
-  std::cout << "first session reads Ann again: " << Describe(*Ann) << std::endl;
-  Ann->Phone = "+44 20 7946 0555";
-  std::cout << "first session saves again: " << (Ann->SaveToDb() ? "saved" : "refused")
+  std::cout << "  " << Describe(*Ann) << std::endl;
+  std::cout << "first session changes Ann's phone to +44 20 7946 0555 on the fresh copy and "
+               "saves her again"
             << std::endl;
+  Ann->Phone = "+44 20 7946 0555";
+  std::cout << (Ann->SaveToDb() ? "  saved" : "  refused") << std::endl;
   Ann->RefreshFromDb(false);
   std::cout << "first session reads Ann back: " << Describe(*Ann) << std::endl;
   return 0;
+}
+
+// The files of the database whose base name is Base, each after a space.
+std::string FilesOf(const std::string& Base) {
+  const std::filesystem::path Path(Base);
+  const std::filesystem::path Folder = Path.has_parent_path() ? Path.parent_path() : ".";
+  std::vector<std::string> Names;
+  std::error_code Error;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder, Error))
+    if (Entry.path().stem() == Path.filename()) Names.push_back(Entry.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  std::string Text;
+  for (const std::string& Name : Names) Text += " " + Name;
+  return Text;
 }
 
 }  // namespace
@@ -167,6 +190,11 @@ int main(int argc, char** argv) {
     std::cerr << "remote_demo: give --create DB or PORT\nRun with --help for the usage.\n";
     return 2;
   }
+  if (*Create && (CreateDb.empty() || CreateDb.back() == '/')) {
+    std::cerr << "remote_demo: --create needs the database's name, not '" << CreateDb
+              << "'\nRun with --help for the usage.\n";
+    return 2;
+  }
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
   Farvault::FarvaultStartUp();
@@ -175,8 +203,11 @@ int main(int argc, char** argv) {
   try {
     Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
     if (*Create) {
-      Sharevault::TKVMultiUserDBObjectFile Db;
-      Db.Open(AnsiString(CreateDb), Sharevault::DbCreate);
+      {
+        Sharevault::TKVMultiUserDBObjectFile Db;
+        Db.Open(AnsiString(CreateDb), Sharevault::DbCreate);
+      }
+      std::cout << "made the empty database " << CreateDb << ":" << FilesOf(CreateDb) << "\n";
       Result = 0;
     } else {
       Result = RunClient(Port);

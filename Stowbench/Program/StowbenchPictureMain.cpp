@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Keepsake/TKVObjectFile.h"
 #include "Platform/FileServices.h"
 #include "ProgramOptions/ProgramOptions.h"
 #include "Stowbench/Window/TFormStowbench.h"
@@ -32,6 +33,12 @@ int main(int argc, char** argv) {
   App.add_option("--height", Height, "the window's height (default: its first start's)")
       ->check(CLI::Range(150, 10000));
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
+  // The window lists whatever it finds in a damaged data file, but a file that is no object
+  // file at all would give a picture of nothing.
+  if (Keepsake::TKVObjectFile::ObjectFileFormat(Bytewell::AnsiString(Database.c_str())) < 0) {
+    std::fprintf(stderr, "stowbench_picture: %s is not a database's data file\n", Database.c_str());
+    return 1;
+  }
 
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform's notes (no runtime folder, no window manager) are no news here.

@@ -49,13 +49,27 @@ bool ReadSome(int Fd, std::string& Into, Clock::time_point Deadline, bool& Ended
 
 TProgramUnderTest::TProgramUnderTest(
     const std::vector<std::string>& Argv,
-    const std::vector<std::pair<std::string, std::string>>& Environment) {
+    const std::vector<std::pair<std::string, std::string>>& Environment)
+    : TProgramUnderTest(Argv, TProgramStart{Environment, {}, {}}) {}
+
+TProgramUnderTest::TProgramUnderTest(const std::vector<std::string>& Argv,
+                                     const TProgramStart& Start) {
   if (Argv.empty()) throw std::runtime_error("no program");
   // Everything the child needs is made before the fork: after it, a threaded parent's child
   // may only call async-signal-safe functions.
+  const auto Named = [](const std::string& Entry, const std::string& Name) {
+    return Entry.size() > Name.size() && Entry.compare(0, Name.size(), Name) == 0 &&
+           Entry[Name.size()] == '=';
+  };
   std::vector<std::string> EnvText;
-  for (char** E = environ; *E != nullptr; ++E) EnvText.emplace_back(*E);
-  for (const auto& [Name, Value] : Environment) EnvText.push_back(Name + "=" + Value);
+  for (char** E = environ; *E != nullptr; ++E) {
+    const std::string Entry(*E);
+    bool Dropped = false;
+    for (const std::string& Name : Start.Unset) Dropped = Dropped || Named(Entry, Name);
+    for (const auto& Set : Start.Environment) Dropped = Dropped || Named(Entry, Set.first);
+    if (!Dropped) EnvText.push_back(Entry);
+  }
+  for (const auto& [Name, Value] : Start.Environment) EnvText.push_back(Name + "=" + Value);
   std::vector<char*> Envp;
   for (std::string& E : EnvText) Envp.push_back(E.data());
   Envp.push_back(nullptr);
@@ -76,6 +90,7 @@ TProgramUnderTest::TProgramUnderTest(
   if (FPid == 0) {
     ::dup2(Out[1], 1);
     ::dup2(Err[1], 2);
+    if (!Start.Folder.empty() && ::chdir(Start.Folder.c_str()) != 0) ::_exit(127);
     ::execve(Args[0], Args.data(), Envp.data());
     ::_exit(127);
   }
@@ -120,6 +135,16 @@ std::string TProgramUnderTest::ReadAllErrors(int TimeoutMs) {
   std::string Text;
   bool Ended = false;
   while (!Ended && ReadSome(FErr, Text, Deadline, Ended)) {
+  }
+  return Text;
+}
+
+std::string TProgramUnderTest::ReadAllOutput(int TimeoutMs) {
+  const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+  std::string Text = std::move(FPending);
+  FPending.clear();
+  bool Ended = false;
+  while (!Ended && ReadSome(FOut, Text, Deadline, Ended)) {
   }
   return Text;
 }

@@ -10,6 +10,15 @@
 
 namespace PlatformTesting {
 
+// Where and with what environment a program starts: this process's environment with the
+// variables of Unset taken out and those of Environment set (replacing any of the same name),
+// in Folder (this process's current folder when empty).
+struct TProgramStart {
+  std::vector<std::pair<std::string, std::string>> Environment;
+  std::vector<std::string> Unset;
+  std::string Folder;
+};
+
 class TProgramUnderTest {
  public:
   // Starts Argv[0] with Argv, the environment of this process plus Environment.
@@ -17,6 +26,7 @@ class TProgramUnderTest {
   explicit TProgramUnderTest(
       const std::vector<std::string>& Argv,
       const std::vector<std::pair<std::string, std::string>>& Environment = {});
+  TProgramUnderTest(const std::vector<std::string>& Argv, const TProgramStart& Start);
   ~TProgramUnderTest();
   TProgramUnderTest(const TProgramUnderTest&) = delete;
   TProgramUnderTest& operator=(const TProgramUnderTest&) = delete;
@@ -28,6 +38,8 @@ class TProgramUnderTest {
   // Everything it writes to standard error until it closes it (at its end), waiting at most
   // TimeoutMs.
   std::string ReadAllErrors(int TimeoutMs);
+  // The rest of its standard output until it closes it (at its end), waiting at most TimeoutMs.
+  std::string ReadAllOutput(int TimeoutMs);
   void Terminate();  // SIGTERM
   void Interrupt();  // SIGINT
   // Its exit code (128 + signal when a signal ended it); -1 when it has not ended within

@@ -61,6 +61,16 @@ TEST(ProgramOptions, AMistakeIsSaidOnStandardErrorAndEndsWithTheUsageCode) {
   }
 }
 
+TEST(ProgramOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
+  for (const auto& Args : std::vector<std::vector<const char*>>{
+           {"--bogus"}, {"--bogus", "db"}, {"db", "--bogus=1"}, {"--bogus", "--port", "1"}}) {
+    TSample Sample;
+    const TRun Result = ParseSample(Sample, Args);
+    EXPECT_EQ(Result.Code, 2);
+    EXPECT_EQ(Result.Err.rfind("sample: unknown option --bogus\n", 0), 0u) << Result.Err;
+  }
+}
+
 TEST(ProgramOptions, AGoodCommandLineFillsTheOptionsAndGoesOn) {
   TSample Sample;
   const TRun Result = ParseSample(Sample, {"--port=0", "my db"});

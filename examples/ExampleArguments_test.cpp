@@ -1,0 +1,83 @@
+// The examples given arguments they must refuse, each in an empty folder of its own: what they
+// say, their exit code, and no file made.
+
+#include <gtest/gtest.h>
+
+#include "PlatformTesting/BadArguments.h"
+
+namespace {
+
+using PlatformTesting::ExpectRefused;
+using PlatformTesting::TBadArguments;
+
+const std::pair<std::string, std::string> Password{"ADDRESS_BOOK_PASSWORD", "Initial-1"};
+
+TEST(ExampleArguments, AddressBookRefusesBeforeItOpensAnything) {
+  const std::vector<std::string> Admin{"--db", "Book", "--admin", "admin"};
+  const auto With = [&Admin](std::vector<std::string> More) {
+    std::vector<std::string> Args = Admin;
+    Args.insert(Args.end(), More.begin(), More.end());
+    return Args;
+  };
+  for (const TBadArguments& Case : {
+           TBadArguments{{"--db", "Book", "--bogus", "init"}, "unknown option --bogus", 2},
+           TBadArguments{{"--bogus"}, "unknown option --bogus", 2},
+           TBadArguments{{"init"}, "--db is required", 2},
+           TBadArguments{With({"frobnicate"}), "unknown command 'frobnicate'", 2, {Password}},
+           TBadArguments{With({}), "a command is needed", 2, {Password}},
+           TBadArguments{With({"add", "Smith"}), "the command is add FAMILY GIVEN", 2, {Password}},
+           TBadArguments{With({"phone"}), "the command is phone NUMBER", 2, {Password}},
+           TBadArguments{With({"import", "people.txt"}), "cannot read people.txt", 2, {Password}},
+           TBadArguments{With({"--server", "h:abc", "init"}),
+                         "--server's port 'abc' is not a number",
+                         2,
+                         {Password}},
+           TBadArguments{With({"--server", "h:99999", "init"}),
+                         "--server's port 99999 is not from 1 to 65535",
+                         2,
+                         {Password}},
+           TBadArguments{With({"--server", ":80", "init"}), "--server needs a host", 2, {Password}},
+           TBadArguments{
+               With({"--server", "h", "init"}), "--server needs HOST:PORT", 2, {Password}},
+           TBadArguments{With({"--personality-file", "none", "--server", "h:1", "init"}),
+                         "cannot read none",
+                         2,
+                         {Password}},
+           TBadArguments{{"--db", "Book", "init"}, "no user to log on as", 2, {Password}},
+           TBadArguments{With({"init"}),
+                         "ADDRESS_BOOK_PASSWORD is not set",
+                         2,
+                         {},
+                         {"ADDRESS_BOOK_PASSWORD"}},
+       })
+    ExpectRefused(KV_ADDRESS_BOOK, Case);
+}
+
+TEST(ExampleArguments, RemoteDemoRefusesWithoutMakingADatabase) {
+  for (const TBadArguments& Case : {
+           TBadArguments{{"--create", ""}, "--create needs the database's name", 2},
+           TBadArguments{{"--create", "sub/"}, "--create needs the database's name", 2},
+           TBadArguments{{"--bogus"}, "unknown option --bogus", 2},
+           TBadArguments{{}, "give --create DB or PORT", 2},
+           TBadArguments{{"abc"}, "abc", 2},
+           TBadArguments{{"0"}, "PORT", 2},
+           TBadArguments{{"--create", "Contacts", "7"}, "excludes", 2},
+       })
+    ExpectRefused(KV_REMOTE_DEMO, Case);
+}
+
+TEST(ExampleArguments, KeepsakeAndSharevaultDemosNameWhatIsWrong) {
+  for (const TBadArguments& Case : {
+           TBadArguments{{"--bogus"}, "unknown option --bogus", 2},
+           TBadArguments{{"one.kvo", "two.kvo"}, "two.kvo", 2},
+       })
+    ExpectRefused(KV_KEEPSAKE_DEMO, Case);
+  for (const TBadArguments& Case : {
+           TBadArguments{{"--bogus"}, "unknown option --bogus", 2},
+           TBadArguments{{}, "DB is required", 2},
+           TBadArguments{{"--second"}, "DB is required", 2},
+       })
+    ExpectRefused(KV_SHAREVAULT_DEMO, Case);
+}
+
+}  // namespace
