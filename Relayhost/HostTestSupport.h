@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -113,10 +114,13 @@ class HostTest : public ::testing::Test {
     return Args;
   }
 
-  // The program started on this setting; Port is set from its "tcp-port N" line.
+  // The program started on this setting, with Environment added to this process's (a test's
+  // clock, say: PlatformTesting/ChildClock.h); Port is set from its "tcp-port N" line.
   std::unique_ptr<PlatformTesting::TProgramUnderTest> StartProgram(
-      const std::vector<std::string>& Extra = {}) {
-    auto Program = std::make_unique<PlatformTesting::TProgramUnderTest>(Arguments(Extra));
+      const std::vector<std::string>& Extra = {},
+      const std::vector<std::pair<std::string, std::string>>& Environment = {}) {
+    auto Program =
+        std::make_unique<PlatformTesting::TProgramUnderTest>(Arguments(Extra), Environment);
     const std::string Line = Program->ReadLine(60000);
     EXPECT_EQ(Line.rfind("tcp-port ", 0), 0u) << Line;
     Port = std::stoi(Line.substr(9));

@@ -20,6 +20,7 @@
 #include "Platform/Exception.h"
 #include "Platform/KillPoint.h"
 #include "Platform/TMemoryStream.h"
+#include "PlatformTesting/ChildClock.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
@@ -491,16 +492,19 @@ TEST_F(RemoteRecords, ALocalBulkUpdateKilledBesideTheServerLocksNoClientOut) {
   EXPECT_TRUE(LocalGetsTheRegisterLock());
 }
 
-// A client that takes the register lock and goes silent loses it to the lock watch: a local
-// process has the lock about ten seconds later.
+// A client that takes the register lock and goes silent loses it to the lock watch: once the
+// server's clock has passed the lock's ten seconds, a local process has the lock at the next
+// tick of the watch.
 TEST_F(RemoteRecords, TheLockWatchReleasesASilentClientsRegisterLock) {
-  auto Server = StartProgram({"--timer-ms", "200"});
+  PlatformTesting::TChildClock ServerClock;
+  auto Server = StartProgram({"--timer-ms", "200"}, {ServerClock.Setting()});
   auto Silent = OpenRemote();
   Silent->DispatchTransaction(AnsiString("LrtL"));
   EXPECT_FALSE(LocalGetsTheRegisterLock());
+  ServerClock.Advance(10000);
   bool Got = false;
-  for (int I = 0; I < 150 && !Got; ++I) {  // 30 s at most
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int I = 0; I < 600 && !Got; ++I) {  // a minute at most
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     Got = LocalGetsTheRegisterLock();
   }
   EXPECT_TRUE(Got);

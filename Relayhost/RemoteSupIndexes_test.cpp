@@ -14,6 +14,7 @@
 #include "Platform/PlatformText.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
+#include "PlatformTesting/ChildClock.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
@@ -334,8 +335,11 @@ TEST_F(RemoteSupIndexes, TwoClientsAndALocalProcessAddKeysAtOnceAndNoneIsLost) {
   }
 }
 
+// A client's hold of an index file that it leaves unused for ten seconds on the server's clock
+// ends by itself: a local writer that found the file held then stores its key.
 TEST_F(RemoteSupIndexes, ASilentClientsHoldEndsByItselfAndALocalWriterGoesOn) {
-  auto Server = StartProgram({"--timer-ms", "200"});
+  PlatformTesting::TChildClock ServerClock;
+  auto Server = StartProgram({"--timer-ms", "200"}, {ServerClock.Setting()});
   auto Db = OpenKeyed();
   ASSERT_NE(SaveKeyedThrough(*Db, "Held"), nullptr);
   Platform::TMemoryStream Fetch;
@@ -343,11 +347,9 @@ TEST_F(RemoteSupIndexes, ASilentClientsHoldEndsByItselfAndALocalWriterGoesOn) {
   ASSERT_EQ(Received.back().substr(0, 5), ".VX3L");
 
   const std::string Base = ServedBase();
-  TChildProcess Writer([&](TChildProcess&) {
+  TChildProcess Writer([&](TChildProcess& Self) {
     TKeyedLocalDb Local;
     Local.Open(AnsiString(Base.c_str()), Sharevault::DbOpenReadWrite);
-    const auto Start = std::chrono::steady_clock::now();
-    bool WasBusy = false;
     // The entries as another process reads them; -1 while the file cannot be read.
     const auto Count = [&]() -> int {
       try {
@@ -356,23 +358,25 @@ TEST_F(RemoteSupIndexes, ASilentClientsHoldEndsByItselfAndALocalWriterGoesOn) {
         return -1;
       }
     };
-    // Each try waits up to about 2.5 s for the file before it gives up and logs.
-    while (std::chrono::steady_clock::now() - Start < std::chrono::seconds(60)) {
+    // Tries until its key is in the file; the first that fails tells the test, which then
+    // moves the server's clock past the hold.
+    bool Told = false;
+    const auto Start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - Start < std::chrono::minutes(2)) {
       const int Before = Count();
-      if (Before < 0) {
-        WasBusy = true;
-        continue;
+      if (Before >= 0) {
+        SaveKeyedThrough(Local, "Local");
+        if (Count() > Before) return Told ? 0 : 2;
       }
-      SaveKeyedThrough(Local, "Local");
-      if (Count() > Before) {
-        const auto Waited = std::chrono::steady_clock::now() - Start;
-        // Ten seconds of hold and one timer tick, with room for a loaded machine.
-        return WasBusy && Waited < std::chrono::seconds(30) ? 0 : 2;
+      if (!Told) {
+        Told = true;
+        Self.Signal();
       }
-      WasBusy = true;
     }
     return 1;
   });
+  Writer.WaitForSignal();
+  ServerClock.Advance(10000);
   EXPECT_EQ(Writer.Wait(), 0);
   EXPECT_NE(ServedLog().find("Index hold released after 10 s unused::.VX3"), std::string::npos);
 }

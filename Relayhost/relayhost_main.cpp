@@ -14,6 +14,7 @@
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "Platform/ProgramPath.h"
+#include "Platform/TestTime.h"
 #include "Relayhost/Host.h"
 #include "Sharevault/SharevaultUnit.h"
 #include "Wirepact/WirepactUnit.h"
@@ -32,6 +33,8 @@ int Fail(int Code, const std::string& Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A test that starts the server may run its clock ahead (Platform/TestTime.h).
+  Platform::TakeTestTimeFromEnvironment();
   // The signals are waited for from the start, so one that comes while the host starts is
   // not lost.
   asio::io_context Io;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using SharevaultTesting::Alone;
 using SharevaultTesting::RunSoak;
 using SharevaultTesting::TSoakRun;
 
@@ -28,17 +29,17 @@ TEST_P(PackAfterKill, APackStraightAfterAKillKeepsEveryConfirmedSave) {
   const std::string D = Dir.File("db");
   for (const std::string& Where : {Count, D}) {
     ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(Where)));
-    ASSERT_EQ(RunSoak({"create", Where, "4"}).Code, 0);
-    ASSERT_EQ(RunSoak({"run", Where, "w1", "20", "1"}).Code, 0);
+    ASSERT_EQ(RunSoak({"create", Where, "4"}, {Alone}).Code, 0);
+    ASSERT_EQ(RunSoak({"run", Where, "w1", "20", "1"}, {Alone}).Code, 0);
   }
-  ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}}).Code, 0);
+  ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}, Alone}).Code, 0);
   const std::uint64_t Steps =
       SharevaultTesting::SoakStepsIn(PlatformTesting::ReadFileBytes(Count + "/v.jnl"));
   ASSERT_GT(Steps, 2U * PackKillPoints);
   const std::uint64_t Bucket = Steps / PackKillPoints;
   const auto I = static_cast<std::uint64_t>(GetParam());
   const std::uint64_t At = 1 + I * Bucket + (I * 4111U) % Bucket;
-  const TSoakRun Tour = RunSoak({"tour", D, "v"}, {{"KV_KILL_AT", std::to_string(At)}});
+  const TSoakRun Tour = RunSoak({"tour", D, "v"}, {{"KV_KILL_AT", std::to_string(At)}, Alone});
   ASSERT_EQ(Tour.Code, SharevaultTesting::KilledBySigkill) << Tour.Output;
   SCOPED_TRACE("killed at step " + std::to_string(At) + " of " + std::to_string(Steps));
 
@@ -52,7 +53,7 @@ TEST_P(PackAfterKill, APackStraightAfterAKillKeepsEveryConfirmedSave) {
                                              {"verify", D, "afterkill"},
                                              {"rebuild", D},
                                              {"verify", D}}) {
-    const TSoakRun Run = RunSoak(Args);
+    const TSoakRun Run = RunSoak(Args, {Alone});
     EXPECT_EQ(Run.Code, 0) << Args[0] << ":\n" << Run.Output;
   }
 }

@@ -105,23 +105,23 @@ TEST_P(SoakKillPoint, EveryConfirmedSaveSurvivesTheKillAndTheRebuild) {
   const std::string D = Dir.File("db");
   for (const std::string& Where : {Count, D}) {
     ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(Where)));
-    ASSERT_EQ(RunSoak({"create", Where, "4"}).Code, 0);
-    ASSERT_EQ(RunSoak({"run", Where, "w1", "20", "1"}).Code, 0);
+    ASSERT_EQ(RunSoak({"create", Where, "4"}, {Alone}).Code, 0);
+    ASSERT_EQ(RunSoak({"run", Where, "w1", "20", "1"}, {Alone}).Code, 0);
   }
   // The steps of the whole tour, counted on an identical database.
-  ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}}).Code, 0);
+  ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}, Alone}).Code, 0);
   const std::uint64_t Steps = SoakStepsIn(ReadFileBytes(Count + "/v.jnl"));
   ASSERT_GT(Steps, 2U * KillPoints);
   const std::uint64_t Bucket = Steps / KillPoints;
   const auto I = static_cast<std::uint64_t>(GetParam());
   const std::uint64_t At = 1 + I * Bucket + (I * 7919U) % Bucket;
 
-  const TSoakRun Tour = RunSoak({"tour", D, "v"}, {{"KV_KILL_AT", std::to_string(At)}});
+  const TSoakRun Tour = RunSoak({"tour", D, "v"}, {{"KV_KILL_AT", std::to_string(At)}, Alone});
   ASSERT_EQ(Tour.Code, KilledBySigkill) << Tour.Output;
   SCOPED_TRACE("killed at step " + std::to_string(At) + " of " + std::to_string(Steps) +
                ", in: " + StageOf(ReadFileBytes(D + "/v.jnl")));
   const auto Expect = [&](const std::vector<std::string>& Args) {
-    const TSoakRun Run = RunSoak(Args);
+    const TSoakRun Run = RunSoak(Args, {Alone});
     EXPECT_EQ(Run.Code, 0) << Args[0] << ":\n" << Run.Output;
   };
   // A forced rebuild straight after the kill, before any other writer takes a number or a

@@ -11,6 +11,7 @@
 
 #include "Platform/FileServices.h"
 #include "Platform/PlatformText.h"
+#include "PlatformTesting/ChildClock.h"
 #include "PlatformTesting/ProgramUnderTest.h"
 #include "PlatformTesting/TempDir.h"
 #include "SharevaultTesting/SoakWorker.h"
@@ -20,6 +21,10 @@ namespace SharevaultTesting {
 constexpr int KilledBySigkill = 128 + 9;
 // No step of the harness takes long; one that runs this long hangs.
 constexpr int SoakStepLimitMs = 240000;
+
+// The setting of a worker that runs with no other process beside it: its pauses (a rebuild's,
+// the polls of a forced release) pass at once, as nothing it waits for can come meanwhile.
+inline const std::pair<std::string, std::string> Alone = PlatformTesting::PassingPauses();
 
 struct TSoakRun {
   int Code = -1;

@@ -13,6 +13,7 @@
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
 #include "Platform/KillPoint.h"
+#include "Platform/TestTime.h"
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/RObjRef.h"
 #include "Sharevault/TKVIndexObject.h"
@@ -646,6 +647,7 @@ std::string SoakProgram() { return KV_SOAK_PROGRAM; }
 
 int SoakWorkerMain(const std::vector<std::string>& Args) {
   Platform::ArmKillPointFromEnvironment();
+  Platform::TakeTestTimeFromEnvironment();
   if (Args.size() < 2) {
     std::cerr << "usage: sharevault_soak create|run|tour|release|rebuild|check|verify|probe DIR "
                  "...\n";
