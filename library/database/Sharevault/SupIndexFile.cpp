@@ -22,9 +22,10 @@
 // make every later update and lookup of every process fail. The new image is written whole
 // to a side file ("<folder>/.<name>.new"), which then takes the file's name in one step
 // (SaveThroughHold): the name stands for the old file or the new one, never for part of
-// each. The two names are swapped where the file system can, so the side file then holds the
-// image before, written over by the next change; a side file left by a killed writer is
-// written over the same way. Nothing but a writer holding the index file reads it.
+// each. The side file is gone once the change ends (where the two names are swapped, the
+// side name stands for the old list a moment, and is removed then): a key the change removed
+// is kept in no file beside the index. A side file left by a killed writer is removed by the
+// next change. Nothing but a writer holding the index file reads it.
 //
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
@@ -197,6 +198,8 @@ TKVSupIndexRef::TFileAge TKVSupIndexRef::FileAgeOf(const Platform::TFileStamp& S
   TFileAge Age;
   Age.Stamp = Stamp;
   Age.DosDate = Stamp.Exists ? DosDateTime(Stamp.ModifiedSeconds) : -1;
+  // No file is no stamp to mistake: a file made later has one of its own.
+  Age.Settled = !Stamp.Exists || Platform::StampSettled(Stamp);
   return Age;
 }
 
@@ -205,7 +208,7 @@ TKVSupIndexRef::TFileAge TKVSupIndexRef::FileAgeNow() const {
   return FileAgeOf(Platform::FileStampOf(ToPlatformName(FSupFileName)));
 }
 
-void TKVSupIndexRef::Remember(const TFileAge& Age) {
+void TKVSupIndexRef::Remember(const TFileAge& Age, bool Unchanged) {
   if (!HasFileName()) {
     // Without a file there is nothing to compare: the next load reads its stream again.
     FLastFileDate = Age.DosDate;
@@ -213,16 +216,21 @@ void TKVSupIndexRef::Remember(const TFileAge& Age) {
     return;
   }
   FLastFileStamp = Age.Stamp;
+  FLastStampSettled = Age.Settled;
   if (!Age.Stamp.Exists) {
     FLastFileDate = Age.DosDate;
-  } else if (!FWireStamp || !(*FWireStamp == Age.Stamp)) {
+  } else if (!Unchanged && (!FWireStamp || !(*FWireStamp == Age.Stamp) || !FWireStampSettled)) {
     // A file date has a resolution of 2 seconds, and two writes within it would carry one
     // date: a client holding the first list would take the second for it. Every change seen
-    // therefore gets a date above the last one given out.
+    // therefore gets a date above the last one given out; so does a list read under a stamp
+    // that was not settled when it was dated, which may stand for more than one list.
     FWireDate = FWireDate < INT32_MAX ? std::max(Age.DosDate, FWireDate + 1) : FWireDate;
     FWireStamp = Age.Stamp;
+    FWireStampSettled = Age.Settled;
     FLastFileDate = FWireDate;
   } else {
+    if (FWireStamp && *FWireStamp == Age.Stamp)
+      FWireStampSettled = FWireStampSettled || Age.Settled;
     FLastFileDate = FWireDate;
   }
 }
@@ -276,6 +284,38 @@ std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive() {
   return nullptr;
 }
 
+bool TKVSupIndexRef::FileHoldsListImage(Platform::TStream* AStream) {
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    if (!FImageValid) return false;
+  }
+  try {
+    std::unique_ptr<Platform::TStream> Own;
+    Platform::TStream* Source = AStream;
+    const std::int64_t Start = AStream != nullptr ? AStream->Position() : 0;
+    if (Source == nullptr) {
+      Own = OpenForReading();
+      Source = Own.get();
+    }
+    const auto* File = dynamic_cast<const Platform::TFileStream*>(Source);
+    if (File == nullptr) return false;
+    // The stamp of what is read: no writer changes the file while this open stands.
+    const TFileAge Age = FileAgeOf(Platform::FileStampOf(*File));
+    const std::string Bytes = ReadRest(*Source);
+    if (AStream != nullptr) AStream->Seek(Start, Platform::soBeginning);
+    if (!FLastFileStamp || !(Age.Stamp == *FLastFileStamp)) return false;
+    {
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      // The reader stops at the end marker: what lies behind the image is no part of the list.
+      if (!FImageValid || Bytes.compare(0, FImage.Bytes.size(), FImage.Bytes) != 0) return false;
+    }
+    Remember(Age, true);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
   if (IsRemote()) {
     const bool Fetched = RefreshSupIndexList(false, AStream != nullptr);
@@ -287,7 +327,12 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
                      ? FileAgeOf(Platform::FileStampOf(*GivenFile))
                      : FileAgeNow();
   if (HasFileName() && ListUsable() && FLastFileStamp && *FLastFileStamp == Age.Stamp) {
-    return true;
+    // A stamp taken within its own tick may stand for a later list as well: the bytes tell.
+    // A bulk update's list is ahead of the file, which its end merges with the file's.
+    if (FLastStampSettled || !FBulkChanged.empty() || FBulkRewriteWhole ||
+        FileHoldsListImage(AStream)) {
+      return true;
+    }
   }
 
   {
@@ -507,22 +552,27 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   const Platform::UnicodeString Side = SideFileName(Name);
   const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
-  // Only the holder of the index file writes its side file: one there holds the image the
-  // last replacement put aside, or a part of one a killed writer left. It is written over in
-  // place (its pages reused, not freed and taken anew), then cut to the image's length. A
-  // reader that opened the index file's name just before that replacement may still be
-  // reading the old file under this name: the open waits for it.
+  // Only the holder of the index file writes its side file. One there now is a part of a new
+  // list, or the list before a change, that a writer killed in that change left: it goes, and
+  // the new list goes into a file of its own (a reader that opened the old list under the
+  // index file's name may still be reading it: its open keeps it).
+  Platform::DeleteHeldFile(Side);
   std::unique_ptr<Platform::TFileStream> Fresh = std::make_unique<Platform::TFileStream>(
-      Side,
-      (Platform::FileExists(Side) ? Platform::fmOpenReadWrite : Platform::fmCreate) |
-          Platform::fmShareExclusive,
-      Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
-  WriteEntries(*Fresh);
-  if (Fresh->Size() != Fresh->Position()) Fresh->SetSize(Fresh->Position());
-  Platform::StampLaterThanReplaced(*Fresh, Before);
-  if (!Platform::ReplaceHeldFile(Side, Name)) {
-    throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
+      Side, Platform::fmCreate | Platform::fmShareExclusive);
+  try {
+    WriteEntries(*Fresh);
+    Platform::StampLaterThanReplaced(*Fresh, Before);
+    if (!Platform::ReplaceHeldFile(Side, Name)) {
+      throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
+    }
+  } catch (...) {
+    Fresh.reset();
+    Platform::DeleteHeldFile(Side);
+    throw;
   }
+  // Where the names were swapped, the side name now stands for the list before the change: it
+  // goes too, so that no key this change removed is kept on disk beyond it.
+  Platform::DeleteHeldFile(Side);
   Held = std::move(Fresh);
   Remember(FileAgeOf(Platform::FileStampOf(*Held)));
 }

@@ -216,11 +216,14 @@ TEST_F(SupIndexFile, AListIsCurrentExactlyWhileItsFilesStampIsUnchanged) {
   auto Other = OpenKeyed(DbOpenReadWrite);
   SharevaultTesting::TKeyedObj* Obj = NewKeyed(*A, "Smith");
   ASSERT_TRUE(A->SupIndex(idx0)->UpdateIndex(Obj));
+  // A file written an hour ago: its stamp tells a change made from now on.
+  const Platform::UnicodeString Name = Platform::Utf8ToUnicode(IndexFile());
+  ASSERT_TRUE(Platform::FileSetDate(Name, Platform::FileAge(Name) - 3600));
 
   const TKVSupIndexKeyListSnapshot Seen = Other->SecondaryIndexStringList(idx0, true);
   ASSERT_EQ(Entries(*Seen),
             (std::vector<std::pair<std::string, std::int32_t>>{{"Smith", No(Obj)}}));
-  // An unchanged file is not read again: what memory holds stays.
+  // An unchanged file read under a settled stamp is not read again: what memory holds stays.
   Other->SupIndex(idx0)->ChangeList(
       [](TKVSupIndexKeyList& List) { List.AddKey("only in memory", 99); });
   EXPECT_EQ(Other->SecondaryIndexStringList(idx0, true)->GetCount(), 2);

@@ -14,7 +14,9 @@
 // before it reads the list until after it wrote the list back (UpdateIndex,
 // DeleteReferenceFromIndex); readers open it shared on their first tries, exclusively on the
 // last ones. A list in memory is taken as current while the file's stamp (modification time
-// in nanoseconds, size and file number) is the one it was read under.
+// in nanoseconds, size and file number) is the one it was read under, once that stamp was
+// settled when it was read (Platform/FileStamp.h): a list read within its stamp's own tick is
+// compared with the file's bytes at its next use.
 //
 // The key list is copy-on-write: the index holds it through a shared pointer, swapped under
 // the reload lock, and readers work on a snapshot (a shared pointer to a list nobody changes
@@ -277,10 +279,12 @@ class TKVSupIndexRef : public Platform::TObject {
     std::vector<std::uint32_t> EntryAt;
     bool Scrambled = false;
   };
-  // The file's stamp and DOS date now; Exists False when there is no file.
+  // The file's stamp and DOS date now; Exists False when there is no file. Settled: the stamp
+  // was settled when it was taken (a list read under it is current while the stamp stands).
   struct TFileAge {
     Platform::TFileStamp Stamp;
     std::int32_t DosDate = -1;
+    bool Settled = false;
   };
   TFileAge FileAgeNow() const;
   TFileAge FileAgeOf(const Platform::TFileStamp& Stamp) const;
@@ -362,8 +366,13 @@ class TKVSupIndexRef : public Platform::TObject {
   // nullptr when none succeeded. The file held is the one the name stands for once the hold
   // is had (a writer may have put a new file in place between the open and the hold).
   std::unique_ptr<Platform::TFileStream> OpenExclusive();
-  // Records the stamp of a file this index has just read or written under its hold.
-  void Remember(const TFileAge& Age);
+  // Records the stamp of a file this index has just read or written under its hold. Unchanged:
+  // the file was found to hold the list this index has (the wire date stays).
+  void Remember(const TFileAge& Age, bool Unchanged = false);
+  // Whether the file (AStream, or the index's own file opened for reading) holds the image of
+  // the list this index has, which was read or written under a stamp equal to the file's now
+  // but not settled then; the file's age is then remembered. Only while an image is kept.
+  bool FileHoldsListImage(Platform::TStream* AStream);
   // The end of a bulk update: the entries of the objects the bulk update changed are put
   // into the file's list as it is now, read and written under one exclusive hold.
   void WriteBulkChanges();
@@ -377,6 +386,9 @@ class TKVSupIndexRef : public Platform::TObject {
   std::optional<Platform::TFileStamp> FWireStamp;
   // The stamp the list was read or written under; empty: read again at the next use.
   std::optional<Platform::TFileStamp> FLastFileStamp;
+  // FLastFileStamp was settled when it was taken; FWireStamp was, when it was given its date.
+  bool FLastStampSettled = false;
+  bool FWireStampSettled = false;
   TDBIndexProc FIndexFunction;
   // Swapped and copied only under FReloadLock (see OwnList).
   std::shared_ptr<TKVSupIndexKeyList> FCurrentList;

@@ -1,6 +1,9 @@
 #include "Platform/FileStamp.h"
 
+#include <atomic>
+
 #include <sys/stat.h>
+#include <time.h>
 
 #include "Platform/SystemCallCounter.h"
 #include "Platform/TFileStream.h"
@@ -8,12 +11,17 @@
 namespace Platform {
 namespace {
 
+std::atomic<bool> WholeSecondTimes{false};
+
+constexpr std::int64_t NanosecondsPerSecond = 1000000000;
+
 TFileStamp StampOf(const struct stat& Info) {
   TFileStamp Stamp;
   if (S_ISDIR(Info.st_mode)) return Stamp;
   Stamp.Exists = true;
   Stamp.ModifiedSeconds = static_cast<std::int64_t>(Info.st_mtim.tv_sec);
-  Stamp.ModifiedNanoseconds = static_cast<std::int64_t>(Info.st_mtim.tv_nsec);
+  Stamp.ModifiedNanoseconds =
+      WholeSecondTimes.load() ? 0 : static_cast<std::int64_t>(Info.st_mtim.tv_nsec);
   Stamp.Size = static_cast<std::int64_t>(Info.st_size);
   Stamp.Device = static_cast<std::uint64_t>(Info.st_dev);
   Stamp.Inode = static_cast<std::uint64_t>(Info.st_ino);
@@ -65,6 +73,7 @@ bool MoveTimePast(TFileStream& File, TFileStamp Now, const TFileStamp& Before) {
 }  // namespace
 
 bool StampLaterThan(TFileStream& File, const TFileStamp& Before) {
+  if (WholeSecondTimes.load()) return false;
   const TFileStamp Now = FileStampOf(File);
   if (!Before.Exists || !Now.Exists || Now.Device != Before.Device || Now.Inode != Before.Inode) {
     return true;
@@ -73,9 +82,51 @@ bool StampLaterThan(TFileStream& File, const TFileStamp& Before) {
 }
 
 bool StampLaterThanReplaced(TFileStream& Replacement, const TFileStamp& Before) {
+  if (WholeSecondTimes.load()) return false;
   const TFileStamp Now = FileStampOf(Replacement);
   if (!Before.Exists || !Now.Exists) return true;
   return MoveTimePast(Replacement, Now, Before);
 }
+
+namespace {
+
+// The system clock's tick: the file system stamps a change with the time at the last tick.
+std::int64_t ClockTickNanoseconds() {
+  struct timespec Resolution {};
+  if (::clock_getres(CLOCK_REALTIME_COARSE, &Resolution) != 0) return 10000000;
+  const std::int64_t Tick =
+      static_cast<std::int64_t>(Resolution.tv_sec) * NanosecondsPerSecond + Resolution.tv_nsec;
+  return Tick > 0 ? Tick : 1;
+}
+
+// The step of the file system the time Nanoseconds (within its second) was kept by.
+std::int64_t FileTimeStep(std::int64_t Nanoseconds) {
+  // Whole seconds, or the even ones of the file systems that keep only those.
+  if (Nanoseconds == 0) return 2 * NanosecondsPerSecond;
+  std::int64_t Step = 1;
+  while (Nanoseconds % 10 == 0) {
+    Nanoseconds /= 10;
+    Step *= 10;
+  }
+  return Step;
+}
+
+}  // namespace
+
+bool StampSettled(const TFileStamp& Stamp) {
+  if (!Stamp.Exists) return false;
+  static const std::int64_t ClockTick = ClockTickNanoseconds();
+  struct timespec Now {};
+  ::clock_gettime(CLOCK_REALTIME, &Now);
+  const std::int64_t NowNs =
+      static_cast<std::int64_t>(Now.tv_sec) * NanosecondsPerSecond + Now.tv_nsec;
+  const std::int64_t Modified =
+      Stamp.ModifiedSeconds * NanosecondsPerSecond + Stamp.ModifiedNanoseconds;
+  // A change stamped in Modified's tick of the file system, read by a clock that lags the
+  // real time by up to its own tick (twice, for a tick interrupt served late), may still come.
+  return NowNs - Modified >= FileTimeStep(Stamp.ModifiedNanoseconds) + 2 * ClockTick;
+}
+
+void SimulateWholeSecondFileTimes(bool On) { WholeSecondTimes.store(On); }
 
 }  // namespace Platform

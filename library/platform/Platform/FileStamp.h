@@ -10,6 +10,13 @@
 // moves the modification time on by the smallest step the file system keeps, so that
 // modification times under that discipline only ever grow.
 //
+// A writer that may not set a file's time (the file is another user's) cannot keep that
+// discipline, and a file system with whole-second times keeps no finer step than a second: two
+// rewrites within one tick of the file clock may then leave one stamp, even one file number (a
+// file system gives a freed number out again). A stamp therefore tells a copy is current only
+// once the clock has moved past the tick its time lies in (StampSettled): a copy read while
+// its stamp was not settled is checked again at its next use, as racy.
+//
 // Thread-safe; never throws.
 
 #include <cstdint>
@@ -44,5 +51,20 @@ bool StampLaterThan(TFileStream& File, const TFileStamp& Before);
 // identity): its time is put after Before's, so that under the discipline above a name's
 // times keep growing, also when the system gives the new file the old one's number.
 bool StampLaterThanReplaced(TFileStream& Replacement, const TFileStamp& Before);
+
+// Whether any rewrite of the file from now on is sure to leave a modification time other than
+// Stamp's: the file clock has moved past the tick Stamp's time lies in. The tick is the
+// coarser of the file system's step (whole seconds when the time has no fraction, taken as two
+// for the file systems that keep even seconds; else the largest power of ten the fraction is a
+// multiple of) and the system clock's own tick, which stamps files. Taken while the file is
+// held against writers, the answer holds for every change made after the hold. False for a
+// stamp of no file.
+bool StampSettled(const TFileStamp& Stamp);
+
+// A test seam: file times as a file system with whole-second times shows them to a process
+// that may not set them. Stamps lose their fraction of a second, and StampLaterThan and
+// StampLaterThanReplaced change nothing and answer False. For this process and the children
+// it forks afterwards.
+void SimulateWholeSecondFileTimes(bool On);
 
 }  // namespace Platform

@@ -76,5 +76,43 @@ TEST(FileStamp, AWriteThatLeavesAnEarlierTimeIsMovedPastTheStampItFound) {
   EXPECT_EQ(After.ModifiedNanoseconds, Before.ModifiedNanoseconds + 1);
 }
 
+// A stamp tells a copy is current only once the clock passed its tick: a time ahead of the
+// clock, or within the last tick, may yet be given to another rewrite. Times well in the past
+// are settled, whole seconds as much as finer ones.
+TEST(FileStamp, AStampIsSettledOnlyOnceTheClockPassedItsTick) {
+  PlatformTesting::TTempDir Dir;
+  const UnicodeString Name = Utf8ToUnicode(Dir.File("a.bin"));
+  PlatformTesting::WriteFileBytes(Dir.File("a.bin"), "abcd");
+  const std::int64_t Now = FileAge(Name);
+  EXPECT_FALSE(StampSettled(TFileStamp{}));
+  ASSERT_TRUE(FileSetDate(Name, Now + 3600));
+  EXPECT_FALSE(StampSettled(FileStampOf(Name)));
+  ASSERT_TRUE(FileSetDate(Name, Now - 3600));
+  ASSERT_EQ(FileStampOf(Name).ModifiedNanoseconds, 0);
+  EXPECT_TRUE(StampSettled(FileStampOf(Name)));
+  TFileStamp Fine = FileStampOf(Name);
+  Fine.ModifiedNanoseconds = 123456789;
+  EXPECT_TRUE(StampSettled(Fine));
+}
+
+// The seam: whole-second times that this process may not set.
+TEST(FileStamp, WholeSecondTimesThatCannotBeSetAsAFileSystemShowsThem) {
+  PlatformTesting::TTempDir Dir;
+  const UnicodeString Name = Utf8ToUnicode(Dir.File("a.bin"));
+  PlatformTesting::WriteFileBytes(Dir.File("a.bin"), "abcd");
+  ASSERT_TRUE(FileSetDate(Name, FileAge(Name) + 1000));
+  TFileStream File(Name, fmOpenReadWrite | fmShareExclusive);
+  const TFileStamp Before = FileStampOf(File);
+  File.WriteBuffer("wxyz", 4);
+  SimulateWholeSecondFileTimes(true);
+  const TFileStamp Written = FileStampOf(File);
+  EXPECT_EQ(Written.ModifiedNanoseconds, 0);
+  EXPECT_FALSE(StampLaterThan(File, Before));
+  EXPECT_FALSE(StampLaterThanReplaced(File, Before));
+  EXPECT_EQ(FileStampOf(File), Written);
+  SimulateWholeSecondFileTimes(false);
+  EXPECT_LT(FileStampOf(File).ModifiedSeconds, Before.ModifiedSeconds);
+}
+
 }  // namespace
 }  // namespace Platform
