@@ -8,6 +8,7 @@
 #include "Platform/FileNameCase.h"
 #include "Platform/FileServices.h"
 #include "Sharevault/DataBlocks.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/RegisterLockFile.h"
 #include "Stowbench/StowbenchReading.h"
@@ -76,19 +77,12 @@ bool NotInUse(const UnicodeString& File) {
   }
 }
 
-// The supplementary index files of the database whose data file is DataFile: DataFile's name
-// with an extension ".VX?" in any letter case.
+// The supplementary index files of the database whose data file is DataFile, as the engine
+// knows a database's files.
 std::vector<UnicodeString> SecIndexFiles(const UnicodeString& DataFile) {
-  const UnicodeString Folder = Platform::ExtractFilePath(DataFile);
-  UnicodeString Stem = Platform::ExtractFileName(Platform::ChangeFileExt(DataFile, u""));
   std::vector<UnicodeString> Files;
-  for (const Platform::TFileEntry& Entry : Platform::FindFiles(Folder + u"*")) {
-    const UnicodeString& Name = Entry.Name;
-    if (Name.size() != Stem.size() + 4 || Name.compare(0, Stem.size(), Stem) != 0) continue;
-    const UnicodeString Ext = Name.substr(Stem.size());
-    if (Ext[0] == u'.' && (Ext[1] == u'V' || Ext[1] == u'v') && (Ext[2] == u'X' || Ext[2] == u'x'))
-      Files.push_back(Folder + Name);
-  }
+  for (const Sharevault::TDbFile& File : Sharevault::DbFilesOnDisk(DataFile))
+    if (File.Role == Sharevault::TDbFileRole::SupIndex) Files.push_back(File.Name);
   return Files;
 }
 

@@ -1,5 +1,6 @@
 #include "Sharevault/DbEraseRestore.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "Platform/FileServices.h"
 #include "Platform/HeldFiles.h"
 #include "Platform/TFileStream.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 
 namespace Sharevault {
@@ -18,9 +20,10 @@ namespace {
 
 // The base names beside the database that a restore works under: the backup's copies before
 // they are put in place, the current files while they are set aside, and the trial copy.
-constexpr char16_t NewCopySuffix[] = u"~RestoreNew";
-constexpr char16_t OldSetSuffix[] = u"~RestoreOld";
-constexpr char16_t TrialSuffix[] = u"~RestoreTrial";
+// Short, so that every file the engine makes under them fits a file name (DbFileSet.h).
+constexpr char16_t NewCopySuffix[] = u"~New";
+constexpr char16_t OldSetSuffix[] = u"~Old";
+constexpr char16_t TrialSuffix[] = u"~Try";
 
 UnicodeString WithExt(const UnicodeString& Name, const char16_t* Ext) {
   return Platform::ChangeFileExt(Name, Ext);
@@ -31,30 +34,41 @@ UnicodeString Resolved(const UnicodeString& Name) {
   return ToPlatformName(ResolveDbFile(FromPlatformName(Name)));
 }
 
-bool Exists(const UnicodeString& Name) { return DbFileExists(FromPlatformName(Name)); }
-
 // The base name (no extension) of a database name.
 UnicodeString BaseOf(const UnicodeString& Name) { return Platform::ChangeFileExt(Name, u""); }
 
-// Every file extension of a database except the data file's, in the order they are moved or
-// deleted: the supplementary indexes, the prime index, the lock file.
-std::vector<UnicodeString> IndexAndLockExts() {
-  std::vector<UnicodeString> Exts;
-  for (int Slot = 0; Slot < IndexRefCount; ++Slot) {
-    Exts.push_back(ToPlatformName(
-        TKVMultiUserDBObjectFile::IndexExtentionClass(static_cast<TIndexRef>(Slot))));
+// The order the files of a database are deleted in: the data file last (a deletion that fails
+// before leaves a database that still opens, its indexes rebuilt, never index files without
+// their data), after the lock file, the prime index and, before them, the supplementary
+// indexes; first the files no open of the database reads.
+int DeleteRank(TDbFileRole Role) {
+  switch (Role) {
+    case TDbFileRole::SupIndex:
+      return 1;
+    case TDbFileRole::PrimeIndex:
+      return 2;
+    case TDbFileRole::Lock:
+      return 3;
+    case TDbFileRole::Data:
+      return 4;
+    default:
+      return 0;
   }
-  Exts.push_back(u".VIX");
-  Exts.push_back(u".VIL");
-  return Exts;
+}
+
+std::vector<TDbFile> InDeleteOrder(std::vector<TDbFile> Files) {
+  std::stable_sort(Files.begin(), Files.end(), [](const TDbFile& A, const TDbFile& B) {
+    return DeleteRank(A.Role) < DeleteRank(B.Role);
+  });
+  return Files;
 }
 
 // Deletes the files of a base name that this routine made itself (no in-use question: they are
 // its own), the log of a trial open included.
 void RemoveOwnSet(const UnicodeString& Base) {
-  for (const UnicodeString& Ext : IndexAndLockExts()) Platform::DeleteFile(Resolved(Base + Ext));
-  for (const char16_t* Ext : {u".VDB", u".log", u".vbx"})
-    Platform::DeleteFile(Resolved(Base + Ext));
+  for (const TDbFile& File : InDeleteOrder(DbFilesOnDisk(Base + u".VDB"))) {
+    Platform::DeleteFile(File.Name);
+  }
 }
 
 struct TMoved {
@@ -74,8 +88,7 @@ bool EraseDb(const UnicodeString& AFileName, bool AConfirm) {
   if (!AConfirm) return false;
   const UnicodeString Full = Platform::ExpandFileName(AFileName);
   if (!Platform::DirectoryExists(Platform::ExtractFileDir(Full))) return false;
-  const UnicodeString Base = BaseOf(Full);
-  const UnicodeString DataName = Resolved(Base + u".VDB");
+  const UnicodeString DataName = Resolved(BaseOf(Full) + u".VDB");
   // The data file first, taken to this routine alone: any other open of the database refuses
   // that, and while it is held no process can open the database.
   std::unique_ptr<Platform::TFileStream> Hold;
@@ -87,23 +100,21 @@ bool EraseDb(const UnicodeString& AFileName, bool AConfirm) {
       return false;
     }
   }
+  // Every file the engine keeps or leaves beside the database goes: the index files' new lists
+  // and the prime indexes set aside hold its keys and records as much as the files themselves.
   bool Result = true;
-  for (const UnicodeString& Ext : IndexAndLockExts()) {
-    if (!Result) break;
-    const UnicodeString Name = Resolved(Base + Ext);
-    if (!Platform::FileExists(Name)) continue;
-    if (!Platform::DeleteFile(Name) || Platform::FileExists(Name)) Result = false;
-  }
-  // The data file last, and only when every other file went: a failure before leaves a
-  // database that still opens (its indexes are rebuilt), never index files without their data.
-  if (Result && Hold) {
-    if (!Platform::DeleteHeldFile(DataName)) Result = false;
+  for (const TDbFile& File : InDeleteOrder(DbFilesOnDisk(Full))) {
+    if (File.Role == TDbFileRole::Data) {
+      if (Hold && !Platform::DeleteHeldFile(File.Name)) Result = false;
+      continue;
+    }
+    if (!Platform::DeleteFile(File.Name) || Platform::FileExists(File.Name)) {
+      Result = false;
+      break;
+    }
   }
   Hold.reset();
-  for (const char16_t* Ext : {u".VDB", u".VIX", u".VIL"}) {
-    if (Exists(Base + Ext)) Result = false;
-  }
-  return Result;
+  return Result && DbFilesOnDisk(Full).empty();
 }
 
 bool RecoverFromBackup(const AnsiString& ABackupName,
@@ -159,12 +170,26 @@ bool RecoverFromBackup(const AnsiString& ABackupName,
   const UnicodeString OldSet = Base + OldSetSuffix;
   RemoveOwnSet(OldSet);
   std::vector<TMoved> Moved;
-  std::vector<UnicodeString> Exts{u".VDB"};
-  for (const UnicodeString& Ext : IndexAndLockExts()) Exts.push_back(Ext);
-  for (const UnicodeString& Ext : Exts) {
-    const UnicodeString From = Resolved(Base + Ext);
-    if (!Platform::FileExists(From)) continue;
-    const UnicodeString To = OldSet + Ext;
+  const std::size_t BaseLength = Platform::ExtractFileName(Base).size();
+  std::vector<TDbFile> Leftovers;
+  // Every file that speaks for the current database goes aside with it: a prime index set
+  // aside, or a moved lock file, would otherwise stand beside the restored database as if it
+  // were its own (a rebuild reads the first). Its logs stay: they tell what happened to it. A
+  // file left by a killed writer is nobody's and goes once the restore stands.
+  std::vector<TDbFile> ToMove;
+  for (TDbFile& File : InDeleteOrder(DbFilesOnDisk(Current))) {
+    if (IsLogRole(File.Role)) continue;
+    if (IsLeftoverRole(File.Role)) {
+      Leftovers.push_back(std::move(File));
+    } else if (File.Role == TDbFileRole::Data) {
+      ToMove.insert(ToMove.begin(), std::move(File));
+    } else {
+      ToMove.push_back(std::move(File));
+    }
+  }
+  for (const TDbFile& File : ToMove) {
+    const UnicodeString From = File.Name;
+    const UnicodeString To = OldSet + Platform::ExtractFileName(From).substr(BaseLength);
     if (!Platform::RenameFile(From, To)) {
       MoveBack(Moved);
       RemoveOwnSet(NewSet);
@@ -187,6 +212,7 @@ bool RecoverFromBackup(const AnsiString& ABackupName,
     Placed.push_back({From, To});
   }
   RemoveOwnSet(OldSet);
+  for (const TDbFile& File : Leftovers) Platform::DeleteFile(File.Name);
 
   if (!AOpenDb) return true;
   ADb = AOpenDb(FromPlatformName(Base + u".VDB"));

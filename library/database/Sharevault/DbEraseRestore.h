@@ -10,7 +10,9 @@
 // leaves a database half done: the erase deletes the data file last and only when every other
 // file went; the restore copies the backup to temporary names beside the database first and
 // moves the current files aside only once those copies stand, putting them back on any
-// failure.
+// failure. Both know a database's files from one list (DbFileSet.h): the erase deletes every
+// one of them, the restore sets aside every one but the logs, so that nothing of the current
+// database (a prime index set aside, a moved lock file) stands beside the restored one.
 //
 // Threads: any thread; the database must not be used meanwhile by this process.
 
@@ -28,11 +30,12 @@ namespace Sharevault {
 using TRecoverDbFunction =
     std::function<std::unique_ptr<TKVMultiUserDBObjectFile>(const Bytewell::AnsiString& FileName)>;
 
-// Deletes every file of the database AFileName names (any extension): the supplementary
-// indexes, the prime index, the lock file and, last, the data file. True when every one of
-// them is gone. False, with nothing deleted, without AConfirm, for a folder that does not exist
-// and while another open of the data file exists; False, with the data file kept, when another
-// file could not be deleted. Never raises.
+// Deletes every file of the database AFileName names (any extension), every file of
+// DbFileSet.h: the files left beside it first, then the supplementary indexes, the prime
+// index, the lock file and, last, the data file. True when every one of them is gone. False, with
+// nothing deleted, without AConfirm, for a folder that does not exist and while another open of the
+// data file exists; False, with the data file kept, when another file could not be deleted. Never
+// raises.
 bool EraseDb(const Platform::UnicodeString& AFileName, bool AConfirm);
 
 // Replaces the database ADb has open by the backup ABackupName (its .VDB and .VIL). Nothing

@@ -148,18 +148,26 @@ TEST_F(EraseRestoreTest, RestoreFromABackupOpensItThroughTheGivenRoutine) {
   auto Db = OpenDb(DbOpenReadWrite);
   Later = AddRecord(*Db, "after the backup", 2);
   PlatformTesting::WriteFileBytes(Path(".VX5"), "stale index");
+  // A prime index set aside and a moved lock file speak for the current database: a rebuild of
+  // the restored one would read the first as its own.
+  PlatformTesting::WriteFileBytes(Path(".vbx"), "set-aside prime index");
+  PlatformTesting::WriteFileBytes(Path("0.vib"), "moved lock file");
+  const std::string Log = LogText();
 
   ASSERT_TRUE(RecoverFromBackup(AnsiString(Base("bk").c_str()), Db, OpenFn(), true));
   ASSERT_NE(Db, nullptr);
   EXPECT_TRUE(Db->Opened());
   EXPECT_EQ(S(ReadRecord(*Db, Kept)->Name), "in the backup");
   EXPECT_EQ(ReadRecord(*Db, Later), nullptr);
-  EXPECT_FALSE(Exists(Path(".VX5")));
+  for (const char* Ext : {".VX5", ".vbx", "0.vib"}) EXPECT_FALSE(Exists(Path(Ext))) << Ext;
+  EXPECT_EQ(LogText().rfind(Log, 0), 0u);
   EXPECT_NE(LogText().find("Entry RecoverIndexs"), std::string::npos);
   EXPECT_EQ(PlatformTesting::ReadFileBytes(Path(".VDB", "bk")), BackupData);
   EXPECT_FALSE(Exists(Path(".VIX", "bk")));
   for (const auto& [Name, Bytes] : Folder()) {
-    EXPECT_EQ(Name.find("~Restore"), std::string::npos) << Name;
+    for (const char* Own : {"~New", "~Old", "~Try"}) {
+      EXPECT_EQ(Name.find(Own), std::string::npos) << Name;
+    }
   }
   Db.reset();
   // Without a routine the files are put in place and nothing is opened.
@@ -243,7 +251,7 @@ TEST_F(EraseRestoreTest, AFailedCopyLeavesTheCurrentDatabaseWhole) {
         [&](const Platform::UnicodeString&, const Platform::UnicodeString& To) {
           ++Copies;
           const std::string Target = Platform::UnicodeToUtf8(To);
-          return Target.find("~RestoreNew") == std::string::npos ||
+          return Target.find("~New") == std::string::npos ||
                  Target.substr(Target.size() - Ext.size()) != Ext;
         });
     EXPECT_FALSE(RecoverFromBackup(AnsiString(Base("bk").c_str()), Db, OpenFn(), true));

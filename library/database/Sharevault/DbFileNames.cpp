@@ -2,6 +2,7 @@
 
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
@@ -55,12 +56,15 @@ void TKVMultiUserDBObjectFile::AllFileNamesGeneral(Keepsake::TStrmArrayOfStrings
   AAllNames.push_back(FIndexFileName);
 
   const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
-  const std::vector<Platform::TFileEntry> Found =
-      Platform::FindFiles(Platform::ChangeFileExt(IndexName, u".VX*"));
-  if (Found.empty()) AAllNames.push_back(AnsiString());
-  for (const Platform::TFileEntry& Entry : Found) {
-    AAllNames.push_back(FromPlatformName(Folder + Entry.Name));
+  // The supplementary index files themselves: a new list an index change is writing is no file
+  // of the database yet.
+  std::size_t Indexes = 0;
+  for (const TDbFile& File : DbFilesOnDisk(IndexName)) {
+    if (File.Role != TDbFileRole::SupIndex) continue;
+    AAllNames.push_back(FromPlatformName(File.Name));
+    ++Indexes;
   }
+  if (Indexes == 0) AAllNames.push_back(AnsiString());
 
   const Platform::UnicodeString UpperLog =
       Folder + UpperAscii(Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u".log")));

@@ -25,6 +25,7 @@
 #include "Platform/FileServices.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/TFileStream.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/SupIndexWire.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
@@ -36,13 +37,6 @@ namespace {
 
 // How long one look at a database's folder stands for which slots have index files.
 constexpr std::int64_t SlotFilesKeptMs = 1000;
-
-Platform::UnicodeString FoldedName(Platform::UnicodeString Name) {
-  for (char16_t& C : Name) {
-    if (C >= u'a' && C <= u'z') C = static_cast<char16_t>(C - (u'a' - u'A'));
-  }
-  return Name;
-}
 
 AnsiString WireDateText(std::int32_t Date) {
   Platform::TDateTime When = 0;
@@ -104,20 +98,16 @@ bool TKVMultiUserDBObjectFile::SlotFileExists(TIndexRef ARef) {
   if (FSlotFilesSeenAt < 0 || Now < FSlotFilesSeenAt || Now - FSlotFilesSeenAt >= SlotFilesKeptMs) {
     FSlotFiles.reset();
     const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+    const Platform::UnicodeString Base =
+        Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u""));
     const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
-    // "<name>.VX" and one slot character, in any letter case, as the names are looked up.
-    const Platform::UnicodeString Stem =
-        FoldedName(Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u".VX")));
     for (const Platform::TFileEntry& Entry :
          Platform::FindFiles((Folder.empty() ? Platform::UnicodeString(u"./") : Folder) + u"*")) {
-      const Platform::UnicodeString Name = FoldedName(Entry.Name);
-      if (Entry.IsDirectory || Name.size() != Stem.size() + 1 ||
-          Name.compare(0, Stem.size(), Stem) != 0) {
-        continue;
+      if (Entry.IsDirectory) continue;
+      const std::optional<TDbFile> File = DbFileOf(Base, Entry.Name);
+      if (File && File->Role == TDbFileRole::SupIndex) {
+        FSlotFiles.set(static_cast<std::size_t>(File->Slot));
       }
-      const char16_t C = Name.back();
-      if (C >= u'0' && C <= u'9') FSlotFiles.set(static_cast<std::size_t>(C - u'0'));
-      if (C >= u'A' && C <= u'Z') FSlotFiles.set(static_cast<std::size_t>(idxA + (C - u'A')));
     }
     FSlotFilesSeenAt = Now;
   }

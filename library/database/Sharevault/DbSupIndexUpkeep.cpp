@@ -5,6 +5,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
 #include "Platform/FileServices.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
@@ -119,14 +120,12 @@ void TKVMultiUserDBObjectFile::ClearAllIndexFiles() {
         "The Index File " + PrimeIndex.ToStdString() +
         " which implies the database is in use. Cannot clear indexs");
   }
-  for (int Slot = 0; Slot < IndexRefCount; ++Slot) {
-    const AnsiString Name = ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(
-        ToPlatformName(FIndexFileName),
-        ToPlatformName(IndexExtentionClass(static_cast<TIndexRef>(Slot))))));
-    const Platform::UnicodeString File = ToPlatformName(Name);
-    if (!Platform::FileExists(File)) continue;
-    Platform::DeleteFile(File);
-    if (Platform::FileExists(File)) LogAMessage("Unable to delete Index " + Name);
+  // The supplementary indexes, and the new lists a writer killed in a change left beside them.
+  for (const TDbFile& File : DbFilesOnDisk(ToPlatformName(FIndexFileName))) {
+    if (File.Role != TDbFileRole::SupIndex && File.Role != TDbFileRole::IndexWrite) continue;
+    Platform::DeleteFile(File.Name);
+    if (Platform::FileExists(File.Name))
+      LogAMessage("Unable to delete Index " + FromPlatformName(File.Name));
   }
 }
 

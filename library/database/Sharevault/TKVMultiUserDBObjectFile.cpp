@@ -3,6 +3,7 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/ProcessLockId.h"
@@ -44,6 +45,11 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
   switch (OpenMode) {
     case DbCreate:
     case DbCreateAlt:
+      // A base name too long for the names of the files the engine makes beside the database
+      // (its index files' new lists among them) would make a database that can save nothing.
+      if (!DbBaseNameFits(ToPlatformName(DataName))) {
+        throw EInvalidPersistentFileAction("Database Name too long :: " + DataName.ToStdString());
+      }
       // Nothing is written before all three names are known to be free.
       for (const AnsiString* Name : {&DataName, static_cast<const AnsiString*>(&FIndexFileName),
                                      static_cast<const AnsiString*>(&FFileObjectLockName)}) {

@@ -94,7 +94,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TKVMultiUserDBObjectFile();
   ~TKVMultiUserDBObjectFile() override;
 
-  // Opens or creates the database named FName (its extension is replaced) in OpenMode.
+  // Opens or creates the database named FName (its extension is replaced) in OpenMode. A
+  // database is created only under a base name of at most MaxDbBaseNameBytes (DbFileSet.h),
+  // so that every file the engine makes beside it fits a file name: a longer one raises
+  // EInvalidPersistentFileAction "Database Name too long :: " + the data file's name.
   void Open(const AnsiString& FName, std::uint16_t OpenMode);
 
   // ---- Virtual operations 0-5 (TKVObjectFile's) --------------------------------------
