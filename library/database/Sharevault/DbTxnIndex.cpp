@@ -1,7 +1,8 @@
 // Transaction texts of the prime index and of record locks.
 //
 //   "Bit"  body: the client's highest object number, decimal (its entry count - 1);
-//          reply: the server's highest object number, decimal (-1 when it does not read)
+//          reply: the server's highest object number, decimal (-1 when it does not read); a
+//          number more than ServerNumberReach past the client's highest fails the request
 //   "Sit"  body: empty; reply: empty, or the server's refusal
 //   "Got"  body: empty; reply: the number of objects, decimal (0 when it does not read)
 //   "Lut"  body: the serial form (32 bytes, TKVIndexObject.h) of the client's index object,
@@ -33,8 +34,20 @@ void TKVMultiUserDBObjectFile::LoadIndexListFromRemoteRslt(const AnsiString& Rep
   if (!FListOfIndexObjects) return;
   const std::int32_t Highest = TxnDecimalOr(Reply, -1);
   TIndexObjectList& List = *FListOfIndexObjects;
+  CheckServerNumberReach(Highest, "LoadIndexList::");
   while (static_cast<std::int64_t>(List.size()) - 1 < Highest) {
     List.push_back(std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), this));
+  }
+}
+
+void TKVMultiUserDBObjectFile::CheckServerNumberReach(std::int32_t Number,
+                                                      const char* Prefix) const {
+  const auto Count =
+      FListOfIndexObjects ? static_cast<std::int64_t>(FListOfIndexObjects->size()) : 0;
+  if (static_cast<std::int64_t>(Number) - (Count - 1) > ServerNumberReach) {
+    throw Keepsake::EInvalidPersistentFileAction(
+        std::string(Prefix) + "Server Number Out Of Reach::" + std::to_string(Number) +
+        "::" + std::to_string(Count));
   }
 }
 

@@ -11,9 +11,9 @@
 //          reply: empty, or the server's refusal
 //
 // A new object's index object is blank (number 0) until a "Put" reply numbers it: the number
-// must be one the client's index list does not hold yet; the list is padded with index objects
-// for the numbers other clients took meanwhile and then takes over the index object, so that
-// every entry's position is its number.
+// must be one the client's index list does not hold yet, and no more than ServerNumberReach past
+// its highest; the list is padded with index objects for the numbers other clients took
+// meanwhile and then takes over the index object, so that every entry's position is its number.
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
@@ -84,6 +84,7 @@ void TKVMultiUserDBObjectFile::AdoptServerNumber(TKVIndexObject* ThisIndex, cons
     throw EInvalidPersistentFileAction(std::string(Prefix) + "RtnIdx<FObjRefIndexList::" +
                                        std::to_string(Number) + std::to_string(Count));
   }
+  CheckServerNumberReach(Number, Prefix);
   // The new object owns its blank index object until now; from here on the list does.
   auto* Owner = dynamic_cast<TKVMultiUserDbBaseObj*>(ThisIndex->FBlankOwner);
   if (Owner == nullptr || Owner->FSaveAutoRefWhenNew.get() != ThisIndex) {

@@ -416,6 +416,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Replies come from a peer: a number that does not read takes the stated default, and a
   // size field or serial form that does not fit the bytes present raises (TKVIndexObject).
   AnsiString BuildIndexTransaction();  // "Bit"
+  // A server names object numbers ("Bit", and a new object's number in "Put") that this list
+  // grows to, one index object per number. A number more than ServerNumberReach past the
+  // list's highest is refused (EInvalidPersistentFileAction, "Server Number Out Of Reach::" +
+  // number + "::" + the list's count), the list unchanged: one reply of a few bytes can make
+  // this process hold no more than that many index objects more.
+  static constexpr std::int32_t ServerNumberReach = 1 << 22;
   void LoadIndexListFromRemoteRslt(const AnsiString& Reply);
   AnsiString BuildNewLockFileTransaction(Platform::TStream& LockStream);       // "Blt"
   AnsiString LoadRegisterObjectTransaction(bool LockWanted, bool BulkUpdate);  // "Lrt"
@@ -1007,8 +1013,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void PopStreamRemote(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex);
   // A blank index object took the number of a server's reply: the list is padded with index
   // objects up to it and takes the index object over from its new object. Prefix heads the
-  // failure when the number is one the list already holds.
+  // failure when the number is one the list already holds or one out of reach.
   void AdoptServerNumber(TKVIndexObject* ThisIndex, const char* Prefix);
+  // Raises when Number lies more than ServerNumberReach past the list's highest number.
+  void CheckServerNumberReach(std::int32_t Number, const char* Prefix) const;
   // Applies a "Put" reply; a blank index object that a refused reply numbered is left blank.
   void ApplyPutReply(const AnsiString& Reply, TKVIndexObject* ThisIndex, const char* Prefix);
   bool OpenLogFile();

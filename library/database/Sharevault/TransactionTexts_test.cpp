@@ -331,4 +331,42 @@ TEST_F(TransactionTexts, AServerNumberTheListAlreadyHoldsIsRefused) {
   EXPECT_EQ(Client->GetListofIndexObjects()[5]->index(), 5);
 }
 
+TEST_F(TransactionTexts, AServerNumberFarPastTheListFailsTheRequestAndLeavesTheClientUsable) {
+  Known(4);  // entries 0..4
+  const std::string Past = std::to_string(4 + TKVMultiUserDBObjectFile::ServerNumberReach + 1);
+  for (const std::string& Number : {std::string("2000000000"), Past}) {
+    Reply("Bit", Number);
+    EXPECT_EQ(MessageOf([&] { Client->BuildIndexRefList(); }),
+              "LoadIndexList::Server Number Out Of Reach::" + Number + "::5");
+    EXPECT_EQ(Client->GetListofIndexObjects().size(), 5u) << Number;
+  }
+  Reply("Bit", "9");
+  Client->BuildIndexRefList();
+  EXPECT_EQ(Client->GetListofIndexObjects().size(), 10u);
+
+  // A new object's number: the save fails, its index object stays blank for the next one.
+  Sharevault::TKVMultiUserDbBaseObj Saved(nullptr, nullptr);
+  Client->AllocateNewIndex(&Saved);
+  Platform::TMemoryStream Strm;
+  Strm.WriteBuffer("abc", 3);
+  Reply("Put", Serial(2000000000u));
+  EXPECT_FALSE(Client->PutStream(Strm, Saved.IndexObj(), true));
+  EXPECT_NE(PlatformTesting::ReadFileBytes(Dir.File("client.log"))
+                .find("PutStream::Server Number Out Of Reach::2000000000::10"),
+            std::string::npos);
+  EXPECT_EQ(Client->GetListofIndexObjects().size(), 10u);
+  EXPECT_TRUE(Saved.IndexObj()->BlankIndx());
+  EXPECT_EQ(Saved.IndexObj()->index(), 0);
+
+  Sharevault::TKVMultiUserDbBaseObj Allocated(nullptr, nullptr);
+  Client->AllocateNewIndex(&Allocated);
+  EXPECT_EQ(MessageOf([&] { Client->PreAllocateIndex(Allocated.IndexObj()); }),
+            "PreAllocateIndex :: Server Number Out Of Reach::2000000000::10");
+
+  Reply("Put", Serial(12));
+  EXPECT_TRUE(Client->PutStream(Strm, Saved.IndexObj(), true));
+  ASSERT_EQ(Client->GetListofIndexObjects().size(), 13u);
+  EXPECT_EQ(Client->GetListofIndexObjects()[12].get(), Saved.IndexObj());
+}
+
 }  // namespace
