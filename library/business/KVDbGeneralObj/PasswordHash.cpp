@@ -1,6 +1,8 @@
 #include "KVDbGeneralObj/PasswordHash.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,9 @@ namespace KVDbGeneralObj {
 namespace {
 
 constexpr std::string_view Scheme = "$pbkdf2-sha256$";
-// A stored count above this is taken as damage, not as a hash to spend minutes on.
-constexpr std::uint32_t MaxIterations = 100000000;
+// How far past the configured count (or the default, when a lower one is configured) a stored
+// count may lie.
+constexpr std::uint64_t IterationsHeadroom = 10;
 
 std::string Base64(const std::string& Bytes) {
   return Cipherpad::BinaryToBase64Encode(Bytes.data(), static_cast<std::int32_t>(Bytes.size()))
@@ -55,7 +58,7 @@ bool Parse(std::string_view Stored, TStoredHash& Hash) {
   const auto [End, Error] =
       std::from_chars(Count.data(), Count.data() + Count.size(), Hash.Iterations);
   if (Error != std::errc() || End != Count.data() + Count.size()) return false;
-  if (Hash.Iterations == 0 || Hash.Iterations > MaxIterations) return false;
+  if (Hash.Iterations == 0 || Hash.Iterations > MostStoredIterations()) return false;
   Stored.remove_prefix(AfterCount + 1);
   const std::size_t AfterSalt = Stored.find('$');
   if (AfterSalt == std::string_view::npos) return false;
@@ -64,6 +67,19 @@ bool Parse(std::string_view Stored, TStoredHash& Hash) {
 }
 
 }  // namespace
+
+std::uint32_t MostStoredIterations() {
+  const std::uint64_t Configured = Sharevault::EngineConfig().PasswordIterations;
+  const std::uint64_t Default = Sharevault::TEngineConfig{}.PasswordIterations;
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(std::max(Configured, Default) * IterationsHeadroom,
+                              std::numeric_limits<std::int32_t>::max()));
+}
+
+bool StoredHashUsable(const Bytewell::AnsiString& AStored) {
+  TStoredHash Hash;
+  return !AStored.IsEmpty() && Parse(AStored.View(), Hash);
+}
 
 Bytewell::AnsiString Pbkdf2Sha256(const Bytewell::AnsiString& APassword,
                                   const Bytewell::AnsiString& ASalt, std::uint32_t AIterations,

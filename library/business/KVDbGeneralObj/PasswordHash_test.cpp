@@ -85,6 +85,40 @@ TEST(PasswordHash, NothingButAWellFormedHashEverMatches) {
   }
 }
 
+// A count far past the configured one is damage: refused before any derivation, however long
+// that would take (2^31 - 1 rounds would take hours).
+TEST(PasswordHash, AStoredCountPastTenTimesTheSettingIsRefusedWithoutDerivation) {
+  Sharevault::EngineConfig().PasswordIterations = 2;
+  const std::string Good = EncodePassword("x").ToStdString();
+  const std::string Tail = Good.substr(Good.find('$', 16));  // "$" salt "$" key
+  auto WithCount = [&](std::uint64_t Count) {
+    return Bytewell::AnsiString("$pbkdf2-sha256$" + std::to_string(Count) + Tail);
+  };
+  const struct {
+    std::uint32_t Setting;
+    std::uint64_t Count;
+    bool Usable;
+  } Rows[] = {
+      // A setting below the default keeps the default's bound: older hashes still check.
+      {2, 600000, true},           {2, 6000000, true},          {2, 6000001, false},
+      {600000, 6000000, true},     {600000, 6000001, false},    {600000, 100000000, false},
+      {600000, 2147483647, false}, {600000, 4294967295, false}, {2000000, 20000000, true},
+      {2000000, 20000001, false},
+  };
+  for (const auto& Row : Rows) {
+    Sharevault::EngineConfig().PasswordIterations = Row.Setting;
+    EXPECT_EQ(StoredHashUsable(WithCount(Row.Count)), Row.Usable)
+        << Row.Setting << " " << Row.Count;
+    if (!Row.Usable) {
+      EXPECT_FALSE(PasswordMatches(WithCount(Row.Count), "x")) << Row.Count;
+    }
+  }
+  Sharevault::EngineConfig().PasswordIterations = 2;
+  EXPECT_TRUE(StoredHashUsable(Bytewell::AnsiString(Good)));
+  EXPECT_TRUE(PasswordMatches(Bytewell::AnsiString(Good), "x"));
+  EXPECT_FALSE(StoredHashUsable(""));
+}
+
 // The empty password is "no password set": stored as the empty text, never as a hash that the
 // empty password would match at log-on.
 TEST(PasswordHash, TheEmptyPasswordIsStoredAsNoneSet) {
