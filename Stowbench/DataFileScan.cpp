@@ -35,6 +35,7 @@ void TStowbenchReader::LoadAll() {
 
 void TStowbenchReader::ClearDisplays() {
   FErrorLines.reset();
+  FErrorLinesLeftOut = 0;
   FSecIndexTabs.clear();
   FLockTabs.clear();
   FDataLines.clear();
@@ -128,6 +129,7 @@ void TStowbenchReader::ScanDataFile() {
   } catch (const std::exception& E) {
     FDataLines.push_back(u"Exception::" + U(E.what()));
   }
+  CloseErrorLines();
 }
 
 void TStowbenchReader::CountSizeGroup(std::int32_t ObjectIndex, std::uint32_t Allocation) {
@@ -157,7 +159,17 @@ const std::vector<TSizeGroupRow>& TStowbenchReader::AllocationTable() {
 
 void TStowbenchReader::LogError(const UnicodeString& Text) {
   if (!FErrorLines) FErrorLines.emplace();
-  FErrorLines->push_back(Text);
+  if (FErrorLines->size() < MostErrorLines) {
+    FErrorLines->push_back(Text);
+  } else {
+    ++FErrorLinesLeftOut;
+  }
+}
+
+void TStowbenchReader::CloseErrorLines() {
+  if (FErrorLinesLeftOut == 0 || !FErrorLines) return;
+  FErrorLines->push_back(u"Error List Full:: " + Num(FErrorLinesLeftOut) + u" More Lines Left Out");
+  FErrorLinesLeftOut = 0;
 }
 
 void TStowbenchReader::LogErrorBlockData(Sharevault::TPositionedReader& Db, std::int64_t AFrom,
@@ -205,11 +217,18 @@ bool TStowbenchReader::RecoverFromBadZeroFlag(Sharevault::TPositionedReader& Db,
     const Sharevault::TZeroFlagRecovery Found = Sharevault::RecoverZeroFlag(Db, P);
     static const char16_t* const NoResolution[] = {
         u"No Resolution Sweep One", u"No Resolution Sweep Two", u"No Resolution Sweep Three"};
+    // Each search starts where the one before ended: the stretch before the first search is
+    // shown once, and each search's own stretch after it, so that every byte is shown once
+    // however many searches the recovery takes.
+    bool PreviousShown = false;
     for (const Sharevault::TZeroFlagSearch& Search : Found.Searches) {
       for (int I = 0; I < Search.FailedSweeps; ++I) LogError(NoResolution[I]);
       if (Search.Found) {
-        LogError(u"Previus Message");
-        LogErrorBlockData(Db, ALastGoodRecStart, Search.From);
+        if (!PreviousShown) {
+          LogError(u"Previus Message");
+          LogErrorBlockData(Db, ALastGoodRecStart, Search.From);
+          PreviousShown = true;
+        }
         LogError(u"This Message");
         LogErrorBlockData(Db, Search.From, Search.To);
       }

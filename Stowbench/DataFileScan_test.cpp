@@ -152,6 +152,41 @@ TEST_F(DataFileScanTest, UnfoundBlockAfterAZeroFlagEndsTheScanWithAllThreeSweeps
                                         "No Resolution Sweep Two", "No Resolution Sweep Three"}));
 }
 
+// A damaged stretch the zero-flag recovery searches many times over: AA AA AA AA and a zero
+// word, each time followed by a length that is no block length. Every byte is shown once, so
+// the "Errors" list grows with the stretch, not with its square, and it stops at its cap with
+// a line saying how much it left out.
+TEST_F(DataFileScanTest, ALongDamagedStretchIsShownOnceAndTheErrorListIsCapped) {
+  WriteSample();
+  auto Scan = [this](int Searches) {
+    std::string Stretch;
+    for (int I = 0; I < Searches; ++I) Stretch += LE(0xAAAAAAAA, 4) + LE(0, 4) + LE(5, 4);
+    Write(".VDB", DataFileHeader() + SampleBlock1() + LE(0xAAAAAAAA, 4) + LE(5, 4) + LE(5, 4) +
+                      Stretch + SampleBlock2() + SampleBlock3());
+    auto R = Reader();
+    R.ScanDataFile();
+    EXPECT_EQ(U8(R.DataLines()).back().rfind("All Done Last Loc=", 0), 0u) << Searches;
+    EXPECT_TRUE(R.ErrorLines());
+    return R.ErrorLines() ? U8(*R.ErrorLines()) : Lines{};
+  };
+  const std::size_t None = Scan(0).size();
+  const std::size_t Some = Scan(200).size();
+  const std::size_t Twice = Scan(400).size();
+  ASSERT_GT(Some, None);
+  EXPECT_EQ(Twice - Some, Some - None);
+  const std::size_t PerSearch = (Some - None) / 200;
+
+  // 4000 searches would give more lines than the list keeps.
+  const std::size_t Whole = None + 4000 * PerSearch;
+  const std::size_t Cap = Stowbench::TStowbenchReader::MostErrorLines;
+  ASSERT_GT(Whole, Cap);
+  const Lines Capped = Scan(4000);
+  ASSERT_EQ(Capped.size(), Cap + 1);
+  EXPECT_EQ(Capped.back(),
+            "Error List Full:: " + std::to_string(Whole - Cap) + " More Lines Left Out");
+  EXPECT_EQ(Capped.front(), "Recovering Zero Flag at 58");
+}
+
 TEST_F(DataFileScanTest, SizeGroupsCountEveryBlockAndTotalThem) {
   WriteSample();
   Write(".VDB", DataFileHeader() + SampleBlock1() + SampleBlock2() + SampleBlock3() +

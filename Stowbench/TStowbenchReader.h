@@ -150,7 +150,9 @@ class TStowbenchReader {
   const AnsiString& BaseName() const { return FDBFileName; }
   const TLines& DataLines() const { return FDataLines; }
   const TLines& IndexLines() const { return FIndexLines; }
-  // The "Errors" tab's lines; nothing until the first error.
+  // The "Errors" tab's lines; nothing until the first error. A scan keeps at most
+  // MostErrorLines of them and then adds one line saying how many more it left out.
+  static constexpr std::size_t MostErrorLines = 20000;
   const std::optional<TLines>& ErrorLines() const { return FErrorLines; }
   const UnicodeString& PrimeIndexLabel() const { return FPrimeIndexLabel; }
   const std::vector<TTextTab>& SecIndexTabs() const { return FSecIndexTabs; }
@@ -166,6 +168,8 @@ class TStowbenchReader {
  private:
   void CountSizeGroup(std::int32_t ObjectIndex, std::uint32_t Allocation);
   void LogError(const UnicodeString& Text);
+  // Ends the "Errors" list of a scan with the count of lines it left out, if any.
+  void CloseErrorLines();
   void LogErrorBlockData(Sharevault::TPositionedReader& Db, std::int64_t AFrom, std::int64_t ATo);
   bool AddLockEntry(const Sharevault::RObjRef& Record, std::int64_t I);
   // The existing file B + Extension (any letter case), or empty.
@@ -188,6 +192,7 @@ class TStowbenchReader {
   TLines FDataLines;
   TLines FIndexLines;
   std::optional<TLines> FErrorLines;
+  std::int64_t FErrorLinesLeftOut = 0;
   UnicodeString FPrimeIndexLabel = u"Prime Index";
   std::vector<TTextTab> FSecIndexTabs;
   std::vector<TTextTab> FLockTabs;
