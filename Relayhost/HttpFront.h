@@ -26,12 +26,16 @@
 // key given to the front) wherever the network is not trusted.
 //
 // Threads: the HTTP server's workers answer requests at once; requests of one session are
-// answered one at a time. Start runs the server; Stop (from any other thread) stops it, waits
-// for its threads and ends every session. The constructor raises
-// Platform::Exception when the address or port cannot be had or the certificate not loaded.
+// answered one at a time, in the order they came, and a session holds at most one worker: its
+// further requests (a reconnect's handshake and its end among them) wait in its own queue, not
+// in a worker, so that a session waiting for a lock keeps no other session from being served.
+// Start runs the server; Stop (from any other thread) stops it, waits for its threads and ends
+// every session. The constructor raises Platform::Exception when the address or port cannot be
+// had or the certificate not loaded.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,6 +44,7 @@
 
 #include "Bytewell/AnsiString.h"
 #include "Relayhost/HttpServer.h"
+#include "Wirepact/TransactionTypes.h"
 
 namespace Relayhost {
 
@@ -79,23 +84,40 @@ class THttpFront {
   // Ends the sessions idle past their limit (every request sweeps, and the host's timer).
   void SweepExpired();
 
-  // The reply body for one request body from Peer; what the server's handler calls.
-  Bytewell::AnsiString Answer(const Bytewell::AnsiString& ABody, const TPeer& APeer);
+  // Answers one request body from Peer through AReply, now or once the request's session is
+  // free; what the server's handler calls.
+  void Answer(const Bytewell::AnsiString& ABody, const TPeer& APeer, THttpServer::TReply AReply);
 
  private:
   struct TGatewaySession;
-  Bytewell::AnsiString Handshake(int ARefId, const Bytewell::AnsiString& AFrame,
-                                 const TPeer& APeer);
-  std::shared_ptr<TGatewaySession> Find(int ARefId);
+  using TSessionPtr = std::shared_ptr<TGatewaySession>;
+  // AInSlot: the session in whose turn the handshake runs (a reconnect's), else empty.
+  Bytewell::AnsiString Handshake(int ARefId, const Bytewell::AnsiString& AFrame, const TPeer& APeer,
+                                 const TSessionPtr& AInSlot);
+  Bytewell::AnsiString Request(TGatewaySession& ASession, int ARefId,
+                               Wirepact::TTransactionTypes AKind, const Bytewell::AnsiString& ACode,
+                               const Bytewell::AnsiString& ABody);
+  // A live session by id; none for an unknown id or one whose end is under way.
+  TSessionPtr Find(int ARefId);
   int NewRefId();
-  void End(const std::shared_ptr<TGatewaySession>& ASession);
+  // Runs ATask in the session's turn: at once on this thread when nothing of the session runs,
+  // else after what is queued for it, on a worker.
+  void InTurn(const TSessionPtr& ASession, std::function<void()> ATask);
+  void NextInTurn(const TSessionPtr& ASession);
+  // Takes the session out of use and ends it in its turn; false when its end was under way.
+  bool End(const TSessionPtr& ASession);
+  // Answers AReply with what AWork gives, or 500 when it raises.
+  void Reply(const THttpServer::TReply& AReply, const TPeer& APeer,
+             const std::function<Bytewell::AnsiString()>& AWork);
+  // Ends the session now (in its turn, or once no worker runs) and forgets it.
+  void EndNow(const TSessionPtr& ASession);
 
   THost& FHost;
   THttpFrontSetup FSetup;
   std::unique_ptr<THttpServer> FServer;
   int FPort = 0;
   std::mutex FMutex;  // guards FSessions
-  std::map<int, std::shared_ptr<TGatewaySession>> FSessions;
+  std::map<int, TSessionPtr> FSessions;
   std::atomic<bool> FStopping{false};
   bool FStopped = false;
 };

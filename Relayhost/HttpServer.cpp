@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <string_view>
@@ -245,22 +246,44 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     FPhase = TPhase::Working;
     FTimer.cancel();
     auto Body = std::make_shared<std::string>(std::move(FReader->Body()));
-    FServer.Dispatch([Self = shared_from_this(), Body] {
-      std::string Reply;
-      bool Failed = false;
+    std::function<void()> Job = [Self = shared_from_this(), Body] {
+      const auto Pending = std::make_shared<TPendingReply>(Self);
+      const TReply Reply = [Pending](std::string Answer, bool Failed) {
+        Pending->Send(std::move(Answer), Failed);
+      };
       try {
-        Reply = Self->FServer.FHandler(*Body, Self->Peer);
+        Self->FServer.FHandler(*Body, Self->Peer, Reply);
       } catch (const std::exception& E) {
-        Failed = true;
         Self->FServer.FLog("request of " + Self->Peer.Text() +
                            " failed: " + THostLog::Safe(E.what()));
+        Reply(std::string(), true);
       }
       std::string().swap(*Body);
-      asio::post(Self->FTimer.get_executor(), [Self, Reply = std::move(Reply), Failed]() mutable {
-        Self->Answered(std::move(Reply), Failed);
-      });
-    });
+    };
+    FServer.Post(Job);
   }
+
+  // The answer to one request, given once from any thread, 500 when nobody gives it.
+  class TPendingReply {
+   public:
+    explicit TPendingReply(std::shared_ptr<TConnection> Connection)
+        : FConnection(std::move(Connection)) {}
+    TPendingReply(const TPendingReply&) = delete;
+    TPendingReply& operator=(const TPendingReply&) = delete;
+    ~TPendingReply() { Send(std::string(), true); }
+
+    void Send(std::string Answer, bool Failed) {
+      if (FSent.exchange(true)) return;
+      asio::post(FConnection->FTimer.get_executor(),
+                 [Connection = FConnection, Answer = std::move(Answer), Failed]() mutable {
+                   Connection->Answered(std::move(Answer), Failed);
+                 });
+    }
+
+   private:
+    std::shared_ptr<TConnection> FConnection;
+    std::atomic<bool> FSent{false};
+  };
 
   // Answers Status and closes: the request is not read any further.
   void Refuse(int Status) {
@@ -416,13 +439,14 @@ void THttpServer::Release(std::size_t& Held) {
   Held = 0;
 }
 
-void THttpServer::Dispatch(std::function<void()> Job) {
+bool THttpServer::Post(std::function<void()>& Job) {
   {
     const std::lock_guard<std::mutex> Hold(FJobsMutex);
-    if (FJobsStopping) return;
+    if (FJobsStopping) return false;
     FJobs.push_back(std::move(Job));
   }
   FJobsWake.notify_one();
+  return true;
 }
 
 void THttpServer::WorkerLoop() {

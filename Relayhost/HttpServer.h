@@ -18,14 +18,17 @@
 //                more is closed at once.
 //   workers      reading and writing are asynchronous on the server's own thread and never
 //                hold a worker: only whole requests go to the Workers threads that answer
-//                them, so slow peers cannot occupy any of them.
+//                them, so slow peers cannot occupy any of them. A handler may answer later,
+//                from any thread, and give its worker back at once: what must wait for
+//                something else (another request of the same client) need hold none.
 //
 // Anything but a POST to the path is answered 404, and malformed heads 400 (HTTP/1.0 and 1.1
 // are served, "Expect: 100-continue" is answered). Every refusal closes the connection.
 //
 // Threads: Start runs the server's thread and its workers; the handler runs on a worker, for
-// many requests at once. Stop (from any other thread) closes every connection and joins every
-// thread; a handler still running finishes first. The constructor raises Platform::Exception
+// many requests at once, and so does every job Post is given. Stop (from any other thread)
+// closes every connection and joins every thread; a handler or job still running finishes
+// first, and the jobs not yet started are dropped. The constructor raises Platform::Exception
 // when the address or port cannot be had, or the certificate and key not loaded.
 
 #include <condition_variable>
@@ -67,9 +70,14 @@ struct THttpServerSetup {
 
 class THttpServer {
  public:
-  // Answers the body of one request from Peer with the reply's body (status 200). It may take
-  // the body's bytes (the request holds them no longer).
-  using THandler = std::function<std::string(std::string& Body, const TPeer& Peer)>;
+  // The answer to one request: the reply's body (status 200), or Failed (status 500). Only its
+  // first call counts; it may be called from any thread, and when every copy of it is gone
+  // uncalled, the request is answered 500.
+  using TReply = std::function<void(std::string Body, bool Failed)>;
+  // Takes the body of one request from Peer (it may take the body's bytes: the request holds
+  // them no longer) and answers it through Reply, before it returns or later. A handler that
+  // raises answers 500.
+  using THandler = std::function<void(std::string& Body, const TPeer& Peer, TReply Reply)>;
   // One line for the log, for each peer refused or closed (the log may leave some out).
   using TLogger = std::function<void(const std::string& Line)>;
 
@@ -81,6 +89,9 @@ class THttpServer {
   int Port() const { return FPort; }
   void Start();
   void Stop();
+  // Runs Job on a worker, after the requests and jobs already waiting for one. False, and Job
+  // left as it was, once the server stops.
+  bool Post(std::function<void()>& Job);
 
  private:
   struct TNetwork;
@@ -92,7 +103,6 @@ class THttpServer {
   // The share of the budget for a body of Total bytes, on the server's thread.
   bool Reserve(std::size_t& Held, std::size_t Total);
   void Release(std::size_t& Held);
-  void Dispatch(std::function<void()> Job);
   void WorkerLoop();
 
   THttpServerSetup FSetup;

@@ -3,10 +3,12 @@
 // one session beside the saves of another, the register lock kept by one while another
 // connects, objects a local process adds, the status word set from two sides, class names of
 // any bytes, a session that ends while a local process holds a record, and a session waiting
-// for another's lock while a third is served.
+// for another's lock while a third is served, over TCP and through the HTTP gateway.
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +32,7 @@ using Farvault::TKVMultiUserDBRemote;
 using RelayhostTesting::FreshStartKey;
 using RelayhostTesting::Le32;
 using RelayhostTesting::TFrame;
+using RelayhostTesting::THttpWireClient;
 using RelayhostTesting::TWireClient;
 using Relayload::TLoadRecord;
 
@@ -47,6 +50,29 @@ class TOddlyNamed : public TLoadRecord {
   const Keepsake::TPersistClassInfo& PersistClassType() const override { return StaticClass(); }
   using TLoadRecord::TLoadRecord;
 };
+
+// Posts Body to the gateway on Client's connection, without waiting for the reply.
+void PostTo(TWireClient& Client, const std::string& Body) {
+  Client.Send("POST /cgi-bin/Relaygate.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+              std::to_string(Body.size()) + "\r\n\r\n" + Body);
+}
+
+// The code of the frame in the reply Client reads next; what came instead when it is no 200
+// reply with a frame.
+std::string ReplyCode(TWireClient& Client) {
+  std::string Head;
+  std::string Byte;
+  while (Head.size() < 8192 && Head.find("\r\n\r\n") == std::string::npos) {
+    if (!Client.ReadExact(Byte, 1, 60000)) return "no reply after: " + Head;
+    Head += Byte;
+  }
+  const std::size_t Length = Head.find("Content-Length: ");
+  if (Head.rfind("HTTP/1.1 200 ", 0) != 0 || Length == std::string::npos) return Head;
+  std::string Body;
+  if (!Client.ReadExact(Body, std::stoul(Head.substr(Length + 16)), 60000)) return "body cut short";
+  int RefId = 0;
+  return RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Body, RefId)).Code;
+}
 
 class SessionsBesideEachOther : public RelayhostTesting::RemoteClientTest {
  protected:
@@ -123,6 +149,21 @@ class SessionsBesideEachOther : public RelayhostTesting::RemoteClientTest {
     }
     Local->BuildNewLockFile(Lock);
     return true;
+  }
+
+  // Whether the served database's log shows Line within a minute.
+  bool DatabaseLogShows(const std::string& Line) {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      for (const auto& Entry : std::filesystem::directory_iterator(Served())) {
+        const std::string Name = Entry.path().filename().string();
+        if ((Name.ends_with(".log") || Name.ends_with(".LOG")) &&
+            PlatformTesting::ReadFileBytes(Entry.path().string()).find(Line) != std::string::npos)
+          return true;
+      }
+      if (std::chrono::steady_clock::now() > Deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
 
   // The "Lut" body a client sends for record Number under lock id Id: the serial form (its copy
@@ -433,6 +474,80 @@ TEST_F(SessionsBesideEachOther, ASessionWaitingForAnothersLockHoldsUpNoOther) {
   const TFrame Forced = Forcer->ReadFrame();
   EXPECT_EQ(Forced.Code, "Lut");
   EXPECT_EQ(RecordOnFile(N).LockID, 88u);
+}
+
+// One gateway session's requests wait for each other, never for a worker of the gateway: while
+// its forced release waits for the owner and eight more of its requests wait behind it, more
+// than the gateway has workers, another client is admitted and served. The eight are requests
+// of the session, or handshakes of its client's reconnect, which end the session in its turn.
+TEST_F(SessionsBesideEachOther, AnHttpSessionsWaitsLeaveTheGatewayToOtherClients) {
+  auto Server = StartProgramWithGateway();
+  auto Owner = Admitted();
+  const auto Handshake = [](THttpWireClient& Client) {
+    return Client.Handshake(RelayhostTesting::ClientPersonality, "clients.vdb", FreshStartKey())
+        .substr(0, 2);
+  };
+  const struct {
+    const char* What;
+    std::function<std::string(const std::string& SessionKey)> Further;
+    const char* Answered;
+  } Cases[] = {
+      {"requests", [](const std::string& Key) { return RelayhostTesting::Frame("Got", "", Key); },
+       "Got"},
+      {"reconnects",
+       [](const std::string&) {
+         return TWireClient::HandshakeRequest(RelayhostTesting::ClientPersonality, "clients.vdb",
+                                              FreshStartKey());
+       },
+       "Sct"},
+  };
+  std::uint32_t ForcerId = 88;  // a lock id is bound to the first session that uses it
+  for (const auto& Case : Cases) {
+    ++ForcerId;
+    std::int32_t N = 0;
+    {
+      auto Local = OpenLocal();
+      N = SaveNew(*Local, "contested", 0);
+    }
+    ASSERT_GT(N, 0);
+    ASSERT_EQ(Owner->Request("Lut", LutBody(N, 77, 'L')).Code, "Lut");
+
+    THttpWireClient Forcer(HttpPort);
+    ASSERT_EQ(Handshake(Forcer), "DS");
+    // Nine requests of the session at once, one per connection: the forced release first,
+    // waiting up to a minute, then, once the database's log shows it under way, eight others.
+    std::vector<std::unique_ptr<TWireClient>> Posts;
+    for (int I = 0; I < 9; ++I) {
+      Posts.push_back(std::make_unique<TWireClient>(HttpPort));
+      const std::string Frame =
+          I == 0 ? RelayhostTesting::Frame("Lut", LutBody(N, ForcerId, 'L', 60), Forcer.SessionKey)
+                 : Case.Further(Forcer.SessionKey);
+      PostTo(*Posts.back(), RelayhostTesting::HttpBody(Frame, Forcer.RefId));
+      if (I == 0) {
+        ASSERT_TRUE(DatabaseLogShows("Forced lock release of object " + std::to_string(N) +
+                                     ": held by 77, asked by " + std::to_string(ForcerId)))
+            << Case.What;
+      }
+    }
+
+    // Meanwhile another client is admitted and served, before the forced release has an answer.
+    THttpWireClient Other(HttpPort);
+    ASSERT_EQ(Handshake(Other), "DS") << Case.What;
+    EXPECT_EQ(Other.Request("Got", "").Code, "Got") << Case.What;
+    std::string Early;
+    EXPECT_FALSE(Posts.front()->ReadExact(Early, 1, 100))
+        << Case.What << ": the forced release was answered first";
+
+    // The owner lets go: the forced release takes the record, and the session's other requests
+    // are answered after it, each on its own connection.
+    EXPECT_EQ(Owner->Request("Lut", LutBody(N, 77, 'N')).Code, "Lut");
+    EXPECT_EQ(ReplyCode(*Posts.front()), "Lut") << Case.What;
+    for (std::size_t I = 1; I < Posts.size(); ++I)
+      EXPECT_EQ(ReplyCode(*Posts[I]), Case.Answered) << Case.What << " " << I;
+    // A reconnect ended the session; else it goes on.
+    EXPECT_EQ(Forcer.Request("Got", "").Code, std::string(Case.Answered) == "Sct" ? "Err" : "Got")
+        << Case.What;
+  }
 }
 
 }  // namespace
