@@ -248,19 +248,22 @@ std::size_t THttpRequestReader::FeedChunked(std::string_view Data) {
       if (FLeft == 0) FChunkPart = TChunkPart::DataEnd;
       continue;
     }
-    bool Complete = false;
-    const std::size_t Limit = FChunkPart == TChunkPart::Trailer ? MaxHeadBytes : MaxChunkLine;
-    const std::size_t Before = Used;
-    if (!TakeLine(Data, Used, Limit, FLine, Complete)) {
-      Fail(400);
-      return Used;
-    }
     if (FChunkPart == TChunkPart::Trailer) {
-      FTrailerBytes += Used - Before;
-      if (FTrailerBytes > MaxHeadBytes) {
+      // The trailer's lines together, their line ends included, have the room of a head: the
+      // byte past it is refused wherever the pieces were cut.
+      const std::size_t Nl = Data.find('\n', Used);
+      const std::size_t Span = (Nl == std::string_view::npos ? Data.size() : Nl + 1) - Used;
+      if (Span > MaxHeadBytes - FTrailerBytes) {
         Fail(431);
         return Used;
       }
+      FTrailerBytes += Span;
+    }
+    bool Complete = false;
+    const std::size_t Limit = FChunkPart == TChunkPart::Trailer ? MaxHeadBytes : MaxChunkLine;
+    if (!TakeLine(Data, Used, Limit, FLine, Complete)) {
+      Fail(400);
+      return Used;
     }
     if (!Complete) continue;
     std::string Line;

@@ -7,7 +7,10 @@
 //          headers the gateway acts on (Content-Length, Transfer-Encoding, Content-Encoding,
 //          Expect, Connection).
 //   body   exactly Content-Length bytes, or the chunks of "Transfer-Encoding: chunked" (hex
-//          size, extensions ignored, the trailer lines read and dropped), or nothing.
+//          size, extensions ignored, the trailer lines read and dropped, at most MaxHeadBytes
+//          of them together), or nothing.
+//
+// Every answer depends on the bytes alone, never on the pieces they came in.
 //
 // The body limit holds for every body: a Content-Length above it is refused as soon as the head
 // is read, and a chunk is refused when its size line announces more than the limit leaves,
@@ -15,7 +18,7 @@
 // whether it may hold the new total; a refusal ends the request with status 503.
 //
 // A request the reader cannot take ends with Failed and Status set: 400 (malformed), 413 (body
-// too large), 415 (encoded body), 431 (head too large), 501 (transfer coding other than
+// too large), 415 (encoded body), 431 (head or trailer too large), 501 (transfer coding other than
 // chunked), 503 (Grow refused), 505 (not HTTP/1.x).
 //
 // A value object for one thread.

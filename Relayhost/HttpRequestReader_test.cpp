@@ -1,5 +1,9 @@
 #include "Relayhost/HttpRequestReader.h"
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,6 +24,46 @@ std::size_t FeedAll(THttpRequestReader& Reader, const std::string& Bytes, std::s
     if (Used == 0) break;
   }
   return At;
+}
+
+// What a reader made of a request: its state, status, body, and how much it took when done.
+struct TOutcome {
+  TState State;
+  int Status;
+  std::string Body;
+  std::size_t Taken;
+  bool operator==(const TOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TOutcome& O) {
+  return Out << "state " << static_cast<int>(O.State) << ", status " << O.Status << ", body "
+             << O.Body.size() << " bytes, took " << O.Taken;
+}
+
+// Feeds Bytes cut at the offsets Cuts (ascending), each piece as one read of a connection.
+TOutcome FeedCut(const std::string& Bytes, const std::vector<std::size_t>& Cuts) {
+  THttpRequestReader Reader(Cap);
+  std::size_t At = 0;
+  std::size_t Taken = 0;
+  for (std::size_t I = 0; I <= Cuts.size(); ++I) {
+    const std::size_t End = I < Cuts.size() ? Cuts[I] : Bytes.size();
+    std::string_view Piece = std::string_view(Bytes).substr(At, End - At);
+    At = End;
+    while (!Piece.empty() && Reader.State() != TState::Done && Reader.State() != TState::Failed) {
+      const std::size_t Used = Reader.Feed(Piece);
+      Taken += Used;
+      Piece.remove_prefix(Used);
+      if (Used == 0) break;
+    }
+  }
+  return {Reader.State(), Reader.Status(), Reader.Body(),
+          Reader.State() == TState::Done ? Taken : 0};
+}
+
+TOutcome FeedInPiecesOf(const std::string& Bytes, std::size_t Piece) {
+  std::vector<std::size_t> Cuts;
+  for (std::size_t At = Piece; At < Bytes.size(); At += Piece) Cuts.push_back(At);
+  return FeedCut(Bytes, Cuts);
 }
 
 TEST(HttpRequestReader, ReadsBodiesOfEveryFormInAnyPieces) {
@@ -154,6 +198,62 @@ TEST(HttpRequestReader, AsksBeforeTheBodyGrowsAndStopsWhenRefused) {
   EXPECT_EQ(ByChunks.Status(), 503);
   EXPECT_EQ(Asked, (std::vector<std::size_t>{300, 600, 601}));
   EXPECT_EQ(ByChunks.Body().size(), 600u);
+}
+
+// However TCP cuts a request's bytes, the reader makes the same of them: a request read whole
+// and one that trickles in get the same answer.
+TEST(HttpRequestReader, TheAnswerDoesNotDependOnHowTheBytesAreCut) {
+  const std::string Chunked = "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::size_t Max = THttpRequestReader::MaxHeadBytes;
+  const struct {
+    const char* What;
+    std::string Request;
+    TState State;
+    int Status;
+  } Cases[] = {
+      {"a trailer line past the head's limit", Chunked + "0\r\nX: " + std::string(Max, 't'),
+       TState::Failed, 431},
+      {"a trailer line past the limit, ended",
+       Chunked + "0\r\nX: " + std::string(Max, 't') + "\r\n\r\n", TState::Failed, 431},
+      {"trailer lines past the limit together",
+       Chunked + "0\r\nA: " + std::string(Max / 2, 'a') + "\r\nB: " + std::string(Max / 2, 'b') +
+           "\r\n\r\n",
+       TState::Failed, 431},
+      {"a short trailer line, then an over-long one",
+       Chunked + "0\r\nA: a\r\nB: " + std::string(Max, 'b') + "\r\n\r\n", TState::Failed, 431},
+      {"a short line, then a long one",
+       Chunked + "0\r\nA: a\r\nB: " + std::string(Max - 8, 'b') + "\r\n\r\n", TState::Failed, 431},
+      {"a trailer just within the limit",
+       Chunked + "0\r\nX: " + std::string(Max - 7, 't') + "\r\n\r\n", TState::Done, 0},
+      {"a chunk line past its limit",
+       Chunked + "1;" + std::string(2000, 'e') + "\r\nx\r\n0\r\n\r\n", TState::Failed, 400},
+      {"a head past its limit", "POST / HTTP/1.1\r\nX: " + std::string(Max, 'h') + "\r\n\r\n",
+       TState::Failed, 431},
+  };
+  for (const auto& Case : Cases) {
+    const TOutcome Whole = FeedCut(Case.Request, {});
+    EXPECT_EQ(Whole.State, Case.State) << Case.What;
+    EXPECT_EQ(Whole.Status, Case.Status) << Case.What;
+    for (const std::size_t Piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}, std::size_t{4096}})
+      EXPECT_EQ(FeedInPiecesOf(Case.Request, Piece), Whole) << Case.What << ", pieces of " << Piece;
+  }
+
+  // Small requests, good and bad, cut at every point.
+  const std::string Small[] = {
+      Chunked + "3\r\nabc\r\n0\r\nT: v\r\n\r\n",
+      "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc",
+      "\r\nPOST / HTTP/1.1\nHost: h\n\n",
+      Chunked + "3\r\nabcd\r\n",
+      Chunked + "x\r\n",
+      Chunked + "2\r\nab\r\n0\r\nT: " + std::string(20, 'v') + "\r\n\r\n",
+  };
+  for (const std::string& Request : Small) {
+    const TOutcome Whole = FeedCut(Request, {});
+    for (std::size_t Cut = 1; Cut < Request.size(); ++Cut)
+      EXPECT_EQ(FeedCut(Request, {Cut}), Whole) << Request << ", cut at " << Cut;
+    EXPECT_EQ(FeedInPiecesOf(Request, 1), Whole) << Request << ", byte by byte";
+  }
 }
 
 }  // namespace

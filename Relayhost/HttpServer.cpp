@@ -68,7 +68,8 @@ std::string Refusal(int Status, const THttpLimits& Limits) {
     case 415:
       return "body in a content coding";
     case 431:
-      return "request head over " + std::to_string(THttpRequestReader::MaxHeadBytes) + " bytes";
+      return "request head or trailer over " + std::to_string(THttpRequestReader::MaxHeadBytes) +
+             " bytes";
     case 501:
       return "transfer coding other than chunked";
     case 503:
