@@ -142,9 +142,10 @@ int RunSecond(const std::string& DbName) {
   for (TContact* Contact : AllContacts(Db)) Say("  " + Describe(*Contact));
   TContact* Ann = ContactByName(Db, "ANN LEE");
   Say("finds by name \"ANN LEE\": " + Describe(*Ann));
+  Say("changes Ann's phone to +44 20 7946 0999 and saves her");
   Ann->Phone = "+44 20 7946 0999";
   Ann->SavedBy = AnsiString(Me.c_str());
-  Say(std::string("changes Ann's phone: ") + (Ann->SaveToDb() ? "saved" : "refused"));
+  Say(Ann->SaveToDb() ? "  saved" : "  refused");
   return 0;
 }
 
@@ -168,16 +169,21 @@ int RunFirst(const std::string& DbName) {
   if (Code != 0) throw Platform::Exception("the second process failed");
 
   // This process still holds Ann as it read her, before the second process's change.
+  Say("changes Ann's phone to +44 20 7946 0555 in its copy, read before the second process's "
+      "change, and saves her");
   Ann->Phone = "+44 20 7946 0555";
   Ann->SavedBy = AnsiString(Me.c_str());
   if (Ann->SaveToDb()) throw Platform::Exception("a stale save went through");
-  Say("its save of a stale copy of Ann is refused; the log says:");
+  Say("  refused: the stored Ann changed since this copy was read, and saving it would undo "
+      "the second process's change. The log says:");
   Say("  " + LastLogLineWith(DbName, "Record changed"));
+  Say("reads Ann again from the database");
   Ann->RefreshFromDb(false);
-  Say("refreshed: " + Describe(*Ann));
+  Say("  " + Describe(*Ann));
+  Say("changes Ann's phone to +44 20 7946 0555 on the fresh copy and saves her again");
   Ann->Phone = "+44 20 7946 0555";
   Ann->SavedBy = AnsiString(Me.c_str());
-  Say(std::string("saves again: ") + (Ann->SaveToDb() ? "saved" : "refused"));
+  Say(Ann->SaveToDb() ? "  saved" : "  refused");
   Say("what is stored now:");
   for (TContact* Contact : AllContacts(Db)) Say("  " + Describe(*Contact));
   Say("finds by name \"dan okafor\", whom the second process saved: " +
