@@ -109,7 +109,8 @@ void TStowbenchController::BtnBackUpClick() {
   if (!UiSeam::Ui().Files->SaveFile(Request, Chosen)) return;
   if (!CopyDatabase(Chosen)) return;
   FConfig.DBBackupDir = Platform::ExtractFilePath(Chosen);
-  Message(u"The backup is made: " + Platform::ChangeFileExt(Chosen, u".VDB") + u" and " +
+  // Each copy on a line of its own, so that no path is broken inside a name.
+  Message(u"The backup is made:\n" + Platform::ChangeFileExt(Chosen, u".VDB") + u"\n" +
               Platform::ChangeFileExt(Chosen, u".VIL"),
           UiSeam::mtInformation, {UiSeam::mbOK});
 }

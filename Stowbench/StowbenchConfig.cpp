@@ -23,6 +23,8 @@ void TStowbenchConfig::ReadSettings(UiSeam::Settings& Store) {
     // Swapped on purpose: see the header.
     Form.Height = Store.ReadInteger(FormSection, u"Width", 300);
     Form.Width = Store.ReadInteger(FormSection, u"Height", 500);
+    SizeStored =
+        Store.ValueExists(FormSection, u"Width") && Store.ValueExists(FormSection, u"Height");
     DBBackupDir = Store.ReadString(FilesSection, u"DBBackupDir",
                                    KVProcCl::MyDocumentsFolder() + u"/My Databse Backups/");
     DbaseDir = Store.ReadString(FilesSection, u"DbaseDir", u"");

@@ -52,6 +52,9 @@ class TStowbenchConfig {
   void UseConfigFile(const UnicodeString& File);
 
   TFormPlace Form;
+  // Whether the store held the window's size ("Width" and "Height"); a first start has none,
+  // and the window then takes a size from its screen instead of the defaults.
+  bool SizeStored = false;
   UnicodeString DBBackupDir;
   UnicodeString DbaseDir;
   UnicodeString ConfigFile;

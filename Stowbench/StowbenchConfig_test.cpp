@@ -41,6 +41,7 @@ TEST_F(StowbenchConfigTest, AFirstStartTakesTheDefaultsAndWritesAllEightValues) 
   TStowbenchConfig Config;
   Config.ReadSettings(Store);
   EXPECT_EQ(Config.Form, (TFormPlace{5, 5, 500, 300}));
+  EXPECT_FALSE(Config.SizeStored);
   EXPECT_EQ(U8(Config.DBBackupDir), Dir.Path() + "/docs/My Databse Backups/");
   EXPECT_EQ(U8(Config.DbaseDir), "");
   EXPECT_EQ(U8(Config.CurrentDb), Dir.Path() + "/data");
@@ -67,6 +68,7 @@ TEST_F(StowbenchConfigTest, WidthAndHeightAreStoredSwappedAndReadBackSwapped) {
   TStowbenchConfig Next;
   Next.ReadSettings(Store);
   EXPECT_EQ(Next.Form, (TFormPlace{20, 30, 800, 600}));
+  EXPECT_TRUE(Next.SizeStored);
 }
 
 TEST_F(StowbenchConfigTest, TheConfigurationFileIsKeptWhileItExistsAndNamedAgainWhenNot) {

@@ -54,6 +54,7 @@ class TRecordingView : public Stowbench::TStowbenchView {
  public:
   Stowbench::TFormPlace Place() override { return FPlace; }
   void SetPlace(const Stowbench::TFormPlace& Place) override { FPlace = Place; }
+  void UseFirstStartSize() override { Steps.push_back("first start size"); }
   void SetPanelVisible(bool Visible) override {
     PanelVisible = Visible;
     Steps.push_back(Visible ? "panel shown" : "panel hidden");

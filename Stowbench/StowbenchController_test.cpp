@@ -22,6 +22,21 @@ using PlatformTesting::WriteFileBytes;
 
 bool Exists(const std::string& File) { return Platform::FileExists(Platform::Utf8ToUnicode(File)); }
 
+TEST_F(StowbenchControllerTest, OnlyAFirstStartAsksTheWindowForItsFirstStartSize) {
+  // No size stored: the window takes its first start's size from its screen.
+  Controller.FormShow();
+  EXPECT_EQ(View.Steps, std::vector<std::string>{"first start size"});
+  EXPECT_EQ(View.Place(), (Stowbench::TFormPlace{5, 5, 500, 300}));
+  // Once a size is stored, it is the size the window takes.
+  View.SetPlace(Stowbench::TFormPlace{20, 30, 900, 600});
+  Controller.FormClose();
+  View.Steps.clear();
+  View.SetPlace(Stowbench::TFormPlace{});
+  Controller.FormShow();
+  EXPECT_TRUE(View.Steps.empty());
+  EXPECT_EQ(View.Place(), (Stowbench::TFormPlace{20, 30, 900, 600}));
+}
+
 TEST_F(StowbenchControllerTest, OpeningADatabaseFillsTheViewsBehindAHiddenPanel) {
   MakeDatabase();
   Controller.Config().DbaseDir = Platform::Utf8ToUnicode(Dir.Path() + "/start");
@@ -241,7 +256,7 @@ TEST_F(BackupTest, CopiesTheDataAndLockFilesByteForByte) {
   EXPECT_EQ(U8(Controller.Config().DBBackupDir), Dir.Path() + "/backups/");
   EXPECT_EQ(View.ProgressStarted, View.ProgressFinished);
   // The user is told where the copies are.
-  EXPECT_EQ(Messages(), std::vector<std::string>{"The backup is made: " + Target(".VDB") + " and " +
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The backup is made:\n" + Target(".VDB") + "\n" +
                                                  Target(".VIL")});
 }
 

@@ -54,6 +54,7 @@ int TStowbenchController::Message(const UnicodeString& Text, UiSeam::TMsgDlgType
 void TStowbenchController::FormShow() {
   FConfig.ReadSettings(*UiSeam::Ui().Store);
   FView.SetPlace(FConfig.Form);
+  if (!FConfig.SizeStored) FView.UseFirstStartSize();
 }
 
 void TStowbenchController::FormClose() {

@@ -36,6 +36,9 @@ class TStowbenchView {
   // The window's place on the screen.
   virtual TFormPlace Place() = 0;
   virtual void SetPlace(const TFormPlace& Place) = 0;
+  // At a first start, when no size is stored: a size a person can work in, taken from the
+  // screen the window is on (about two thirds of it), never smaller than the layout needs.
+  virtual void UseFirstStartSize() = 0;
 
   // The panel with the two memos, hidden while the views are filled.
   virtual void SetPanelVisible(bool Visible) = 0;

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -94,12 +95,11 @@ TEST_F(FormStowbenchTest, TheErrorsTabComesOnlyWithErrors) {
 }
 
 TEST_F(FormStowbenchTest, AtItsFirstStartSizeEveryCaptionShowsInFull) {
-  // The first start asks for 500 x 300; the window takes at least what its layout needs.
+  // No size is stored: two thirds of the screen, at least what the layout needs.
   QApplication::processEvents();
-  EXPECT_GE(Form->width(), 500);
-  EXPECT_GE(Form->height(), 300);
-  EXPECT_EQ(Form->width(), std::max(500, Form->minimumWidth()));
-  EXPECT_EQ(Form->height(), std::max(300, Form->minimumHeight()));
+  const QSize Screen = Form->screen()->availableGeometry().size();
+  EXPECT_EQ(Form->size(),
+            QSize(Screen.width() * 2 / 3, Screen.height() * 2 / 3).expandedTo(Form->minimumSize()));
   EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
 
   MakeDatabaseWithIndexes();
@@ -111,6 +111,36 @@ TEST_F(FormStowbenchTest, AtItsFirstStartSizeEveryCaptionShowsInFull) {
   // Every line of the data memo, class name and all, shows without scrolling sideways.
   EXPECT_EQ(Form->mmoDBase->horizontalScrollBar()->maximum(), 0);
   EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-main-first-start").isEmpty());
+}
+
+TEST(FormStowbenchFirstStart, TakesTwoThirdsOfTheScreenButNeverLessThanTheLayoutNeeds) {
+  const QSize Minimum(730, 300);
+  for (const auto& [Screen, Size] : std::vector<std::pair<QSize, QSize>>{
+           {QSize(1920, 1080), QSize(1280, 720)},
+           {QSize(1366, 768), QSize(910, 512)},
+           {QSize(800, 600), QSize(730, 400)},
+           {QSize(640, 400), QSize(730, 300)},
+       })
+    EXPECT_EQ(StowbenchWindow::TFormStowbench::FirstStartSize(Screen, Minimum), Size)
+        << Screen.width();
+}
+
+TEST_F(FormStowbenchTest, EachPaneHasALabelThatKeepsClearOfTheNextAtTheSmallestSize) {
+  MakeDatabaseWithIndexes();
+  OpenThroughDialog();
+  // The label of a large database, at the smallest size the window takes.
+  Form->LblPrimeIndex->setText("PrimeIndex (40008) Used (40006) Released (2)");
+  Form->resize(Form->minimumSize());
+  QApplication::processEvents();
+  const auto LeftOf = [this](const QWidget* Widget) {
+    return Widget->mapTo(Form.get(), QPoint()).x();
+  };
+  const int End = LeftOf(Form->LblPrimeIndex) +
+                  Form->LblPrimeIndex->fontMetrics().horizontalAdvance(Form->LblPrimeIndex->text());
+  EXPECT_GE(LeftOf(Form->LblDataLocation) - End, 8);
+  EXPECT_TRUE(Form->LblOtherIndexs->isVisible());
+  EXPECT_EQ(Form->LblOtherIndexs->text(), "Supplementary Indexes, Locks and Errors");
+  EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
 }
 
 TEST_F(FormStowbenchTest, SavesAPictureOfTheMainWindowWithADatabaseOpen) {

@@ -2,6 +2,7 @@
 // read when the window is shown, written when it closes.
 
 #include <QFile>
+#include <QScreen>
 #include <QSettings>
 #include <QStringList>
 #include <memory>
@@ -51,11 +52,13 @@ class StowbenchSettingsTest : public ::testing::Test {
 };
 
 TEST_F(StowbenchSettingsTest, AFirstStartPlacesTheWindowAndClosingWritesAllEightKeys) {
-  // The first start asks for 500 x 300, grown to what the window's layout needs.
+  // No size is stored: the first start takes two thirds of the screen, at least what the
+  // window's layout needs.
   QSize FirstSize;
   Run([&FirstSize](StowbenchWindow::TFormStowbench& Form) {
     EXPECT_EQ(Form.pos(), QPoint(5, 5));
-    EXPECT_EQ(Form.size(), QSize(500, 300).expandedTo(Form.minimumSize()));
+    EXPECT_EQ(Form.size(), StowbenchWindow::TFormStowbench::FirstStartSize(
+                               Form.screen()->availableGeometry().size(), Form.minimumSize()));
     FirstSize = Form.size();
   });
   const auto Ini = Stored();

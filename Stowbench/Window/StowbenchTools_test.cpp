@@ -126,12 +126,13 @@ TEST_F(StowbenchToolsTest, AFailedPackKeepsTheDialogOpenWithItsErrorInRed) {
         EXPECT_TRUE(Dialog.LblError->text().startsWith(QString::fromStdString(
             "Process Error::Bad ZeroFlag at " + Position + "\nThe database was put back")));
         EXPECT_TRUE(Dialog.LblError->styleSheet().contains("red"));
-        // It says the pack did not happen, and Confirm may be pressed again.
+        // It says the pack did not happen, and offers nothing but to close: the same files
+        // would fail the same way.
         EXPECT_TRUE(Dialog.LblOutcome->isVisible());
-        EXPECT_EQ(Dialog.LblOutcome->text(), "The database is not packed.");
-        EXPECT_TRUE(Dialog.BtnConfirm->isVisible());
-        EXPECT_TRUE(Dialog.BtnConfirm->isEnabled());
-        EXPECT_EQ(Dialog.BtnCancel->text(), "Cancel");
+        EXPECT_TRUE(Dialog.LblOutcome->text().startsWith("The database is not packed."));
+        EXPECT_FALSE(Dialog.BtnConfirm->isVisible());
+        EXPECT_FALSE(Dialog.BtnConfirm->isEnabled());
+        EXPECT_EQ(Dialog.BtnCancel->text(), "Close");
         CheckLayoutAndSavePictures(Dialog, "stowbench-pack-failed");
         Dialog.BtnCancel->click();
       });
@@ -200,9 +201,16 @@ TEST_F(StowbenchToolsTest, ABackupSaysWhereItsCopiesAreInAMessageThatShowsThemWh
       [&] { Form->BtnBackUp->click(); },
       [&](QMessageBox& Box) {
         EXPECT_EQ(Box.text().toStdString(),
-                  "The backup is made: " + Target + ".VDB and " + Target + ".VIL");
+                  "The backup is made:\n" + Target + ".VDB\n" + Target + ".VIL");
         QApplication::processEvents();
         EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Box), QStringList());
+        // Each path shows on one line of its own, never broken inside a name.
+        const auto* Text = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(Text, nullptr);
+        for (const std::string& Path : {Target + ".VDB", Target + ".VIL"})
+          EXPECT_GE(Text->width(),
+                    Text->fontMetrics().horizontalAdvance(QString::fromStdString(Path)))
+              << Path;
         EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(Box, "stowbench-backup").isEmpty());
         Box.button(QMessageBox::Ok)->click();
       });
@@ -221,6 +229,9 @@ TEST_F(StowbenchToolsTest, RepairingTheRegisterListThroughTheDialog) {
       [&] { Form->BtnRegisterRepair->click(); },
       [&](StowbenchWindow::TFixRegisterListDlg& Dialog) {
         EXPECT_EQ(Dialog.windowTitle(), "Fix Register List Dialog");
+        // Each text pane says what it holds.
+        EXPECT_EQ(Dialog.LblRegisterData->text(), "The register list as stored");
+        EXPECT_TRUE(Dialog.LblEdit->text().startsWith("The list to save"));
         EXPECT_EQ(Dialog.MmoRegisterData->toPlainText().split('\n').size(),
                   static_cast<int>(Count));
         EXPECT_TRUE(Dialog.MmoEdit->toPlainText().isEmpty());
@@ -233,6 +244,8 @@ TEST_F(StowbenchToolsTest, RepairingTheRegisterListThroughTheDialog) {
         EXPECT_TRUE(Dialog.BtnSaveFile->isVisible());
         EXPECT_EQ(Dialog.MmoEdit->toPlainText(), Dialog.MmoRegisterData->toPlainText());
         Dialog.MmoEdit->setPlainText(Dialog.MmoEdit->toPlainText() + "\nTAddedByHand");
+        QApplication::processEvents();
+        EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(Dialog), QStringList());
         EXPECT_FALSE(
             UiWidgets::Testing::SaveScreenshot(Dialog, "stowbench-register-repair").isEmpty());
         Dialog.BtnSaveFile->click();

@@ -80,17 +80,19 @@ void TCopyAndPackDb::BtnConfirmClick() {
     // The collected errors are CR LF lines; the label breaks lines at LF alone.
     LblError->setText(
         ToQString(FPack.LblError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    BtnConfirm->setEnabled(!FPack.Packed());
-    if (FPack.Packed()) {
-      LblOutcome->setText(
-          QStringLiteral("The database is packed. Its files as they were before the pack are in ") +
-          ToQString(FPack.BackupDirName()));
-      BtnConfirm->hide();
-      BtnCancel->setText(QStringLiteral("Close"));
-      BtnCancel->setDefault(true);
-    } else {
-      LblOutcome->setText(QStringLiteral("The database is not packed."));
-    }
+    // Either way the pack has run: what is left is to read its outcome and close. A pack
+    // that failed on the files as they are would fail again on them.
+    BtnConfirm->setEnabled(false);
+    BtnConfirm->hide();
+    BtnCancel->setText(QStringLiteral("Close"));
+    BtnCancel->setDefault(true);
+    LblOutcome->setText(
+        FPack.Packed()
+            ? QStringLiteral(
+                  "The database is packed. Its files as they were before the pack are in ") +
+                  ToQString(FPack.BackupDirName())
+            : QStringLiteral("The database is not packed. Close this window; Pack Database "
+                             "opens it again once what is said above is mended."));
     LblOutcome->show();
     // The error may take several lines: the labels are laid out again at once.
     layout()->activate();

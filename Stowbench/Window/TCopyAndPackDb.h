@@ -5,8 +5,8 @@
 // back) and stays disabled while it runs, so that no second pack starts inside the first. A
 // pack without errors closes the dialog with OK. A failure, or a pack that completed with
 // errors, keeps the dialog open with the text in red and LblOutcome saying whether the pack
-// happened: after a failure Confirm can be pressed again; after a completed pack Confirm goes
-// and "Cancel" becomes "Close".
+// happened; either way Confirm goes and "Cancel" becomes "Close" (the files that failed a pack
+// would fail it again: the pack dialog opens anew once they are mended).
 //
 // Does not own the pack's logic, which must outlive it. GUI thread only.
 

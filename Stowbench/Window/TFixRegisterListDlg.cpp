@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "UiWidgets/FixedFont.h"
 #include "UiWidgets/Guarded.h"
@@ -61,10 +62,22 @@ TFixRegisterListDlg::TFixRegisterListDlg(QWidget* AOwner, Stowbench::TRegisterLi
   MmoRegisterData->setReadOnly(true);
   MmoEdit = new QPlainTextEdit;
   MmoEdit->setObjectName(QStringLiteral("MmoEdit"));
-  for (QPlainTextEdit* Memo : {MmoRegisterData, MmoEdit}) {
+  LblRegisterData = new QLabel(QStringLiteral("The register list as stored"));
+  LblRegisterData->setObjectName(QStringLiteral("LblRegisterData"));
+  LblEdit =
+      new QLabel(QStringLiteral("The list to save (BtnLockFile to edit, BtnSaveFile to store)"));
+  LblEdit->setObjectName(QStringLiteral("LblEdit"));
+  for (const auto& [Label, Memo] :
+       {std::pair{LblRegisterData, MmoRegisterData}, std::pair{LblEdit, MmoEdit}}) {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setFont(UiWidgets::FixedFont());
-    Splitter1->addWidget(Memo);
+    auto* Pane = new QWidget;
+    auto* PaneLayout = new QVBoxLayout(Pane);
+    PaneLayout->setContentsMargins(0, 0, 0, 0);
+    PaneLayout->setSpacing(2);
+    PaneLayout->addWidget(Label);
+    PaneLayout->addWidget(Memo, 1);
+    Splitter1->addWidget(Pane);
   }
   Layout->addWidget(Splitter1, 1);
 

@@ -32,6 +32,8 @@ class TFixRegisterListDlg : public QDialog {
   QPushButton* BtnLockFile;
   QPushButton* BtnUnlockFile;
   QPushButton* BtnSaveFile;
+  QLabel* LblRegisterData;
+  QLabel* LblEdit;
   QPlainTextEdit* MmoRegisterData;
   QSplitter* Splitter1;
   QPlainTextEdit* MmoEdit;

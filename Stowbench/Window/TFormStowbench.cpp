@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSplitter>
@@ -38,6 +39,8 @@ using UiWidgets::ToQString;
 
 // The lines every memo shows at least.
 constexpr int MemoLines = 8;
+// The room, in pixels, between a pane's label and the pane beside it.
+constexpr int PaneGap = 8;
 
 // The memo of a supplementary-index tab carries the tab's place in the reader's list.
 const char* const SecIndexTabProperty = "SecIndexTab";
@@ -91,7 +94,8 @@ TFormStowbench::TFormStowbench(QWidget* Parent)
                         QPlainTextEdit*& Memo, const char* MemoName) {
     auto* Pane = new QWidget;
     auto* PaneLayout = new QVBoxLayout(Pane);
-    PaneLayout->setContentsMargins(0, 0, 0, 0);
+    // A gap after each pane's label, so that a long one never runs into the next pane's.
+    PaneLayout->setContentsMargins(0, 0, Splitter1->count() == 0 ? PaneGap : 0, 0);
     PaneLayout->setSpacing(2);
     Label = new QLabel(QString::fromLatin1(Caption));
     Label->setObjectName(QString::fromLatin1(Name));
@@ -112,15 +116,25 @@ TFormStowbench::TFormStowbench(QWidget* Parent)
   PgCntOtherIndexs->setObjectName(QStringLiteral("PgCntOtherIndexs"));
   PgCntOtherIndexs->setFont(UiWidgets::FixedFont());
 
+  auto* OtherPane = new QWidget;
+  auto* OtherLayout = new QVBoxLayout(OtherPane);
+  OtherLayout->setContentsMargins(0, 0, 0, 0);
+  OtherLayout->setSpacing(2);
+  LblOtherIndexs = new QLabel(QStringLiteral("Supplementary Indexes, Locks and Errors"));
+  LblOtherIndexs->setObjectName(QStringLiteral("LblOtherIndexs"));
+  OtherLayout->addWidget(LblOtherIndexs);
+  OtherLayout->addWidget(PgCntOtherIndexs, 1);
+
   auto* Vertical = new QSplitter(Qt::Vertical);
   Vertical->setChildrenCollapsible(false);
   Vertical->addWidget(Panel1);
-  Vertical->addWidget(PgCntOtherIndexs);
+  Vertical->addWidget(OtherPane);
   Vertical->setStretchFactor(0, 3);
   Vertical->setStretchFactor(1, 2);
   Layout->addWidget(Vertical, 1);
   // The window is never smaller than its layout needs (every button's caption in full): a
-  // stored size below that, the first start's 500 x 300 among them, grows to it.
+  // stored size below that grows to it. A first start, with no size stored, takes two thirds
+  // of its screen (UseFirstStartSize).
   setCentralWidget(Central);
 
   QMenu* View1 = menuBar()->addMenu(QStringLiteral("View"));
@@ -194,6 +208,16 @@ Stowbench::TFormPlace TFormStowbench::Place() {
 void TFormStowbench::SetPlace(const Stowbench::TFormPlace& Place) {
   move(Place.Left, Place.Top);
   resize(Place.Width, Place.Height);
+}
+
+void TFormStowbench::UseFirstStartSize() {
+  const QScreen* Screen = screen();
+  if (Screen == nullptr) return;
+  resize(FirstStartSize(Screen->availableGeometry().size(), minimumSizeHint()));
+}
+
+QSize TFormStowbench::FirstStartSize(const QSize& Available, const QSize& Minimum) {
+  return QSize(Available.width() * 2 / 3, Available.height() * 2 / 3).expandedTo(Minimum);
 }
 
 void TFormStowbench::SetPanelVisible(bool Visible) { Panel1->setVisible(Visible); }

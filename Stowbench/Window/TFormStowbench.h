@@ -10,7 +10,11 @@
 //   | MmoIndex               | mmoDBase                         |   read-only, fixed font,
 //   |                        |                                  |   lines never wrapped
 //   +-----------------------------------------------------------+
+//   | Supplementary Indexes, Locks and Errors                    |
 //   | PgCntOtherIndexs: "Errors" | .VX0 ... | Lock <id> ...     |
+//
+// A first start (no size stored) opens at two thirds of the screen; each pane has a label
+// above it, with a gap after it.
 //
 // "Pack Database" and "Repair Register" open their dialogs modally (TCopyAndPackDb,
 // TFixRegisterListDlg); the object views open the object analyser (TObjAnalyserForm).
@@ -56,6 +60,10 @@ class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
   // ---- TStowbenchView --------------------------------------------------------------------
   Stowbench::TFormPlace Place() override;
   void SetPlace(const Stowbench::TFormPlace& Place) override;
+  void UseFirstStartSize() override;
+  // The first start's size on a screen whose free area is Available: two thirds of it each
+  // way, never smaller than Minimum.
+  static QSize FirstStartSize(const QSize& Available, const QSize& Minimum);
   void SetPanelVisible(bool Visible) override;
   void SetDataMemoVisible(bool Visible) override;
   void ShowReader(const Stowbench::TStowbenchReader& Reader) override;
@@ -82,6 +90,7 @@ class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
   QPlainTextEdit* mmoDBase;
   QSplitter* Splitter1;
   QTabWidget* PgCntOtherIndexs;
+  QLabel* LblOtherIndexs;
   QAction* ObjectbyId1;
   QAction* ObjectbyLocation1;
 

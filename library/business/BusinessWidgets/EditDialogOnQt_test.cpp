@@ -121,6 +121,8 @@ TEST_F(EditDialogOnQt, OpensFilledSavesOnOkAndReopensWhereItWasLeft) {
   WhenRunning(Record, [&](TQtRecordDialog& Dialog) {
     EXPECT_EQ(Dialog.EdtName->text(), QStringLiteral("Smith"));
     EXPECT_TRUE(Dialog.EdtName->isEnabled());
+    EXPECT_NE(Dialog.MmoNotes->palette().color(QPalette::Base),
+              Dialog.Window()->palette().color(QPalette::Window));
     EXPECT_FALSE(Dialog.Window()->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(StatusOnFile(N), 1);
     EXPECT_TRUE(Testing::SaveScreenshot(Dialog.Window(), QStringLiteral("EditDialog_editable")));
@@ -144,6 +146,9 @@ TEST_F(EditDialogOnQt, OpensFilledSavesOnOkAndReopensWhereItWasLeft) {
     EXPECT_EQ(LeftAt.size(), QSize(420, 300));
     EXPECT_FALSE(Dialog.EdtName->isEnabled());
     EXPECT_TRUE(Dialog.MmoNotes->isReadOnly());
+    // It looks read-only too: on the window's colour, not an edit's.
+    EXPECT_EQ(Dialog.MmoNotes->palette().color(QPalette::Base),
+              Dialog.Window()->palette().color(QPalette::Window));
     EXPECT_FALSE(Dialog.CmbKind->isEnabled());
     EXPECT_EQ(StatusOnFile(N), 0);
     EXPECT_TRUE(Testing::SaveScreenshot(Dialog.Window(), QStringLiteral("EditDialog_readonly")));

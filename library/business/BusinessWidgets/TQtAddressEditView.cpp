@@ -214,7 +214,7 @@ TQtAddressEditView::TQtAddressEditView(TDlgEditAddress& ADialog, QWidget* AParen
   LblAltValue2Readonly = Named(new QLabel, "LblAltValue2Readonly");
   MMoNotes = Named(new QPlainTextEdit, "MMoNotes");
   MMoNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  MMoNotes->setFixedHeight(30);
+  MMoNotes->setMinimumHeight(30);
 
   PnlBottom = Named(new QWidget, "PnlBottom");
   BtnNoFixedAddressCancel =
@@ -240,10 +240,12 @@ TQtAddressEditView::TQtAddressEditView(TDlgEditAddress& ADialog, QWidget* AParen
   Layout->addWidget(LblAltValue1Readonly);
   Layout->addWidget(LblAltValue2Readonly);
   Layout->addWidget(new QLabel(QStringLiteral("Notes")));
-  Layout->addWidget(MMoNotes);
+  // The notes take the height the form has beyond their sized height, a little beside the
+  // search grid while it shows and all of it while it does not: a larger form never stays
+  // blank below them.
+  Layout->addWidget(MMoNotes, 1);
   Layout->addWidget(PnlAddressFlash);
-  Layout->addWidget(AdvGrdSimilarAddress, 1);
-  Layout->addStretch(0);
+  Layout->addWidget(AdvGrdSimilarAddress, 4);
   Layout->addWidget(PnlBottom);
   W->resize(720, 560);
 
@@ -505,7 +507,10 @@ DlgAddressEdt::TNotesMeasures TQtAddressEditView::NotesMeasures() const {
   return Measures;
 }
 
-void TQtAddressEditView::SetNotesHeight(int Height) { MMoNotes->setFixedHeight(Height); }
+void TQtAddressEditView::SetNotesHeight(int Height) {
+  // The height the form gives them at least; a larger form gives them more.
+  MMoNotes->setMinimumHeight(Height);
+}
 
 void TQtAddressEditView::SetMenu(const DlgAddressEdt::TDialogMenu& Menu) {
   MainMenu->clear();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
@@ -56,7 +57,15 @@ class TQtDialogControl : public KVGeneralBaseForm::TComboControl {
     return Memo != nullptr && Memo->isReadOnly();
   }
   void SetReadOnly(bool Value) override {
-    if (auto* Memo = qobject_cast<QPlainTextEdit*>(FWidget.data())) Memo->setReadOnly(Value);
+    auto* Memo = qobject_cast<QPlainTextEdit*>(FWidget.data());
+    if (Memo == nullptr) return;
+    Memo->setReadOnly(Value);
+    // A memo that takes no typing does not look like one that does: it shows on the window's
+    // own colour, as the disabled edits beside it do.
+    QPalette Colours = Memo->palette();
+    Colours.setColor(QPalette::Base, Value ? Colours.color(QPalette::Window)
+                                           : QApplication::palette(Memo).color(QPalette::Base));
+    Memo->setPalette(Colours);
   }
   bool Visible() const override { return FWidget && !FWidget->isHidden(); }
   void SetVisible(bool Value) override {

@@ -170,7 +170,15 @@ void TDlgEditAddress::ObjectToForm() {
 
   const UnicodeString Line2 = A->Address2();
   FWindow->SetCaption(TAddressControl::LblOwnerName, A->PrimeResidentName());
-  FWindow->SetCaption(TAddressControl::LblAddress, UnicodeString(A->Address1()) + u"  " + Line2);
+  // A new address still holds the placeholders of its number and street name: they invite
+  // typing in the edits and are no address to show above them.
+  const bool Placeholders =
+      A->StrNo().UpperCase() == AnsiString(KVDbGeneralObj::StrNoPlaceholder).UpperCase() ||
+      A->StrName().UpperCase() == AnsiString(KVDbGeneralObj::StrNamePlaceholder).UpperCase();
+  FWindow->SetCaption(
+      TAddressControl::LblAddress,
+      Placeholders ? UnicodeString() : UnicodeString(A->Address1()) + u"  " + Line2);
+  FWindow->SetShown(TAddressControl::LblAddress, !Placeholders);
   FWindow->SetCaption(TAddressControl::LblAltValue1Readonly, A->AltValue1AsCaption());
   FWindow->SetCaption(TAddressControl::LblAltValue2Readonly, A->AltValue2AsCaption());
   {

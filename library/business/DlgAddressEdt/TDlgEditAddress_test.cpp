@@ -47,8 +47,11 @@ void TypeTwelveMainStreet(TFakeAddressView& W, TDlgEditAddress& D) {
 TEST_F(AddressDialogTest, TypingAnExistingAddressCompletesSelectsFlashesAndOffersIt) {
   TKVDbAddressOnly Address(nullptr, nullptr);
   AddressScripts() = {[&](TFakeAddressView& W, TDlgEditAddress& D) {
-    // A new address searches at once, but not while the placeholders stand.
+    // A new address searches at once, but not while the placeholders stand; the caption
+    // above the edits shows no placeholder as an address.
     EXPECT_EQ(W.Text(C::EdtStreetName), "Insert Street Name");
+    EXPECT_EQ(W.Caption(C::LblAddress), u"");
+    EXPECT_FALSE(W.Shown(C::LblAddress));
     EXPECT_TRUE(W.Shown(C::BtnNoFixedAddressCancel));
     EXPECT_FALSE(W.Shown(C::BtnEraseAddress));
     EXPECT_EQ(W.Fake(C::CmbxStreetAve).Items.size(), 49u);
@@ -197,6 +200,7 @@ TEST_F(AddressDialogTest, AStoredAddressShowsItsPartsResidentsAndButtonsAndSaves
     EXPECT_EQ(W.ControlWidth(C::EdtAddressLocationName), 180);
     EXPECT_EQ(W.Text(C::MMoNotes), "Gate code 1234\nDog");
     EXPECT_EQ(W.NotesHeight, 104);  // two lines
+    EXPECT_TRUE(W.Shown(C::LblAddress));
     EXPECT_EQ(W.Caption(C::LblAddress), u"REAR FLAT, 14 MAIN ST  SMALLTOWN, 4000");
     ASSERT_EQ(W.Residents.size(), 2u);
     EXPECT_EQ(D.ResidentNumbers(), (std::vector<std::int32_t>{Ann->index(), Bob->index()}));

@@ -46,9 +46,17 @@ void RemoveFromLaterLines(std::vector<AnsiString>& Lines, const AnsiString& Soug
 }  // namespace
 
 AnsiString TKVDbName::FullFriendlyName() const {
+  // The placeholder a new person holds is no name: as the edit's validation does, the first
+  // given name stands in for it while it is there.
+  AnsiString Familiar = FFamiliarName;
+  if (UpperA(Familiar) == UpperA(FamiliarNamePlaceholder)) {
+    const Rowmill::TArrayOfAnsiStrings Given =
+        Rowmill::GetArrayFromString(FGivenNames, ',', false, true, false);
+    Familiar = Given.Length() > 0 ? Given[0] : AnsiString();
+  }
   const AnsiString Name =
-      FFamiliarName.IsEmpty() ? FHonerific + " " + FFamilyName : FFamiliarName + " " + FFamilyName;
-  return Capitalised(Name);
+      Familiar.IsEmpty() ? FHonerific + " " + FFamilyName : Familiar + " " + FFamilyName;
+  return Capitalised(TrimA(Name));
 }
 
 AnsiString TKVDbName::NameAsIndex() const {

@@ -42,6 +42,9 @@ TEST_F(BusinessRecordsTest, FriendlyAndFormalNames) {
   EXPECT_EQ(S(Person.AddressNameLine()), "DR RJ SMITH");
   Person.SetFamiliarName("");
   EXPECT_EQ(S(Person.FullFriendlyName()), "Dr Smith");
+  // The placeholder of a new person is no familiar name: the first given name stands in.
+  Person.SetFamiliarName(KVDbGeneralObj::FamiliarNamePlaceholder);
+  EXPECT_EQ(S(Person.FullFriendlyName()), "Robert Smith");
   // Not a title: nothing is stored.
   Person.SetHonerific("Zorro");
   EXPECT_EQ(S(Person.Honerific()), "");

@@ -5,8 +5,11 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+#include <algorithm>
 
 #include "UiSeam/UiServices.h"
 #include "UiWidgets/QtText.h"
@@ -53,6 +56,16 @@ int QtMessageBox::Show(const UnicodeString& Caption, const UnicodeString& Text,
   if (Offered == QMessageBox::NoButton) Offered = QMessageBox::Ok;
   QMessageBox Box(IconOf(Type), ToQString(Caption), ToQString(Text), Offered,
                   QApplication::activeWindow());
+  // A line shows whole, so that a file's path is never broken inside a name, unless it is
+  // wider than most of the screen: the text is given the width of its widest line.
+  if (auto* Label = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+    int Widest = 0;
+    for (const QString& Line : ToQString(Text).split(QLatin1Char('\n')))
+      Widest = std::max(Widest, Label->fontMetrics().horizontalAdvance(Line));
+    const QScreen* Screen = Box.screen();
+    const int Most = Screen ? Screen->availableGeometry().width() * 3 / 4 : Widest;
+    Label->setMinimumWidth(std::min(Widest + 2, Most));
+  }
   switch (Box.exec()) {
     case QMessageBox::Ok:
       return UiSeam::idOK;

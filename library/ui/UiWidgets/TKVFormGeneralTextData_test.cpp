@@ -6,9 +6,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "Platform/PlatformText.h"
+#include "Textloom/ByteRenderings.h"
 #include "UiSeam/UiServices.h"
 #include "UiWidgets/UiWidgetsTestSupport.h"
 
@@ -85,13 +89,26 @@ TEST(TKVFormGeneralTextData, TheLabelPanelFitsTheLabelsInUse) {
 }
 
 TEST(TKVFormGeneralTextData, PictureOfAViewWithLabelsAndText) {
+  // What the maintenance program shows of a stored record: its key, block and class in the
+  // labels; its bytes as readable text, then as hex.
   UiSeam::InstallHeadlessUi();
   TKVFormGeneralTextData View;
   View.CloseAction = caHide;
-  View.SetData(u"Object Text 1207", u"Class: TKvAddressObj", u"Index: 1207", u"Location: 40960",
-               u"Allocation: 256", u"Version: 21900", u"Status: 0",
-               u"Name      : SMITH, John\nStreet    : 12 High St\nSuburb    : NORTHCOTE\n"
-               u"Postcode  : 3070\nPhone     : 03 9481 0000\n");
+  using namespace std::string_literals;
+  const std::string Bytes =
+      "\x05\x00\x00\x00"
+      "JONES"
+      "\x05\x00\x00\x00"
+      "Alice"
+      "\x0c\x00\x00\x00"
+      "03 9481 0000"s +
+      std::string(24, 'A') + std::string(8, '\0');
+  const Bytewell::AnsiString Data{std::string_view(Bytes)};
+  const Platform::UnicodeString Text =
+      Platform::Utf8ToUnicode(Textloom::BytesAsReadableText(Data).ToStdString() + "\r\n\r\n" +
+                              Textloom::BytesAsDottedHex(Data).ToStdString());
+  View.SetData(u"Object Data JONES Alice", u"JONES Alice", u"Allocation::100", u"Location 40976",
+               u"Object Type=3::TKVDbName", u"Index::1207", u"Version::21900", Text);
   View.resize(560, 320);
   View.show();
   EXPECT_FALSE(Testing::SaveScreenshot(View, QStringLiteral("text_view")).isEmpty());
