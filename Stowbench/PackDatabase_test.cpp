@@ -271,6 +271,7 @@ TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
   Data.replace(ZeroFlag, 4, LE(7, 4));
   WriteFileBytes(Base() + ".VDB", Data);
   const std::string OldIndex = Live(".VIX"), OldLock = Live(".VIL");
+  WriteFileBytes(Base() + ".vbx", OldIndex);
 
   auto Pack = NewPack();
   EXPECT_EQ(SharevaultTesting::MessageOf([&] { Pack->BtnConfirmClick(); }),
@@ -283,8 +284,27 @@ TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
   EXPECT_EQ(Live(".VDB"), Data);
   EXPECT_EQ(Live(".VIX"), OldIndex);
   EXPECT_EQ(Live(".VIL"), OldLock);
+  EXPECT_EQ(Live(".vbx"), OldIndex);
   EXPECT_FALSE(PackFileExists(Base() + ".VDB.partial"));
   EXPECT_FALSE(PackFileExists(Folder() + "/db.VDB"));
+  EXPECT_FALSE(PackFileExists(Folder() + "/db.vbx"));
+}
+
+// A prime index set aside for a rebuild (.vbx) or put back from a snapshot (.vip) names blocks
+// of the data file the pack moves: it goes with that file, and no rebuild of the packed
+// database takes its offsets for the new file's.
+TEST_F(PackTest, ThePrimeIndexesSetAsideGoWithTheMovedDataFile) {
+  MakeDatabase();
+  const std::string OldIndex = Live(".VIX");
+  WriteFileBytes(Base() + ".vbx", OldIndex);
+  WriteFileBytes(Base() + ".VIP", OldIndex);
+  auto Pack = NewPack();
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  for (const char* Ext : {".vbx", ".VIP"}) {
+    SCOPED_TRACE(Ext);
+    EXPECT_FALSE(PackFileExists(Base() + Ext));
+    EXPECT_EQ(ReadFileBytes(Folder() + "/db" + Ext), OldIndex);
+  }
 }
 
 TEST_F(PackTest, ASetAsidePrimeIndexIsPackedInPlace) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Platform/Clock.h"
 #include "Platform/Exception.h"
@@ -105,6 +107,9 @@ class TPackDatabase::THolds {
   UnicodeString Moved;           // the data file in the backup folder
   UnicodeString Scratch;         // the new data file until it is complete
   UnicodeString NewDataFile;
+  // The prime indexes set aside beside the database (where they were, where they are now):
+  // they name blocks of the moved data file, and go with it.
+  std::vector<std::pair<UnicodeString, UnicodeString>> SetAside;
 };
 
 TPackDatabase::TPackDatabase(const AnsiString& BaseName, TStowbenchReader& Reader)
@@ -208,6 +213,16 @@ bool TPackDatabase::CopyDb(THolds& Holds) {
   if (!Platform::FindExistingFileName(Holds.Moved).empty()) return false;
   if (!Platform::RenameFile(FOriginalDbFileName, Holds.Moved)) return false;
   FMoved = true;
+  // A prime index set aside (a rebuild's .vbx, a snapshot's .vip) holds offsets into the data
+  // file just moved: beside the packed one a rebuild would take them for its blocks.
+  for (const Sharevault::TDbFile& File : Sharevault::DbFilesOnDisk(FOriginalDbFileName)) {
+    if (File.Role != Sharevault::TDbFileRole::SetAsideIndex &&
+        File.Role != Sharevault::TDbFileRole::SavedIndex)
+      continue;
+    const UnicodeString To = FBackupDirName + u"/" + Platform::ExtractFileName(File.Name);
+    if (!Platform::RenameFile(File.Name, To)) return false;
+    Holds.SetAside.emplace_back(File.Name, To);
+  }
   FileStep();
   if (!CopyStreamToNewFile(*Holds.Lock, Platform::ChangeFileExt(FCopyDestDbFileName, u".VIL")))
     return false;
@@ -398,6 +413,9 @@ UnicodeString TPackDatabase::RollBack(THolds& Holds) {
     Restored = Platform::DeleteFile(Holds.Scratch) && Restored;
   if (FNewPlaced) Restored = Platform::DeleteFile(Holds.NewDataFile) && Restored;
   if (FMoved) Restored = Platform::RenameFile(Holds.Moved, FOriginalDbFileName) && Restored;
+  for (const auto& [From, To] : Holds.SetAside)
+    Restored = Platform::RenameFile(To, From) && Restored;
+  Holds.SetAside.clear();
   if (FIndexWritten) {
     try {
       Holds.Index->Seek(0, Platform::soBeginning);

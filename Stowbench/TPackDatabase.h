@@ -1,7 +1,9 @@
 #pragma once
 // TPackDatabase: the pack of a database, the logic of the pack dialog. The data file is moved
 // into a new backup folder beside it ("PackBackUp_yyyymmddhhnn", "_a" added while that name is
-// taken) with copies of the lock file, the prime index and the supplementary indexes, and a new
+// taken) with copies of the lock file, the prime index and the supplementary indexes (the
+// database's files as the engine lists them, Sharevault/DbFileSet.h), and with the prime
+// indexes set aside beside it (.vbx, .vip), which name blocks of the moved file; a new
 // data file is written at its old place from the moved one, holding only the used blocks, in
 // their old order, each with its old length. Each kept object's prime-index record gets its new
 // data offset; nothing else of the record changes.

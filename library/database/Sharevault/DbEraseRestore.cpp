@@ -57,8 +57,10 @@ int DeleteRank(TDbFileRole Role) {
 }
 
 std::vector<TDbFile> InDeleteOrder(std::vector<TDbFile> Files) {
-  std::stable_sort(Files.begin(), Files.end(), [](const TDbFile& A, const TDbFile& B) {
-    return DeleteRank(A.Role) < DeleteRank(B.Role);
+  std::sort(Files.begin(), Files.end(), [](const TDbFile& A, const TDbFile& B) {
+    const int RankA = DeleteRank(A.Role);
+    const int RankB = DeleteRank(B.Role);
+    return RankA != RankB ? RankA < RankB : A.Name < B.Name;
   });
   return Files;
 }

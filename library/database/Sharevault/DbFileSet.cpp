@@ -9,50 +9,50 @@ namespace Sharevault {
 namespace {
 
 using Platform::UnicodeString;
-using Text = std::u16string_view;
+using TFsName = std::u16string_view;
 
-char16_t Fold(char16_t C) {
+char16_t FsFold(char16_t C) {
   return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - (u'a' - u'A')) : C;
 }
 
-bool SameFolded(Text A, Text B) {
+bool FsSame(TFsName A, TFsName B) {
   if (A.size() != B.size()) return false;
   for (std::size_t I = 0; I < A.size(); ++I) {
-    if (Fold(A[I]) != Fold(B[I])) return false;
+    if (FsFold(A[I]) != FsFold(B[I])) return false;
   }
   return true;
 }
 
 // Takes Prefix off the front of Rest when it is there (any letter case).
-bool Take(Text& Rest, Text Prefix) {
-  if (Rest.size() < Prefix.size() || !SameFolded(Rest.substr(0, Prefix.size()), Prefix)) {
+bool FsTake(TFsName& Rest, TFsName Prefix) {
+  if (Rest.size() < Prefix.size() || !FsSame(Rest.substr(0, Prefix.size()), Prefix)) {
     return false;
   }
   Rest.remove_prefix(Prefix.size());
   return true;
 }
 
-bool IsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
+bool FsIsDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
-bool AllDigits(Text S) { return !S.empty() && std::all_of(S.begin(), S.end(), IsDigit); }
+bool FsAllDigits(TFsName S) { return !S.empty() && std::all_of(S.begin(), S.end(), FsIsDigit); }
 
-std::optional<TIndexRef> SlotOf(char16_t C) {
-  C = Fold(C);
+std::optional<TIndexRef> FsSlotOf(char16_t C) {
+  C = FsFold(C);
   if (C >= u'0' && C <= u'9') return static_cast<TIndexRef>(C - u'0');
   if (C >= u'A' && C <= u'Z') return static_cast<TIndexRef>(idxA + (C - u'A'));
   return std::nullopt;
 }
 
 // ".VXn" at the front of Rest: its slot, taken off.
-std::optional<TIndexRef> TakeIndexExtension(Text& Rest) {
-  Text Probe = Rest;
-  if (!Take(Probe, u".VX") || Probe.empty()) return std::nullopt;
-  const std::optional<TIndexRef> Slot = SlotOf(Probe.front());
+std::optional<TIndexRef> FsTakeIndexExtension(TFsName& Rest) {
+  TFsName Probe = Rest;
+  if (!FsTake(Probe, u".VX") || Probe.empty()) return std::nullopt;
+  const std::optional<TIndexRef> Slot = FsSlotOf(Probe.front());
   if (Slot) Rest = Probe.substr(1);
   return Slot;
 }
 
-std::optional<TDbFile> Role(TDbFileRole R, TIndexRef Slot = idx0) {
+std::optional<TDbFile> FsRole(TDbFileRole R, TIndexRef Slot = idx0) {
   TDbFile File;
   File.Role = R;
   File.Slot = Slot;
@@ -60,13 +60,13 @@ std::optional<TDbFile> Role(TDbFileRole R, TIndexRef Slot = idx0) {
 }
 
 // A rolled log's stamp: month, day, seconds and milliseconds, 9 digits.
-constexpr std::size_t RolledLogDigits = 9;
+constexpr std::size_t FsRolledLogDigits = 9;
 
 // The hidden new list of an index file: "." + base + ".VXn.new".
-std::optional<TDbFile> HiddenFileOf(Text Base, Text Rest) {
-  if (!Take(Rest, u".") || !Take(Rest, Base)) return std::nullopt;
-  const std::optional<TIndexRef> Slot = TakeIndexExtension(Rest);
-  if (Slot && SameFolded(Rest, u".new")) return Role(TDbFileRole::IndexWrite, *Slot);
+std::optional<TDbFile> FsHiddenFileOf(TFsName Base, TFsName Rest) {
+  if (!FsTake(Rest, u".") || !FsTake(Rest, Base)) return std::nullopt;
+  const std::optional<TIndexRef> Slot = FsTakeIndexExtension(Rest);
+  if (Slot && FsSame(Rest, u".new")) return FsRole(TDbFileRole::IndexWrite, *Slot);
   return std::nullopt;
 }
 
@@ -74,37 +74,36 @@ std::optional<TDbFile> HiddenFileOf(Text Base, Text Rest) {
 
 std::optional<TDbFile> DbFileOf(const UnicodeString& Base, const UnicodeString& FileName) {
   if (Base.empty()) return std::nullopt;
-  Text Rest = FileName;
-  if (!Take(Rest, Base)) return HiddenFileOf(Base, FileName);
-  if (SameFolded(Rest, u".VDB")) return Role(TDbFileRole::Data);
-  if (SameFolded(Rest, u".VIX")) return Role(TDbFileRole::PrimeIndex);
-  if (SameFolded(Rest, u".VIL")) return Role(TDbFileRole::Lock);
-  if (SameFolded(Rest, u".vbx")) return Role(TDbFileRole::SetAsideIndex);
-  if (SameFolded(Rest, u".vip")) return Role(TDbFileRole::SavedIndex);
-  if (SameFolded(Rest, u".VIB")) return Role(TDbFileRole::HeldIndex);
-  if (SameFolded(Rest, u".log")) return Role(TDbFileRole::Log);
-  if (SameFolded(Rest, u".VDB.partial")) return Role(TDbFileRole::PackScratch);
-  if (const std::optional<TIndexRef> Slot = TakeIndexExtension(Rest)) {
+  TFsName Rest = FileName;
+  if (!FsTake(Rest, Base)) return FsHiddenFileOf(Base, FileName);
+  if (FsSame(Rest, u".VDB")) return FsRole(TDbFileRole::Data);
+  if (FsSame(Rest, u".VIX")) return FsRole(TDbFileRole::PrimeIndex);
+  if (FsSame(Rest, u".VIL")) return FsRole(TDbFileRole::Lock);
+  if (FsSame(Rest, u".vbx")) return FsRole(TDbFileRole::SetAsideIndex);
+  if (FsSame(Rest, u".vip")) return FsRole(TDbFileRole::SavedIndex);
+  if (FsSame(Rest, u".VIB")) return FsRole(TDbFileRole::HeldIndex);
+  if (FsSame(Rest, u".log")) return FsRole(TDbFileRole::Log);
+  if (FsSame(Rest, u".VDB.partial")) return FsRole(TDbFileRole::PackScratch);
+  if (const std::optional<TIndexRef> Slot = FsTakeIndexExtension(Rest)) {
     // ".VXn" then nothing, or the temporary name of a first index file.
-    if (Rest.empty()) return Role(TDbFileRole::SupIndex, *Slot);
-    if (!Take(Rest, u".") || Rest.size() < 4 ||
-        !SameFolded(Rest.substr(Rest.size() - 4), u".new")) {
+    if (Rest.empty()) return FsRole(TDbFileRole::SupIndex, *Slot);
+    if (!FsTake(Rest, u".") || Rest.size() < 4 || !FsSame(Rest.substr(Rest.size() - 4), u".new")) {
       return std::nullopt;
     }
-    const Text Numbers = Rest.substr(0, Rest.size() - 4);
+    const TFsName Numbers = Rest.substr(0, Rest.size() - 4);
     const std::size_t Dash = Numbers.find(u'-');
-    if (Dash != Text::npos && AllDigits(Numbers.substr(0, Dash)) &&
-        AllDigits(Numbers.substr(Dash + 1))) {
-      return Role(TDbFileRole::IndexWrite, *Slot);
+    if (Dash != TFsName::npos && FsAllDigits(Numbers.substr(0, Dash)) &&
+        FsAllDigits(Numbers.substr(Dash + 1))) {
+      return FsRole(TDbFileRole::IndexWrite, *Slot);
     }
     return std::nullopt;
   }
   // A moved lock file, or a rolled log.
-  if (Rest.size() > 4 && AllDigits(Rest.substr(0, Rest.size() - 4))) {
-    const Text Ext = Rest.substr(Rest.size() - 4);
+  if (Rest.size() > 4 && FsAllDigits(Rest.substr(0, Rest.size() - 4))) {
+    const TFsName Ext = Rest.substr(Rest.size() - 4);
     const std::size_t Digits = Rest.size() - 4;
-    if (SameFolded(Ext, u".vib")) return Role(TDbFileRole::MovedLock);
-    if (SameFolded(Ext, u".log") && Digits == RolledLogDigits) return Role(TDbFileRole::RolledLog);
+    if (FsSame(Ext, u".vib")) return FsRole(TDbFileRole::MovedLock);
+    if (FsSame(Ext, u".log") && Digits == FsRolledLogDigits) return FsRole(TDbFileRole::RolledLog);
   }
   return std::nullopt;
 }
@@ -119,10 +118,10 @@ std::vector<TDbFile> DbFilesOnDisk(const UnicodeString& AnyName) {
   // of their files is theirs.
   std::vector<UnicodeString> Longer;
   for (const Platform::TFileEntry& Entry : Entries) {
-    Text Rest = Entry.Name;
-    if (Rest.size() <= 4 || !SameFolded(Rest.substr(Rest.size() - 4), u".VDB")) continue;
+    TFsName Rest = Entry.Name;
+    if (Rest.size() <= 4 || !FsSame(Rest.substr(Rest.size() - 4), u".VDB")) continue;
     Rest.remove_suffix(4);
-    if (Rest.size() > Base.size() && Take(Rest, Base)) {
+    if (Rest.size() > Base.size() && FsTake(Rest, Base)) {
       Longer.push_back(Entry.Name.substr(0, Entry.Name.size() - 4));
     }
   }

@@ -12,10 +12,11 @@
 //   <base>.VIL               lock file: the register list; its whole-file lock is the register
 //                            lock
 //   <base>.VX0 ... .VXZ      supplementary indexes: one key list each
-//   .<base>.VXn.new          an index file's new list while a change writes it, before it takes
-//                            the index file's name; gone when the change ends, left only by a
-//                            writer killed meanwhile (the next change of that index removes it)
-//   <base>.VXn.<p>-<k>.new   a first, empty index file while it is made; the same
+//   .<base>.VXn.new          an index file's side file: a change writes the new list here and
+//                            swaps it with the index file; the old list is then emptied out of
+//                            it, and the empty file stays for the next change
+//   <base>.VXn.<p>-<k>.new   a first, empty index file while it is made; left only by a writer
+//                            killed meanwhile
 //   <base>.vbx               a prime index set aside for a rebuild (the rebuild reads it)
 //   <base>.vip               a prime index restored from a snapshot's .VIP (a rebuild reads it)
 //   <base><N>.vib            a lock file moved aside when its register list was rebuilt

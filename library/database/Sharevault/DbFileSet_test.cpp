@@ -156,8 +156,9 @@ TEST_F(DbFileSetTest, AnEraseLeavesNoFileOfTheDatabase) {
 }
 
 // Once a change is made, a key it removed is in no file beside the database but the data file
-// (whose freed blocks keep their bytes until reused): the index files' new lists are gone when
-// their change ends.
+// (whose freed blocks keep their bytes until reused): the side file an index file's new list
+// is written to holds the list before the change only until the change ends, and then stays
+// empty for the next change.
 TEST_F(DbFileSetTest, NoKeyAChangeRemovedIsKeptBesideTheIndexFiles) {
   auto Db = OpenKeyed(Sharevault::DbCreate);
   TKeyedObj* Moving = SaveKeyed(*Db, "secret key one");
@@ -172,8 +173,10 @@ TEST_F(DbFileSetTest, NoKeyAChangeRemovedIsKeptBesideTheIndexFiles) {
     const std::string Bytes = ReadFileBytes(Dir.File(Name));
     EXPECT_EQ(Bytes.find("secret key"), std::string::npos) << Name;
   }
-  EXPECT_EQ(FilesOf(),
-            (std::vector<std::string>{"db.VDB", "db.VIL", "db.VIX", "db.VX0", "db.VXB", "db.log"}));
+  EXPECT_EQ(FilesOf(), (std::vector<std::string>{".db.VX0.new", ".db.VXB.new", "db.VDB", "db.VIL",
+                                                 "db.VIX", "db.VX0", "db.VXB", "db.log"}));
+  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VX0.new")), "");
+  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VXB.new")), "");
 }
 
 // A backup copies the index files themselves: a first index file a killed writer left half made

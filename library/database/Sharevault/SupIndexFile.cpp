@@ -22,10 +22,11 @@
 // make every later update and lookup of every process fail. The new image is written whole
 // to a side file ("<folder>/.<name>.new"), which then takes the file's name in one step
 // (SaveThroughHold): the name stands for the old file or the new one, never for part of
-// each. The side file is gone once the change ends (where the two names are swapped, the
-// side name stands for the old list a moment, and is removed then): a key the change removed
-// is kept in no file beside the index. A side file left by a killed writer is removed by the
-// next change. Nothing but a writer holding the index file reads it.
+// each. The two names are swapped where the file system can, so the side file then holds the
+// list before the change: it is emptied at once, so that a key the change removed is kept in
+// no file beside the index, and stays, empty, for the next change to write into. A side file
+// left by a killed writer is written over the same way. Nothing but a writer holding the index
+// file reads it.
 //
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
@@ -142,6 +143,15 @@ void PutCount(std::string& Image, std::size_t Count) {
 // it, hidden, so that no listing of the database's files ("<base>.*") takes it in.
 Platform::UnicodeString SideFileName(const Platform::UnicodeString& Name) {
   return Platform::ExtractFilePath(Name) + u"." + Platform::ExtractFileName(Name) + u".new";
+}
+
+// Cuts a file this process holds alone to nothing; a file that will not be cut is left as it is
+// (the next change writes over it).
+void EmptyHeldFile(Platform::TFileStream& File) {
+  try {
+    File.SetSize(0);
+  } catch (const Platform::Exception&) {
+  }
 }
 
 bool SameFile(const Platform::TFileStamp& A, const Platform::TFileStamp& B) {
@@ -552,27 +562,33 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   const Platform::UnicodeString Side = SideFileName(Name);
   const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
-  // Only the holder of the index file writes its side file. One there now is a part of a new
-  // list, or the list before a change, that a writer killed in that change left: it goes, and
-  // the new list goes into a file of its own (a reader that opened the old list under the
-  // index file's name may still be reading it: its open keeps it).
-  Platform::DeleteHeldFile(Side);
+  // Only the holder of the index file writes its side file: one there is empty, or holds a
+  // part of a new list, or the list before a change, that a writer killed in that change left.
+  // It is written over (a file made and removed per change costs a change some twenty times as
+  // much on a journalling file system), then cut to the image's length. A reader that opened
+  // the index file's name just before a replacement may still be reading the old file under
+  // this name: the open waits for it.
   std::unique_ptr<Platform::TFileStream> Fresh = std::make_unique<Platform::TFileStream>(
-      Side, Platform::fmCreate | Platform::fmShareExclusive);
+      Side,
+      (Platform::FileExists(Side) ? Platform::fmOpenReadWrite : Platform::fmCreate) |
+          Platform::fmShareExclusive,
+      Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
   try {
     WriteEntries(*Fresh);
+    if (Fresh->Size() != Fresh->Position()) Fresh->SetSize(Fresh->Position());
     Platform::StampLaterThanReplaced(*Fresh, Before);
     if (!Platform::ReplaceHeldFile(Side, Name)) {
       throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
     }
   } catch (...) {
-    Fresh.reset();
-    Platform::DeleteHeldFile(Side);
+    // A part of the new list is nobody's; on a full disk its room is wanted back.
+    EmptyHeldFile(*Fresh);
     throw;
   }
-  // Where the names were swapped, the side name now stands for the list before the change: it
-  // goes too, so that no key this change removed is kept on disk beyond it.
-  Platform::DeleteHeldFile(Side);
+  // Where the names were swapped, the side name now stands for the list before the change, a
+  // file still held here alone (a reader granted it later finds the name stands for the new
+  // one and opens that): it is emptied, so that no key the change removed stays on disk.
+  EmptyHeldFile(*Held);
   Held = std::move(Fresh);
   Remember(FileAgeOf(Platform::FileStampOf(*Held)));
 }
