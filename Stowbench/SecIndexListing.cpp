@@ -7,6 +7,7 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/FileServices.h"
 #include "Platform/PlatformText.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Stowbench/StowbenchReading.h"
 #include "Stowbench/StowbenchTexts.h"
@@ -58,15 +59,13 @@ UnicodeString KeyText(const std::string& Key) {
 }  // namespace
 
 void TStowbenchReader::LoadSecIndexTabs() {
-  const UnicodeString Base = Sharevault::ToPlatformName(FDBFileName);
-  const UnicodeString Folder = Platform::ExtractFilePath(Base);
-  const UnicodeString Prefix = Platform::UpperCase(Platform::ExtractFileName(Base) + u".VX");
-  // FindFiles lists in name order; the folder's own order is arbitrary.
-  for (const Platform::TFileEntry& Entry : Platform::FindFiles(Folder + u"*")) {
-    if (Platform::UpperCase(Entry.Name).rfind(Prefix, 0) != 0) continue;
-    FSecIndexTabs.push_back({Platform::ExtractFileExt(Entry.Name), {}});
-    FSecIndexTabs.back().Lines =
-        LoadSecIndexFile(Sharevault::FromPlatformName(Folder + Entry.Name));
+  // The supplementary index files as the engine knows a database's files, in name order: a
+  // side file or a first index file a killed writer left is none of them.
+  const UnicodeString DataFile = Sharevault::ToPlatformName(FDBFileName) + u".VDB";
+  for (const Sharevault::TDbFile& File : Sharevault::DbFilesOnDisk(DataFile)) {
+    if (File.Role != Sharevault::TDbFileRole::SupIndex) continue;
+    FSecIndexTabs.push_back({Platform::ExtractFileExt(File.Name), {}});
+    FSecIndexTabs.back().Lines = LoadSecIndexFile(Sharevault::FromPlatformName(File.Name));
   }
 }
 

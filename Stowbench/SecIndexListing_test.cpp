@@ -24,6 +24,8 @@ TEST_F(SecIndexListingTest, OneTabPerIndexFileInNameOrderWithSortedPaddedKeys) {
   Write(".VXA", "");
   Write(".VIX", "");
   Write(".VX1", SecIndex({{"x", 1}}), "other");
+  // A first index file a killed writer left half made is none of the database's indexes.
+  Write(".VX1.4711-2.new", "half made");
   auto R = Reader();
   R.LoadSecIndexTabs();
   ASSERT_EQ(R.SecIndexTabs().size(), 3u);
