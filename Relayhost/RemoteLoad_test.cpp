@@ -1,8 +1,11 @@
 // Load over the relayhost program: client processes save, update and read back objects of
 // their own over TCP while a local process writes the same database on its files; afterwards
 // every object holds its own content, numbers are unique, the count is exact and no record is
-// left locked. bin/relayhost_load is the process of each run (Load/LoadWorker.h) and its
-// checker (Load/LoadCheck.h); scripts/load-remote runs the same with more processes by hand.
+// left locked. And sessions over TCP and through the HTTP gateway increment one counter beside
+// a local process, each increment on a fresh read: the counter ends at exactly the increments
+// the database confirmed. bin/relayhost_load is the process of each run (Load/LoadWorker.h,
+// Load/LoadCounters.h) and its checker (Load/LoadCheck.h); scripts/load-remote runs the same
+// with more processes by hand.
 
 #include <chrono>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/Load/LoadCheck.h"
+#include "Relayhost/Load/LoadCounters.h"
 #include "Relayhost/Load/LoadRecord.h"
 #include "Relayhost/Load/LoadWorker.h"
 #include "Sharevault/RObjRef.h"
@@ -122,6 +126,89 @@ TEST_F(RemoteLoad, ABulkUpdatingClientBesideSavingClientsAndALocalWriterLosesNot
   EXPECT_TRUE(Report.Sound()) << Report.Text();
   EXPECT_EQ(Report.Records, static_cast<int>(Owners.size()) * Saves);
   EXPECT_EQ(Report.LockedRecords, 0);
+}
+
+// Two sessions over TCP, two through the gateway and a local process increment one counter,
+// each increment saved on a fresh read. A save the database confirms must last: another's save
+// based on the same read is refused, so the counter holds exactly the confirmed increments,
+// however the sessions' requests meet on the server.
+TEST_F(RemoteLoad, SessionsAndALocalProcessIncrementingOneCounterLoseNoConfirmedIncrement) {
+  // A request through the gateway takes longer than one over TCP: fewer tries there keep the
+  // runs side by side for most of their time.
+  constexpr int Tries = 1000;
+  constexpr int HttpTries = 100;
+  std::string Counter;
+  {
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(Bytewell::AnsiString(DbBase().c_str()), Sharevault::DbOpenReadWrite);
+    Counter = std::to_string(Relayload::MakeCounters(Db, 1).front());
+  }
+  auto Server = StartProgramWithGateway();
+  const std::string Db = "C:\\Data\\Clients.VDB";
+  const std::vector<std::string> Names = {"tcp1", "tcp2", "http1", "http2", "local"};
+  std::vector<std::unique_ptr<TProgramUnderTest>> Runs;
+  for (const std::string& Name : Names) {
+    const bool Http = Name.rfind("http", 0) == 0;
+    const std::vector<std::string> Counting = {std::to_string(Http ? HttpTries : Tries),
+                                               "--counters", Counter, "--tally",
+                                               Dir.File(Name + ".tally")};
+    std::vector<std::string> Args;
+    if (Name.rfind("tcp", 0) == 0) Args = {"client", std::to_string(Port), Db, Name};
+    if (Http) Args = {"client", std::to_string(HttpPort), Db, Name, "--http"};
+    if (Name == "local") Args = {"local", DbBase(), Name};
+    Args.insert(Args.end(), Counting.begin(), Counting.end());
+    Runs.push_back(StartRun(Args));
+  }
+  ASSERT_TRUE(AllEndWell(Runs, Names));
+  Server->Terminate();
+  ASSERT_EQ(Server->Wait(60000), 0);
+
+  std::vector<std::vector<Relayload::TCounterTally>> Tallies;
+  for (const std::string& Name : Names)
+    Tallies.push_back(Relayload::ReadTally(Dir.File(Name + ".tally")));
+  const Relayload::TCounterCheckReport Report = Relayload::CheckCounters(DbBase(), Tallies);
+  EXPECT_TRUE(Report.Sound()) << Report.Text();
+  ASSERT_EQ(Report.Counters.size(), 1u) << Report.Text();
+  EXPECT_EQ(Report.Counters[0].Tries, 3 * Tries + 2 * HttpTries);
+  // Every refusal stands for another's confirmed save: something was always confirmed.
+  EXPECT_GT(Report.Counters[0].Confirmed, 0) << Report.Text();
+}
+
+// The counter check the test above stands on: a counter below its confirmed increments, one
+// above them, and a lock id left on a counter's record are each a fault.
+TEST_F(RemoteLoad, TheCounterCheckFindsLostAndUnconfirmedIncrementsAndLeftLocks) {
+  std::vector<std::int32_t> Numbers;
+  {
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(Bytewell::AnsiString(DbBase().c_str()), Sharevault::DbOpenReadWrite);
+    Numbers = Relayload::MakeCounters(Db, 3);
+    const Relayload::TCounterRunResult Run = Relayload::RunCounters(Db, Numbers, 7);
+    ASSERT_TRUE(Run.Faults.empty()) << Run.Faults.front();
+    EXPECT_EQ(Run.Confirmed(), 7);
+    EXPECT_EQ(Run.TallyText(), std::to_string(Numbers[0]) + " 3 3\n" + std::to_string(Numbers[1]) +
+                                   " 2 2\n" + std::to_string(Numbers[2]) + " 2 2\n");
+  }
+  const std::string Tally = Dir.File("run.tally");
+  PlatformTesting::WriteFileBytes(Tally, std::to_string(Numbers[0]) + " 3 3\n" +
+                                             std::to_string(Numbers[1]) + " 3 4\n" +
+                                             std::to_string(Numbers[2]) + " 1 2\n");
+  const auto Sound = Relayload::CheckCounters(
+      DbBase(), {{{Numbers[0], 3, 3}, {Numbers[1], 2, 2}, {Numbers[2], 2, 2}}});
+  EXPECT_TRUE(Sound.Sound()) << Sound.Text();
+
+  std::string Index = PlatformTesting::ReadFileBytes(DbBase() + ".VIX");
+  const std::size_t LockAt = static_cast<std::size_t>(Numbers[0]) * Sharevault::RObjRefSize + 20;
+  ASSERT_LE(LockAt + 4, Index.size());
+  Index.replace(LockAt, 4, std::string("\x4D\x00\x00\x00", 4));
+  PlatformTesting::WriteFileBytes(DbBase() + ".VIX", Index);
+  const auto Report = Relayload::CheckCounters(DbBase(), {Relayload::ReadTally(Tally)});
+  const std::string C1 = "counter " + std::to_string(Numbers[1]);
+  const std::string C2 = "counter " + std::to_string(Numbers[2]);
+  EXPECT_EQ(Report.Faults, (std::vector<std::string>{
+                               "object " + std::to_string(Numbers[0]) + ": lock id 77 left in .VIX",
+                               C1 + " holds 2, its confirmed increments 3",
+                               C2 + " holds 2, its confirmed increments 1"}))
+      << Report.Text();
 }
 
 // The checker is what the load test stands on: it must see a lock id left in the prime index,

@@ -17,27 +17,6 @@ namespace Relayload {
 
 namespace {
 
-void CheckLockIds(const std::string& DbBase, TLoadCheckReport& Report) {
-  std::ifstream File(DbBase + ".VIX", std::ios::binary);
-  if (!File) {
-    Report.Faults.push_back(".VIX does not open");
-    return;
-  }
-  const std::string Bytes{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
-  if (Bytes.size() % Sharevault::RObjRefSize != 0)
-    Report.Faults.push_back(".VIX: " + std::to_string(Bytes.size()) + " bytes, not whole records");
-  const std::size_t Records = Bytes.size() / Sharevault::RObjRefSize;
-  Report.IndexRecords = Records > 0 ? static_cast<std::int32_t>(Records - 1) : 0;
-  for (std::size_t I = 1; I < Records; ++I) {
-    const Sharevault::RObjRef Record = Sharevault::DecodeRObjRef(
-        reinterpret_cast<const std::uint8_t*>(Bytes.data()) + I * Sharevault::RObjRefSize);
-    if (Record.LockID == 0) continue;
-    ++Report.LockedRecords;
-    Report.Faults.push_back("object " + std::to_string(I) + ": lock id " +
-                            std::to_string(Record.LockID) + " left in .VIX");
-  }
-}
-
 void CheckObjects(Sharevault::TKVMultiUserDBObjectFile& Db, const std::vector<std::string>& Owners,
                   std::int32_t Count, TLoadCheckReport& Report) {
   Report.Objects = Db.TotalObjectsInDb();
@@ -99,6 +78,27 @@ void CheckObjects(Sharevault::TKVMultiUserDBObjectFile& Db, const std::vector<st
 }
 
 }  // namespace
+
+void CheckLockIds(const std::string& DbBase, TLoadCheckReport& Report) {
+  std::ifstream File(DbBase + ".VIX", std::ios::binary);
+  if (!File) {
+    Report.Faults.push_back(".VIX does not open");
+    return;
+  }
+  const std::string Bytes{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+  if (Bytes.size() % Sharevault::RObjRefSize != 0)
+    Report.Faults.push_back(".VIX: " + std::to_string(Bytes.size()) + " bytes, not whole records");
+  const std::size_t Records = Bytes.size() / Sharevault::RObjRefSize;
+  Report.IndexRecords = Records > 0 ? static_cast<std::int32_t>(Records - 1) : 0;
+  for (std::size_t I = 1; I < Records; ++I) {
+    const Sharevault::RObjRef Record = Sharevault::DecodeRObjRef(
+        reinterpret_cast<const std::uint8_t*>(Bytes.data()) + I * Sharevault::RObjRefSize);
+    if (Record.LockID == 0) continue;
+    ++Report.LockedRecords;
+    Report.Faults.push_back("object " + std::to_string(I) + ": lock id " +
+                            std::to_string(Record.LockID) + " left in .VIX");
+  }
+}
 
 std::string TLoadCheckReport::Text() const {
   std::string Text = std::to_string(Objects) + " objects: " + std::to_string(Records) +

@@ -31,6 +31,10 @@ struct TLoadCheckReport {
   std::string Text() const;
 };
 
+// Adds a fault for every record of the prime index (DbBase + ".VIX", read as bytes) that still
+// carries a lock id; sets IndexRecords and LockedRecords.
+void CheckLockIds(const std::string& DbBase, TLoadCheckReport& Report);
+
 TLoadCheckReport CheckLoad(const std::string& DbBase, const std::vector<std::string>& Owners,
                            std::int32_t Count);
 // The same held to what Db, an open database on those files (a client of the server, for

@@ -29,11 +29,14 @@ TLoadSetting PrepareLoadSetting(const std::string& Dir) {
 }
 
 std::unique_ptr<Farvault::TKVMultiUserDBRemote> OpenLoadClient(int Port, const std::string& DbName,
-                                                               const std::string& Personality) {
+                                                               const std::string& Personality,
+                                                               bool Http) {
   auto Db = std::make_unique<Farvault::TKVMultiUserDBRemote>();
   Db->SetPersonality(AnsiString(Personality.c_str()));
+  // The gateway's text carries its port; its path is the gateway's default.
+  const std::string Server = Http ? "127.0.0.1:" + std::to_string(Port) : "127.0.0.1";
   Db->Create(AnsiString(DbName.c_str()), Sharevault::DbOpenReadWrite, AnsiString(),
-             AnsiString("127.0.0.1"), Port, false);
+             AnsiString(Server.c_str()), Http ? 0 : Port, Http);
   return Db;
 }
 

@@ -34,8 +34,11 @@ struct TLoadSetting {
 TLoadSetting PrepareLoadSetting(const std::string& Dir);
 
 // A remote database on the server at Port of 127.0.0.1, opened read-write as Personality asks
-// for DbName. Raises the connection's failures; Opened() is false when the server refused.
+// for DbName; with Http through the server's HTTP gateway at that port (the program must have
+// started the HTTP transport). Raises the connection's failures; Opened() is false when the
+// server refused.
 std::unique_ptr<Farvault::TKVMultiUserDBRemote> OpenLoadClient(int Port, const std::string& DbName,
-                                                               const std::string& Personality);
+                                                               const std::string& Personality,
+                                                               bool Http = false);
 
 }  // namespace Relayload

@@ -1,8 +1,9 @@
 // relayhost_load: one process of a load over relayhost (see LoadWorker.h and LoadCheck.h).
 //
 //   relayhost_load prepare DIR                    the setting (LoadSetting.h) in DIR
-//   relayhost_load client PORT DBNAME OWNER COUNT a run over TCP to 127.0.0.1:PORT, asking
-//                                                 for DBNAME; the personality comes from
+//   relayhost_load client PORT DBNAME OWNER COUNT a run over TCP to 127.0.0.1:PORT (with
+//                                                 --http through the HTTP gateway at PORT),
+//                                                 asking for DBNAME; the personality comes from
 //                                                 RELAYHOST_LOAD_PERSONALITY (default
 //                                                 LOADCLIENT01), never from the command line
 //   relayhost_load local DB OWNER COUNT           a run on the database's files (base name)
@@ -10,23 +11,32 @@
 //   relayhost_load verify PORT DBNAME DB COUNT OWNER...
 //                                                 the checker through a client of the server:
 //                                                 it must see every object the files hold
+//   relayhost_load counters DB K                  K shared counters made on the files; prints
+//                                                 their numbers, separated by commas
+//   relayhost_load counted DB TALLY...            the counters held to the runs' tallies, once
+//                                                 every run is done (LoadCounters.h)
 //
 // A run takes --bulk N (its steps in bulk updates of N steps) and --patient (a refused save
 // made again after a pause; LoadWorker.h). A run prints "OWNER: S saves, R reads, T saves made
-// again" on success. Exit codes: 0 done, 1 faults (printed
-// on standard error), 2 usage, 3 the database could not be opened.
+// again" on success. With --counters N,N,... a run instead tries COUNT increments of those
+// counters, each on a fresh read, writes its tally to the file --tally names and prints
+// "OWNER: C increments confirmed of T tries". Exit codes: 0 done, 1 faults (printed on standard
+// error), 2 usage, 3 the database could not be opened.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
+#include "KVHTTPConnection/HttpStartUp.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "ProgramOptions/ProgramOptions.h"
 #include "Relayhost/Load/LoadCheck.h"
+#include "Relayhost/Load/LoadCounters.h"
 #include "Relayhost/Load/LoadRecord.h"
 #include "Relayhost/Load/LoadSetting.h"
 #include "Relayhost/Load/LoadWorker.h"
@@ -42,22 +52,24 @@ int Report(const std::string& Owner, const Relayload::TLoadRunResult& Result) {
   return 0;
 }
 
-int ReportCheck(const Relayload::TLoadCheckReport& Check) {
+template <typename TReport>
+int ReportCheck(const TReport& Check) {
   std::fputs(Check.Text().c_str(), Check.Sound() ? stdout : stderr);
   return Check.Sound() ? 0 : 1;
 }
 
-std::unique_ptr<Farvault::TKVMultiUserDBRemote> OpenClient(int Port, const std::string& DbName) {
+std::unique_ptr<Farvault::TKVMultiUserDBRemote> OpenClient(int Port, const std::string& DbName,
+                                                           bool Http = false) {
   const char* Personality = std::getenv("RELAYHOST_LOAD_PERSONALITY");
   return Relayload::OpenLoadClient(
-      Port, DbName, Personality != nullptr ? Personality : Relayload::LoadPersonality);
+      Port, DbName, Personality != nullptr ? Personality : Relayload::LoadPersonality, Http);
 }
 
 // The command line: one of five commands with its arguments.
 struct TCommandLine {
   CLI::App App{
-      "One process of a load over relayhost: the setting, a run over TCP or on the "
-      "files, or the check once every run is done.",
+      "One process of a load over relayhost: the setting, a run over TCP, through the "
+      "HTTP gateway or on the files, or the check once every run is done.",
       "relayhost_load"};
   std::string Dir;
   int Port = 0;
@@ -67,25 +79,39 @@ struct TCommandLine {
   std::vector<std::string> Owners;
   std::string DbBase;
   Relayload::TLoadOptions Options;
+  bool Http = false;
+  std::vector<std::int32_t> Counters;
+  std::string Tally;
+  std::vector<std::string> Tallies;
   CLI::App* Prepare;
   CLI::App* Client;
   CLI::App* Local;
   CLI::App* Check;
   CLI::App* Verify;
+  CLI::App* MakeCounters;
+  CLI::App* Counted;
 
   void AddRunOptions(CLI::App* Run) {
-    Run->add_option("--bulk", Options.BulkEvery, "run the steps in bulk updates of N steps")
-        ->check(CLI::PositiveNumber);
+    auto* Bulk =
+        Run->add_option("--bulk", Options.BulkEvery, "run the steps in bulk updates of N steps")
+            ->check(CLI::PositiveNumber);
     Run->add_flag("--patient", Options.Patient,
                   "save a refused object again after a pause, for up to a minute");
+    auto* Numbers = Run->add_option("--counters", Counters,
+                                    "try COUNT increments of these shared counters instead, "
+                                    "each on a fresh read")
+                        ->delimiter(',')
+                        ->check(CLI::PositiveNumber)
+                        ->excludes(Bulk);
+    Run->add_option("--tally", Tally, "the file a counter run writes its tally to")->needs(Numbers);
   }
 
   TCommandLine() {
     App.require_subcommand(1);
     App.footer(
-        "A run prints \"OWNER: S saves, R reads, T saves made again\" on success. Exit codes: 0 "
-        "done, 1 faults "
-        "(printed on standard error), 2 usage, 3 the database could not be opened.");
+        "A run prints \"OWNER: S saves, R reads, T saves made again\" on success; a counter run "
+        "\"OWNER: C increments confirmed of T tries\". Exit codes: 0 done, 1 faults (printed on "
+        "standard error), 2 usage, 3 the database could not be opened.");
     Prepare = App.add_subcommand("prepare", "make the setting (databases, access rights) in DIR");
     Prepare->add_option("DIR", Dir, "the folder")->required();
     Client = App.add_subcommand(
@@ -98,6 +124,7 @@ struct TCommandLine {
     Client->add_option("DBNAME", DbName, "the database's name on the server")->required();
     Client->add_option("OWNER", Owner, "the name of this run's records")->required();
     Client->add_option("COUNT", Count, "how many records the run saves")->required();
+    Client->add_flag("--http", Http, "through the server's HTTP gateway at PORT");
     AddRunOptions(Client);
     Local = App.add_subcommand("local", "a run on the database's files");
     Local->add_option("DB", DbName, "the database's base name")->required();
@@ -119,8 +146,40 @@ struct TCommandLine {
     Verify->add_option("DB", DbBase, "the database's base name on this machine")->required();
     Verify->add_option("COUNT", Count, "how many records each run saved")->required();
     Verify->add_option("OWNER", Owners, "the runs' owners")->required();
+    MakeCounters = App.add_subcommand(
+        "counters", "make K shared counters on the database's files and print their numbers");
+    MakeCounters->add_option("DB", DbName, "the database's base name")->required();
+    MakeCounters->add_option("K", Count, "how many counters")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    Counted = App.add_subcommand("counted",
+                                 "hold the counters to the runs' tallies, once every run is done");
+    Counted->add_option("DB", DbName, "the database's base name")->required();
+    Counted->add_option("TALLY", Tallies, "the runs' tally files")->required();
   }
 };
+
+// A run on Db: the load run, or with counters the counter run.
+int RunOn(Sharevault::TKVMultiUserDBObjectFile& Db, const TCommandLine& Line) {
+  if (Line.Counters.empty())
+    return Report(Line.Owner, Relayload::RunLoad(Db, Line.Owner, Line.Count, Line.Options));
+  const Relayload::TCounterRunResult Result = Relayload::RunCounters(Db, Line.Counters, Line.Count);
+  if (!Line.Tally.empty()) {
+    std::ofstream Tally(Line.Tally, std::ios::trunc);
+    Tally << Result.TallyText();
+    if (!Tally.flush()) {
+      std::fprintf(stderr, "%s: the tally %s was not written\n", Line.Owner.c_str(),
+                   Line.Tally.c_str());
+      return 1;
+    }
+  }
+  for (const std::string& Fault : Result.Faults)
+    std::fprintf(stderr, "%s: %s\n", Line.Owner.c_str(), Fault.c_str());
+  if (!Result.Faults.empty()) return 1;
+  std::printf("%s: %d increments confirmed of %d tries\n", Line.Owner.c_str(), Result.Confirmed(),
+              Result.Tries());
+  return 0;
+}
 
 int Run(const TCommandLine& Line) {
   if (Line.Prepare->parsed()) {
@@ -128,17 +187,31 @@ int Run(const TCommandLine& Line) {
     return 0;
   }
   if (Line.Client->parsed()) {
-    auto Db = OpenClient(Line.Port, Line.DbName);
+    auto Db = OpenClient(Line.Port, Line.DbName, Line.Http);
     if (!Db->Opened()) {
       std::fprintf(stderr, "%s: the server refused the database\n", Line.Owner.c_str());
       return 3;
     }
-    return Report(Line.Owner, Relayload::RunLoad(*Db, Line.Owner, Line.Count, Line.Options));
+    return RunOn(*Db, Line);
   }
   if (Line.Local->parsed()) {
     Sharevault::TKVMultiUserDBObjectFile Db;
     Db.Open(Bytewell::AnsiString(Line.DbName.c_str()), Sharevault::DbOpenReadWrite);
-    return Report(Line.Owner, Relayload::RunLoad(Db, Line.Owner, Line.Count, Line.Options));
+    return RunOn(Db, Line);
+  }
+  if (Line.MakeCounters->parsed()) {
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(Bytewell::AnsiString(Line.DbName.c_str()), Sharevault::DbOpenReadWrite);
+    std::string Numbers;
+    for (const std::int32_t Number : Relayload::MakeCounters(Db, Line.Count))
+      Numbers += (Numbers.empty() ? "" : ",") + std::to_string(Number);
+    std::printf("%s\n", Numbers.c_str());
+    return 0;
+  }
+  if (Line.Counted->parsed()) {
+    std::vector<std::vector<Relayload::TCounterTally>> Tallies;
+    for (const std::string& File : Line.Tallies) Tallies.push_back(Relayload::ReadTally(File));
+    return ReportCheck(Relayload::CheckCounters(Line.DbName, Tallies));
   }
   if (Line.Verify->parsed()) {
     auto Db = OpenClient(Line.Port, Line.DbName);
@@ -159,6 +232,7 @@ int main(int argc, char** argv) {
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
   Farvault::FarvaultStartUp();
+  KVHTTPConnection::HttpStartUp();
   Relayload::RegisterLoadClasses();
   int Code = 3;
   try {
@@ -166,6 +240,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& E) {
     std::fprintf(stderr, "relayhost_load: %s\n", E.what());
   }
+  KVHTTPConnection::HttpShutDown();
   Farvault::FarvaultShutDown();
   Keepsake::KeepsakeShutDown();
   return Code;

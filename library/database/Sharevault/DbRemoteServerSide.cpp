@@ -4,7 +4,10 @@
 // A client's stream arrives as it will lie in the data file (scrambled already when the
 // database is encrypted) and leaves the same way: the server never scrambles or unscrambles
 // for a client. A client's save is refused when the record has been written since the client
-// read it, which the client's serial form tells: its last-write time against the disk's.
+// read it, which the client's serial form tells: its last-write time against the file's. The
+// save asks the same of the record once it holds it, as a local process's save does: requests
+// of other sessions and other processes may write the record between a first look and the
+// hold, and a save stamps a last-write time that differs from every one it replaced.
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
@@ -31,9 +34,11 @@ bool TKVMultiUserDBObjectFile::PutRemoteStringAsStream(const AnsiString& StreamT
                                                        TKVIndexObject* ThisIndex,
                                                        std::uint32_t ClientLockId) {
   if (ThisIndex == nullptr) return false;
-  const RObjRef& Client = ThisIndex->OldIndexRecord();
-  const RObjRef& OnDisk = ThisIndex->CurrentIndexRecord();
-  if (Client.FileOffset > 0 && Client.LastWrite != OnDisk.LastWrite) {
+  // Copies: the lock steps below replace the index object's records.
+  const RObjRef Client = ThisIndex->OldIndexRecord();
+  const RObjRef OnDisk = ThisIndex->CurrentIndexRecord();
+  const bool Read = Client.FileOffset > 0;  // the client read the record and saves on it
+  if (Read && Client.LastWrite != OnDisk.LastWrite) {
     throw EInvalidPersistentFileAction("Data Record Changed");
   }
   // The client's own lock becomes this database's for the write, whose end unlocks it; any
@@ -44,7 +49,12 @@ bool TKVMultiUserDBObjectFile::PutRemoteStringAsStream(const AnsiString& StreamT
   }
   Platform::TMemoryStream Strm;
   if (!StreamText.IsEmpty()) Strm.WriteBuffer(StreamText.Pointer(), StreamText.Length());
-  return PutStream(Strm, ThisIndex, false);
+  // Refused under the record's hold when the file's record was written after the client's
+  // read; the record then stays as the other writer left it.
+  if (!PutStream(Strm, ThisIndex, false, Read ? &Client.LastWrite : nullptr)) {
+    throw EInvalidPersistentFileAction("Data Record Changed");
+  }
+  return true;
 }
 
 void TKVMultiUserDBObjectFile::RemoteWriteIndexFile() {

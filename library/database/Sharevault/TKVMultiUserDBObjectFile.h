@@ -465,8 +465,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Stores a client's stream (already scrambled when the database is encrypted). The caller
   // has applied the client's serial form to ThisIndex (ExtractSerialData), so the old record
   // is the client's and the current one the disk's. Raises "Data Record Changed" when the
-  // client's record had data and was written since the client read it; a record the client
-  // holds locked is taken over with this database's id for the write.
+  // client's record had data and the file's was written since the client read it, asked again
+  // under the record's hold as a local save asks it (the record then stays as the other
+  // writer left it); a record the client holds locked is taken over with this database's id
+  // for the write.
   bool PutRemoteStringAsStream(const AnsiString& StreamText, TKVIndexObject* ThisIndex,
                                std::uint32_t ClientLockId);
   // The end of a client's bulk update: "RemoteWriteIndexFile not Bulk update" outside one;
