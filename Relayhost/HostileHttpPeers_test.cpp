@@ -209,4 +209,58 @@ TEST_F(HostileHttpPeers, OneAddressHoldsOnlyItsShareOfConnections) {
   ServesAWellBehavedClient();
 }
 
+// What a request must say and how its connection goes on, by the rules of HTTP/1.1, as a peer
+// reads the answers: each request on a connection of its own, then, where the connection stays
+// open, the same request again.
+TEST_F(HostileHttpPeers, RequestsAndConnectionsFollowTheRulesOfHttp) {
+  auto Program = StartGateway();
+  const std::string Path = "/cgi-bin/Relaygate.exe";
+  // A body with no frame in it: answered 200, with an "Err" frame.
+  const std::string Length = "Content-Length: 1\r\n\r\nx";
+  const std::string Chunked = "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n";
+  const struct {
+    const char* What;
+    std::string Request;
+    const char* Status;
+    const char* Connection;  // what the answer says of the connection
+    bool StaysOpen;
+  } Cases[] = {
+      {"HTTP/1.1", "POST " + Path + " HTTP/1.1\r\nHost: h\r\n" + Length, "200", "", true},
+      {"HTTP/1.1, chunked", "POST " + Path + " HTTP/1.1\r\nHost: h\r\n" + Chunked, "200", "", true},
+      {"no host", "POST " + Path + " HTTP/1.1\r\n" + Length, "400", "close", false},
+      {"two hosts", "POST " + Path + " HTTP/1.1\r\nHost: h\r\nHost: h\r\n" + Length, "400", "close",
+       false},
+      {"NUL in a header value",
+       "POST " + Path + " HTTP/1.1\r\nHost: h\r\nX-Note: a" + std::string(1, '\0') + "b\r\n" +
+           Length,
+       "400", "close", false},
+      {"bare CR in a header value",
+       "POST " + Path + " HTTP/1.1\r\nHost: h\r\nX-Note: a\rb\r\n" + Length, "400", "close", false},
+      {"bare CR in a chunk line",
+       "POST " + Path +
+           " HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1;e\r\r\nx\r\n0\r\n\r\n",
+       "400", "close", false},
+      {"unknown method", "BREW " + Path + " HTTP/1.1\r\nHost: h\r\n" + Length, "501", "close",
+       false},
+      {"HTTP/1.0", "POST " + Path + " HTTP/1.0\r\n" + Length, "200", "close", false},
+      {"HTTP/1.0, kept", "POST " + Path + " HTTP/1.0\r\nConnection: keep-alive\r\n" + Length, "200",
+       "keep-alive", true},
+      {"HTTP/1.0 with a transfer coding",
+       "POST " + Path + " HTTP/1.0\r\nConnection: keep-alive\r\n" + Chunked, "200", "close", false},
+  };
+  for (const auto& Case : Cases) {
+    TWireClient Client(HttpPort);
+    for (int Time = 0; Time < (Case.StaysOpen ? 2 : 1); ++Time) {
+      Client.Send(Case.Request);
+      const RelayhostTesting::THttpAnswer Answer = RelayhostTesting::ReadHttpAnswer(Client);
+      EXPECT_EQ(Answer.Status(), Case.Status) << Case.What << " " << Time;
+      EXPECT_EQ(Answer.Header("Connection"), Case.Connection) << Case.What << " " << Time;
+    }
+    if (!Case.StaysOpen) {
+      EXPECT_TRUE(Client.ClosedByServer()) << Case.What;
+    }
+  }
+  EXPECT_TRUE(Contains(LogText(), ": a method or transfer coding not implemented")) << LogText();
+}
+
 }  // namespace

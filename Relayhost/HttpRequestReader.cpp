@@ -35,6 +35,30 @@ bool HasToken(std::string_view Value, std::string_view Token) {
   return false;
 }
 
+// A line of a head, a chunk's size or a trailer, its line end taken off: a NUL or a CR left in
+// it is refused, as bytes that other readers of the same request may take differently.
+bool IsCleanLine(std::string_view Line) {
+  return Line.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos;
+}
+
+// A token (a method's name, for one): letters, digits and !#$%&'*+-.^_`|~.
+bool IsToken(std::string_view Text) {
+  if (Text.empty()) return false;
+  for (const char C : Text)
+    if (!std::isalnum(static_cast<unsigned char>(C)) &&
+        std::string_view("!#$%&'*+-.^_`|~").find(C) == std::string_view::npos)
+      return false;
+  return true;
+}
+
+// The methods of HTTP; any other is one the server does not know (501).
+bool IsKnownMethod(std::string_view Method) {
+  for (const std::string_view Known :
+       {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH"})
+    if (Method == Known) return true;
+  return false;
+}
+
 // Decimal digits only, no overflow.
 bool ParseLength(std::string_view Text, std::uint64_t& Value) {
   if (Text.empty() || Text.size() > 19) return false;
@@ -147,6 +171,10 @@ bool THttpRequestReader::ParseHead() {
     const std::size_t Nl = Text.find('\n');
     std::string_view Line = Text.substr(0, Nl);
     if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
+    if (!IsCleanLine(Line)) {
+      Fail(400);
+      return false;
+    }
     Lines.push_back(Line);
     Text = Nl == std::string_view::npos ? std::string_view() : Text.substr(Nl + 1);
   }
@@ -166,10 +194,16 @@ bool THttpRequestReader::ParseHead() {
   FHead.Method = std::string(First.substr(0, Space1));
   FHead.Target = std::string(First.substr(Space1 + 1, Space2 - Space1 - 1));
   FHead.Version = std::string(First.substr(Space2 + 1));
+  if (!IsToken(FHead.Method)) {
+    Fail(400);
+    return false;
+  }
   if (FHead.Version != "HTTP/1.1" && FHead.Version != "HTTP/1.0") {
     Fail(FHead.Version.rfind("HTTP/", 0) == 0 ? 505 : 400);
     return false;
   }
+  const bool Http10 = FHead.Version == "HTTP/1.0";
+  int Hosts = 0;
   bool HasLength = false;
   bool HasCoding = false;
   bool KeepAliveAsked = false;
@@ -205,19 +239,29 @@ bool THttpRequestReader::ParseHead() {
         Fail(415);
         return false;
       }
+    } else if (Name == "host") {
+      ++Hosts;
     } else if (Name == "expect") {
-      FHead.ExpectsContinue = Lower(Value) == "100-continue";
+      // An HTTP/1.0 client is never told to go on: it does not wait to be.
+      FHead.ExpectsContinue = !Http10 && Lower(Value) == "100-continue";
     } else if (Name == "connection") {
       CloseAsked = CloseAsked || HasToken(Value, "close");
       KeepAliveAsked = KeepAliveAsked || HasToken(Value, "keep-alive");
     }
   }
-  // A length and a coding together make the body's end ambiguous.
-  if (HasLength && HasCoding) {
+  // A length and a coding together make the body's end ambiguous. Every HTTP/1.1 request names
+  // its host, and no request names two.
+  if ((HasLength && HasCoding) || Hosts > 1 || (Hosts == 0 && !Http10)) {
     Fail(400);
     return false;
   }
-  FHead.KeepAlive = !CloseAsked && (FHead.Version == "HTTP/1.1" || KeepAliveAsked);
+  if (!IsKnownMethod(FHead.Method)) {
+    Fail(501);
+    return false;
+  }
+  // An HTTP/1.0 message with a transfer coding has a framing its sender may not share: the
+  // connection ends after it.
+  FHead.KeepAlive = !CloseAsked && (!Http10 || KeepAliveAsked) && !(Http10 && HasCoding);
   return true;
 }
 
@@ -268,6 +312,10 @@ std::size_t THttpRequestReader::FeedChunked(std::string_view Data) {
     if (!Complete) continue;
     std::string Line;
     Line.swap(FLine);
+    if (!IsCleanLine(Line)) {
+      Fail(400);
+      return Used;
+    }
     switch (FChunkPart) {
       case TChunkPart::Size: {
         const std::string_view Size = Trim(std::string_view(Line).substr(0, Line.find(';')));

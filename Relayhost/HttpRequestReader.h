@@ -4,11 +4,13 @@
 //
 //   head   the request line and header lines, at most MaxHeadBytes together, ended by an empty
 //          line (CR LF or LF line ends). Read: the method, the target, the version and the
-//          headers the gateway acts on (Content-Length, Transfer-Encoding, Content-Encoding,
-//          Expect, Connection).
+//          headers the gateway acts on (Host, Content-Length, Transfer-Encoding,
+//          Content-Encoding, Expect, Connection). An HTTP/1.1 request names one host, any
+//          request at most one; a NUL or a CR other than a line end's is refused in every line.
 //   body   exactly Content-Length bytes, or the chunks of "Transfer-Encoding: chunked" (hex
 //          size, extensions ignored, the trailer lines read and dropped, at most MaxHeadBytes
-//          of them together), or nothing.
+//          of them together), or nothing. A chunk's size line or a trailer line with a NUL or
+//          a bare CR is refused.
 //
 // Every answer depends on the bytes alone, never on the pieces they came in.
 //
@@ -18,8 +20,8 @@
 // whether it may hold the new total; a refusal ends the request with status 503.
 //
 // A request the reader cannot take ends with Failed and Status set: 400 (malformed), 413 (body
-// too large), 415 (encoded body), 431 (head or trailer too large), 501 (transfer coding other than
-// chunked), 503 (Grow refused), 505 (not HTTP/1.x).
+// too large), 415 (encoded body), 431 (head or trailer too large), 501 (a method HTTP does not
+// name, or a transfer coding other than chunked), 503 (Grow refused), 505 (not HTTP/1.x).
 //
 // A value object for one thread.
 
@@ -43,7 +45,8 @@ class THttpRequestReader {
     std::uint64_t ContentLength = 0;
     bool Chunked = false;
     bool ExpectsContinue = false;
-    bool KeepAlive = true;  // HTTP/1.1 without "Connection: close", or 1.0 with keep-alive
+    // HTTP/1.1 without "Connection: close", or 1.0 with keep-alive and no transfer coding.
+    bool KeepAlive = true;
   };
 
   // Grow(Total): may the body grow to Total bytes?

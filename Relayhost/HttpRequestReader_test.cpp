@@ -10,6 +10,7 @@ namespace {
 
 using Relayhost::THttpRequestReader;
 using TState = THttpRequestReader::TState;
+using namespace std::string_literals;
 
 constexpr std::size_t Cap = 1000;
 
@@ -73,14 +74,15 @@ TEST(HttpRequestReader, ReadsBodiesOfEveryFormInAnyPieces) {
     std::string Body;
   } Cases[] = {
       {"length", "POST /gw HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", "hello"},
-      {"no body", "POST /gw HTTP/1.1\r\n\r\n", ""},
-      {"bare line ends", "POST /gw HTTP/1.1\nContent-length:  3 \n\nabc", "abc"},
+      {"no body", "POST /gw HTTP/1.1\r\nHost: x\r\n\r\n", ""},
+      {"bare line ends", "POST /gw HTTP/1.1\nhost: x\nContent-length:  3 \n\nabc", "abc"},
+      {"HTTP/1.0 without a host", "POST /gw HTTP/1.0\r\nContent-Length: 1\r\n\r\n1", "1"},
       {"chunked, extensions and trailer",
-       "POST /gw HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=v\r\nhello\r\n"
+       "POST /gw HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=v\r\nhello\r\n"
        "6\r\n world\r\n0\r\nX-Trailer: t\r\n\r\n",
        "hello world"},
       {"chunk sizes in both cases",
-       "POST /gw HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "POST /gw HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
        "A\r\n0123456789\r\na\r\nabcdefghij\r\n0\r\n\r\n",
        "0123456789abcdefghij"},
   };
@@ -97,8 +99,8 @@ TEST(HttpRequestReader, ReadsBodiesOfEveryFormInAnyPieces) {
 }
 
 TEST(HttpRequestReader, LeavesTheNextRequestsBytesUntaken) {
-  const std::string First = "POST /a HTTP/1.1\r\nContent-Length: 2\r\n\r\nab";
-  const std::string Second = "POST /b HTTP/1.1\r\n\r\n";
+  const std::string First = "POST /a HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab";
+  const std::string Second = "POST /b HTTP/1.1\r\nHost: x\r\n\r\n";
   THttpRequestReader Reader(Cap);
   EXPECT_EQ(FeedAll(Reader, First + Second), First.size());
   EXPECT_EQ(Reader.State(), TState::Done);
@@ -113,11 +115,18 @@ TEST(HttpRequestReader, TellsWhatTheConnectionAsks) {
     bool KeepAlive;
     bool Continue;
   } Cases[] = {
-      {"POST / HTTP/1.1\r\n\r\n", true, false},
-      {"POST / HTTP/1.1\r\nConnection: Close\r\n\r\n", false, false},
+      {"POST / HTTP/1.1\r\nHost: h\r\n\r\n", true, false},
+      {"POST / HTTP/1.1\r\nHost: h\r\nConnection: Close\r\n\r\n", false, false},
       {"POST / HTTP/1.0\r\n\r\n", false, false},
       {"POST / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true, false},
-      {"POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1\r\n\r\n", true, true},
+      {"POST / HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\nContent-Length: 1\r\n\r\n", true,
+       true},
+      // An HTTP/1.0 client does not wait to be told to go on.
+      {"POST / HTTP/1.0\r\nExpect: 100-continue\r\nContent-Length: 1\r\n\r\n", false, false},
+      // Its message with a transfer coding ends its connection, whatever it asks.
+      {"POST / HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n", false,
+       false},
+      {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n", true, false},
   };
   for (const auto& Case : Cases) {
     THttpRequestReader Reader(Cap);
@@ -129,34 +138,52 @@ TEST(HttpRequestReader, TellsWhatTheConnectionAsks) {
 }
 
 TEST(HttpRequestReader, RefusesWhatItCannotTakeBeforeReadingIt) {
-  const std::string Chunked = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string Chunked = "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
   const struct {
     const char* What;
     std::string Taken;  // what the reader reads of the request
     std::string Left;   // what it never reads: a refused body is not read
     int Status;
   } Cases[] = {
-      {"length over the cap", "POST / HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "xxxx", 413},
-      {"huge length", "POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "x", 400},
+      {"length over the cap", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1001\r\n\r\n", "xxxx",
+       413},
+      {"huge length", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       "x", 400},
       {"chunk over the cap", Chunked + "3E9\r\n", "xxxx", 413},
       {"chunk size past 64 bits", Chunked + "FFFFFFFFFFFFFFFFFFFFFFFF\r\n", "xx", 413},
       {"chunks adding up past the cap", Chunked + "1F4\r\n" + std::string(500, 'x') + "\r\n1F5\r\n",
        "xx", 413},
-      {"content coding", "POST / HTTP/1.1\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\n",
-       "x", 415},
-      {"other transfer coding", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", "1",
-       501},
+      {"content coding",
+       "POST / HTTP/1.1\r\nHost: h\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\n", "x",
+       415},
+      {"other transfer coding",
+       "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", "1", 501},
       {"length and coding",
-       "POST / HTTP/1.1\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", "abc", 400},
-      {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", "abc",
+       "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "abc", 400},
+      {"two lengths",
+       "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\n", "abc", 400},
+      {"length not a number", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3a\r\n\r\n", "abc",
        400},
-      {"length not a number", "POST / HTTP/1.1\r\nContent-Length: 3a\r\n\r\n", "abc", 400},
-      {"folded header", "POST / HTTP/1.1\r\nA: b\r\n c\r\n\r\n", "", 400},
-      {"no colon", "POST / HTTP/1.1\r\nNoColon\r\n\r\n", "", 400},
+      {"folded header", "POST / HTTP/1.1\r\nHost: h\r\nA: b\r\n c\r\n\r\n", "", 400},
+      {"no colon", "POST / HTTP/1.1\r\nHost: h\r\nNoColon\r\n\r\n", "", 400},
       {"request line", "POST /\r\n\r\n", "", 400},
       {"version", "POST / HTTP/2.0\r\n\r\n", "", 505},
       {"chunk size not hex", Chunked + "1G\r\n", "x", 400},
       {"chunk not ended by a line end", Chunked + "1\r\nxy\r\n", "", 400},
+      {"no host", "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\n", "x", 400},
+      {"two hosts", "POST / HTTP/1.1\r\nHost: h\r\nHost: i\r\n\r\n", "", 400},
+      {"two hosts, HTTP/1.0", "POST / HTTP/1.0\r\nHost: h\r\nhost: h\r\n\r\n", "", 400},
+      {"NUL in a header value", "POST / HTTP/1.1\r\nHost: h\r\nX: a\0b\r\n\r\n"s, "", 400},
+      {"bare CR in a header value", "POST / HTTP/1.1\r\nHost: h\r\nX: a\rb\r\n\r\n", "", 400},
+      {"bare CR in the request line", "POST /\r HTTP/1.1\r\nHost: h\r\n\r\n", "", 400},
+      {"NUL in a chunk line", Chunked + "1;a\0\r\n"s, "x", 400},
+      {"bare CR in a chunk line", Chunked + "1;a\rb\r\n", "x", 400},
+      {"NUL in a trailer line", Chunked + "1\r\nx\r\n0\r\n" + "T: \0\r\n"s, "\r\n", 400},
+      {"bare CR in a trailer line", Chunked + "0\r\nT: a\rb\r\n", "\r\n", 400},
+      {"unknown method", "BREW / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\n\r\n", "x", 501},
+      {"methods have their case", "post / HTTP/1.1\r\nHost: h\r\n\r\n", "", 501},
+      {"method no token", "PO(ST / HTTP/1.1\r\nHost: h\r\n\r\n", "", 400},
       {"head too long",
        "POST / HTTP/1.1\r\nX: " + std::string(THttpRequestReader::MaxHeadBytes - 20, 'a'),
        std::string(1000, 'a'), 431},
@@ -182,7 +209,7 @@ TEST(HttpRequestReader, AsksBeforeTheBodyGrowsAndStopsWhenRefused) {
     return Total <= 600;
   };
   THttpRequestReader ByLength(Cap, Allow);
-  FeedAll(ByLength, "POST / HTTP/1.1\r\nContent-Length: 700\r\n\r\n");
+  FeedAll(ByLength, "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 700\r\n\r\n");
   EXPECT_EQ(ByLength.State(), TState::Body);  // the caller may refuse before the body comes
   EXPECT_FALSE(ByLength.ReserveBody());
   EXPECT_EQ(ByLength.Status(), 503);
@@ -190,9 +217,9 @@ TEST(HttpRequestReader, AsksBeforeTheBodyGrowsAndStopsWhenRefused) {
 
   Asked.clear();
   THttpRequestReader ByChunks(Cap, Allow);
-  const std::string Request = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n12C\r\n" +
-                              std::string(300, 'x') + "\r\n12C\r\n" + std::string(300, 'y') +
-                              "\r\n1\r\nz";
+  const std::string Request =
+      "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n12C\r\n" +
+      std::string(300, 'x') + "\r\n12C\r\n" + std::string(300, 'y') + "\r\n1\r\nz";
   FeedAll(ByChunks, Request);
   EXPECT_EQ(ByChunks.State(), TState::Failed);
   EXPECT_EQ(ByChunks.Status(), 503);

@@ -71,7 +71,7 @@ std::string Refusal(int Status, const THttpLimits& Limits) {
       return "request head or trailer over " + std::to_string(THttpRequestReader::MaxHeadBytes) +
              " bytes";
     case 501:
-      return "transfer coding other than chunked";
+      return "a method or transfer coding not implemented";
     case 503:
       return "large bodies in flight use the whole budget of " + std::to_string(Limits.BodyBudget) +
              " bytes";
@@ -82,10 +82,14 @@ std::string Refusal(int Status, const THttpLimits& Limits) {
   }
 }
 
-std::string Head(int Status, std::size_t Length, bool Close) {
-  return "HTTP/1.1 " + std::to_string(Status) + " " + Reason(Status) +
-         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(Length) + "\r\n" +
-         (Close ? "Connection: close\r\n" : "") + "\r\n";
+// Connection: what the answer tells of the connection ("close", "keep-alive" for an HTTP/1.0
+// peer, which takes a connection as closed unless told), or nothing.
+std::string Head(int Status, std::size_t Length, std::string_view Connection) {
+  std::string Text = "HTTP/1.1 " + std::to_string(Status) + " " + Reason(Status) +
+                     "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(Length) +
+                     "\r\n";
+  if (!Connection.empty()) Text.append("Connection: ").append(Connection).append("\r\n");
+  return Text + "\r\n";
 }
 
 }  // namespace
@@ -138,8 +142,11 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     if (FClosed) return;
     FServer.Release(FHeld);
     if (Failed) return Refuse(500);
-    const bool KeepAlive = FReader->Head().KeepAlive && !FServer.FNet->Stopping;
-    auto Out = std::make_shared<std::string>(Head(200, Body.size(), !KeepAlive));
+    const THttpRequestReader::THead& Asked = FReader->Head();
+    const bool KeepAlive = Asked.KeepAlive && !FServer.FNet->Stopping;
+    auto Out = std::make_shared<std::string>(
+        Head(200, Body.size(),
+             !KeepAlive ? "close" : (Asked.Version == "HTTP/1.0" ? "keep-alive" : "")));
     Out->append(Body);
     std::string().swap(Body);
     FPhase = TPhase::Writing;
@@ -290,7 +297,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   void Refuse(int Status) {
     FServer.FLog("refused a request of " + Peer.Text() + ": " + Refusal(Status, FLimits));
     FServer.Release(FHeld);
-    auto Out = std::make_shared<std::string>(Head(Status, 0, true));
+    auto Out = std::make_shared<std::string>(Head(Status, 0, "close"));
     FPhase = TPhase::Writing;
     Arm(FLimits.WriteMs, "");
     Write(*Out, [Self = shared_from_this(), Out](const asio::error_code& Error) {

@@ -22,8 +22,10 @@
 //                from any thread, and give its worker back at once: what must wait for
 //                something else (another request of the same client) need hold none.
 //
-// Anything but a POST to the path is answered 404, and malformed heads 400 (HTTP/1.0 and 1.1
-// are served, "Expect: 100-continue" is answered). Every refusal closes the connection.
+// A method HTTP does not name is answered 501, any other but a POST to the path 404, and
+// malformed heads 400 (HTTP/1.0 and 1.1 are served, "Expect: 100-continue" is answered; an
+// HTTP/1.0 peer's connection is kept only when it asks, and the answer says so). Every refusal
+// closes the connection, and so does the answer to an HTTP/1.0 request with a transfer coding.
 //
 // Threads: Start runs the server's thread and its workers; the handler runs on a worker, for
 // many requests at once, and so does every job Post is given. Stop (from any other thread)

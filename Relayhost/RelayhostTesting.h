@@ -297,6 +297,35 @@ inline TFrame SplitFrame(const std::string& Frame) {
   return TFrame{Frame.substr(5, 3), Frame.substr(8, Frame.size() - 9)};
 }
 
+// An HTTP answer as read from a connection: its head (status line and header lines, up to the
+// empty line) and the body its Content-Length names.
+struct THttpAnswer {
+  std::string Head;  // empty when no whole head came
+  std::string Body;
+  // The value of header Name as it stands (the name as the server writes it); empty when none.
+  std::string Header(const std::string& Name) const {
+    const std::size_t At = Head.find("\r\n" + Name + ": ");
+    if (At == std::string::npos) return "";
+    const std::size_t From = At + Name.size() + 4;
+    return Head.substr(From, Head.find("\r\n", From) - From);
+  }
+  std::string Status() const { return Head.size() >= 12 ? Head.substr(9, 3) : ""; }
+};
+
+// The answer Client reads next, each byte within TimeoutMs.
+inline THttpAnswer ReadHttpAnswer(TWireClient& Client, int TimeoutMs = TWireClient::Wait) {
+  THttpAnswer Answer;
+  std::string Byte;
+  while (Answer.Head.size() < 8192 && !Answer.Head.ends_with("\r\n\r\n")) {
+    if (!Client.ReadExact(Byte, 1, TimeoutMs)) return {};
+    Answer.Head += Byte;
+  }
+  const std::string Length = Answer.Header("Content-Length");
+  if (!Length.empty() && !Client.ReadExact(Answer.Body, std::stoul(Length), TimeoutMs))
+    Answer.Body = "(cut short)";
+  return Answer;
+}
+
 // A client of the gateway: one POST per frame, the reference id of its session sent back.
 class THttpWireClient {
  public:

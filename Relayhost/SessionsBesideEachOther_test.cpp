@@ -60,18 +60,10 @@ void PostTo(TWireClient& Client, const std::string& Body) {
 // The code of the frame in the reply Client reads next; what came instead when it is no 200
 // reply with a frame.
 std::string ReplyCode(TWireClient& Client) {
-  std::string Head;
-  std::string Byte;
-  while (Head.size() < 8192 && Head.find("\r\n\r\n") == std::string::npos) {
-    if (!Client.ReadExact(Byte, 1, 60000)) return "no reply after: " + Head;
-    Head += Byte;
-  }
-  const std::size_t Length = Head.find("Content-Length: ");
-  if (Head.rfind("HTTP/1.1 200 ", 0) != 0 || Length == std::string::npos) return Head;
-  std::string Body;
-  if (!Client.ReadExact(Body, std::stoul(Head.substr(Length + 16)), 60000)) return "body cut short";
+  const RelayhostTesting::THttpAnswer Answer = RelayhostTesting::ReadHttpAnswer(Client, 60000);
+  if (Answer.Status() != "200") return "no frame, after: " + Answer.Head;
   int RefId = 0;
-  return RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Body, RefId)).Code;
+  return RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Answer.Body, RefId)).Code;
 }
 
 class SessionsBesideEachOther : public RelayhostTesting::RemoteClientTest {
