@@ -122,16 +122,13 @@ bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
   try {
     const std::int64_t O = APrevIndex->CurrentOffset();
     if (O > 8) LogErrorBlkData(O - 8, P);
-    try {
-      Keepsake::TKVPersistFileObject* Previous = APrevIndex->DbObject();
-      if (Previous != nullptr) {
-        LogAMessage("Previous object is " + AnsiString(Previous->ClassName()) +
-                    "at Index::" + RepairNumber(APrevIndex->index()));
-      } else {
-        LogAMessage("Previous object returned nil for Index::" + RepairNumber(APrevIndex->index()));
-      }
-    } catch (const std::exception&) {
-      LogAMessage("Exception 1 in RecoverFromBadZeroFlag");
+    // Named only when this process holds it already: reading it here could meet a record
+    // that needs this same repair and start it again, and again. Its block was dumped above.
+    if (const Keepsake::TKVPersistFileObject* Previous = APrevIndex->GetObject()) {
+      LogAMessage("Previous object is " + AnsiString(Previous->ClassName()) +
+                  "at Index::" + RepairNumber(APrevIndex->index()));
+    } else {
+      LogAMessage("Previous object not read for Index::" + RepairNumber(APrevIndex->index()));
     }
     TFileStreamReader Reader(*FTheFile);
     const TZeroFlagRecovery Found = RecoverZeroFlag(Reader, P);

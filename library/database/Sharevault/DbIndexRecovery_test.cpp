@@ -160,7 +160,8 @@ TEST_F(IndexRecoveryTest, GarbageBetweenBlocksIsAbsorbedByThePreviousBlock) {
   const std::string Log = LogText();
   EXPECT_NE(Log.find("Recovering Zero Flag at " + std::to_string(B - 12)), std::string::npos);
   EXPECT_NE(Log.find("Logging Error Block Data :: " + std::to_string(A - 8)), std::string::npos);
-  EXPECT_NE(Log.find("Previous object is TTestRecordat Index::" + std::to_string(N[0])),
+  // The object before the damage is not read for the log: the dump shows its block.
+  EXPECT_NE(Log.find("Previous object not read for Index::" + std::to_string(N[0])),
             std::string::npos);
   // The dump of the damaged bytes from the length word on: position, its 8 hex digits, the
   // words in hex.
@@ -301,6 +302,52 @@ TEST_F(IndexRecoveryTest, RebuildRefusalsAndFailures) {
               std::string::npos);
     // The objects keep their numbers; the open stores a new control object after them.
     EXPECT_EQ(Db->TotalObjectsInDb(), N[1] + 1);
+  }
+}
+
+// The repair of a bad zero flag met while looking for an object's block, where the block before
+// the damage belongs to an object whose own record points at another object's block: that
+// object is not read from inside the repair (reading it would start the same repair on its
+// record, which meets the same damage, and so on without end). The block before the damage is
+// stretched over it once, and both objects read. An object the process holds is named.
+TEST_F(IndexRecoveryTest, TheRepairDoesNotReadTheObjectBeforeTheDamage) {
+  for (bool Held : {false, true}) {
+    SCOPED_TRACE(Held ? "the object before the damage held" : "nothing held");
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) Remove(Ext);
+    OpenDb(Sharevault::DbCreate).reset();
+    const std::vector<std::int32_t> N = MakeRecords(4);
+    const std::int64_t A = OnDisk(N[0]).FileOffset;
+    const std::int64_t B = OnDisk(N[1]).FileOffset;
+    const std::int64_t C = OnDisk(N[2]).FileOffset;
+    const std::int64_t D = OnDisk(N[3]).FileOffset;
+    ASSERT_TRUE(A < B && B < C && C < D);
+    auto Db = OpenDb(DbOpenReadWrite);
+    if (Held) {
+      ASSERT_EQ(ReadName(*Db, N[1]), "r1");
+    }
+    // Garbage over the third block's head; the second and fourth records name the first
+    // object's block.
+    for (std::int64_t At = C - 16; At < C; At += 4) PatchWord(".VDB", At, 0x55555555);
+    for (std::int32_t Misplaced : {N[1], N[3]}) {
+      PatchWord(".VIX", 24 * Misplaced, static_cast<std::uint32_t>(A));
+      PatchWord(".VIX", 24 * Misplaced + 4, 0);
+    }
+    EXPECT_EQ(ReadName(*Db, N[3]), "r3");
+    EXPECT_EQ(OnDisk(N[3]).FileOffset, D);
+    // The second block now reaches up to the fourth.
+    EXPECT_EQ(DataWord(B - 8), static_cast<std::uint32_t>(D - B));
+    EXPECT_EQ(ReadName(*Db, N[1]), "r1");
+    if (!Held) {
+      EXPECT_EQ(OnDisk(N[1]).FileOffset, B);
+    }
+    const std::string Log = LogText();
+    EXPECT_NE(Log.find(Held ? "Previous object is TTestRecordat Index::" + std::to_string(N[1])
+                            : "Previous object not read for Index::" + std::to_string(N[1])),
+              std::string::npos)
+        << Log;
+    const std::string Repair = "Recovering Zero Flag at " + std::to_string(C - 12);
+    ASSERT_NE(Log.find(Repair), std::string::npos);
+    EXPECT_EQ(Log.find(Repair, Log.find(Repair) + 1), std::string::npos) << Log;
   }
 }
 
