@@ -120,7 +120,8 @@ TEST_F(RemoteDatabase, OpensOverTcpAndAnswersCountsAndIndexNumbers) {
 }
 
 TEST_F(RemoteDatabase, RegistersAClassThatALocalProcessThenFindsInTheLockFile) {
-  auto Server = StartProgram();
+  PlatformTesting::TChildClock ServerClock;
+  auto Server = StartProgram({}, {ServerClock.Setting()});
   auto Db = OpenRemote();
   const AnsiString Reply = Db->DispatchTransaction(AnsiString("RotTRemoteTestClass"));
   EXPECT_NE(Reply.View().find("TRemoteTestClass"), std::string_view::npos);
@@ -136,7 +137,9 @@ TEST_F(RemoteDatabase, RegistersAClassThatALocalProcessThenFindsInTheLockFile) {
   EXPECT_NE(
       Db->DispatchTransaction(AnsiString("RotTRemoteTestClass")).View().find("TRemDbControlObj"),
       std::string_view::npos);
+  // A new class waits for the lock, its whole time on the server's clock, and is refused.
   EXPECT_EQ(FailureOf([&] {
+              const PlatformTesting::TFastChildClock Fast(ServerClock);
               Db->DispatchTransaction(AnsiString("RotTAnotherClass"));
             }).rfind("DispatchTransaction::Rot<>Err Result=Error: Txn=Rot::", 0),
             0u);

@@ -20,6 +20,7 @@
 #include "Keepsake/ClassRegister.h"
 #include "Platform/RangeLock.h"
 #include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildClock.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/Load/LoadRecord.h"
 #include "Sharevault/RObjRef.h"
@@ -171,7 +172,8 @@ class SessionsBesideEachOther : public RelayhostTesting::RemoteClientTest {
 };
 
 TEST_F(SessionsBesideEachOther, ANewObjectSavedBesideABulkUpdateIsNeverGivenToAnotherSession) {
-  auto Server = StartProgram();
+  PlatformTesting::TChildClock ServerClock;
+  auto Server = StartProgram({}, {ServerClock.Setting()});
   auto Bulk = OpenRemote();
   auto Other = OpenRemote();
   ASSERT_TRUE(Bulk->Opened() && Other->Opened());
@@ -182,8 +184,13 @@ TEST_F(SessionsBesideEachOther, ANewObjectSavedBesideABulkUpdateIsNeverGivenToAn
   ASSERT_TRUE(Bulk->StartBulkUpDate());
 
   // The other session's new object needs a number the bulk update may also hand out: it is
-  // refused, as a local process beside a bulk update is, or keeps a number of its own.
-  const std::int32_t During = SaveNew(*Other, "other", 1);
+  // refused, as a local process beside a bulk update is, or keeps a number of its own. A wait
+  // for the register lock passes its whole time on the server's clock.
+  std::int32_t During = 0;
+  {
+    const PlatformTesting::TFastChildClock Fast(ServerClock);
+    During = SaveNew(*Other, "other", 1);
+  }
   std::vector<std::int32_t> BulkNumbers;
   for (int I = 0; I < 3; ++I) BulkNumbers.push_back(SaveNew(*Bulk, "bulk", I));
   ASSERT_TRUE(Bulk->EndBulkUpDate());

@@ -1,5 +1,6 @@
 #include "PlatformTesting/ChildClock.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -21,5 +22,18 @@ TChildClock::TChildClock() : FFile(FDir.File("clock")) {
 }
 
 TChildClock::~TChildClock() { ::munmap(FAhead, sizeof(std::int64_t)); }
+
+TFastChildClock::TFastChildClock(TChildClock& Clock, std::int64_t StepMs)
+    : FRunner([this, &Clock, StepMs] {
+        while (!FStop) {
+          Clock.Advance(StepMs);
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }) {}
+
+TFastChildClock::~TFastChildClock() {
+  FStop = true;
+  FRunner.join();
+}
 
 }  // namespace PlatformTesting

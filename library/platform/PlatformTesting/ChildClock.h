@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "PlatformTesting/TempDir.h"
@@ -30,6 +31,21 @@ class TChildClock {
   TTempDir FDir;
   std::string FFile;
   std::atomic<std::int64_t>* FAhead = nullptr;
+};
+
+// While it lives, the programs' clocks run fast: StepMs more on them at every pause of about a
+// millisecond here. For a wait of theirs that can only end by its time-out (a lock another
+// holds meanwhile), so that it ends at once on a busy machine as on an idle one.
+class TFastChildClock {
+ public:
+  explicit TFastChildClock(TChildClock& Clock, std::int64_t StepMs = 100);
+  ~TFastChildClock();
+  TFastChildClock(const TFastChildClock&) = delete;
+  TFastChildClock& operator=(const TFastChildClock&) = delete;
+
+ private:
+  std::atomic<bool> FStop{false};
+  std::thread FRunner;
 };
 
 // The setting that makes a started program's pauses pass at once (KV_TEST_PAUSES=pass).
