@@ -1,5 +1,6 @@
-// The server given options it must refuse, in a folder of its own: one line, exit 2 (bad
-// options or settings, as its usage says), and no file made.
+// The server, and a process of the load over it, given options they must refuse, in a folder
+// of their own: one line, exit 2 (bad options or settings, as the usage says), and no file
+// made.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,16 @@ TEST(RelayhostArguments, BadOptionsAndSettingsEndWithTwo) {
                          Served},
        })
     PlatformTesting::ExpectRefused(RELAYHOST_PROGRAM, Case);
+}
+
+TEST(RelayhostArguments, TheLoadProcessNamesWhatIsWrong) {
+  for (const TBadArguments& Case : {
+           TBadArguments{{"--bogus"}, "relayhost_load: unknown option --bogus", 2},
+           TBadArguments{{}, "relayhost_load: A subcommand is required", 2},
+           TBadArguments{{"frob"}, "relayhost_load: unknown command 'frob'", 2},
+           TBadArguments{{"client"}, "relayhost_load: PORT is required", 2},
+       })
+    PlatformTesting::ExpectRefused(RELAYHOST_LOAD_PROGRAM, Case);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 namespace ProgramOptions {
 
@@ -18,6 +20,14 @@ std::string UnknownOption(const CLI::App& App) {
   return std::string();
 }
 
+// For a program of commands (subcommands) none of which was given: the word in the place of
+// one, when there is a word there.
+std::string UnknownCommand(const CLI::App& App) {
+  if (App.get_subcommands({}).empty() || !App.get_subcommands().empty()) return std::string();
+  const std::vector<std::string> Left = App.remaining();
+  return Left.empty() ? std::string() : Left.front();
+}
+
 }  // namespace
 
 std::optional<int> Parse(CLI::App& App, int argc, const char* const* argv, int UsageExitCode) {
@@ -29,9 +39,13 @@ std::optional<int> Parse(CLI::App& App, int argc, const char* const* argv, int U
     std::cout.flush();
     return 0;
   } catch (const CLI::ParseError& Error) {
-    const std::string Unknown = UnknownOption(App);
-    std::cerr << App.get_name() << ": "
-              << (Unknown.empty() ? std::string(Error.what()) : "unknown option " + Unknown) << "\n"
+    std::string Said = Error.what();
+    if (const std::string Unknown = UnknownOption(App); !Unknown.empty()) {
+      Said = "unknown option " + Unknown;
+    } else if (const std::string Command = UnknownCommand(App); !Command.empty()) {
+      Said = "unknown command '" + Command + "'";
+    }
+    std::cerr << App.get_name() << ": " << Said << "\n"
               << "Run with --help for the usage.\n";
     return UsageExitCode;
   }

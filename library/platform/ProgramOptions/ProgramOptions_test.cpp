@@ -71,6 +71,18 @@ TEST(ProgramOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
   }
 }
 
+TEST(ProgramOptions, AWordInTheCommandsPlaceThatIsNoneOfThemIsNamed) {
+  CLI::App App{"Runs one command.", "sample"};
+  App.require_subcommand(1);
+  std::string Dir;
+  App.add_subcommand("run", "runs")->add_option("DIR", Dir)->required();
+  testing::internal::CaptureStderr();
+  std::vector<const char*> Args{"sample", "frob", "x"};
+  EXPECT_EQ(Parse(App, static_cast<int>(Args.size()), Args.data(), 2), 2);
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Err.rfind("sample: unknown command 'frob'\n", 0), 0u) << Err;
+}
+
 TEST(ProgramOptions, AGoodCommandLineFillsTheOptionsAndGoesOn) {
   TSample Sample;
   const TRun Result = ParseSample(Sample, {"--port=0", "my db"});
