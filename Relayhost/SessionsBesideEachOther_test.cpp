@@ -1,9 +1,10 @@
 // Several sessions of one served database at once, through the relayhost program on loopback,
 // with this test process also working on the served files as a local process: a bulk update of
 // one session beside the saves of another, the register lock kept by one while another
-// connects, objects a local process adds, the status word set from two sides, class names of
-// any bytes, a session that ends while a local process holds a record, and a session waiting
-// for another's lock while a third is served, over TCP and through the HTTP gateway.
+// connects, objects a local process adds, the status word set from two sides and guarded
+// against the values the engine keeps for itself, class names of any bytes, a session that
+// ends while a local process holds a record, and a session waiting for another's lock while a
+// third is served, over TCP and through the HTTP gateway.
 
 #include <algorithm>
 #include <chrono>
@@ -160,11 +161,15 @@ class SessionsBesideEachOther : public RelayhostTesting::RemoteClientTest {
   }
 
   // The "Lut" body a client sends for record Number under lock id Id: the serial form (its copy
-  // of the record left empty), the request character, and "FRC" + seconds for a forced release.
+  // of the record left empty but for the status word), the request character, and "FRC" +
+  // seconds for a forced release.
   static std::string LutBody(std::int32_t Number, std::uint32_t Id, char Request,
-                             int ForceSeconds = 0) {
+                             int ForceSeconds = 0, std::uint16_t Status = 0) {
+    Sharevault::RObjRef Copy;
+    Copy.Status = Status;
+    const Sharevault::TRObjRefBytes Record = Sharevault::EncodeRObjRef(Copy);
     std::string Body = Le32(static_cast<std::uint32_t>(Number)) +
-                       std::string(Sharevault::RObjRefSize, '\0') + Le32(Id) + Request +
+                       std::string(Record.begin(), Record.end()) + Le32(Id) + Request +
                        std::to_string(Id);
     if (ForceSeconds > 0) Body += "FRC" + std::to_string(ForceSeconds);
     return Body;
@@ -368,6 +373,37 @@ TEST_F(SessionsBesideEachOther, AStatusAnotherSessionSetIsNotOverwrittenUnseen) 
   // And a session's own changes follow each other without a read in between.
   EXPECT_EQ(FailureOf([&] { Mine->SetStatus(3); }), "no failure");
   EXPECT_EQ(RecordOnFile(N).Status, 3);
+}
+
+// The status words the engine keeps for itself (a new object's 0xFFFE, an emptied record's
+// 0xFFFF) are refused to a client as to a local process: the record keeps its status, and the
+// reply shows the status that stands. A status of the application's is set.
+TEST_F(SessionsBesideEachOther, AClientsStatusWordIsGuardedAgainstTheEnginesOwnValues) {
+  auto Server = StartProgram();
+  std::int32_t N = 0;
+  {
+    auto Local = OpenLocal();
+    N = SaveNew(*Local, "marked", 0);
+  }
+  ASSERT_GT(N, 0);
+  auto Client = Admitted();
+  const auto StatusShown = [](const TFrame& Reply) {
+    if (Reply.Body.size() < 4 + Sharevault::RObjRefSize) return -1;
+    return static_cast<int>(
+        Sharevault::DecodeRObjRef(reinterpret_cast<const std::uint8_t*>(Reply.Body.data()) + 4)
+            .Status);
+  };
+  const struct {
+    std::uint16_t Sent;
+    int Stands;
+  } Cases[] = {{0xFFFE, 0}, {0xFFFF, 0}, {7, 7}, {0xFFFF, 7}, {0xFFFE, 7}, {0, 0}};
+  for (const auto& Case : Cases) {
+    const TFrame Reply = Client->Request("Lut", LutBody(N, 77, 'N', 0, Case.Sent));
+    ASSERT_EQ(Reply.Code, "Lut") << Case.Sent << ": " << Reply.Body;
+    EXPECT_EQ(StatusShown(Reply), Case.Stands) << Case.Sent;
+    EXPECT_EQ(RecordOnFile(N).Status, Case.Stands) << Case.Sent;
+  }
+  EXPECT_EQ(RecordsOnFile()[N], "marked#0 v0");
 }
 
 TEST_F(SessionsBesideEachOther, ClassNamesTravelAndAreStoredByteForByte) {

@@ -61,7 +61,10 @@ AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body
       if (!LockUnlockIndex(Index, false, ClientId)) State = 'O';
       break;
   }
-  if (Client.Status != Index->CurrentIndexRecord().Status) {
+  // A new object's status and an emptied record's are the engine's own, which no client sets,
+  // as no local process does: the record keeps the status it has, and the reply shows it.
+  const bool Settable = Client.Status != NewObjectStatus && Client.Status != EmptyRecordStatus;
+  if (Settable && Client.Status != Index->CurrentIndexRecord().Status) {
     if (ShownStatus) {
       // The change is judged against what the client saw, as a local process's against what
       // it read: a status it was never shown counts as one it has not seen.

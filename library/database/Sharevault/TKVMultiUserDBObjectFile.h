@@ -484,7 +484,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // A status in the client's record other than the file's is set as a local process sets one
   // (TKVIndexObject::SetObjStatus): against the status the client was last shown, which
   // ShownStatus gives for an object number (none: never shown, so a status another set less
-  // than half a day ago stands). Without ShownStatus the client's status is set as seen.
+  // than half a day ago stands). Without ShownStatus the client's status is set as seen. The
+  // engine's own values, 0xFFFE and 0xFFFF, are never set.
   using TLatestRecordReader = std::function<RObjRef(TKVIndexObject*)>;
   using TShownStatus = std::function<std::optional<std::uint16_t>(std::int32_t)>;
   AnsiString ServeLockUnlockIndex(const AnsiString& Body, char& State,
