@@ -53,7 +53,8 @@ void TKVMultiUserDBObjectFile::WriteJunkDataToStream(Platform::TStream& S, std::
 }
 
 std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t PayloadSize,
-                                                           std::int32_t ObjectNo) {
+                                                           std::int32_t ObjectNo,
+                                                           const void* Content, std::int64_t Size) {
   if (PayloadSize == 0 || !FTheFile) return 0;
   // Nothing scans the file under the register lock: every other process's new object would
   // wait for the scan. A cache not built yet, or a size due for a rescan, waits for the next
@@ -63,7 +64,7 @@ std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t Payload
     if (!MayScan) return 0;
     FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
   }
-  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo, MayScan);
+  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo, MayScan, TBlockContent{Content, Size});
 }
 
 void TKVMultiUserDBObjectFile::PrepareFreeSpace() {
@@ -83,8 +84,15 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
     const std::int64_t Size = PayloadSizeFor(StreamSize);
     if (Size < 0) throw EInvalidPersistentFileAction("Object too Large For File");
     const auto Payload = static_cast<std::uint32_t>(Size);
+    // What of the stream the block carries when this allocation hands it over.
+    const std::int64_t Carried =
+        Content != nullptr ? std::min<std::int64_t>(Content->Size(), Payload) : 0;
     std::int64_t Offset = 0;
-    if (!BulkUpdateInProgress()) Offset = FindExistSpareSpace(Payload, ThisIndex->index());
+    if (!BulkUpdateInProgress()) {
+      Offset = FindExistSpareSpace(Payload, ThisIndex->index(),
+                                   Carried > 0 ? Content->Memory() : nullptr, Carried);
+      ContentWritten = Offset != 0 && Carried > 0;
+    }
     if (Offset == 0 && Payload != 0) {
       // Appends are serialised by the register lock. A bulk update, a server session or
       // this very object (while it already holds the lock file) has it already; taking it
@@ -122,8 +130,6 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
           // Header, the stream it is appended for and the filler after it in one write: a
           // reader never meets a header without its block, and the block never holds filler
           // where its stream belongs.
-          const std::int64_t Carried =
-              Content != nullptr ? std::min<std::int64_t>(Content->Size(), Payload) : 0;
           std::vector<std::uint8_t> Block(Payload + BlockHeaderSize, 0);
           PutWord(Block, 0, OneOHWord);
           PutWord(Block, 8, Payload + BlockHeaderSize);

@@ -2,11 +2,13 @@
 //
 // A save, in this order: lock the record (the disk record is adopted); take the block size
 // from the file (another process may have moved the object); find a block: a new object or
-// a stream that outgrew its block gets a new one; write the stream under the range lock of
-// the written bytes; write the record back unlocked, stamped, while the file still carries
-// this database's id in it; only then free the block the object left. So a failure at any
-// step leaves the object readable where its record points, and a lock forced away during
-// the save fails the save instead of losing it quietly.
+// a stream that outgrew its block gets a new one, which carries the stream before it carries
+// the object's number (a block found free still holds its last owner's bytes); otherwise
+// write the stream under the range lock of the written bytes; write the record back
+// unlocked, stamped, while the file still carries this database's id in it; only then free
+// the block the object left. So a failure at any step leaves the object readable where its
+// record points, a block never carries a number over another object's stream, and a lock
+// forced away during the save fails the save instead of losing it quietly.
 
 #include <optional>
 #include <string>
@@ -108,7 +110,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
   std::uint32_t LeftSize = 0;
   bool Lost = false;           // the lock was forced away while the range was let go
-  bool StreamWritten = false;  // written with the header of a block appended for it
+  bool StreamWritten = false;  // written into the block found for it, before its claim
   std::string Failure;
   try {
     const std::int64_t Was = ThisIndex->CurrentOffset();
@@ -213,6 +215,18 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   }
   // Stamped after the record this save replaces, as adopted from the file under the lock.
   ThisIndex->SetLastWrite(NewWriteStamp(Adopted.LastWrite));
+  // Frees the block the object left; the save stands whatever comes of it.
+  const auto FreeLeft = [&] {
+    try {
+      ReleaseBlockAt(LeftOffset, LeftSize);
+    } catch (const Platform::Exception& E) {
+      // The save is on file: its record names the new block. The block it left (a reader
+      // held it past the poll, say) stays unused until a rebuild or a pack drops it.
+      LogAMessage("PutStream::" + AnsiString(E.Message()) + " " +
+                  AnsiString(std::to_string(LeftOffset)));
+    }
+    LeftOffset = 0;
+  };
   if (Lost || !Unlock()) {
     // Another process forced the lock away meanwhile: what it did to the record stands, and
     // this save is reported as lost, never as done.
@@ -229,14 +243,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   if (LeftOffset > 0 && Bulk) {
     FBulkLeftBlocks.push_back({ThisIndex->index(), LeftOffset, LeftSize});
   } else if (LeftOffset > 0) {
-    try {
-      ReleaseBlockAt(LeftOffset, LeftSize);
-    } catch (const Platform::Exception& E) {
-      // The save is on file: its record names the new block. The block it left (a reader
-      // held it past the poll, say) stays unused until a rebuild or a pack drops it.
-      LogAMessage("PutStream::" + AnsiString(E.Message()) + " " +
-                  AnsiString(std::to_string(LeftOffset)));
-    }
+    FreeLeft();
   }
   return true;
 }

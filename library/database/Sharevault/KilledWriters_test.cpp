@@ -288,5 +288,89 @@ TEST_F(KilledWriterTest, ASaveKilledAtAnyStepLeavesTheOldVersionOrTheNew) {
   }
 }
 
+// A block freed by one object and claimed by another: a new object, or an object that grows
+// into the freed block's size. The save is killed at each of its steps, and the prime index is
+// then deleted outright, so that the rebuild has only the blocks to go by. Whatever the step,
+// no object reads as the freed block's last owner: the saver reads as its old version (or as
+// nothing, for the new object) or as its new one, and the object that left the block as the
+// version it moved with.
+TEST_F(KilledWriterTest, ARebuildWithoutThePrimeIndexNeverFilesAFreedBlocksOldStream) {
+  const std::string Left(150, 'a');  // the stream the freed block keeps: a 300-byte block's
+  const std::string Moved(500, 'm');
+  const std::string Claimer(160, 'c');
+  const std::vector<const char*> Files = {".VDB", ".VIX", ".VIL"};
+  struct TCase {
+    const char* Name;
+    bool NewObject;
+  } Cases[] = {{"a new object", true}, {"an object grown into the freed size", false}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".vbx", ".log"}) Remove(Ext);
+    OpenDb(Sharevault::DbCreate).reset();
+    std::int32_t A = 0;
+    std::int32_t B = 0;
+    std::int64_t Freed = 0;
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      A = AddRecord(*Db, Left.c_str(), 1);
+      B = AddRecord(*Db, "b", 2);
+      AddRecord(*Db, "after", 3);
+      Freed = OnDisk(A).FileOffset;
+      TTestRecord* Record = ReadRecord(*Db, A);
+      Record->Name = AnsiString(Moved.c_str());
+      ASSERT_TRUE(Db->WriteIndexedObject(Record));
+    }
+    ASSERT_NE(OnDisk(A).FileOffset, Freed);
+    ASSERT_EQ(WordIn(FileBytes(".VDB"), Freed - 4), 0U);
+    const std::int32_t Saver = Case.NewObject ? B + 2 : B;
+    const std::string Before = Case.NewObject ? "(none)" : "b";
+    std::vector<std::string> Saved;
+    for (const char* Ext : Files) Saved.push_back(FileBytes(Ext));
+    const auto Restore = [&] {
+      for (std::size_t I = 0; I < Files.size(); ++I) {
+        PlatformTesting::WriteFileBytes(Path(Files[I]), Saved[I]);
+      }
+    };
+    const auto SaveKilledAt = [&](std::uint64_t At, bool PageCut) {
+      PlatformTesting::TChildProcess Writer([&](PlatformTesting::TChildProcess&) {
+        auto Db = OpenDb(DbOpenReadWrite);
+        Platform::ArmKillPoint(At, false, PageCut);
+        if (Case.NewObject) {
+          if (AddRecord(*Db, Claimer.c_str(), 4) != Saver) return 2;
+        } else {
+          TTestRecord* Record = ReadRecord(*Db, B);
+          if (Record == nullptr) return 2;
+          Record->Name = AnsiString(Claimer.c_str());
+          if (!Db->WriteIndexedObject(Record)) return 3;
+        }
+        PlatformTesting::WriteFileBytes(Path(".steps"), std::to_string(Platform::KillPointSteps()));
+        return 0;
+      });
+      return Writer.Wait();
+    };
+    Restore();
+    ASSERT_EQ(SaveKilledAt(0, false), 0);
+    // The save took the freed block.
+    ASSERT_EQ(OnDisk(Saver).FileOffset, Freed);
+    const std::uint64_t Steps = std::stoull(FileBytes(".steps"));
+    for (const bool PageCut : {false, true}) {
+      for (std::uint64_t At = 1; At <= Steps; ++At) {
+        SCOPED_TRACE(std::string(PageCut ? "cut at a page boundary" : "killed") + " at step " +
+                     std::to_string(At) + " of " + std::to_string(Steps));
+        Restore();
+        ASSERT_EQ(SaveKilledAt(At, PageCut), KilledBySigkill);
+        Remove(".VIX");
+        auto Db = OpenAfterRebuild();
+        const std::string Read = ReadName(*Db, Saver);
+        EXPECT_TRUE(Read == Before || Read == Claimer) << Read.substr(0, 40);
+        EXPECT_EQ(ReadName(*Db, A), Moved);
+        for (std::int32_t N = 1; N <= Db->TotalObjectsInDb(); ++N) {
+          EXPECT_FALSE(ReadName(*Db, N) == Left) << "object " << N << " reads as the freed block's";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace SharevaultTesting

@@ -1,6 +1,7 @@
 // The engine under many writer processes and under writers killed at chosen steps of a save:
 // every confirmed save stays, the indexes agree with the data, a dead writer's locks stay
-// until they are forced away, and a forced rebuild brings back every confirmed object.
+// until they are forced away, and a rebuild (forced, or of a prime index deleted outright)
+// brings back every confirmed object.
 
 #include <string>
 #include <vector>
@@ -130,6 +131,12 @@ TEST_P(SoakKillPoint, EveryConfirmedSaveSurvivesTheKillAndTheRebuild) {
   CopySoakDir(D, Copy);
   Expect({"rebuild", Copy});
   Expect({"verify", Copy});
+  // The same with the prime index deleted outright: only the blocks tell what to file, and
+  // none is filed under a number whose object's stream it does not hold.
+  const std::string Lost = Dir.File("lost");
+  CopySoakDir(D, Lost);
+  Expect({"rebuild", Lost, "deleted"});
+  Expect({"verify", Lost});
   // What the files hold right after the kill; then another writer goes on, the dead writer's
   // locks are forced away (a save is refused before that and goes through after it), and a
   // forced rebuild leaves a database that holds no leftover of the kill at all.

@@ -51,21 +51,31 @@ bool TCacheOfFreeData::Pop(TFreeDataRecord& Record) {
 }
 
 std::int64_t TCacheOfFreeData::NextLocation(TKVMultiUserDBObjectFile& /*Db*/,
-                                            Platform::TFileStream& DataFile,
-                                            std::int32_t ObjectNo) {
+                                            Platform::TFileStream& DataFile, std::int32_t ObjectNo,
+                                            const TBlockContent& Content) {
   TFreeDataRecord Record;
   while (Pop(Record)) {
     const std::int64_t Header = Record.Location - BlockHeaderSize;
-    if (Header < 8) continue;
-    // The check and the claim are one step for every process: under the header's range
-    // lock, which a release and every other claim of this block take as well.
+    if (Header < 8 || Content.Size > static_cast<std::int64_t>(Record.Allocation) - BlockHeaderSize)
+      continue;
+    // The check and the claim are one step for every process: under the range lock of the
+    // whole block, whose header a release and every other claim of it lock as well, and
+    // whose payload a reader locks.
     Platform::TPolledRangeLock Lock(DataFile.Handle(), static_cast<std::uint64_t>(Header),
-                                    BlockHeaderSize, Platform::TRangeLockKind::Exclusive,
+                                    Record.Allocation, Platform::TRangeLockKind::Exclusive,
                                     EngineConfig().LockPoll);
     if (!Lock.Locked()) continue;
     std::uint8_t Words[8] = {};
     if (Platform::ReadAt(DataFile, Record.Location - 8, Words, 8) != 8) continue;
     if (Word32(Words + 4) != 0 || Word32(Words) != Record.Allocation) continue;
+    // The stream goes in before the owner's number: a free block still holds the bytes of
+    // the object that had it last, and a process killed between a claim and the stream's
+    // write would leave those bytes under the new owner's number, where a rebuild of the
+    // prime index from the blocks takes them for the new owner's. Killed before the claim,
+    // the block is still free, whatever of the stream reached it.
+    if (Content.Size > 0 &&
+        Platform::WriteAt(DataFile, Record.Location, Content.Bytes, Content.Size) != Content.Size)
+      continue;
     std::uint8_t Claim[4];
     for (int I = 0; I < 4; ++I)
       Claim[I] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ObjectNo) >> (8 * I));
@@ -91,7 +101,7 @@ bool TDbFreeSpaceObject::Due(const TCacheOfFreeData& Cache) const {
 }
 
 std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo,
-                                              bool MayScan) {
+                                              bool MayScan, const TBlockContent& Content) {
   if (FDbFile == nullptr) return 0;
   TCacheOfFreeData* Cache = CacheOf(PayloadSize);
   if (Cache == nullptr) {
@@ -103,14 +113,14 @@ std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::in
     Cache = (FListOfBlocks[PayloadSize] = std::make_unique<TCacheOfFreeData>(Now)).get();
     BuildList(PayloadSize);
   }
-  std::int64_t Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo);
+  std::int64_t Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo, Content);
   if (Found == 0 && Due(*Cache)) {
     if (!MayScan) {
       FWanted.insert(PayloadSize);
       return 0;
     }
     BuildList(PayloadSize);
-    Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo);
+    Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo, Content);
   }
   return Found;
 }

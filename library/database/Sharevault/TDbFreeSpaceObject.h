@@ -1,8 +1,10 @@
 #pragma once
 // The free-space cache of one database object: per payload size, a stack of free blocks that
 // this process found by scanning the data file or freed itself. The cache is only a hint:
-// every block is checked against the file, under the byte-range lock of its header, before
-// it is claimed, so a block taken meanwhile by another process is simply dropped.
+// every block is checked against the file, under the byte-range lock of the block, before
+// it is claimed, so a block taken meanwhile by another process is simply dropped. A claimed
+// block gets its new stream before its owner's number, so a block never carries a number
+// over bytes that are not that object's (a freed block keeps its last owner's stream).
 //
 // A scan reads the block headers through large windows of the file, without a lock per block
 // (a header that reads as damage is read again under its range lock, which a writer of it
@@ -38,6 +40,13 @@ struct TFreeDataRecord {
   std::uint32_t Allocation = 0;
 };
 
+// The stream a claimed block is to hold, written into it before the block takes its owner's
+// number (none: Size 0).
+struct TBlockContent {
+  const void* Bytes = nullptr;
+  std::int64_t Size = 0;
+};
+
 // The free blocks of one size, last pushed first out.
 class TCacheOfFreeData {
  public:
@@ -47,9 +56,10 @@ class TCacheOfFreeData {
   // False when empty.
   bool Pop(TFreeDataRecord& Record);
   // Claims the first block on the stack that is still free and of its length, for
-  // ObjectNo; its payload offset, or 0 when none is left. Every popped record is dropped.
+  // ObjectNo, with Content written at its payload's start before the block takes ObjectNo's
+  // number; its payload offset, or 0 when none is left. Every popped record is dropped.
   std::int64_t NextLocation(TKVMultiUserDBObjectFile& Db, Platform::TFileStream& DataFile,
-                            std::int32_t ObjectNo);
+                            std::int32_t ObjectNo, const TBlockContent& Content = {});
   int Count() const { return static_cast<int>(FStack.size()); }
   bool Overloaded() const { return FOverloaded; }
   Platform::TDateTime LastAdded() const { return FLastAdded; }
@@ -67,10 +77,12 @@ class TDbFreeSpaceObject : public Platform::TObject {
   // Scans the whole file at once.
   TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB, Platform::TFileStream* AFileStream);
 
-  // A free block of exactly PayloadSize claimed for ObjectNo; its payload offset, or 0.
-  // Without MayScan (the register lock is held) the file is not scanned: a size that needs a
-  // scan is noted for Prepare, and 0 answered unless a block it holds already is still free.
-  std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo, bool MayScan = true);
+  // A free block of exactly PayloadSize claimed for ObjectNo, holding Content; its payload
+  // offset, or 0. Without MayScan (the register lock is held) the file is not scanned: a size
+  // that needs a scan is noted for Prepare, and 0 answered unless a block it holds already is
+  // still free.
+  std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo, bool MayScan = true,
+                            const TBlockContent& Content = {});
   // Scans the sizes noted by ExistingFree since the last Prepare.
   void Prepare();
   void AddFreeSpaceObject(std::uint32_t PayloadSize, const TFreeDataRecord& Record);

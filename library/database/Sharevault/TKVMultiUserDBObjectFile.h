@@ -256,17 +256,20 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // ---- Data blocks and object streams -----------------------------------------------------
   // Gives ThisIndex a block for a stream of StreamSize bytes: a free block of the size, else
   // a new one appended under the register lock; sets its offset (0 when none could be had)
-  // and block size. An appended block carries Content (when given) after its header, written
-  // with it in one write: True then, and the caller need not write the stream again. An
-  // append the disk takes only in part is cut off again. Raises "AllocateFileSpace::" +
-  // "Object too Large For File", "Data File Full" or a lock or write failure.
+  // and block size. The block carries Content (when given) before it carries ThisIndex's
+  // number: an appended one in the write of its header, a free one written before its claim.
+  // True then, and the caller need not write the stream again. An append the disk takes only
+  // in part is cut off again. Raises "AllocateFileSpace::" + "Object too Large For File",
+  // "Data File Full" or a lock or write failure.
   bool AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize,
                          Platform::TMemoryStream* Content = nullptr);
   // Marks ThisIndex's block free (its record is the caller's to change).
   void ReleaseFileSpace(TKVIndexObject* ThisIndex);
-  // A free block of exactly PayloadSize, claimed for ObjectNo; its payload offset or 0. The
-  // file is never scanned for it while the register lock is held (see PrepareFreeSpace).
-  std::int64_t FindExistSpareSpace(std::uint32_t PayloadSize, std::int32_t ObjectNo);
+  // A free block of exactly PayloadSize, claimed for ObjectNo with Content (Size bytes, when
+  // given) written into it first; its payload offset or 0. The file is never scanned for it
+  // while the register lock is held (see PrepareFreeSpace).
+  std::int64_t FindExistSpareSpace(std::uint32_t PayloadSize, std::int32_t ObjectNo,
+                                   const void* Content = nullptr, std::int64_t Size = 0);
   // Builds the free-space cache, or scans the sizes it found due for a rescan under the
   // register lock: called before a new object takes the lock. Nothing while the lock is held.
   void PrepareFreeSpace();

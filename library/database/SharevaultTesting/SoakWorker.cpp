@@ -619,7 +619,16 @@ int Run(const std::vector<std::string>& A) {
     return Faults == 0 ? 0 : 1;
   }
   if (Command == "rebuild") {
-    OpenSoak(Dir, Sharevault::DbOpenReadWrite)->ForceIndexRebuild();
+    if (Arg(2, "") == "deleted") {
+      // The prime index lost outright, no copy of it set aside: the open rebuilds it from
+      // the data file's blocks alone.
+      if (std::remove((SoakBase(Dir) + ".VIX").c_str()) != 0) {
+        std::cout << "no prime index to delete\n";
+        return 1;
+      }
+    } else {
+      OpenSoak(Dir, Sharevault::DbOpenReadWrite)->ForceIndexRebuild();
+    }
     try {
       OpenSoak(Dir, Sharevault::DbOpenReadWrite).reset();
     } catch (const Platform::Exception& E) {

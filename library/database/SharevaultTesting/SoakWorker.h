@@ -18,7 +18,8 @@
 //   new DIR ID                 one new object; faults unless its save was confirmed
 //   release DIR ID             for each record a dead writer left locked: a save is refused,
 //                              ForceLockReleaseIn clears the lock, and then a save goes through
-//   rebuild DIR                ForceIndexRebuild, then an open that rebuilds the indexes
+//   rebuild DIR [deleted]      ForceIndexRebuild (with deleted: the prime index deleted
+//                              outright instead), then an open that rebuilds the indexes
 //   check DIR [afterkill]      the file-set checker (FileSetChecker.h)
 //   verify DIR [afterkill]     the checker, then every journalled object read through the
 //                              engine, looked up by key and found by the class walk

@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
       {"count", "DIR [ID [N]]: N increments of one shared counter, each on a fresh read"},
       {"counter", "DIR: the shared counter's value"},
       {"release", "DIR [ID]: the records a dead writer left locked, released"},
-      {"rebuild", "DIR: the indexes rebuilt, then an open that rebuilds them"},
+      {"rebuild",
+       "DIR [deleted]: the indexes rebuilt (or the prime index deleted outright), then an open "
+       "that rebuilds them"},
       {"check", "DIR [afterkill]: the file-set checker"},
       {"verify", "DIR [afterkill]: the checker, then every journalled object read"},
       {"probe",
