@@ -5,9 +5,11 @@
 // a stream that outgrew its block gets a new one, which carries the stream before it carries
 // the object's number (a block found free still holds its last owner's bytes); otherwise
 // write the stream under the range lock of the written bytes; write the record back
-// unlocked, stamped, while the file still carries this database's id in it; only then free
-// the block the object left. So a failure at any step leaves the object readable where its
-// record points, a block never carries a number over another object's stream, and a lock
+// unlocked, stamped, while the file still carries this database's id in it. A save that
+// moved the object writes the record naming the new block with the id still in it, frees the
+// block it left and only then unlocks. So a failure at any step leaves the object readable
+// where its record points, a block never carries a number over another object's stream, a
+// second block of the object outlives a kill only under its dead holder's lock, and a lock
 // forced away during the save fails the save instead of losing it quietly.
 
 #include <optional>
@@ -227,6 +229,20 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     }
     LeftOffset = 0;
   };
+  if (!Lost && Failure.empty() && LeftOffset > 0 && Held) {
+    // A move: the record names the new block while it still carries this database's id, the
+    // block left is freed, and only then is the record unlocked. A process killed between
+    // the two leaves two blocks carrying the object's number, and the record locked: no one
+    // saves the object again until the dead holder's lock is forced away, so that a rebuild
+    // from the blocks alone (the prime index lost) meets the left block only beside the
+    // version that replaced it, never beside a later one.
+    RObjRef Moved = ThisIndex->CurrentIndexRecord();
+    Moved.LockID = FProcessLockID;
+    if (WriteRecordAt(ThisIndex->index(), Moved)) {
+      ThisIndex->SetDiskRecord(Moved);
+      FreeLeft();
+    }
+  }
   if (Lost || !Unlock()) {
     // Another process forced the lock away meanwhile: what it did to the record stands, and
     // this save is reported as lost, never as done.

@@ -372,5 +372,74 @@ TEST_F(KilledWriterTest, ARebuildWithoutThePrimeIndexNeverFilesAFreedBlocksOldSt
   }
 }
 
+// A save that moves an object to another block of its size (a stream of several pages), into
+// a block earlier in the file than the one it leaves, killed at each of its steps. Another
+// process then saves the object if it can, and the prime index is deleted outright. A kill
+// between the record's switch and the release of the block left behind leaves two blocks of
+// the object that only their order tells apart; the record stays locked by the dead writer
+// until then, so the other process's save is refused and the rebuild meets the two versions
+// of the killed save only, never the left block beside a later save it would be taken over.
+TEST_F(KilledWriterTest, ABlockAKilledMoveLeavesBehindNeverHidesALaterSave) {
+  const std::string Old(9000, 'o');
+  const std::string New(9000, 'n');
+  std::int32_t N = 0;
+  std::int64_t Freed = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    const std::int32_t Gone = AddRecord(*Db, std::string(9000, 'g').c_str(), 0);
+    N = AddRecord(*Db, Old.c_str(), 1);
+    AddRecord(*Db, "after", 2);
+    Freed = OnDisk(Gone).FileOffset;
+    ASSERT_TRUE(Db->DeleteObject(Gone));
+  }
+  ASSERT_LT(Freed, OnDisk(N).FileOffset);
+  const std::vector<const char*> Files = {".VDB", ".VIX", ".VIL"};
+  std::vector<std::string> Saved;
+  for (const char* Ext : Files) Saved.push_back(FileBytes(Ext));
+  const auto Restore = [&] {
+    for (std::size_t I = 0; I < Files.size(); ++I) {
+      PlatformTesting::WriteFileBytes(Path(Files[I]), Saved[I]);
+    }
+  };
+  const auto MoveKilledAt = [&](std::uint64_t At) {
+    PlatformTesting::TChildProcess Writer([&](PlatformTesting::TChildProcess&) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      TTestRecord* Record = ReadRecord(*Db, N);
+      if (Record == nullptr) return 2;
+      Record->Name = AnsiString(New.c_str());
+      Platform::ArmKillPoint(At, false);
+      if (!Db->WriteIndexedObject(Record)) return 3;
+      PlatformTesting::WriteFileBytes(Path(".steps"), std::to_string(Platform::KillPointSteps()));
+      return 0;
+    });
+    return Writer.Wait();
+  };
+  Restore();
+  ASSERT_EQ(MoveKilledAt(0), 0);
+  ASSERT_EQ(OnDisk(N).FileOffset, Freed);
+  const std::uint64_t Steps = std::stoull(FileBytes(".steps"));
+  for (std::uint64_t At = 1; At <= Steps; ++At) {
+    SCOPED_TRACE("killed at step " + std::to_string(At) + " of " + std::to_string(Steps));
+    Restore();
+    ASSERT_EQ(MoveKilledAt(At), KilledBySigkill);
+    bool Later = false;
+    {
+      auto Db = OpenDb(DbOpenReadWrite);
+      TTestRecord* Record = ReadRecord(*Db, N);
+      ASSERT_NE(Record, nullptr);
+      Record->Name = "later";
+      Later = Db->WriteIndexedObject(Record);
+    }
+    Remove(".VIX");
+    auto Db = OpenAfterRebuild();
+    const std::string Read = ReadName(*Db, N);
+    if (Later) {
+      EXPECT_TRUE(Read == "later") << Read.substr(0, 40);
+    } else {
+      EXPECT_TRUE(Read == Old || Read == New) << Read.substr(0, 40);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace SharevaultTesting
