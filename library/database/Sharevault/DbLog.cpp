@@ -6,7 +6,9 @@
 //   " Appended on ddd dd-mm-yyyy hh:nn:ss" LF CR      (English day name)
 //   the program's version text LF CR
 // A log is opened per line and each line is handed to the system in one append, so several
-// processes share one log and their lines interleave whole. A log past 200000 bytes is moved
+// processes share one log and their lines interleave whole. The log keeps some disk past its
+// end for the lines to come, so that a full disk's failures are still logged, and a line the
+// disk takes only in part still ends as a line. A log past 200000 bytes is moved
 // to base + "mmddsszzz" + ".log" at the first opening by a database object, and rolled logs of
 // this database (base + nine digits + extension, nothing else) older than the purge date are
 // deleted.
@@ -64,8 +66,13 @@ AnsiString RolledStamp(Platform::TDateTime When) {
                  unsigned{P.MSec});
 }
 
+// The room a log keeps on the disk past its end for lines to come: a disk that fills up (its
+// writers' failures are what the log is for) still takes a few hundred lines.
+constexpr std::int64_t LogKeptRoom = 64 * 1024;
+
 bool AppendBytes(const AnsiString& FileName, const AnsiString& Bytes) {
-  return Platform::AppendToFile(ToPlatformName(FileName), Bytes.Pointer(), Bytes.Length());
+  return Platform::AppendToFile(ToPlatformName(FileName), Bytes.Pointer(), Bytes.Length(),
+                                LogKeptRoom);
 }
 
 bool AllDigits(std::u16string_view S) {

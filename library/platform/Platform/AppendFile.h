@@ -11,7 +11,12 @@
 
 namespace Platform {
 
-// Appends Count bytes to FileName (created when missing); true when all were written.
-bool AppendToFile(const UnicodeString& FileName, const void* Bytes, std::int64_t Count);
+// Appends Count bytes to FileName (created when missing); true when all were written. A write
+// the disk takes only in part ends with a line end in place of its last byte, so that the
+// lines after it start on a line of their own. With KeepRoom, the file then holds that many
+// bytes of disk past its end for the appends to come (its size unchanged), where the system
+// can: the lines that tell of a disk filled up by other writers still find room.
+bool AppendToFile(const UnicodeString& FileName, const void* Bytes, std::int64_t Count,
+                  std::int64_t KeepRoom = 0);
 
 }  // namespace Platform

@@ -30,6 +30,8 @@ const char* SystemCallName(TSystemCall Kind) {
       return "lseek";
     case TSystemCall::Ftruncate:
       return "ftruncate";
+    case TSystemCall::Fallocate:
+      return "fallocate";
   }
   return "?";
 }

@@ -31,9 +31,10 @@ enum class TSystemCall : std::uint8_t {
   Stat,  // a look at a file by name: exists, age, in use
   Lseek,
   Ftruncate,
+  Fallocate,  // room taken on the disk ahead of writes
 };
 
-inline constexpr std::size_t SystemCallKinds = 13;
+inline constexpr std::size_t SystemCallKinds = 14;
 
 // The kind's name as the benchmark prints it ("pread", "lock", ...).
 const char* SystemCallName(TSystemCall Kind);
