@@ -103,20 +103,25 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   // prime index, while the lock is still held.
   const AnsiString Refused = WriteSupplementaryIndexs();
   bool Written = true;
+  const bool HeldIndex = FIndexFile != nullptr;
   try {
     WriteIndexFile();
   } catch (const Platform::Exception& E) {
     // The records of the objects saved here did not all reach the prime index (a full
     // disk). Their blocks did: the prime index is set aside, still under the lock, and the
-    // next opening rebuilds it from the blocks. This object is closed for that rebuild.
+    // next opening rebuilds it from the blocks. Only the prime index this object wrote into
+    // is set aside, never one another process made meanwhile. This object is closed for
+    // that rebuild.
     Written = false;
     LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
     if (!FRemoteFile) {
       FIndexFile.reset();
       FIndexFileHandle = -1;
-      const AnsiString Aside = SetPrimeIndexAside();
-      LogAMessage("Index File " + FIndexFileName +
-                  (Aside.IsEmpty() ? AnsiString(" Set Aside Failed") : " Set Aside as " + Aside));
+      if (HeldIndex) {
+        const AnsiString Aside = SetPrimeIndexAside();
+        LogAMessage("Index File " + FIndexFileName +
+                    (Aside.IsEmpty() ? AnsiString(" Set Aside Failed") : " Set Aside as " + Aside));
+      }
       FClosedForIndexRebuild = true;
     }
   }

@@ -122,6 +122,9 @@ void TKVMultiUserDBObjectFile::EnsureRecordBeforeBlock(std::int32_t ObjectNo) {
   // Zero records, as AllocateNewIndex appends them; the bulk update's end writes them whole.
   const std::vector<std::uint8_t> Zeros(static_cast<std::size_t>(Need - Have), 0);
   if (Platform::WriteAt(*FIndexFile, Have, Zeros.data(), Need - Have) != Need - Have) {
+    // Part of it may have reached the file (a full disk): the file goes back to its end
+    // before, so that no other process reads a record this one will not write.
+    CutIndexFileTo(Have);
     throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
   }
   RefreshEndOfIndexFile();

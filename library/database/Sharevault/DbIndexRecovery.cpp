@@ -9,13 +9,20 @@
 // The walk runs inside a bulk update, so no other process hands out numbers or appends
 // blocks meanwhile, and the new prime index is opened exclusively, so no other process
 // opens the half-built file. Side files of the prime index:
-//   .vbx  the prime index as it was before a forced rebuild (ForceIndexRebuild writes it);
+//   .vbx  the prime index as it was before a forced rebuild (ForceIndexRebuild writes it) or
+//         when it was found damaged (set aside); a later copy never replaces an earlier one,
+//         it takes the next free name of .vbx2, .vbx3 ...;
 //   .vip  an old copy of the prime index (a snapshot's, found in either letter case) whose
 //         last-write dates the rebuilt records keep.
 // When two blocks carry one number, the one these saved copies name for it stays. A block whose
 // stream does not start as an object's does (a save killed inside its append leaves filler) is
-// freed, not filed.
+// freed, not filed. A record without data in a saved copy never frees a block: a record as
+// appended and a record the disk lost both read as zeros, and the block is all there is of
+// the object.
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -34,6 +41,9 @@ namespace Sharevault {
 using Keepsake::EInvalidPersistentFileAction;
 
 namespace {
+
+// Set-aside copies of the prime index beside one database: .vbx, .vbx2 ... .vbx999.
+constexpr int MostSetAsideCopies = 999;
 
 AnsiString RecoveryNumber(std::int64_t Value) { return AnsiString(std::to_string(Value)); }
 
@@ -66,6 +76,25 @@ std::vector<RObjRef> ReadSavedIndexRecords(const AnsiString& Name) {
   return Records;
 }
 
+// The number of a set-aside copy's extension: 1 for "vbx", n for "vbx<n>" (n from 2, no
+// leading zero), in either letter case; 0 for any other extension.
+int SetAsideNumber(std::u16string_view Ext) {
+  if (Ext.size() < 3) return 0;
+  for (std::size_t I = 0; I < 3; ++I) {
+    const char16_t C =
+        Ext[I] >= u'A' && Ext[I] <= u'Z' ? static_cast<char16_t>(Ext[I] + 32) : Ext[I];
+    if (C != u"vbx"[I]) return 0;
+  }
+  if (Ext.size() == 3) return 1;
+  if (Ext.size() > 6 || Ext[3] == u'0') return 0;  // up to MostSetAsideCopies
+  int Number = 0;
+  for (std::size_t I = 3; I < Ext.size(); ++I) {
+    if (Ext[I] < u'0' || Ext[I] > u'9') return 0;
+    Number = Number * 10 + (Ext[I] - u'0');
+  }
+  return Number >= 2 ? Number : 0;
+}
+
 std::uint32_t RecoveryWord(const std::uint8_t* Bytes) {
   return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
          static_cast<std::uint32_t>(Bytes[2]) << 16 | static_cast<std::uint32_t>(Bytes[3]) << 24;
@@ -80,6 +109,9 @@ void TKVMultiUserDBObjectFile::CheckNotClosedForIndexRebuild() const {
 
 void TKVMultiUserDBObjectFile::RecoverIndexs() {
   if (FInRecoverIndexs) throw Platform::Exception("Re entrant RecoverIndexs");
+  if (FReadOnly) {
+    throw EInvalidPersistentFileAction("Cannot Recover Index of a Database Opened Read Only");
+  }
   FInRecoverIndexs = true;
   struct TClearOnExit {
     bool& Flag;
@@ -201,13 +233,6 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
   }
 }
 
-bool TKVMultiUserDBObjectFile::UnsavedBlock(std::int32_t ObjectNo,
-                                            const TIndexObjectList& List) const {
-  const auto N = static_cast<std::size_t>(ObjectNo);
-  return FSavedIndexIsCurrent && N < FSavedIndexOffsets.size() && FSavedIndexOffsets[N] == 0 &&
-         (N >= List.size() || !List[N]);
-}
-
 void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
   TIndexObjectList& List = GetListofIndexObjects();
   const std::int64_t FileSize = FTheFile->Size();
@@ -230,12 +255,6 @@ void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
     if (ObjectNo < 0 || ObjectNo > HighestNumber) {
       FRecoveryErrorString += CRLF() + "Bad Index " + RecoveryNumber(ObjectNo) +
                               " Ignored Object at " + RecoveryNumber(Position + 12);
-    } else if (ObjectNo != 0 && UnsavedBlock(ObjectNo, List)) {
-      // A save killed between claiming this block and writing its record: the block holds
-      // filler or a freed object's bytes, never this object's stream. It goes back.
-      LogAMessage("Unsaved Object " + RecoveryNumber(ObjectNo) + " Released at " +
-                  RecoveryNumber(Position + 12));
-      ReleaseBlockAt(Position + 12, 0);
     } else if (ObjectNo != 0 && !BlockHoldsAnObject(Position + 12)) {
       // A save killed inside its append: the block holds only its filler. Filed, it would
       // be an object no one can read, and it would win over the object's sound block.
@@ -322,15 +341,37 @@ void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
       }
     }
   }
-  // Where two blocks carry one number, the block the last saved prime index names wins.
-  const AnsiString ForcedName = SideFileName(FIndexFileName, u".vbx");
-  std::vector<RObjRef> Saved = ReadSavedIndexRecords(ForcedName);
-  FSavedIndexIsCurrent =
-      !Saved.empty() && Platform::FileAge(ToPlatformName(ForcedName)) >=
-                            Platform::FileAge(ToPlatformName(ResolveDbFile(FFileName)));
-  if (Saved.empty()) Saved = ReadSavedIndexRecords(SavedName);
+  // Where two blocks carry one number, the block the newest saved prime index that names a
+  // block for it names wins; without a set-aside copy, the .vip's.
+  struct TSavedCopy {
+    std::int64_t Age;
+    std::size_t Order;
+    std::vector<RObjRef> Records;
+  };
+  std::vector<TSavedCopy> Copies;
+  for (const AnsiString& Name : SetAsideNames()) {
+    std::vector<RObjRef> Records = ReadSavedIndexRecords(Name);
+    if (!Records.empty()) {
+      Copies.push_back(
+          {Platform::FileAge(ToPlatformName(Name)), Copies.size(), std::move(Records)});
+    }
+  }
+  if (Copies.empty()) {
+    std::vector<RObjRef> Records = ReadSavedIndexRecords(SavedName);
+    if (!Records.empty()) Copies.push_back({0, 0, std::move(Records)});
+  }
+  std::sort(Copies.begin(), Copies.end(), [](const TSavedCopy& A, const TSavedCopy& B) {
+    return A.Age != B.Age ? A.Age < B.Age : A.Order < B.Order;
+  });
   FSavedIndexOffsets.clear();
-  for (const RObjRef& Record : Saved) FSavedIndexOffsets.push_back(Record.FileOffset);
+  for (const TSavedCopy& Copy : Copies) {
+    if (FSavedIndexOffsets.size() < Copy.Records.size()) {
+      FSavedIndexOffsets.resize(Copy.Records.size(), 0);
+    }
+    for (std::size_t N = 0; N < Copy.Records.size(); ++N) {
+      if (Copy.Records[N].FileOffset > 0) FSavedIndexOffsets[N] = Copy.Records[N].FileOffset;
+    }
+  }
   FEndOfIndexFile = -1;
 }
 
@@ -388,6 +429,40 @@ void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
   }
 }
 
+std::vector<AnsiString> TKVMultiUserDBObjectFile::SetAsideNames() const {
+  std::vector<std::pair<int, AnsiString>> Found;
+  const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+  const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
+  const Platform::UnicodeString Stem =
+      Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u"")) + u".";
+  for (const Platform::TFileEntry& Entry :
+       Platform::FindFiles(Platform::ChangeFileExt(IndexName, u".*"))) {
+    if (Entry.Name.size() <= Stem.size() || Entry.Name.compare(0, Stem.size(), Stem) != 0) {
+      continue;
+    }
+    if (const int Number = SetAsideNumber(Entry.Name.substr(Stem.size())); Number > 0) {
+      Found.emplace_back(Number, FromPlatformName(Folder + Entry.Name));
+    }
+  }
+  std::sort(Found.begin(), Found.end(),
+            [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::vector<AnsiString> Names;
+  for (auto& [Number, Name] : Found) Names.push_back(std::move(Name));
+  return Names;
+}
+
+AnsiString TKVMultiUserDBObjectFile::FreeSetAsideName() const {
+  for (int Number = 1; Number <= MostSetAsideCopies; ++Number) {
+    const Platform::UnicodeString Ext =
+        Number == 1 ? Platform::UnicodeString(u".vbx")
+                    : u".vbx" + Platform::Utf8ToUnicode(std::to_string(Number));
+    const AnsiString Name =
+        FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FIndexFileName), Ext));
+    if (!DbFileExists(Name)) return Name;
+  }
+  return AnsiString();
+}
+
 void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   CheckNotClosedForIndexRebuild();
   if (FRemoteFile) {
@@ -398,19 +473,32 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
     ReadFileObjectByIndex(1);
     return;
   }
-  const AnsiString Saved =
-      FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FIndexFileName), u".vbx"));
-  const AnsiString SavedExisting = ExistingDbFile(Saved);
-  const AnsiString Target = SavedExisting.IsEmpty() ? Saved : SavedExisting;
-  if (!Platform::CopyFile(ToPlatformName(ResolveDbFile(FIndexFileName)), ToPlatformName(Target),
-                          false)) {
-    throw EInvalidPersistentFileAction("Unable to save the prime index as " + Target.ToStdString());
+  if (FReadOnly) {
+    throw EInvalidPersistentFileAction("Cannot Rebuild Index of a Database Opened Read Only");
+  }
+  // An earlier copy stays as it is (it may be all that is left of a damaged prime index):
+  // this one takes the next free name, and a name taken meanwhile moves it on.
+  AnsiString Target;
+  for (int Attempt = 0; Attempt < 8 && Target.IsEmpty(); ++Attempt) {
+    const AnsiString Free = FreeSetAsideName();
+    if (Platform::CopyFile(ToPlatformName(ResolveDbFile(FIndexFileName)), ToPlatformName(Free),
+                           true)) {
+      Target = Free;
+    } else if (!DbFileExists(Free)) {
+      throw EInvalidPersistentFileAction("Unable to save the prime index as " + Free.ToStdString());
+    }
+  }
+  if (Target.IsEmpty()) {
+    throw EInvalidPersistentFileAction("Unable to save the prime index beside " +
+                                       FIndexFileName.ToStdString());
   }
   ChangeFileDate(Target, Platform::Now());
   try {
     ClearAllIndexFiles();
   } catch (...) {
-    // Refused (another process has the database open): this object goes on as it was.
+    // Refused (another process has the database open): this object goes on as it was, and
+    // the copy just taken of the prime index in place goes again.
+    Platform::DeleteFile(ToPlatformName(Target));
     try {
       FIndexFileName = ResolveDbFile(FIndexFileName);
       FIndexFile = std::make_unique<Platform::TFileStream>(

@@ -105,8 +105,8 @@ TEST_F(IndexRepairTest, AMisplacedRecordIsFoundAgainAndCorrected) {
 }
 
 // The forced rebuild: refused while another process has the database open (nothing
-// deleted, this object still works); alone it saves the prime index as .vbx dated now,
-// deletes the index files and closes this object; the next open rebuilds.
+// deleted, nothing saved, this object still works); alone it saves the prime index as .vbx
+// dated now, deletes the index files and closes this object; the next open rebuilds.
 TEST_F(IndexRepairTest, ForceIndexRebuildSetsThePrimeIndexAsideAndClosesTheObject) {
   const std::vector<std::int32_t> N = MakeRecords(2);
   auto Db = OpenDb(DbOpenReadWrite);
@@ -121,6 +121,7 @@ TEST_F(IndexRepairTest, ForceIndexRebuildSetsThePrimeIndexAsideAndClosesTheObjec
     EXPECT_NE(MessageOf([&] { Db->ForceIndexRebuild(); }).find("Cannot clear indexs"),
               std::string::npos);
     EXPECT_TRUE(Exists(".VIX"));
+    EXPECT_FALSE(Exists(".vbx"));
     EXPECT_EQ(ReadName(*Db, N[0]), "r0");
     Other.Release();
     ASSERT_EQ(Other.Wait(), 0);
@@ -145,6 +146,29 @@ TEST_F(IndexRepairTest, ForceIndexRebuildSetsThePrimeIndexAsideAndClosesTheObjec
   Db = OpenDb(DbOpenReadWrite);
   EXPECT_EQ(FileBytes(".VIX").size(), Before.size());
   EXPECT_EQ(ReadName(*Db, N[1]), "r1");
+  // A later forced rebuild keeps the earlier copy as it is and saves under the next name.
+  const std::string Rebuilt = FileBytes(".VIX");
+  Db->ForceIndexRebuild();
+  EXPECT_EQ(FileBytes(".vbx"), Before);
+  EXPECT_EQ(FileBytes(".vbx2"), Rebuilt);
+  Db.reset();
+  EXPECT_EQ(ReadName(*OpenDb(DbOpenReadWrite), N[0]), "r0");
+}
+
+// A forced rebuild over a prime index whose records read as zeros (a stretch of the file the
+// disk lost): a record without data in the saved copy tells nothing of the object, so its
+// block is filed, never freed. Every object reads after the rebuild, and after a second one.
+TEST_F(IndexRepairTest, AForcedRebuildOverZeroedRecordsKeepsEveryObject) {
+  const std::vector<std::int32_t> N = MakeRecords(200);
+  ASSERT_EQ(N[149] - N[50], 99);
+  PatchBytes(".VIX", 24 * static_cast<std::int64_t>(N[50]), std::string(24 * 100, '\0'));
+  for (const char* Round : {"first rebuild", "second rebuild"}) {
+    SCOPED_TRACE(Round);
+    OpenDb(DbOpenReadWrite)->ForceIndexRebuild();
+    auto Db = OpenDb(DbOpenReadWrite);
+    for (int I = 0; I < 200; ++I) EXPECT_EQ(ReadName(*Db, N[I]), "r" + std::to_string(I));
+  }
+  EXPECT_EQ(LogText().find("Released"), std::string::npos) << LogText();
 }
 
 // The repair rebuilds the indexes and deletes exactly the objects that do not read and whose

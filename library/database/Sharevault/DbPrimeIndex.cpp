@@ -82,16 +82,23 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
   if (!FIndexFile) return false;
   const auto Known = static_cast<std::int64_t>(List.size());
   const std::int64_t Actual = FIndexFile->Size();
-  if (Actual < Known * RObjRefSize) {
+  const std::int64_t OnFile = (Actual + RObjRefSize - 1) / RObjRefSize;
+  if (OnFile < Known && !DropBlankEntriesPast(OnFile)) {
     // The file no longer matches the list: it was cut or replaced, or a write of records
     // failed (a full disk). It is never deleted: what it still holds names the blocks a
-    // rebuild should keep. It is set aside under the name a forced rebuild saves the prime
-    // index as, so that the next opening rebuilds it, unless another open still uses it:
-    // moving it then would leave that open writing into a file no one can find.
+    // rebuild should keep. It is set aside, under a name no earlier copy has, so that the
+    // next opening rebuilds it, unless another open still uses it: moving it then would
+    // leave that open writing into a file no one can find. A database opened read only
+    // moves nothing. Either way this object is done with it until a rebuild.
     const std::string Name = FIndexFileName.ToStdString();
-    LogAMessage("Index File " + FIndexFileName + " Not Valid Setting Aside");
     FIndexFile.reset();
     FIndexFileHandle = -1;
+    FClosedForIndexRebuild = true;
+    if (FReadOnly) {
+      LogAMessage("Index File " + FIndexFileName + " Not Valid");
+      throw EInvalidPersistentFileAction("Index File " + Name + " Not Valid");
+    }
+    LogAMessage("Index File " + FIndexFileName + " Not Valid Setting Aside");
     Platform::Delay(ShortIndexDeleteDelayMs);
     const AnsiString Aside = SetPrimeIndexAside();
     if (!Aside.IsEmpty()) {
@@ -122,6 +129,24 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
                                        std::to_string(List.size()) + "\r :: " + E.Message());
   }
   return List.back()->CurrentOffset() <= Size();
+}
+
+bool TKVMultiUserDBObjectFile::DropBlankEntriesPast(std::int64_t Records) {
+  // Only the holder of the register lock appends, and it takes back nothing but the record it
+  // appended itself (a write the disk cut short): a record as appended, 24 zero bytes, with
+  // no object read through it. Anything else past the end is damage.
+  // A file without even its placeholder record was emptied, not cut back by an append.
+  if (Records < 1) return false;
+  TIndexObjectList& List = GetListofIndexObjects();
+  for (std::size_t N = static_cast<std::size_t>(Records); N < List.size(); ++N) {
+    const TKVIndexObject* Index = List[N].get();
+    if (Index == nullptr || Index->GetObject() != nullptr ||
+        Index->CurrentIndexRecord() != RObjRef{} || Index->DiskRecord() != RObjRef{}) {
+      return false;
+    }
+  }
+  while (static_cast<std::int64_t>(List.size()) > Records) List.pop_back();
+  return true;
 }
 
 void TKVMultiUserDBObjectFile::PurgeIndex() {
@@ -181,6 +206,15 @@ void TKVMultiUserDBObjectFile::WriteIndexFile() {
     return;
   }
   if (!FListOfIndexObjects) return;
+  if (BulkUpdateInProgress()) {
+    // The records go only into the prime index this object read its list from: one it no
+    // longer holds (set aside as damaged) may have been rebuilt or made again by now, and a
+    // new one would hold nothing but this bulk update's records. The blocks hold its objects
+    // for the rebuild.
+    if (!FIndexFile) throw EInvalidPersistentFileAction("WriteIndexFile::No Index File");
+    WriteBulkChanges();
+    return;
+  }
   if (!FIndexFile) {
     const Platform::UnicodeString Name = ToPlatformName(ResolveDbFile(FIndexFileName));
     const std::uint16_t Mode = Platform::FileExists(Name)
@@ -188,10 +222,6 @@ void TKVMultiUserDBObjectFile::WriteIndexFile() {
                                    : Platform::fmCreate | Platform::fmShareDenyNone;
     FIndexFile = std::make_unique<Platform::TFileStream>(Name, Mode);
     FIndexFileHandle = FIndexFile->Handle();
-  }
-  if (BulkUpdateInProgress()) {
-    WriteBulkChanges();
-    return;
   }
   std::vector<std::uint8_t> Bytes;
   Bytes.reserve(FListOfIndexObjects->size() * RObjRefSize);
@@ -212,13 +242,22 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
   // Other processes may have saved or locked records in place while this bulk update ran:
   // rewriting every record from memory would undo their work. Only records appended here are
   // written unseen; a record changed here is written only while the file still holds what
-  // this object last read of it.
+  // this object last read of it. A number given out here whose object was never stored (its
+  // save failed: a full disk) is not appended: every block a save claims has its record in
+  // the file first (EnsureRecordBeforeBlock), so past the file's end there is nothing to keep.
+  const std::int64_t FileEnd = FIndexFile->Size();
   for (const auto& Index : *FListOfIndexObjects) {
     if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
     const std::int32_t N = Index->index();
     if (N == 0) continue;
     const bool Appended = N >= FBulkFirstNewIndex;
     if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) continue;
+    const std::int64_t At = static_cast<std::int64_t>(N) * RObjRefSize;
+    if (Appended && At + RObjRefSize > FileEnd && Index->CurrentOffset() <= 0) {
+      // Part of such a record appended before the disk filled goes too.
+      if (At < FileEnd) CutIndexFileTo(At);
+      continue;
+    }
     Platform::TPolledRangeLock Lock(FIndexFile->Handle(),
                                     static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
                                     Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
@@ -249,16 +288,16 @@ void TKVMultiUserDBObjectFile::CutIndexFileTo(std::int64_t Length) {
 }
 
 AnsiString TKVMultiUserDBObjectFile::SetPrimeIndexAside() {
+  if (FReadOnly) return AnsiString();
   const AnsiString Current = ResolveDbFile(FIndexFileName);
-  const AnsiString Wanted =
-      FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FIndexFileName), u".vbx"));
-  const AnsiString Existing = ExistingDbFile(Wanted);
-  const AnsiString Aside = Existing.IsEmpty() ? Wanted : Existing;
-  // An older saved copy gives way: the file set aside now is the newer account of the
-  // blocks. A rename needs no room on the disk, which may be full.
-  if (!Existing.IsEmpty() && !Platform::DeleteFile(ToPlatformName(Existing))) return AnsiString();
-  if (!Platform::RenameFile(ToPlatformName(Current), ToPlatformName(Aside))) return AnsiString();
-  return Aside;
+  // A rename needs no room on the disk, which may be full, and never replaces a file: a name
+  // taken by another process at the same moment moves this copy on to the next.
+  for (int Attempt = 0; Attempt < 8; ++Attempt) {
+    const AnsiString Aside = FreeSetAsideName();
+    if (Platform::RenameFile(ToPlatformName(Current), ToPlatformName(Aside))) return Aside;
+    if (!DbFileExists(Current) || !DbFileExists(Aside)) break;
+  }
+  return AnsiString();
 }
 
 bool TKVMultiUserDBObjectFile::HoldsRegisterLock() {

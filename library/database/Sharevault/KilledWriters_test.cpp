@@ -1,5 +1,5 @@
 // What a writer killed in the middle of its work leaves behind, and how the engine takes it
-// up: a block claimed by a save that never wrote its record, a block appended and never
+// up: a block claimed for a number whose record has no data, a block appended and never
 // written, and a bulk update killed before its end.
 
 #include <algorithm>
@@ -37,52 +37,40 @@ class KilledWriterTest : public DbFilesTest {
   }
 };
 
-// A save killed after it claimed a block for a new object (the block's head names the object)
-// and before the object's record was written: the record still has no data. A rebuild after
-// ForceIndexRebuild has the prime index as it was (.vbx) and gives the block back; without
-// that copy the block is all the rebuild knows of the object, and it keeps it.
-TEST_F(KilledWriterTest, ARebuildGivesBackABlockWhoseRecordWasNeverWritten) {
-  struct TCase {
-    const char* Name;
-    bool SavedIndex;
-    const char* Reads;
-  } Cases[] = {{"prime index saved by the forced rebuild", true, "(none)"},
-               {"no saved prime index", false, "r0"}};
-  for (const TCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
+// A block that carries a number whose record has no data, in the prime index as it was
+// (saved by a forced rebuild) or with no saved copy at all: a record as appended and a record
+// the disk lost both read as zeros, so the record tells nothing, and a rebuild never frees the
+// block on its strength. The block stays its number's; the other objects read as they were.
+TEST_F(KilledWriterTest, ARebuildNeverFreesABlockForAnEmptySavedRecord) {
+  for (const bool SavedIndex : {true, false}) {
+    SCOPED_TRACE(SavedIndex ? "prime index saved by the forced rebuild" : "no saved prime index");
     for (const char* Ext : {".VDB", ".VIL", ".VIX", ".vbx", ".log"}) {
       std::remove(Path(Ext).c_str());
     }
     OpenDb(Sharevault::DbCreate).reset();
     std::int32_t R0 = 0;
-    std::int32_t Unsaved = 0;
+    std::int32_t Claimed = 0;
     {
       auto Db = OpenDb(DbOpenReadWrite);
       R0 = AddRecord(*Db, "r0", 0);
       AddRecord(*Db, "r1", 1);
-      Unsaved = NewIndex(*Db)->index();
+      Claimed = NewIndex(*Db)->index();
     }
-    // The claimed block: a copy of r0's block under the new number, as a block freed by r0
-    // and claimed again would look.
+    // A block under the new number (a copy of r0's block) whose record was never written.
     std::string Data = FileBytes(".VDB");
     const std::int64_t R0At = OnDisk(R0).FileOffset;
     std::string Block = Data.substr(static_cast<std::size_t>(R0At) - 16, WordIn(Data, R0At - 8));
-    for (int I = 0; I < 4; ++I) Block[12 + I] = static_cast<char>(Unsaved >> (8 * I));
+    for (int I = 0; I < 4; ++I) Block[12 + I] = static_cast<char>(Claimed >> (8 * I));
     const std::int64_t ClaimedAt = static_cast<std::int64_t>(Data.size()) + 16;
     PlatformTesting::WriteFileBytes(Path(".VDB"), Data + Block);
-    if (Case.SavedIndex) PlatformTesting::WriteFileBytes(Path(".vbx"), FileBytes(".VIX"));
+    if (SavedIndex) PlatformTesting::WriteFileBytes(Path(".vbx"), FileBytes(".VIX"));
     std::remove(Path(".VIX").c_str());
 
     auto Db = OpenDb(DbOpenReadWrite);
-    EXPECT_EQ(ReadName(*Db, Unsaved), Case.Reads);
     EXPECT_EQ(ReadName(*Db, R0), "r0");
-    EXPECT_EQ(WordIn(FileBytes(".VDB"), ClaimedAt - 4),
-              Case.SavedIndex ? 0U : static_cast<std::uint32_t>(Unsaved));
-    if (Case.SavedIndex) {
-      EXPECT_NE(LogText().find("Unsaved Object " + std::to_string(Unsaved) + " Released at " +
-                               std::to_string(ClaimedAt)),
-                std::string::npos);
-    }
+    EXPECT_EQ(WordIn(FileBytes(".VDB"), ClaimedAt - 4), static_cast<std::uint32_t>(Claimed));
+    EXPECT_EQ(OnDisk(Claimed).FileOffset, ClaimedAt);
+    EXPECT_EQ(LogText().find("Released"), std::string::npos) << LogText();
   }
 }
 

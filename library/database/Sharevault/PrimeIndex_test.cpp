@@ -1,6 +1,7 @@
 // The prime index file and the index list, with real processes where several databases meet.
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -141,21 +142,44 @@ TEST_F(PrimeIndexTest, APartialLastRecordReadsAsZeros) {
   EXPECT_EQ(Db->RecoverIndexObject(2)->CurrentIndexRecord(), Expected);
 }
 
-// A prime index shorter than the list is never deleted: it is set aside as .vbx (the name a
-// forced rebuild saves it as, an older copy giving way) for the next opening to rebuild,
-// unless another open still uses it.
-TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsSetAsideUnlessStillInUse) {
-  auto Db = OpenDb(DbCreate);
-  for (int I = 0; I < 3; ++I) Allocate(*Db);
-  const std::string Name = IndexFile();
-  const std::string Aside = Base() + ".vbx";
-  PlatformTesting::WriteFileBytes(Aside, "an older saved copy");
-  for (bool InUse : {true, false}) {
-    auto Other = OpenDb(DbOpenReadWrite);
+// A prime index shorter than the list: records past its end that hold nothing are an append
+// the disk cut back (another process read them while that process wrote them), and the list
+// merely lets them go. Records that held something mean damage: the file is never deleted, it
+// is set aside for the next opening to rebuild, under a name no earlier copy has (an earlier
+// copy stays as it was), unless another open still uses it; a database opened read only moves
+// nothing.
+TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsSetAsideOnlyWhenRecordsWereLost) {
+  struct TCase {
+    const char* Name;
+    bool Held;  // the records past the cut held something
+    bool InUse;
+    std::uint16_t Mode;
+  } Cases[] = {{"an append cut back", false, false, DbOpenReadWrite},
+               {"damage, the file in use", true, true, DbOpenReadWrite},
+               {"damage", true, false, DbOpenReadWrite},
+               {"damage, read only", true, false, DbOpenReadOnly}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    for (const char* Ext : {".VDB", ".VIX", ".VIL", ".log", ".vbx", ".vbx2"}) {
+      std::remove((Base() + Ext).c_str());
+    }
+    auto Db = OpenDb(DbCreate);
+    for (int I = 0; I < 3; ++I) Allocate(*Db);
+    const std::string Name = IndexFile();
+    const std::string Earlier = Base() + ".vbx";
+    PlatformTesting::WriteFileBytes(Earlier, "an older saved copy");
+    if (Case.Held) {
+      // Records 2 to 4 written to (a date), as a save or a lock would.
+      std::string Image = ReadFileBytes(Name);
+      for (std::size_t At = 48 + 8; At < Image.size(); At += 24) Image[At + 7] = 0x40;
+      PlatformTesting::WriteFileBytes(Name, Image);
+    }
+    auto Other = OpenDb(Case.Mode);
+    ASSERT_EQ(Other->TotalObjectsInDb(), 4);
     CutIndexFile(48);
     const std::string Short = ReadFileBytes(Name);
     std::unique_ptr<TChildProcess> Holder;
-    if (InUse) {
+    if (Case.InUse) {
       Holder = std::make_unique<TChildProcess>([&Name](TChildProcess& Self) {
         Platform::TFileStream Open(Platform::Utf8ToUnicode(Name),
                                    Platform::fmOpenRead | Platform::fmShareDenyNone);
@@ -165,24 +189,64 @@ TEST_F(PrimeIndexTest, APrimeIndexShorterThanTheListIsSetAsideUnlessStillInUse) 
       });
       Holder->WaitForSignal();
     }
-    EXPECT_EQ(MessageOf([&] { Other->BuildIndexRefList(); }), "Index File " + Name + " Not Valid");
-    const std::string Log = ReadFileBytes(Base() + ".log");
-    EXPECT_NE(Log.find("::Index File " + Name + " Not Valid Setting Aside"), std::string::npos);
-    EXPECT_NE(Log.find("::Index File " + Name +
-                       (InUse ? std::string(" Set Aside Failed") : " Set Aside as " + Aside)),
-              std::string::npos)
-        << Log;
     Db.reset();  // its own open of the file would count as a use
-    if (Holder) {
+    const std::string Raised = MessageOf([&] { Other->BuildIndexRefList(); });
+    const std::string Log = ReadFileBytes(Base() + ".log");
+    EXPECT_EQ(ReadFileBytes(Earlier), "an older saved copy");
+    if (!Case.Held) {
+      EXPECT_EQ(Raised, "(nothing raised)");
+      EXPECT_EQ(Other->TotalObjectsInDb(), 1);
       EXPECT_EQ(ReadFileBytes(Name), Short);
+      EXPECT_EQ(Log.find("Not Valid"), std::string::npos) << Log;
+      // The numbers are given out again, from the file's end.
+      EXPECT_EQ(Allocate(*Other), 2);
+      continue;
+    }
+    EXPECT_EQ(Raised, "Index File " + Name + " Not Valid");
+    // Done with the prime index until a rebuild: nothing more is read or written through it.
+    EXPECT_EQ(MessageOf([&] { Other->IndexObjByRefNo(1); }), "Database closed for index rebuild");
+    const bool Moved = !Case.InUse && Case.Mode != DbOpenReadOnly;
+    if (Case.Mode == DbOpenReadOnly) {
+      EXPECT_EQ(Log.find("Setting Aside"), std::string::npos) << Log;
+    } else {
+      EXPECT_NE(Log.find("::Index File " + Name + " Not Valid Setting Aside"), std::string::npos);
+      EXPECT_NE(Log.find("::Index File " + Name +
+                         (Moved ? " Set Aside as " + Base() + ".vbx2"
+                                : std::string(" Set Aside Failed"))),
+                std::string::npos)
+          << Log;
+    }
+    if (Holder) {
       Holder->Release();
       EXPECT_EQ(Holder->Wait(), 0);
-      PlatformTesting::WriteFileBytes(Name, std::string(24 * 4, '\0'));
-    } else {
-      EXPECT_FALSE(Platform::FileExists(Platform::Utf8ToUnicode(Name)));
-      EXPECT_EQ(ReadFileBytes(Aside), Short);
     }
+    EXPECT_EQ(Platform::FileExists(Platform::Utf8ToUnicode(Name)), !Moved);
+    EXPECT_EQ(ReadFileBytes(Moved ? Base() + ".vbx2" : Name), Short);
+    EXPECT_EQ(Platform::FileExists(Platform::Utf8ToUnicode(Base() + ".vbx2")), Moved);
   }
+}
+
+// A database opened read only whose prime index is missing is not rebuilt: the rebuild would
+// make and delete files. The open fails, and the folder holds the files it held.
+TEST_F(PrimeIndexTest, AReadOnlyOpenWithoutAPrimeIndexChangesNoFile) {
+  auto Db = OpenDb(DbCreate);
+  Allocate(*Db);
+  Db.reset();
+  std::remove(IndexFile().c_str());
+  const auto Listing = [this] {
+    std::vector<std::pair<std::string, std::string>> Files;
+    for (const Platform::TFileEntry& Entry :
+         Platform::FindFiles(Platform::Utf8ToUnicode(Base() + ".*"))) {
+      const std::string Name = Platform::UnicodeToUtf8(Entry.Name);
+      if (Name.ends_with(".log")) continue;
+      Files.emplace_back(Name, ReadFileBytes(Dir.File(Name)));
+    }
+    std::sort(Files.begin(), Files.end());
+    return Files;
+  };
+  const auto Before = Listing();
+  EXPECT_EQ(MessageOf([&] { OpenDb(DbOpenReadOnly); }), "Index File " + IndexFile() + " Not Valid");
+  EXPECT_EQ(Listing(), Before);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ void TKVMultiUserDBObjectFile::Open(const AnsiString& FName, std::uint16_t OpenM
 
 void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t OpenMode) {
   FClosed = false;
+  FReadOnly = OpenMode == DbOpenReadOnly;
   ++GlobalDBCounter();
   FCounted = true;
   GetListofIndexObjects();
@@ -148,7 +149,14 @@ void TKVMultiUserDBObjectFile::OpenPrimeIndex(std::uint16_t OpenMode) {
     FIndexFile.reset();
     FIndexFileHandle = -1;
   }
-  if (!FIndexFile) RecoverIndexs();
+  if (!FIndexFile) {
+    // A rebuild makes and deletes files: a database opened read only is only read.
+    if (OpenMode == DbOpenReadOnly) {
+      throw EInvalidPersistentFileAction("Index File " + FIndexFileName.ToStdString() +
+                                         " Not Valid");
+    }
+    RecoverIndexs();
+  }
   BuildIndexRefList();
   if (OpenMode != DbOpenReadOnly) CheckIndexCoversDataFile();
 }

@@ -794,16 +794,23 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // ---- Prime-index rebuild and repair (DbIndexRecovery.cpp, DbBlockRepair.cpp) ----------
   // Rebuilds the prime index (which must not exist) and the index list from the blocks of
   // the data file, inside a bulk update; the dates of a saved prime index (.vip) are kept.
-  // Two blocks with one number keep the one the saved prime index (.vbx, else .vip) names,
-  // else the larger. Raises "There were errors in recovered indexs::" + what went wrong,
-  // also when the rebuilt index is already in place (duplicates dropped); a rebuild without
+  // Two blocks with one number keep the one the newest saved prime index that names a block
+  // for it (.vbx and its later copies, else .vip) names, else the larger. A saved record
+  // without data never frees a block. Raises "There were errors in recovered indexs::" + what went
+  // wrong, also when the rebuilt index is already in place (duplicates dropped); a rebuild without
   // the register lock leaves no prime index. Also reopens a database closed by
   // ForceIndexRebuild.
   virtual void RecoverIndexs();
-  // Local: saves the prime index as .vbx (dated now), deletes every index file and closes
-  // this object: every later call raises "Database closed for index rebuild", and the next
-  // open (or RecoverIndexs) rebuilds. Refused, nothing deleted, while another open of the
-  // database exists. Remote: asks the server to rebuild.
+  // The copies of the prime index set aside beside this database (.vbx, then .vbx2, .vbx3
+  // ... up to .vbx999, each dated when it was made), as they exist, in the order of their
+  // names; and the first of those names free (empty when none is). The engine never deletes
+  // nor replaces one.
+  std::vector<AnsiString> SetAsideNames() const;
+  AnsiString FreeSetAsideName() const;
+  // Local: saves the prime index under the first set-aside name free (dated now), deletes
+  // every index file and closes this object: every later call raises "Database closed for index
+  // rebuild", and the next open (or RecoverIndexs) rebuilds. Refused, nothing deleted, while
+  // another open of the database exists. Remote: asks the server to rebuild.
   void ForceIndexRebuild();
   // Rebuilds the indexes, then deletes each object whose reading raises and whose error text
   // Confirm accepts; the indexes are rebuilt again when any read failed.
@@ -830,9 +837,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The rebuild's walk over the data file's blocks into the index list, and its one write of
   // the whole list into the new prime index.
   void ScanBlocksIntoIndexList();
-  // A block of ObjectNo the rebuild must not take: the current saved prime index gives the
-  // number no data, and no block of it was taken yet.
-  bool UnsavedBlock(std::int32_t ObjectNo, const TIndexObjectList& List) const;
   // Whether the stream at Payload starts with a class index of the register list and a data
   // version an object can have; True without a register list to judge by.
   bool BlockHoldsAnObject(std::int64_t Payload);
@@ -914,12 +918,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::uint64_t FCacheGeneration = 0;
   // The supplementary indexes, by slot; empty slots hold nothing.
   std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
-  // The data offsets a saved prime index names, by object number, while a rebuild runs.
+  // The data offsets the saved prime indexes name, by object number, while a rebuild runs: of
+  // the copies that name a block for a number, the newest.
   std::vector<std::int64_t> FSavedIndexOffsets;
-  // The saved prime index is the forced rebuild's own copy, taken after the data file's last
-  // change: a number it holds without data had no block, whatever the data file says.
-  bool FSavedIndexIsCurrent = false;
   bool FClosedForIndexRebuild = false;
+  // Opened read only: no file of the database is renamed, deleted or made.
+  bool FReadOnly = false;
   // Where the last look at the blocks past those the prime index names stopped: a block
   // boundary, 0 while none was taken (DbIndexCoverage.cpp).
   std::int64_t FCheckedDataEnd = 0;
@@ -972,9 +976,14 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
   // Cuts the prime index back to Length bytes after a failed append (never raises).
   void CutIndexFileTo(std::int64_t Length);
-  // Moves the prime index (closed by the caller) aside as .vbx for the next opening to
-  // rebuild; the name it now has, empty when another open holds it or the move failed.
+  // Moves the prime index (closed by the caller) aside for the next opening to rebuild, under
+  // the first set-aside name free (SetAsideNames); the name it now has, empty when another
+  // open holds it or the move failed. An earlier copy is never replaced.
   AnsiString SetPrimeIndexAside();
+  // Drops the entries past the end of the prime index that hold nothing: records read while
+  // another process appended them, taken back since by that process (a full disk). True when
+  // that leaves the list no longer than the file.
+  bool DropBlankEntriesPast(std::int64_t Records);
   // Writes ThisIndex's record back unlocked, only while the file still carries this
   // database's id in it; False (nothing written) when the lock was taken away meanwhile.
   bool UnlockOwnRecord(TKVIndexObject* ThisIndex);
