@@ -164,6 +164,9 @@ TEST_F(IndexRepairTest, AForcedRebuildOverZeroedRecordsKeepsEveryObject) {
   PatchBytes(".VIX", 24 * static_cast<std::int64_t>(N[50]), std::string(24 * 100, '\0'));
   for (const char* Round : {"first rebuild", "second rebuild"}) {
     SCOPED_TRACE(Round);
+    // The copy is dated after the data file's last change, as a forced rebuild's own is.
+    FNow = Platform::FileDateToDateTime(Platform::FileAge(PlatformFileName(Path(".VDB")))) +
+           2.0 / 86400;
     OpenDb(DbOpenReadWrite)->ForceIndexRebuild();
     auto Db = OpenDb(DbOpenReadWrite);
     for (int I = 0; I < 200; ++I) EXPECT_EQ(ReadName(*Db, N[I]), "r" + std::to_string(I));
