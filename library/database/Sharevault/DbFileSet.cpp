@@ -80,6 +80,11 @@ std::optional<TDbFile> DbFileOf(const UnicodeString& Base, const UnicodeString& 
   if (FsSame(Rest, u".VIX")) return FsRole(TDbFileRole::PrimeIndex);
   if (FsSame(Rest, u".VIL")) return FsRole(TDbFileRole::Lock);
   if (FsSame(Rest, u".vbx")) return FsRole(TDbFileRole::SetAsideIndex);
+  // A later copy set aside beside an earlier one: ".vbx2" to ".vbx999".
+  if (TFsName Number = Rest; FsTake(Number, u".vbx") && Number.size() <= 3 && FsAllDigits(Number) &&
+                             Number.front() != u'0' && Number != u"1") {
+    return FsRole(TDbFileRole::SetAsideIndex);
+  }
   if (FsSame(Rest, u".vip")) return FsRole(TDbFileRole::SavedIndex);
   if (FsSame(Rest, u".VIB")) return FsRole(TDbFileRole::HeldIndex);
   if (FsSame(Rest, u".log")) return FsRole(TDbFileRole::Log);

@@ -17,7 +17,8 @@
 //                            it, and the empty file stays for the next change
 //   <base>.VXn.<p>-<k>.new   a first, empty index file while it is made; left only by a writer
 //                            killed meanwhile
-//   <base>.vbx               a prime index set aside for a rebuild (the rebuild reads it)
+//   <base>.vbx               a prime index set aside for a rebuild (the rebuild reads it);
+//   <base>.vbx2 ... .vbx999  later ones, beside an earlier one that is never replaced
 //   <base>.vip               a prime index restored from a snapshot's .VIP (a rebuild reads it)
 //   <base><N>.vib            a lock file moved aside when its register list was rebuilt
 //   <base>.VIB               a prime index the maintenance program set aside for a rebuild

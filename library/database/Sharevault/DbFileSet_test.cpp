@@ -74,6 +74,12 @@ TEST(DbFileSet, TellsEachFileOfADatabaseByItsNameAndNoOther) {
       {".Stock.VX7.new", TDbFileRole::IndexWrite, '7'},
       {"Stock.VXZ.4711-12.new", TDbFileRole::IndexWrite, 'Z'},
       {"Stock.vbx", TDbFileRole::SetAsideIndex, 0},
+      {"Stock.vbx2", TDbFileRole::SetAsideIndex, 0},
+      {"Stock.VBX999", TDbFileRole::SetAsideIndex, 0},
+      {"Stock.vbx1", std::nullopt, 0},
+      {"Stock.vbx02", std::nullopt, 0},
+      {"Stock.vbx1000", std::nullopt, 0},
+      {"Stock.vbxa", std::nullopt, 0},
       {"Stock.VIP", TDbFileRole::SavedIndex, 0},
       {"Stock0.vib", TDbFileRole::MovedLock, 0},
       {"Stock12.vib", TDbFileRole::MovedLock, 0},
@@ -114,16 +120,17 @@ TEST(DbFileSet, TellsEachFileOfADatabaseByItsNameAndNoOther) {
 TEST_F(DbFileSetTest, AFolderListsEveryFileOfTheDatabaseAndNoneOfAnotherBesideIt) {
   for (const char* Name :
        {"db.VDB", "db.VIX", "db.VIL", "db.VX0", "db.VXb", ".db.VX0.new", "db.VX3.77-1.new",
-        "db.vbx", "db.vip", "db3.vib", "db.VIB", "db.VDB.partial", "db.log", "db120315123.log",
+        "db.vbx", "db.vbx2", "db.vip", "db3.vib", "db.VIB", "db.VDB.partial", "db.log",
+        "db120315123.log",
         // Two other databases, one of whose names starts with db's and another's with digits.
         "db2.VDB", "db2.VX0", "db2.log", "db23.vib", "db123456789.VDB", "db123456789.log",
         "notes.txt"}) {
     WriteFileBytes(Dir.File(Name), Name);
   }
   const std::vector<std::string> Expected = {
-      ".db.VX0.new", "db.VDB", "db.VDB.partial",  "db.VIB", "db.VIL",
-      "db.VIX",      "db.VX0", "db.VX3.77-1.new", "db.VXb", "db.log",
-      "db.vbx",      "db.vip", "db120315123.log", "db3.vib"};
+      ".db.VX0.new", "db.VDB",  "db.VDB.partial",  "db.VIB",          "db.VIL",
+      "db.VIX",      "db.VX0",  "db.VX3.77-1.new", "db.VXb",          "db.log",
+      "db.vbx",      "db.vbx2", "db.vip",          "db120315123.log", "db3.vib"};
   std::vector<std::string> Found = FilesOf();
   std::sort(Found.begin(), Found.end());
   std::vector<std::string> Sorted = Expected;
