@@ -424,7 +424,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // list's highest is refused (EInvalidPersistentFileAction, "Server Number Out Of Reach::" +
   // number + "::" + the list's count), the list unchanged: one reply of a few bytes can make
   // this process hold no more than that many index objects more.
-  static constexpr std::int32_t ServerNumberReach = 1 << 22;
+  static constexpr std::int32_t ServerNumberReach = 1 << 21;
   void LoadIndexListFromRemoteRslt(const AnsiString& Reply);
   AnsiString BuildNewLockFileTransaction(Platform::TStream& LockStream);       // "Blt"
   AnsiString LoadRegisterObjectTransaction(bool LockWanted, bool BulkUpdate);  // "Lrt"
