@@ -28,6 +28,34 @@ function(kv_warnings target)
   endif()
 endfunction()
 
+# kv_header_check(<target> <root> [LINKS <targets>...]): with KV_HEADER_CHECK, every header of
+# the current folder is compiled on its own, included twice in a file of its own as its path
+# from <root>, with what <target> and LINKS bring. A header that does not include what it uses,
+# or cannot be included twice, fails the build. The strict build compiles the libraries in
+# unity batches, where a missing include could hide behind an earlier file of the batch.
+function(kv_header_check target root)
+  if(NOT KV_HEADER_CHECK)
+    return()
+  endif()
+  cmake_parse_arguments(H "" "" "LINKS" ${ARGN})
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT headers)
+    return()
+  endif()
+  set(checks)
+  foreach(header IN LISTS headers)
+    file(RELATIVE_PATH included ${root} ${header})
+    string(MAKE_C_IDENTIFIER ${included} stem)
+    set(check ${CMAKE_CURRENT_BINARY_DIR}/header_check/${stem}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"${included}\"\n#include \"${included}\"\n")
+    list(APPEND checks ${check})
+  endforeach()
+  add_library(${target}_header_check OBJECT ${checks})
+  set_target_properties(${target}_header_check PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(${target}_header_check PRIVATE ${target} ${H_LINKS})
+  kv_warnings(${target}_header_check)
+endfunction()
+
 function(kv_unit name)
   cmake_parse_arguments(U "QT" "" "LINKS;TEST_LINKS;TEST_LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -53,6 +81,9 @@ function(kv_unit name)
   else()
     set(test_main GTest::gtest_main)
   endif()
+
+  kv_header_check(${name} ${CMAKE_CURRENT_SOURCE_DIR}/.. LINKS ${U_TEST_LINKS} PlatformTesting
+                  GTest::gmock ${test_main})
 
   if(tests)
     add_executable(${name}_tests ${tests})

@@ -4,6 +4,7 @@
 // them and a record lock held by another database object.
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QString>
 #include <QTabWidget>
 #include <memory>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "Platform/Delay.h"
 #include "PlatformTesting/TempDir.h"

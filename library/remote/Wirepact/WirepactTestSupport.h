@@ -8,6 +8,7 @@
 
 #include "Bytewell/AnsiString.h"
 #include "Cipherpad/Scrambler.h"
+#include "Platform/Exception.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/TransactionChunks.h"
 #include "Wirepact/TransactionFrame.h"
