@@ -20,6 +20,9 @@ namespace {
 using PlatformTesting::TChildProcess;
 
 constexpr double Hour = 1.0 / 24;
+// A day count holds a moment to well under a millisecond but not exactly: the difference of
+// two counts an hour apart may fall short of Hour by a rounding step.
+constexpr double Millisecond = 1.0 / (24 * 60 * 60 * 1000);
 
 TEST(TestTime, PassingPausesMoveBothClocksOnWithoutSleeping) {
   TChildProcess Child([](TChildProcess&) {
@@ -45,7 +48,7 @@ TEST(TestTime, AClockFileRunsBothClocksAheadByWhatTheTestSets) {
     Self.Signal();
     Self.WaitForParent();
     if (MonotonicMilliseconds() - Before < 3600 * 1000) return 2;
-    return Now() - NowBefore >= Hour ? 0 : 3;
+    return Now() - NowBefore >= Hour - Millisecond ? 0 : 3;
   });
   Child.WaitForSignal();
   Clock.Advance(3600 * 1000);
