@@ -3,14 +3,23 @@
 //  - Save:    an object of the client's own saved again (a "Put" of the changed stream);
 //  - SaveNew: a new object saved (a "Put" with number 0: numbered and written by the server);
 //  - Read:    an object reloaded from the server (a "Pot");
+//  - SaveHttp, ReadHttp: Save and Read of one client through the server's HTTP gateway (one
+//    POST per request on a connection kept alive);
 //  - LoopbackRoundTrip: the yardstick: 256 bytes sent over a loopback TCP connection to a
-//    forked process that sends them back, with no server and no database.
+//    forked process that sends them back, with no server and no database;
+//  - LocalSave: the other yardstick: the same object saved again by this process on the
+//    database's own files, beside the server (the update a remote save stands for).
 // With 8 clients the other 7 are forked processes, each with its own connection and session,
 // doing the same operation in a loop from before the measured client starts until after it
-// ends; "clients_ops_per_s" adds up every client's own rate.
+// ends; "clients_ops_per_s" adds up every client's own rate. With 1 client, "server_cpu_us"
+// is the server's processor time per operation (user and system, all its threads) and
+// "server_switches" the times per operation a thread of the server gave up its core or had it
+// taken (each hand-off of a request from one thread to another costs one at least), from the
+// server's /proc figures before and after the timed loop.
 //
-// main starts relayhost (built beside this program) on an ephemeral port over a fresh database
-// in a scratch folder (Relayhost/Load/LoadSetting.h) and stops it with SIGTERM at the end.
+// main starts relayhost (built beside this program) on ephemeral TCP and HTTP ports over a fresh
+// database in a scratch folder (Relayhost/Load/LoadSetting.h) and stops it with SIGTERM at the
+// end.
 // The server, the clients and this program share the machine's cores; figures are wall-clock.
 
 #include <chrono>
@@ -18,7 +27,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
+#include "KVHTTPConnection/HttpStartUp.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/ProgramUnderTest.h"
@@ -38,6 +50,7 @@
 #include "Relayhost/Load/LoadRecord.h"
 #include "Relayhost/Load/LoadSetting.h"
 #include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 #ifndef RELAYHOST_PROGRAM
 #error "RELAYHOST_PROGRAM must name the relayhost program"
@@ -48,16 +61,21 @@ namespace {
 using Relayload::TLoadRecord;
 
 int ServerPort = 0;
+int HttpPort = 0;
+int ServerPid = 0;
 std::string WorkDir;
+std::string DbBase;
 
 enum class TOp { Save, SaveNew, Read };
+enum class TRoad { Tcp, Http };
 
 // One client: its connection and the object it saves again and reads.
 class TClient {
  public:
-  explicit TClient(const std::string& Owner)
-      : FDb(Relayload::OpenLoadClient(ServerPort, Relayload::LoadDbName,
-                                      Relayload::LoadPersonality)),
+  explicit TClient(const std::string& Owner, TRoad Road = TRoad::Tcp)
+      : FDb(Relayload::OpenLoadClient(Road == TRoad::Http ? HttpPort : ServerPort,
+                                      Relayload::LoadDbName, Relayload::LoadPersonality,
+                                      Road == TRoad::Http)),
         FOwner(Owner) {
     if (!FDb->Opened()) throw std::runtime_error("the server refused the client");
     FObject = NewObject();
@@ -138,20 +156,55 @@ class TOtherClients {
   std::vector<std::unique_ptr<PlatformTesting::TChildProcess>> FChildren;
 };
 
+// What the server has spent so far, summed over its threads.
+struct TServerUse {
+  double CpuSeconds = 0;
+  double Switches = 0;
+};
+
+TServerUse ServerUse() {
+  TServerUse Use;
+  const std::string Process = "/proc/" + std::to_string(ServerPid);
+  // utime and stime, fields 14 and 15 of stat, in clock ticks, counting ended threads too.
+  std::ifstream Stat(Process + "/stat");
+  std::string Text((std::istreambuf_iterator<char>(Stat)), std::istreambuf_iterator<char>());
+  std::istringstream Fields(Text.substr(Text.rfind(')') + 2));
+  std::string Field;
+  double Ticks = 0;
+  for (int I = 3; I <= 15 && Fields >> Field; ++I)
+    if (I >= 14) Ticks += std::stod(Field);
+  Use.CpuSeconds = Ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::error_code Error;
+  for (const auto& Task : std::filesystem::directory_iterator(Process + "/task", Error)) {
+    std::ifstream Status(Task.path() / "status");
+    std::string Line;
+    while (std::getline(Status, Line))
+      if (Line.find("ctxt_switches:") != std::string::npos)
+        Use.Switches += std::stod(Line.substr(Line.find(':') + 1));
+  }
+  return Use;
+}
+
 int RunNumber = 0;
 
-void Remote(benchmark::State& State, TOp Op) {
-  const int Clients = static_cast<int>(State.range(0));
+void Remote(benchmark::State& State, TOp Op, TRoad Road = TRoad::Tcp) {
+  const int Clients = Road == TRoad::Http ? 1 : static_cast<int>(State.range(0));
   const std::string Run = std::to_string(++RunNumber);
   try {
     // The others are forked before this process opens a connection of its own.
     TOtherClients Others(Clients - 1, Op, Run);
-    TClient Client("measured" + Run);
+    TClient Client("measured" + Run, Road);
+    const TServerUse Before = ServerUse();
     const auto Start = std::chrono::steady_clock::now();
     for (auto _ : State) Client.Do(Op);
     const std::chrono::duration<double> Took = std::chrono::steady_clock::now() - Start;
-    const double Mine = static_cast<double>(State.iterations()) / Took.count();
-    State.counters["clients_ops_per_s"] = Mine + Others.Stop();
+    const TServerUse After = ServerUse();
+    const double Ops = static_cast<double>(State.iterations());
+    State.counters["clients_ops_per_s"] = Ops / Took.count() + Others.Stop();
+    if (Clients == 1) {
+      State.counters["server_cpu_us"] = (After.CpuSeconds - Before.CpuSeconds) * 1e6 / Ops;
+      State.counters["server_switches"] = (After.Switches - Before.Switches) / Ops;
+    }
   } catch (const std::exception& E) {
     State.SkipWithError(E.what());
   }
@@ -240,11 +293,33 @@ void BM_LoopbackRoundTrip(benchmark::State& State) {
   }
 }
 
+// The update a remote save stands for: the same kind of object saved again by this process on
+// the served database's files, as a local process beside the server saves.
+void BM_LocalSave(benchmark::State& State) {
+  const std::string Owner = "local" + std::to_string(++RunNumber);
+  try {
+    Sharevault::TKVMultiUserDBObjectFile Db;
+    Db.Open(Bytewell::AnsiString(DbBase.c_str()), Sharevault::DbOpenReadWrite);
+    auto* Record = new TLoadRecord(nullptr, nullptr);  // the database owns it once saved
+    Record->Become(Owner, 1, 0);
+    if (!Db.WriteIndexedObject(Record)) throw std::runtime_error("new object refused");
+    for (auto _ : State) {
+      Record->Become(Owner, 1, Record->Version + 1);
+      if (!Record->SaveToDb()) throw std::runtime_error("save refused");
+    }
+  } catch (const std::exception& E) {
+    State.SkipWithError(E.what());
+  }
+}
+
 void BM_RemoteSave(benchmark::State& State) { Remote(State, TOp::Save); }
 void BM_RemoteSaveNew(benchmark::State& State) { Remote(State, TOp::SaveNew); }
 void BM_RemoteRead(benchmark::State& State) { Remote(State, TOp::Read); }
+void BM_RemoteSaveHttp(benchmark::State& State) { Remote(State, TOp::Save, TRoad::Http); }
+void BM_RemoteReadHttp(benchmark::State& State) { Remote(State, TOp::Read, TRoad::Http); }
 
 BENCHMARK(BM_LoopbackRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LocalSave)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_RemoteSave)
     ->ArgName("clients")
     ->Arg(1)
@@ -263,6 +338,8 @@ BENCHMARK(BM_RemoteRead)
     ->Arg(8)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+BENCHMARK(BM_RemoteSaveHttp)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RemoteReadHttp)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
@@ -270,6 +347,7 @@ int main(int argc, char** argv) {
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
   Farvault::FarvaultStartUp();
+  KVHTTPConnection::HttpStartUp();
   Relayload::RegisterLoadClasses();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -280,14 +358,22 @@ int main(int argc, char** argv) {
     // The clients' logs go into the scratch folder rather than the user's data folder.
     setenv("XDG_DATA_HOME", Dir.File("logs").c_str(), 1);
     const Relayload::TLoadSetting Setting = Relayload::PrepareLoadSetting(Dir.Path());
-    PlatformTesting::TProgramUnderTest Server({RELAYHOST_PROGRAM, "--serve", Setting.Served,
-                                               "--vsa", Setting.Vsa, "--tcp-port", "0", "--log",
-                                               Dir.File("relayhost.log"),
-                                               // Repetitions open hundreds of sessions a minute.
-                                               "--max-handshakes-per-minute", "1000000"});
-    const std::string Line = Server.ReadLine(60000);
-    if (Line.rfind("tcp-port ", 0) != 0) throw std::runtime_error("relayhost said: " + Line);
-    ServerPort = std::stoi(Line.substr(9));
+    DbBase = Setting.DbBase;
+    PlatformTesting::TProgramUnderTest Server(
+        {RELAYHOST_PROGRAM, "--serve", Setting.Served, "--vsa", Setting.Vsa, "--tcp-port", "0",
+         "--http-port", "0", "--log", Dir.File("relayhost.log"),
+         // Repetitions open hundreds of sessions a minute.
+         "--max-handshakes-per-minute", "1000000"});
+    ServerPid = Server.Pid();
+    for (int Ports = 0; Ports < 2; ++Ports) {
+      const std::string Line = Server.ReadLine(60000);
+      if (Line.rfind("tcp-port ", 0) == 0)
+        ServerPort = std::stoi(Line.substr(9));
+      else if (Line.rfind("http-port ", 0) == 0)
+        HttpPort = std::stoi(Line.substr(10));
+      else
+        throw std::runtime_error("relayhost said: " + Line);
+    }
     benchmark::RunSpecifiedBenchmarks();
     Server.Terminate();
     if (Server.Wait(60000) != 0) throw std::runtime_error("relayhost did not stop cleanly");
@@ -296,6 +382,7 @@ int main(int argc, char** argv) {
     Code = 1;
   }
   benchmark::Shutdown();
+  KVHTTPConnection::HttpShutDown();
   Farvault::FarvaultShutDown();
   Keepsake::KeepsakeShutDown();
   return Code;
