@@ -409,6 +409,8 @@ void THttpServer::Accepted(std::shared_ptr<TConnection> Connection) {
     return;
   }
   Connection->Peer = TPeer{Remote.address().to_string(), Remote.port()};
+  // Replies go out whole, at once: none waits for the peer to acknowledge an earlier one.
+  Connection->Socket().set_option(tcp::no_delay(true), Error);
   const std::string& Address = Connection->Peer.Address;
   std::string Full;
   if (static_cast<int>(FNet->Connections.size()) >= FSetup.Limits.MaxConnections)

@@ -297,6 +297,9 @@ void TTcpFront::Accepted(std::shared_ptr<TConnection> Connection) {
     Connection->Socket().close(Ignored);
     return;
   }
+  // The frames of a chunked reply go out one after another: none may wait for the client's
+  // acknowledgement of the one before.
+  Connection->Socket().set_option(tcp::no_delay(true), Ignored);
   const THostOptions& Options = FHost.Setup().Options;
   const std::string& Address = Connection->Peer().Address;
   const std::lock_guard<std::mutex> Hold(FMutex);

@@ -107,6 +107,9 @@ bool TKVIndyTCPClient::Activate() {
   if (Result == asio::error::would_block) throw Exception("Connect timed out");
   if (Result) throw Exception(Result.message());
 
+  // Whole frames are written at once; none waits for the server's acknowledgement of another.
+  asio::error_code Ignored;
+  Socket->Socket.set_option(asio::ip::tcp::no_delay(true), Ignored);
   Socket->Counted = true;
   ++Wirepact::StreamCount;
   FIdTCPCon = std::move(Socket);

@@ -179,6 +179,9 @@ std::string THTTPConnection::Post(const AnsiString& ABody) {
     }
     FClient->set_follow_location(false);
     FClient->set_keep_alive(true);
+    // A request goes out as its head and then its body: the body must not wait for the
+    // gateway's delayed acknowledgement of the head.
+    FClient->set_tcp_nodelay(true);
     FClient->set_connection_timeout(std::chrono::milliseconds(FSettings.ConnectTimeoutMs));
     FClient->set_read_timeout(std::chrono::milliseconds(FSettings.ReadTimeoutMs));
     FClient->set_write_timeout(std::chrono::milliseconds(FSettings.ReadTimeoutMs));
