@@ -82,17 +82,17 @@ TRemDbControlObj::THoldingWrite TRemDbControlObj::WriteHolding(std::int32_t Hold
   TKVMultiUserDBObjectFile* Db = ControlDb();
   TKVIndexObject* Index = IndexObj();
   if (Db == nullptr || Index == nullptr || Index->BlankIndx() || Db->RemoteFile() ||
-      !Db->FIndexFile || !Db->FTheFile || Index->index() <= 0) {
+      !Db->FPrimeIndex.IsOpen() || !Db->FTheFile || Index->index() <= 0) {
     return THoldingWrite::NotInPlace;
   }
   const std::int32_t N = Index->index();
   const Platform::TRangeLockPoll& Poll = EngineConfig().LockPoll;
-  Platform::TPolledRangeLock Record(Db->FIndexFile->Handle(),
+  Platform::TPolledRangeLock Record(Db->FPrimeIndex.File()->Handle(),
                                     static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
                                     Platform::TRangeLockKind::Exclusive, Poll);
   if (!Record.Locked()) return THoldingWrite::NotInPlace;
   // Where the stream lies now: another process's save may have moved it.
-  const RObjRef OnDisk = Db->ReadRecordAt(N);
+  const RObjRef OnDisk = Db->FPrimeIndex.ReadRecordAt(N);
   if (OnDisk.FileOffset < 8 + BlockHeaderSize || OnDisk.Status == EmptyRecordStatus)
     return THoldingWrite::NotInPlace;
   const std::int64_t At = OnDisk.FileOffset;

@@ -169,7 +169,7 @@ bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
 
 bool TKVMultiUserDBObjectFile::RecoverIndexRecordAndObjStream(Platform::TMemoryStream& Strm,
                                                               TKVIndexObject* ThisIndex) {
-  if (ThisIndex == nullptr || !FListOfIndexObjects || !FTheFile) return false;
+  if (ThisIndex == nullptr || !FPrimeIndex.ListIfMade() || !FTheFile) return false;
   const std::int32_t Number = ThisIndex->index();
   LogAMessage("RecoverIndexRecordAndObjStream::" + RepairNumber(Number) +
               " Offset::" + RepairNumber(ThisIndex->CurrentOffset()));
@@ -219,7 +219,7 @@ bool TKVMultiUserDBObjectFile::RecoverIndexRecordAndObjStream(Platform::TMemoryS
           if (Allocation < BlockHeaderSize) break;
         }
         const auto ObjectNo = static_cast<std::int32_t>(RepairWord(Head + 8));
-        TIndexObjectList& List = *FListOfIndexObjects;
+        TIndexObjectList& List = *FPrimeIndex.ListIfMade();
         if (ObjectNo > 0 && static_cast<std::size_t>(ObjectNo) < List.size() &&
             List[static_cast<std::size_t>(ObjectNo)]) {
           Last = List[static_cast<std::size_t>(ObjectNo)].get();

@@ -38,7 +38,7 @@ constexpr std::int32_t BulkLockSeconds = 1800;
 }  // namespace
 
 bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
-  if (FListOfIndexObjects) {
+  if (FPrimeIndex.ListIfMade()) {
     try {
       PreResetDb();
     } catch (...) {
@@ -52,7 +52,7 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   // holds it: no bulk update runs without the register lock.
   LoadRegisterList(FBulkLockStream, true, BulkLockSeconds);
   if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
-    if (!FInRecoverIndexs) {
+    if (!FPrimeIndex.Rebuilding()) {
       LogAMessage("Database LockFile " + FFileObjectLockName + " is missing");
       return false;
     }
@@ -81,15 +81,16 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
 void TKVMultiUserDBObjectFile::ReleaseBulkLeftBlocks() {
   std::vector<TBulkLeftBlock> Left;
   Left.swap(FBulkLeftBlocks);
-  if (!FIndexFile) return;
+  if (!FPrimeIndex.IsOpen()) return;
   for (const TBulkLeftBlock& Block : Left) {
     try {
       Platform::TPolledRangeLock Read(
-          FIndexFile->Handle(), static_cast<std::uint64_t>(Block.ObjectNo) * RObjRefSize,
+          FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(Block.ObjectNo) * RObjRefSize,
           RObjRefSize, Platform::TRangeLockKind::Shared, EngineConfig().LockPoll);
       // A record the end could not write (another process changed it meanwhile) may still
       // name the old block: it stays, and at worst the new one is left to a rebuild.
-      if (!Read.Locked() || ReadRecordAt(Block.ObjectNo).FileOffset == Block.Offset) continue;
+      if (!Read.Locked() || FPrimeIndex.ReadRecordAt(Block.ObjectNo).FileOffset == Block.Offset)
+        continue;
       ReleaseBlockAt(Block.Offset, Block.Size);
     } catch (const Platform::Exception& E) {
       LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
@@ -103,7 +104,7 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   // prime index, while the lock is still held.
   const AnsiString Refused = WriteSupplementaryIndexs();
   bool Written = true;
-  const bool HeldIndex = FIndexFile != nullptr;
+  const bool HeldIndex = FPrimeIndex.IsOpen();
   try {
     WriteIndexFile();
   } catch (const Platform::Exception& E) {
@@ -115,14 +116,13 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
     Written = false;
     LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
     if (!FRemoteFile) {
-      FIndexFile.reset();
-      FIndexFileHandle = -1;
+      FPrimeIndex.CloseFile();
       if (HeldIndex) {
         const AnsiString Aside = SetPrimeIndexAside();
-        LogAMessage("Index File " + FIndexFileName +
+        LogAMessage("Index File " + FPrimeIndex.FileName() +
                     (Aside.IsEmpty() ? AnsiString(" Set Aside Failed") : " Set Aside as " + Aside));
       }
-      FClosedForIndexRebuild = true;
+      FPrimeIndex.SetClosedForRebuild(true);
     }
   }
   // Only blocks no record names any more are freed.

@@ -162,8 +162,9 @@ bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass)
 
 bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   const std::int32_t N = ThisIndex->index();
-  if (!FIndexFile) throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
-  Platform::TPolledRangeLock Range(FIndexFile->Handle(),
+  if (!FPrimeIndex.IsOpen())
+    throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::");
+  Platform::TPolledRangeLock Range(FPrimeIndex.File()->Handle(),
                                    static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
                                    Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
   if (!Range.Locked()) {
@@ -172,13 +173,13 @@ bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   }
   // The record as it is now: the list is not re-read during a bulk update, and another
   // process may have moved the object since this one last looked.
-  RObjRef Record = ReadRecordAt(N);
+  RObjRef Record = FPrimeIndex.ReadRecordAt(N);
   if (Record.LockID != 0 && Record.LockID != FProcessLockID) {
     throw EInvalidPersistentFileAction("Object Locked by other User");
   }
   const bool WasOurs = Record.LockID == FProcessLockID;
   Record.LockID = FProcessLockID;
-  if (!WriteRecordAt(N, Record)) {
+  if (!FPrimeIndex.WriteRecordAt(N, Record)) {
     throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
                                        WindowsErrorString(0).ToStdString());
   }
@@ -189,18 +190,18 @@ bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
 
 void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex, bool KeepOwnLock) {
   const std::int32_t N = ThisIndex->index();
-  if (!FIndexFile) return;
-  Platform::TPolledRangeLock Range(FIndexFile->Handle(),
+  if (!FPrimeIndex.IsOpen()) return;
+  Platform::TPolledRangeLock Range(FPrimeIndex.File()->Handle(),
                                    static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
                                    Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
   if (!Range.Locked()) {
     throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
                                        WindowsErrorString(0).ToStdString());
   }
-  if (ReadRecordAt(N).LockID != FProcessLockID) return;
+  if (FPrimeIndex.ReadRecordAt(N).LockID != FProcessLockID) return;
   RObjRef Record = ThisIndex->CurrentIndexRecord();
   Record.LockID = KeepOwnLock ? FProcessLockID : 0;
-  if (!WriteRecordAt(N, Record)) {
+  if (!FPrimeIndex.WriteRecordAt(N, Record)) {
     throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
                                        WindowsErrorString(0).ToStdString());
   }

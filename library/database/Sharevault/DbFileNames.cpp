@@ -48,12 +48,12 @@ void TKVMultiUserDBObjectFile::AllFileNames(Keepsake::TStrmArrayOfStrings& AAllN
 
 void TKVMultiUserDBObjectFile::AllFileNamesGeneral(Keepsake::TStrmArrayOfStrings& AAllNames) {
   AAllNames.clear();
-  const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+  const Platform::UnicodeString IndexName = ToPlatformName(FPrimeIndex.FileName());
   const AnsiString DataName = FromPlatformName(Platform::ChangeFileExt(IndexName, u".VDB"));
-  if (FIndexFileName.IsEmpty() || !DbFileExists(DataName)) return;
+  if (FPrimeIndex.FileName().IsEmpty() || !DbFileExists(DataName)) return;
   AAllNames.push_back(ResolveDbFile(DataName));
   AAllNames.push_back(FFileObjectLockName);
-  AAllNames.push_back(FIndexFileName);
+  AAllNames.push_back(FPrimeIndex.FileName());
 
   const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
   // The supplementary index files themselves: a new list an index change is writing is no file

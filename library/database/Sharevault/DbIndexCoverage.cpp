@@ -68,12 +68,8 @@ std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position) 
   return Highest;
 }
 
-std::int32_t TKVMultiUserDBObjectFile::RecordsOnFile() {
-  return FIndexFile ? static_cast<std::int32_t>(FIndexFile->Size() / RObjRefSize) : 0;
-}
-
 AnsiString TKVMultiUserDBObjectFile::ShortIndexText(std::int32_t Owner) {
-  return "Index File " + FIndexFileName + " has no record of object " +
+  return "Index File " + FPrimeIndex.FileName() + " has no record of object " +
          AnsiString(std::to_string(Owner)) +
          ", whose block the data file holds: rebuild the indexes (ForceIndexRebuild, or set the "
          "prime index aside) while no other process has the database open";
@@ -81,17 +77,17 @@ AnsiString TKVMultiUserDBObjectFile::ShortIndexText(std::int32_t Owner) {
 
 void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
   FCheckedDataEnd = 0;
-  if (FRemoteFile || !FTheFile || !FIndexFile || !FListOfIndexObjects) return;
+  if (FRemoteFile || !FTheFile || !FPrimeIndex.IsOpen() || !FPrimeIndex.ListIfMade()) return;
   // The blocks no record names lie past the last block a record names: blocks are appended,
   // and a block is reused only for a number the prime index holds.
   std::int64_t Last = 0;
-  for (const auto& Index : *FListOfIndexObjects) {
+  for (const auto& Index : *FPrimeIndex.ListIfMade()) {
     if (Index && Index->CurrentOffset() > Last) Last = Index->CurrentOffset();
   }
   std::int64_t Position = Last > 0 ? Last - BlockHeaderSize : 8;
   const std::int32_t Highest = HighestOwnerFrom(Position);
   FCheckedDataEnd = Position;
-  if (Highest < RecordsOnFile()) return;
+  if (Highest < FPrimeIndex.RecordsOnFile()) return;
   // The prime index lost records: set aside and rebuilt from the blocks, it gets them back.
   LogAMessage(ShortIndexText(Highest));
   try {
@@ -99,7 +95,7 @@ void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
   } catch (const Platform::Exception&) {
     throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
   }
-  LogAMessage("Index File " + FIndexFileName + " set aside and rebuilt");
+  LogAMessage("Index File " + FPrimeIndex.FileName() + " set aside and rebuilt");
   RecoverIndexs();
   BuildIndexRefList();
   FCheckedDataEnd = 0;
@@ -115,19 +111,19 @@ void TKVMultiUserDBObjectFile::CheckNoBlockOwnsNumber(std::int32_t ObjectNo) {
 }
 
 void TKVMultiUserDBObjectFile::EnsureRecordBeforeBlock(std::int32_t ObjectNo) {
-  if (FRemoteFile || !FIndexFile || ObjectNo <= 0) return;
+  if (FRemoteFile || !FPrimeIndex.IsOpen() || ObjectNo <= 0) return;
   const std::int64_t Need = (static_cast<std::int64_t>(ObjectNo) + 1) * RObjRefSize;
-  const std::int64_t Have = FIndexFile->Size();
+  const std::int64_t Have = FPrimeIndex.File()->Size();
   if (Have >= Need) return;
   // Zero records, as AllocateNewIndex appends them; the bulk update's end writes them whole.
   const std::vector<std::uint8_t> Zeros(static_cast<std::size_t>(Need - Have), 0);
-  if (Platform::WriteAt(*FIndexFile, Have, Zeros.data(), Need - Have) != Need - Have) {
+  if (Platform::WriteAt(*FPrimeIndex.File(), Have, Zeros.data(), Need - Have) != Need - Have) {
     // Part of it may have reached the file (a full disk): the file goes back to its end
     // before, so that no other process reads a record this one will not write.
-    CutIndexFileTo(Have);
+    FPrimeIndex.CutTo(Have);
     throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
   }
-  RefreshEndOfIndexFile();
+  FPrimeIndex.RefreshEndOfFile();
 }
 
 }  // namespace Sharevault

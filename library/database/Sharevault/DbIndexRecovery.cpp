@@ -103,36 +103,35 @@ std::uint32_t RecoveryWord(const std::uint8_t* Bytes) {
 }  // namespace
 
 void TKVMultiUserDBObjectFile::CheckNotClosedForIndexRebuild() const {
-  if (FClosedForIndexRebuild)
+  if (FPrimeIndex.ClosedForRebuild())
     throw EInvalidPersistentFileAction("Database closed for index rebuild");
 }
 
 void TKVMultiUserDBObjectFile::RecoverIndexs() {
-  if (FInRecoverIndexs) throw Platform::Exception("Re entrant RecoverIndexs");
+  if (FPrimeIndex.Rebuilding()) throw Platform::Exception("Re entrant RecoverIndexs");
   if (FReadOnly) {
     throw EInvalidPersistentFileAction("Cannot Recover Index of a Database Opened Read Only");
   }
-  FInRecoverIndexs = true;
+  FPrimeIndex.SetRebuilding(true);
   struct TClearOnExit {
-    bool& Flag;
-    std::vector<std::int64_t>& Saved;
+    TDbPrimeIndex& PrimeIndex;
     ~TClearOnExit() {
-      Flag = false;
-      Saved.clear();
+      PrimeIndex.SetRebuilding(false);
+      PrimeIndex.SavedOffsets().clear();
     }
-  } ClearOnExit{FInRecoverIndexs, FSavedIndexOffsets};
+  } ClearOnExit{FPrimeIndex};
 
   LogAMessage("Entry RecoverIndexs");
   FRecoveryErrorString = AnsiString();
-  FListOfIndexObjects.reset();
-  if (DbFileExists(FIndexFileName)) {
+  FPrimeIndex.DropList();
+  if (DbFileExists(FPrimeIndex.FileName())) {
     throw EInvalidPersistentFileAction("Cannot Recover Index if Primary Index File Exists");
   }
-  if (FIndexFile) {
+  if (FPrimeIndex.IsOpen()) {
     throw EInvalidPersistentFileAction("Cannot Recover Index if Primary Index File is open");
   }
   // A database closed by its own ForceIndexRebuild is reopened by the rebuild.
-  FClosedForIndexRebuild = false;
+  FPrimeIndex.SetClosedForRebuild(false);
   FFailedtoBuildIndexes = false;
 
   bool Unlocked = false;
@@ -142,16 +141,14 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
     ClearAllIndexFiles();
     GetListofIndexObjects();
     try {
-      FIndexFile = std::make_unique<Platform::TFileStream>(
-          ToPlatformName(FIndexFileName), Platform::fmCreate | Platform::fmShareExclusive);
-      FIndexFileHandle = FIndexFile->Handle();
+      FPrimeIndex.OpenFile(FPrimeIndex.FileName(), Platform::fmCreate | Platform::fmShareExclusive);
       // Record 0, the placeholder: the bulk update below reads the file as one record long.
       const RObjRef Placeholder{};
-      WriteRecordAt(0, Placeholder);
+      FPrimeIndex.WriteRecordAt(0, Placeholder);
     } catch (const Platform::Exception&) {
-      FIndexFile.reset();
+      FPrimeIndex.CloseFile();
       throw EInvalidPersistentFileAction("Failed to Create new Index File :: " +
-                                         FIndexFileName.ToStdString());
+                                         FPrimeIndex.FileName().ToStdString());
     }
 
     const bool SavedSuppress = FSuppressDbErrors;
@@ -192,35 +189,31 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
     FSuppressDbErrors = SavedSuppress;
   } catch (const std::exception& E) {
     Escaped = true;
-    FIndexFile.reset();
-    FIndexFileHandle = 0;
+    FPrimeIndex.CloseFile();
     FIsLocked = false;
     // The half-built prime index goes; the saved copy (.vbx) stays, the only one there may be.
-    Platform::DeleteFile(ToPlatformName(FIndexFileName));
+    Platform::DeleteFile(ToPlatformName(FPrimeIndex.FileName()));
     LogAMessage("Index Files Trashed");
     FRecoveryErrorString = "UnResolved Exception in RecoverIndexs::" + AnsiString(E.what()) +
                            CRLF() + FRecoveryErrorString;
   }
-  FIndexFile.reset();
-  FIndexFileHandle = 0;
+  FPrimeIndex.CloseFile();
   FIsLocked = false;
   if (Unlocked) {
     // Without the register lock the blocks were not walked: an empty prime index kept here
     // would make every later open hand out numbers the data file already holds.
-    Platform::DeleteFile(ToPlatformName(FIndexFileName));
+    Platform::DeleteFile(ToPlatformName(FPrimeIndex.FileName()));
     const AnsiString Text = "There were errors in recovered indexs::Unable to Lock file";
     LogAMessage(Text);
     throw Platform::Exception(Text.ToStdString());
   }
   if (!Escaped) {
     try {
-      FIndexFileName = ResolveDbFile(FIndexFileName);
-      FIndexFile = std::make_unique<Platform::TFileStream>(
-          ToPlatformName(FIndexFileName), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
-      FIndexFileHandle = FIndexFile->Handle();
+      FPrimeIndex.SetFileName(ResolveDbFile(FPrimeIndex.FileName()));
+      FPrimeIndex.OpenFile(FPrimeIndex.FileName(),
+                           Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
     } catch (const Platform::Exception&) {
-      FIndexFile.reset();
-      FIndexFileHandle = 0;
+      FPrimeIndex.CloseFile();
     }
   }
   if (FFailedtoBuildIndexes) FRecoveryErrorString += "  Had Exception in Building Indexs Check Log";
@@ -309,35 +302,25 @@ void TKVMultiUserDBObjectFile::WriteRebuiltIndexList() {
   // The new file is this rebuild's alone (opened exclusively): one write of every record.
   // The bulk update's end then finds nothing left to write.
   TIndexObjectList& List = GetListofIndexObjects();
-  std::vector<std::uint8_t> Bytes;
-  Bytes.reserve(List.size() * RObjRefSize);
-  for (const auto& Index : List) {
-    const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
-    Bytes.insert(Bytes.end(), Record.begin(), Record.end());
-  }
-  if (Platform::WriteAt(*FIndexFile, 0, Bytes.data(), static_cast<std::int64_t>(Bytes.size())) !=
-      static_cast<std::int64_t>(Bytes.size())) {
-    throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
-  }
+  FPrimeIndex.WriteList();
   for (const auto& Index : List) Index->SetDiskRecord(Index->CurrentIndexRecord());
   FBulkFirstNewIndex = static_cast<std::int32_t>(List.size());
-  RefreshEndOfIndexFile();
 }
 
 void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
-  if (FIndexFile || FRecoverDateIndexs || FListOfIndexObjects) return;
+  if (FPrimeIndex.IsOpen() || FPrimeIndex.DatedRecords() || FPrimeIndex.ListIfMade()) return;
   LogAMessage("");
-  LogAMessage("Recovering Index >>" + FIndexFileName);
-  const AnsiString SavedName = SideFileName(FIndexFileName, u".vip");
+  LogAMessage("Recovering Index >>" + FPrimeIndex.FileName());
+  const AnsiString SavedName = SideFileName(FPrimeIndex.FileName(), u".vip");
   if (DbFileExists(SavedName)) {
     LogAMessage("Save Index Exists >> " + SavedName);
     const std::vector<RObjRef> Records = ReadSavedIndexRecords(SavedName);
     if (!Records.empty()) {
-      FRecoverDateIndexs = std::make_unique<TIndexObjectList>();
+      FPrimeIndex.DatedRecords() = std::make_unique<TIndexObjectList>();
       for (std::size_t N = 0; N < Records.size(); ++N) {
-        auto Old = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
+        auto Old = FPrimeIndex.NewIndexObject(static_cast<std::int32_t>(N));
         Old->SetCurrentIndexRecord(Records[N]);
-        FRecoverDateIndexs->push_back(std::move(Old));
+        FPrimeIndex.DatedRecords()->push_back(std::move(Old));
       }
     }
   }
@@ -363,23 +346,24 @@ void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
   std::sort(Copies.begin(), Copies.end(), [](const TSavedCopy& A, const TSavedCopy& B) {
     return A.Age != B.Age ? A.Age < B.Age : A.Order < B.Order;
   });
-  FSavedIndexOffsets.clear();
+  FPrimeIndex.SavedOffsets().clear();
   for (const TSavedCopy& Copy : Copies) {
-    if (FSavedIndexOffsets.size() < Copy.Records.size()) {
-      FSavedIndexOffsets.resize(Copy.Records.size(), 0);
+    if (FPrimeIndex.SavedOffsets().size() < Copy.Records.size()) {
+      FPrimeIndex.SavedOffsets().resize(Copy.Records.size(), 0);
     }
     for (std::size_t N = 0; N < Copy.Records.size(); ++N) {
-      if (Copy.Records[N].FileOffset > 0) FSavedIndexOffsets[N] = Copy.Records[N].FileOffset;
+      if (Copy.Records[N].FileOffset > 0)
+        FPrimeIndex.SavedOffsets()[N] = Copy.Records[N].FileOffset;
     }
   }
-  FEndOfIndexFile = -1;
+  FPrimeIndex.SetEndOfFile(-1);
 }
 
 void TKVMultiUserDBObjectFile::RecoverOldDateInfoIfAvailable() {
   try {
-    if (FRecoverDateIndexs && FListOfIndexObjects) {
-      const TIndexObjectList& Old = *FRecoverDateIndexs;
-      TIndexObjectList& List = *FListOfIndexObjects;
+    if (FPrimeIndex.DatedRecords() && FPrimeIndex.ListIfMade()) {
+      const TIndexObjectList& Old = *FPrimeIndex.DatedRecords();
+      TIndexObjectList& List = *FPrimeIndex.ListIfMade();
       for (std::size_t N = 1; N < Old.size(); ++N) {
         if (N >= List.size() || !Old[N] || !List[N]) continue;
         List[N]->SetLastWrite(Old[N]->CurrentIndexRecord().LastWrite);
@@ -388,7 +372,7 @@ void TKVMultiUserDBObjectFile::RecoverOldDateInfoIfAvailable() {
   } catch (const std::exception& E) {
     LogAMessage("RecoverOldDateInfoIfAvailable::" + AnsiString(E.what()));
   }
-  FRecoverDateIndexs.reset();
+  FPrimeIndex.DatedRecords().reset();
 }
 
 void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
@@ -400,9 +384,7 @@ void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
   if (Existing == nullptr || !ANewIndex) {
     throw Platform::Exception("Bad Call to RepairBadIndex :: Index " + std::to_string(AIndex));
   }
-  const std::int64_t Saved = static_cast<std::size_t>(AIndex) < FSavedIndexOffsets.size()
-                                 ? FSavedIndexOffsets[static_cast<std::size_t>(AIndex)]
-                                 : 0;
+  const std::int64_t Saved = FPrimeIndex.SavedOffsetOf(AIndex);
   bool KeepNew;
   if (Saved > 0 && Saved == Existing->CurrentOffset()) {
     KeepNew = false;
@@ -431,7 +413,7 @@ void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
 
 std::vector<AnsiString> TKVMultiUserDBObjectFile::SetAsideNames() const {
   std::vector<std::pair<int, AnsiString>> Found;
-  const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+  const Platform::UnicodeString IndexName = ToPlatformName(FPrimeIndex.FileName());
   const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
   const Platform::UnicodeString Stem =
       Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u"")) + u".";
@@ -457,7 +439,7 @@ AnsiString TKVMultiUserDBObjectFile::FreeSetAsideName() const {
         Number == 1 ? Platform::UnicodeString(u".vbx")
                     : u".vbx" + Platform::Utf8ToUnicode(std::to_string(Number));
     const AnsiString Name =
-        FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FIndexFileName), Ext));
+        FromPlatformName(Platform::ChangeFileExt(ToPlatformName(FPrimeIndex.FileName()), Ext));
     if (!DbFileExists(Name)) return Name;
   }
   return AnsiString();
@@ -481,8 +463,8 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   AnsiString Target;
   for (int Attempt = 0; Attempt < 8 && Target.IsEmpty(); ++Attempt) {
     const AnsiString Free = FreeSetAsideName();
-    if (Platform::CopyFile(ToPlatformName(ResolveDbFile(FIndexFileName)), ToPlatformName(Free),
-                           true)) {
+    if (Platform::CopyFile(ToPlatformName(ResolveDbFile(FPrimeIndex.FileName())),
+                           ToPlatformName(Free), true)) {
       Target = Free;
     } else if (!DbFileExists(Free)) {
       throw EInvalidPersistentFileAction("Unable to save the prime index as " + Free.ToStdString());
@@ -490,7 +472,7 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   }
   if (Target.IsEmpty()) {
     throw EInvalidPersistentFileAction("Unable to save the prime index beside " +
-                                       FIndexFileName.ToStdString());
+                                       FPrimeIndex.FileName().ToStdString());
   }
   ChangeFileDate(Target, Platform::Now());
   try {
@@ -500,17 +482,16 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
     // the copy just taken of the prime index in place goes again.
     Platform::DeleteFile(ToPlatformName(Target));
     try {
-      FIndexFileName = ResolveDbFile(FIndexFileName);
-      FIndexFile = std::make_unique<Platform::TFileStream>(
-          ToPlatformName(FIndexFileName), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
-      FIndexFileHandle = FIndexFile->Handle();
+      FPrimeIndex.SetFileName(ResolveDbFile(FPrimeIndex.FileName()));
+      FPrimeIndex.OpenFile(FPrimeIndex.FileName(),
+                           Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
       BuildIndexRefList();
     } catch (...) {
     }
     throw;
   }
   // Numbers handed out from here on would be handed out again by the rebuild.
-  FClosedForIndexRebuild = true;
+  FPrimeIndex.SetClosedForRebuild(true);
 }
 
 void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
@@ -525,12 +506,13 @@ void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
     BuildIndexRefList();
   };
   Rebuild();
-  if (!FListOfIndexObjects) return;
+  if (!FPrimeIndex.ListIfMade()) return;
   if (!ASeekConfirmation) {
     throw EInvalidPersistentFileAction("You must provide a confirmation Function");
   }
   if (!StartBulkUpDate()) {
-    throw EInvalidPersistentFileAction("Failed to Lock DB File ::" + FIndexFileName.ToStdString());
+    throw EInvalidPersistentFileAction("Failed to Lock DB File ::" +
+                                       FPrimeIndex.FileName().ToStdString());
   }
   bool AnyFailed = false;
   try {
@@ -557,7 +539,7 @@ void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
       Rebuild();
       if (!StartBulkUpDate()) {
         throw EInvalidPersistentFileAction("Failed to Lock DB File ::" +
-                                           FIndexFileName.ToStdString());
+                                           FPrimeIndex.FileName().ToStdString());
       }
     }
   } catch (...) {
@@ -569,7 +551,7 @@ void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
   }
   if (!EndBulkUpDate()) {
     throw EInvalidPersistentFileAction("Failed to Release Bulk Update ::" +
-                                       FIndexFileName.ToStdString());
+                                       FPrimeIndex.FileName().ToStdString());
   }
 }
 

@@ -184,7 +184,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (!Bulk && !Held) {
       RecordStep([&] {
         HoldRecordRange(ThisIndex, Held);
-        Lost = ReadRecordAt(ThisIndex->index()).LockID != FProcessLockID;
+        Lost = FPrimeIndex.ReadRecordAt(ThisIndex->index()).LockID != FProcessLockID;
         return true;
       });
       if (Lost) Held.reset();
@@ -238,7 +238,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     // version that replaced it, never beside a later one.
     RObjRef Moved = ThisIndex->CurrentIndexRecord();
     Moved.LockID = FProcessLockID;
-    if (WriteRecordAt(ThisIndex->index(), Moved)) {
+    if (FPrimeIndex.WriteRecordAt(ThisIndex->index(), Moved)) {
       ThisIndex->SetDiskRecord(Moved);
       FreeLeft();
     }
@@ -277,19 +277,20 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
     return true;
   };
   if (ThisIndex == nullptr) return false;
-  if (FRemoteFile || !FTheFile || !FIndexFile || BulkUpdateInProgress()) return Apart();
+  if (FRemoteFile || !FTheFile || !FPrimeIndex.IsOpen() || BulkUpdateInProgress()) return Apart();
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
-  if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
-  if (P >= FEndOfIndexFile) return Apart();  // not in the file: the index object stays as it is
+  if (P >= FPrimeIndex.EndOfFile()) FPrimeIndex.RefreshEndOfFile();
+  if (P >= FPrimeIndex.EndOfFile())
+    return Apart();  // not in the file: the index object stays as it is
   std::vector<std::uint8_t> Block;
   std::int64_t At = 0;
   {
-    Platform::TPolledRangeLock Read(FIndexFile->Handle(), static_cast<std::uint64_t>(P),
+    Platform::TPolledRangeLock Read(FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(P),
                                     RObjRefSize, Platform::TRangeLockKind::Shared,
                                     EngineConfig().LockPoll);
     if (!Read.Locked()) throw Platform::Exception("Failed to Read Index " + std::to_string(N));
-    const RObjRef Record = ReadRecordAt(N);
+    const RObjRef Record = FPrimeIndex.ReadRecordAt(N);
     ThisIndex->SetCurrentIndexRecord(Record);
     ThisIndex->SetDiskRecord(Record);
     if (Record.Status == EmptyRecordStatus && ThisIndex->ConfirmDeleteStatus()) return false;

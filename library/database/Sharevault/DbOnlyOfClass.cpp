@@ -30,11 +30,11 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::FirstStoredOnFile(Keepsake::TPF
   // The holder of the register lock read the list when it took the lock.
   if (!FIsLocked) ReLoadRegisterList();
   BuildIndexRefList();
-  if (!FIndexFile || !FTheFile) return nullptr;
+  if (!FPrimeIndex.IsOpen() || !FTheFile) return nullptr;
   const TClassIndexRef Match(AClass, this, false, IncludeDescendants);
-  std::vector<std::uint8_t> Records(static_cast<std::size_t>(FIndexFile->Size()));
+  std::vector<std::uint8_t> Records(static_cast<std::size_t>(FPrimeIndex.File()->Size()));
   Records.resize(static_cast<std::size_t>(
-      std::max<std::int64_t>(0, Platform::ReadAt(*FIndexFile, 0, Records.data(),
+      std::max<std::int64_t>(0, Platform::ReadAt(*FPrimeIndex.File(), 0, Records.data(),
                                                  static_cast<std::int64_t>(Records.size())))));
   for (std::size_t N = 1; (N + 1) * RObjRefSize <= Records.size(); ++N) {
     const RObjRef Record = DecodeRObjRef(&Records[N * RObjRefSize]);

@@ -49,7 +49,7 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
   if (FRemoteFile) return LockUnlockIndexRemote(ThisIndex, Lock, Id);
   try {
     std::optional<Platform::TPolledRangeLock> Range;
-    TakeRecordRange(FIndexFile.get(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
+    TakeRecordRange(FPrimeIndex.File(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
                     Range);
     return LockUnlockHeld(ThisIndex, Lock, Id);
   } catch (const Platform::Exception& E) {
@@ -60,7 +60,7 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
 void TKVMultiUserDBObjectFile::HoldRecordRange(TKVIndexObject* ThisIndex,
                                                std::optional<Platform::TPolledRangeLock>& Range) {
   try {
-    TakeRecordRange(FIndexFile.get(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
+    TakeRecordRange(FPrimeIndex.File(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
                     Range);
   } catch (const Platform::Exception& E) {
     throw Platform::Exception("LockUnlockIndex::" + E.Message());
@@ -71,11 +71,11 @@ bool TKVMultiUserDBObjectFile::LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lo
                                               std::uint32_t Id) {
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
-  if (P >= FEndOfIndexFile) RefreshEndOfIndexFile();
-  const bool Exists = P < FEndOfIndexFile;
+  if (P >= FPrimeIndex.EndOfFile()) FPrimeIndex.RefreshEndOfFile();
+  const bool Exists = P < FPrimeIndex.EndOfFile();
   RObjRef OnDisk;
   if (Exists) {
-    OnDisk = ReadRecordAt(N);
+    OnDisk = FPrimeIndex.ReadRecordAt(N);
     if (OnDisk.LockID != 0 && OnDisk.LockID != Id) return false;
   }
   if (!Lock && (!Exists || OnDisk.LockID == 0)) return true;  // nothing of ours to write
@@ -83,9 +83,9 @@ bool TKVMultiUserDBObjectFile::LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lo
     // Records past the end belong to numbers not handed out yet: only the holder of the
     // register lock, which hands them out, may extend the file.
     if (!HoldsRegisterLock()) return false;
-    for (std::int32_t Fill = static_cast<std::int32_t>((FEndOfIndexFile + 1) / RObjRefSize);
+    for (std::int32_t Fill = static_cast<std::int32_t>((FPrimeIndex.EndOfFile() + 1) / RObjRefSize);
          Fill < N; ++Fill) {
-      if (!WriteRecordAt(Fill, RObjRef{})) {
+      if (!FPrimeIndex.WriteRecordAt(Fill, RObjRef{})) {
         throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
                                   WindowsErrorString(0).ToStdString());
       }
@@ -96,13 +96,13 @@ bool TKVMultiUserDBObjectFile::LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lo
   RObjRef Record = ThisIndex->CurrentIndexRecord();
   Record.LockID = Lock ? Id : 0;
   ThisIndex->SetLockId(Record.LockID);
-  if (!WriteRecordAt(N, Record)) {
+  if (!FPrimeIndex.WriteRecordAt(N, Record)) {
     throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
                               WindowsErrorString(0).ToStdString());
   }
   ThisIndex->SetDiskRecord(Record);
   // Only a lock past the end has made the file longer.
-  if (!Exists) RefreshEndOfIndexFile();
+  if (!Exists) FPrimeIndex.RefreshEndOfFile();
   return true;
 }
 
@@ -123,17 +123,18 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
   if (Left > 0 || ThisIndex->LockID() == 0) return;
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
-  RefreshEndOfIndexFile();
-  if (!FIndexFile || P >= FEndOfIndexFile) return;
+  FPrimeIndex.RefreshEndOfFile();
+  if (!FPrimeIndex.IsOpen() || P >= FPrimeIndex.EndOfFile()) return;
   // Under the record's range lock, so the forced write cannot land in the middle of another
   // process's read-check-write of the same record.
-  Platform::TPolledRangeLock Range(FIndexFile->Handle(), static_cast<std::uint64_t>(P), RObjRefSize,
-                                   Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+  Platform::TPolledRangeLock Range(FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(P),
+                                   RObjRefSize, Platform::TRangeLockKind::Exclusive,
+                                   EngineConfig().LockPoll);
   if (!Range.Locked()) {
     throw EInvalidPersistentFileAction("Unable to lock in ForceLockReleaseIn>::" +
                                        WindowsErrorString(0).ToStdString());
   }
-  RObjRef Record = ReadRecordAt(N);
+  RObjRef Record = FPrimeIndex.ReadRecordAt(N);
   if (Record.LockID == 0) {
     ThisIndex->SetCurrentIndexRecord(Record);
     return;  // released meanwhile: nothing to force
@@ -141,7 +142,7 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
   Record.LastWrite = NewWriteStamp(Record.LastWrite);
   Record.Status = 0;
   Record.LockID = 0;
-  if (!WriteRecordAt(N, Record))
+  if (!FPrimeIndex.WriteRecordAt(N, Record))
     throw Platform::Exception("Failed to Read Index " + std::to_string(N));
   ThisIndex->SetCurrentIndexRecord(Record);
   ThisIndex->SetDiskRecord(Record);
@@ -154,7 +155,7 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
   }
   try {
     std::optional<Platform::TPolledRangeLock> Range;
-    TakeRecordRange(FIndexFile.get(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
+    TakeRecordRange(FPrimeIndex.File(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
                     Range);
     return UnlockOwnHeld(ThisIndex, true);
   } catch (const Platform::Exception& E) {
@@ -164,11 +165,11 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
 
 bool TKVMultiUserDBObjectFile::UnlockOwnHeld(TKVIndexObject* ThisIndex, bool CheckId) {
   const std::int32_t N = ThisIndex->index();
-  if (CheckId && ReadRecordAt(N).LockID != FProcessLockID) return false;
+  if (CheckId && FPrimeIndex.ReadRecordAt(N).LockID != FProcessLockID) return false;
   RObjRef Record = ThisIndex->CurrentIndexRecord();
   Record.LockID = 0;
   ThisIndex->SetLockId(0);
-  if (!WriteRecordAt(N, Record)) {
+  if (!FPrimeIndex.WriteRecordAt(N, Record)) {
     throw Platform::Exception("Why oh Why Lock Failed to Write index::" +
                               WindowsErrorString(0).ToStdString());
   }
@@ -177,8 +178,8 @@ bool TKVMultiUserDBObjectFile::UnlockOwnHeld(TKVIndexObject* ThisIndex, bool Che
 }
 
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
-  if (FProcessLockID == 0 || !FListOfIndexObjects) return;
-  for (const auto& Index : *FListOfIndexObjects) {
+  if (FProcessLockID == 0 || !FPrimeIndex.ListIfMade()) return;
+  for (const auto& Index : *FPrimeIndex.ListIfMade()) {
     if (Index && Index->index() != 0 && Index->LockID() == FProcessLockID) {
       LockUnlockIndex(Index.get(), false, FProcessLockID);
     }

@@ -72,7 +72,7 @@ AnsiString MoveLockFileAside(const AnsiString& Existing, const AnsiString& LockN
 
 bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
   try {
-    if (!FListOfIndexObjects || FListOfIndexObjects->size() < 2) return false;
+    if (!FPrimeIndex.ListIfMade() || FPrimeIndex.ListIfMade()->size() < 2) return false;
     // The control object is read afresh from its block.
     if (FDBRemControlObj != nullptr) {
       TKVIndexObject* Index = FDBRemControlObj->IndexObj();
@@ -84,9 +84,9 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
     }
     FDBRemControlObj = nullptr;
     TRemDbControlObj* Found = nullptr;
-    const auto Last = static_cast<std::int32_t>(FListOfIndexObjects->size()) - 1;
+    const auto Last = static_cast<std::int32_t>(FPrimeIndex.ListIfMade()->size()) - 1;
     for (std::int32_t N = 1; N <= Last && Found == nullptr; ++N) {
-      TKVIndexObject* Index = (*FListOfIndexObjects)[static_cast<std::size_t>(N)].get();
+      TKVIndexObject* Index = (*FPrimeIndex.ListIfMade())[static_cast<std::size_t>(N)].get();
       if (Index == nullptr || Index->GetObject() != nullptr) continue;
       if (Index->CurrentIndexRecord().FileOffset <= 0) continue;
       try {
@@ -151,7 +151,7 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
 
 std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::RecoverLockFileHeld() {
   TRemDbControlObj* Control = FDBRemControlObj;
-  if (Control == nullptr || Control->ControlDb() != this || FRemoteFile || FInRecoverIndexs)
+  if (Control == nullptr || Control->ControlDb() != this || FRemoteFile || FPrimeIndex.Rebuilding())
     return nullptr;
   // The new file is made under a name of its own, held exclusively, filled, and only then put
   // in place without replacing: no process ever finds it empty or half written, and of two

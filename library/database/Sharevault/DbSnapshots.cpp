@@ -148,7 +148,7 @@ AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
     Platform::TStream* Held = HoldRegisterLockForCopy(OwnLock);
     const AnsiString IndexCopy = WithExt(ASnapName, u".VIP");
     const AnsiString LockCopy = WithExt(ASnapName, u".VIL");
-    CopyNoOverwrite(FIndexFileName, IndexCopy);
+    CopyNoOverwrite(FPrimeIndex.FileName(), IndexCopy);
     CopyNoOverwrite(Source, ASnapName);
     WriteHeldLockFile(*Held, LockCopy, true);
     for (const AnsiString& Copy : {IndexCopy, ASnapName, LockCopy}) ChangeFileDate(Copy, Start);
@@ -210,7 +210,7 @@ const std::vector<AnsiString>& TKVMultiUserDBObjectFile::PackAllBackupFiles() {
     // The prime index first (see the top of this file), then the others in their order.
     std::vector<std::size_t> Order;
     for (std::size_t I = 0; I < Existing.size(); ++I) {
-      if (Same(Existing[I], FIndexFileName))
+      if (Same(Existing[I], FPrimeIndex.FileName()))
         Order.insert(Order.begin(), I);
       else
         Order.push_back(I);

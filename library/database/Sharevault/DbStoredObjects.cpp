@@ -32,7 +32,7 @@ bool IsOfClass(const TKVMultiUserDbBaseObj* Obj, Keepsake::TPFClass Class) {
 
 bool TKVMultiUserDBObjectFile::CachedObjectStillValid(const Platform::TObject* Obj,
                                                       std::uint64_t Generation) const {
-  if (Obj == nullptr || Generation != FCacheGeneration) return false;
+  if (Obj == nullptr || Generation != FPrimeIndex.CacheGeneration()) return false;
   try {
     return Keepsake::TKVPersistFileObject::IsPersistentObjectStillValid(Obj);
   } catch (const Platform::Exception&) {
@@ -159,10 +159,11 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
   try {
     if (IndexNo < 0)
       throw Platform::EListError("List index out of bounds (" + std::to_string(IndexNo) + ")");
-    if (!FListOfIndexObjects || static_cast<std::size_t>(IndexNo) >= FListOfIndexObjects->size()) {
+    if (!FPrimeIndex.ListIfMade() ||
+        static_cast<std::size_t>(IndexNo) >= FPrimeIndex.ListIfMade()->size()) {
       return false;
     }
-    TKVIndexObject* Entry = (*FListOfIndexObjects)[static_cast<std::size_t>(IndexNo)].get();
+    TKVIndexObject* Entry = (*FPrimeIndex.ListIfMade())[static_cast<std::size_t>(IndexNo)].get();
     if (Entry == nullptr || IndexNo == 0) return false;
     if (FRemoteFile) {
       Entry->SetObject(nullptr);

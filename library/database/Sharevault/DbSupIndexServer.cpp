@@ -93,11 +93,11 @@ void TKVMultiUserDBObjectFile::RemoteUpdateIdxEntry(int Slot, std::int32_t Objec
 }
 
 bool TKVMultiUserDBObjectFile::SlotFileExists(TIndexRef ARef) {
-  if (!FTheFile || FIndexFileName.IsEmpty()) return false;
+  if (!FTheFile || FPrimeIndex.FileName().IsEmpty()) return false;
   const std::int64_t Now = Platform::MonotonicMilliseconds();
   if (FSlotFilesSeenAt < 0 || Now < FSlotFilesSeenAt || Now - FSlotFilesSeenAt >= SlotFilesKeptMs) {
     FSlotFiles.reset();
-    const Platform::UnicodeString IndexName = ToPlatformName(FIndexFileName);
+    const Platform::UnicodeString IndexName = ToPlatformName(FPrimeIndex.FileName());
     const Platform::UnicodeString Base =
         Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u""));
     const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);

@@ -106,22 +106,21 @@ void TKVMultiUserDBObjectFile::ForceSecondaryIndexReload() {
 }
 
 void TKVMultiUserDBObjectFile::ClearAllIndexFiles() {
-  FListOfIndexObjects.reset();
-  if (FIndexFile) {
-    FIndexFile.reset();
-    FIndexFileHandle = 0;
+  FPrimeIndex.DropList();
+  if (FPrimeIndex.IsOpen()) {
+    FPrimeIndex.CloseFile();
     Platform::Delay(ClearIndexPauseMs);
   }
   // The prime index goes first and alone decides: another process that has the database
   // open holds it, and then no file of the database is touched.
-  const AnsiString PrimeIndex = ExistingDbFile(FIndexFileName);
+  const AnsiString PrimeIndex = ExistingDbFile(FPrimeIndex.FileName());
   if (!PrimeIndex.IsEmpty() && !Platform::DeleteFile(ToPlatformName(PrimeIndex))) {
     throw Keepsake::EInvalidPersistentFileAction(
         "The Index File " + PrimeIndex.ToStdString() +
         " which implies the database is in use. Cannot clear indexs");
   }
   // The supplementary indexes, and the new lists a writer killed in a change left beside them.
-  for (const TDbFile& File : DbFilesOnDisk(ToPlatformName(FIndexFileName))) {
+  for (const TDbFile& File : DbFilesOnDisk(ToPlatformName(FPrimeIndex.FileName()))) {
     if (File.Role != TDbFileRole::SupIndex && File.Role != TDbFileRole::IndexWrite) continue;
     Platform::DeleteFile(File.Name);
     if (Platform::FileExists(File.Name))

@@ -23,9 +23,9 @@ TKVSupIndexRef* TKVMultiUserDBObjectFile::SupIndex(TIndexRef ARef) const {
 }
 
 AnsiString TKVMultiUserDBObjectFile::SupIndexFileName(TIndexRef ARef) const {
-  if (!FTheFile || FIndexFileName.IsEmpty()) return {};
+  if (!FTheFile || FPrimeIndex.FileName().IsEmpty()) return {};
   return ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(
-      ToPlatformName(FIndexFileName), ToPlatformName(IndexExtentionClass(ARef)))));
+      ToPlatformName(FPrimeIndex.FileName()), ToPlatformName(IndexExtentionClass(ARef)))));
 }
 
 TKVSupIndexKeyListSnapshot TKVMultiUserDBObjectFile::SecondaryIndexStringList(TIndexRef IndexRef,

@@ -31,9 +31,9 @@ AnsiString TKVMultiUserDBObjectFile::BuildIndexTransaction() {
 }
 
 void TKVMultiUserDBObjectFile::LoadIndexListFromRemoteRslt(const AnsiString& Reply) {
-  if (!FListOfIndexObjects) return;
+  if (!FPrimeIndex.ListIfMade()) return;
   const std::int32_t Highest = TxnDecimalOr(Reply, -1);
-  TIndexObjectList& List = *FListOfIndexObjects;
+  TIndexObjectList& List = *FPrimeIndex.ListIfMade();
   CheckServerNumberReach(Highest, "LoadIndexList::");
   while (static_cast<std::int64_t>(List.size()) - 1 < Highest) {
     List.push_back(std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), this));
@@ -43,7 +43,7 @@ void TKVMultiUserDBObjectFile::LoadIndexListFromRemoteRslt(const AnsiString& Rep
 void TKVMultiUserDBObjectFile::CheckServerNumberReach(std::int32_t Number,
                                                       const char* Prefix) const {
   const auto Count =
-      FListOfIndexObjects ? static_cast<std::int64_t>(FListOfIndexObjects->size()) : 0;
+      FPrimeIndex.ListIfMade() ? static_cast<std::int64_t>(FPrimeIndex.ListIfMade()->size()) : 0;
   if (static_cast<std::int64_t>(Number) - (Count - 1) > ServerNumberReach) {
     throw Keepsake::EInvalidPersistentFileAction(
         std::string(Prefix) + "Server Number Out Of Reach::" + std::to_string(Number) +

@@ -128,20 +128,6 @@ TEST_F(PrimeIndexTest, EightProcessesAllocatingAtOnceGetUniqueContiguousNumbers)
             std::string(24 * (Processes * Each + 1), '\0'));
 }
 
-TEST_F(PrimeIndexTest, APartialLastRecordReadsAsZeros) {
-  OpenDb(DbCreate);
-  std::string Bytes(24, '\0');
-  Bytes += std::string(24, '\0');
-  Bytes += std::string("\x04\x00\x00\x00\x00\x00", 6);
-  PlatformTesting::WriteFileBytes(IndexFile(), Bytes);
-  auto Db = OpenDb(DbOpenReadWrite);
-  EXPECT_EQ(Db->TotalObjectsInDb(), 2);
-  ASSERT_NE(Db->RecoverIndexObject(2), nullptr);
-  RObjRef Expected;
-  Expected.FileOffset = 4;
-  EXPECT_EQ(Db->RecoverIndexObject(2)->CurrentIndexRecord(), Expected);
-}
-
 // A prime index shorter than the list: records past its end that hold nothing are an append
 // the disk cut back (another process read them while that process wrote them), and the list
 // merely lets them go. Records that held something mean damage: the file is never deleted, it

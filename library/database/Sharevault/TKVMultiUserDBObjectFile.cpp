@@ -39,7 +39,8 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
   const Platform::UnicodeString Expanded = Platform::ExpandFileName(ToPlatformName(FName));
   const AnsiString DataName =
       ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VDB")));
-  FIndexFileName = ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VIX")));
+  FPrimeIndex.SetFileName(
+      ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VIX"))));
   FFileObjectLockName = ResolveDbFile(FromPlatformName(Platform::ChangeFileExt(Expanded, u".VIL")));
 
   std::uint16_t FileMode = Keepsake::fmDbOpen;
@@ -52,8 +53,9 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
         throw EInvalidPersistentFileAction("Database Name too long :: " + DataName.ToStdString());
       }
       // Nothing is written before all three names are known to be free.
-      for (const AnsiString* Name : {&DataName, static_cast<const AnsiString*>(&FIndexFileName),
-                                     static_cast<const AnsiString*>(&FFileObjectLockName)}) {
+      for (const AnsiString* Name :
+           {&DataName, static_cast<const AnsiString*>(&FPrimeIndex.FileName()),
+            static_cast<const AnsiString*>(&FFileObjectLockName)}) {
         if (DbFileExists(*Name)) {
           throw EInvalidPersistentFileAction("Attempt to Recreate Existing Database File " +
                                              Name->ToStdString());
@@ -135,24 +137,21 @@ void TKVMultiUserDBObjectFile::CreateFileSet() {
 void TKVMultiUserDBObjectFile::OpenPrimeIndex(std::uint16_t OpenMode) {
   // A create has written the prime index through a handle of its own: that one is closed
   // here, so the database holds exactly one open of its prime index.
-  FIndexFile.reset();
-  FIndexFileHandle = -1;
+  FPrimeIndex.CloseFile();
   LoadIndexs();
   const std::uint16_t Mode = OpenMode == DbOpenReadOnly
                                  ? Platform::fmOpenRead | Platform::fmShareDenyNone
                                  : Platform::fmOpenReadWrite | Platform::fmShareDenyNone;
   try {
-    FIndexFileName = ResolveDbFile(FIndexFileName);
-    FIndexFile = std::make_unique<Platform::TFileStream>(ToPlatformName(FIndexFileName), Mode);
-    FIndexFileHandle = FIndexFile->Handle();
+    FPrimeIndex.SetFileName(ResolveDbFile(FPrimeIndex.FileName()));
+    FPrimeIndex.OpenFile(FPrimeIndex.FileName(), Mode);
   } catch (const Platform::Exception&) {
-    FIndexFile.reset();
-    FIndexFileHandle = -1;
+    FPrimeIndex.CloseFile();
   }
-  if (!FIndexFile) {
+  if (!FPrimeIndex.IsOpen()) {
     // A rebuild makes and deletes files: a database opened read only is only read.
     if (OpenMode == DbOpenReadOnly) {
-      throw EInvalidPersistentFileAction("Index File " + FIndexFileName.ToStdString() +
+      throw EInvalidPersistentFileAction("Index File " + FPrimeIndex.FileName().ToStdString() +
                                          " Not Valid");
     }
     RecoverIndexs();
@@ -206,10 +205,9 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
     ReleaseAllLocks();
   } catch (...) {
   }
-  FIndexFile.reset();
-  FIndexFileHandle = -1;
-  FListOfIndexObjects.reset();
-  FRecoverDateIndexs.reset();
+  FPrimeIndex.CloseFile();
+  FPrimeIndex.DropList();
+  FPrimeIndex.DatedRecords().reset();
   FClassIndexs.reset();
   // The list goes before the object file closes, so the data file gets no register list.
   FRegisterList.reset();
@@ -247,9 +245,9 @@ std::unique_ptr<TRemDbControlObj> TKVMultiUserDBObjectFile::CreateBlankDBRemCont
 }
 
 void TKVMultiUserDBObjectFile::ResetDb() {
-  FInRecoverIndexs = false;
+  FPrimeIndex.SetRebuilding(false);
   // Every cached object goes with the index list, the control object among them.
-  FListOfIndexObjects.reset();
+  FPrimeIndex.DropList();
   GetListofIndexObjects();
   // Reading a number brings the new list up to date with the prime index; the object read is
   // not kept. That is all the read is for: an object 5 that cannot be read is already in the

@@ -22,6 +22,11 @@
 // and Platform::Exception where the texts say so.
 //
 // The sixteen virtual operations keep their order: 0-5 are TKVObjectFile's, 6-15 follow.
+//
+// The parts it owns, each holding its own state behind its own header, which the operations
+// below delegate to:
+//   TDbPrimeIndex       the prime index: its file, the index list, the rebuild's state
+//   TDbFreeSpaceObject  the free-space cache of the data file
 
 #include <array>
 #include <cassert>
@@ -44,6 +49,7 @@
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
+#include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVSupIndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
@@ -63,8 +69,6 @@ class TRemDbControlObj;
 using TShowMessageProc =
     std::function<void(const AnsiString& Caption, const AnsiString& Text, int Seconds)>;
 
-// The owning index list: entry i is the index object of object number i.
-using TIndexObjectList = std::vector<std::unique_ptr<TKVIndexObject>>;
 // The class walkers of a database, by class name.
 using TClassIndexList = std::map<std::string, std::unique_ptr<TClassIndexRef>, std::less<>>;
 
@@ -145,7 +149,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool RemoteFile() const { return FRemoteFile; }
   bool Encrypted() const { return FEncrypted; }
   bool IsLocked() const { return FIsLocked; }
-  const AnsiString& IndexFileName() const { return FIndexFileName; }
+  const AnsiString& IndexFileName() const { return FPrimeIndex.FileName(); }
   const AnsiString& FileObjectLockName() const { return FFileObjectLockName; }
   TRemDbControlObj* DBRemControlObj() const { return FDBRemControlObj; }
   const TShowMessageProc& ShowMessageProc() const { return FShowMessageProc; }
@@ -248,7 +252,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // and asks CachedObjectStillValid before use (KV_ASSERT_CACHED_OBJECT does so in debug
   // builds). DeleteObject frees one object only: CachedObjectStillValid sees that too while
   // persistent objects are tracked.
-  std::uint64_t CacheGeneration() const { return FCacheGeneration; }
+  std::uint64_t CacheGeneration() const { return FPrimeIndex.CacheGeneration(); }
   bool CachedObjectStillValid(const Platform::TObject* Obj, std::uint64_t Generation) const;
   // A save ends with UpdateIndexFiles, a delete with DropAnyOccuranceInSecondaryIndexes
   // (Supplementary indexes below).
@@ -851,7 +855,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
                                                 std::int32_t ObjectNo, bool Encrypt);
 
   TShowMessageProc FShowMessageProc;
-  AnsiString FIndexFileName;
   AnsiString FFileObjectLockName;
   std::uint32_t FProcessLockID = 0;
   TIndexRefSet FRawIndexes;
@@ -867,18 +870,13 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FKeepNewIndexLock = false;
   std::unique_ptr<Platform::TStream> FNewObjectLock;
   const TKVIndexObject* FNewObjectLockFor = nullptr;
-  // The open prime index; FIndexFileHandle is its descriptor, -1 when opening failed.
-  std::unique_ptr<Platform::TFileStream> FIndexFile;
-  std::int64_t FIndexFileHandle = -1;
-  std::unique_ptr<TIndexObjectList> FRecoverDateIndexs;
-  std::unique_ptr<TIndexObjectList> FListOfIndexObjects;
+  // The prime index: its file, the index list, the state of a rebuild.
+  TDbPrimeIndex FPrimeIndex{this};
   std::unique_ptr<TClassIndexList> FClassIndexs;
   std::vector<std::int32_t> FRejectEncrytptionList;
   std::unique_ptr<Platform::TStream> FBulkLockStream;
   bool FIsLocked = false;
   bool FEncrypted = false;
-  // Offset of the prime index file's last byte as last read; -1 for an empty file.
-  std::int64_t FEndOfIndexFile = -1;
   bool FSuppressDbErrors = false;
   AnsiString FLastDbError;
   AnsiString FLogFileName;
@@ -891,7 +889,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::vector<AnsiString> FListOfBackupCopies;
   bool FLogFileInitialized = false;
   bool FIgnorVersionCheck = false;
-  bool FInRecoverIndexs = false;
   Platform::TObject* FLockIDObj = nullptr;
   bool FBulkUpdate = false;
   AnsiString FRecoveryErrorString;
@@ -914,14 +911,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
     std::uint32_t Size;
   };
   std::vector<TBulkLeftBlock> FBulkLeftBlocks;
-  // Renewals of the index list (CacheGeneration).
-  std::uint64_t FCacheGeneration = 0;
   // The supplementary indexes, by slot; empty slots hold nothing.
   std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
-  // The data offsets the saved prime indexes name, by object number, while a rebuild runs: of
-  // the copies that name a block for a number, the newest.
-  std::vector<std::int64_t> FSavedIndexOffsets;
-  bool FClosedForIndexRebuild = false;
   // Opened read only: no file of the database is renamed, deleted or made.
   bool FReadOnly = false;
   // Where the last look at the blocks past those the prime index names stopped: a block
@@ -974,16 +965,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   };
   // Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
   void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
-  // Cuts the prime index back to Length bytes after a failed append (never raises).
-  void CutIndexFileTo(std::int64_t Length);
   // Moves the prime index (closed by the caller) aside for the next opening to rebuild, under
   // the first set-aside name free (SetAsideNames); the name it now has, empty when another
   // open holds it or the move failed. An earlier copy is never replaced.
   AnsiString SetPrimeIndexAside();
-  // Drops the entries past the end of the prime index that hold nothing: records read while
-  // another process appended them, taken back since by that process (a full disk). True when
-  // that leaves the list no longer than the file.
-  bool DropBlankEntriesPast(std::int64_t Records);
   // Writes ThisIndex's record back unlocked, only while the file still carries this
   // database's id in it; False (nothing written) when the lock was taken away meanwhile.
   bool UnlockOwnRecord(TKVIndexObject* ThisIndex);
@@ -994,11 +979,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void HoldRecordRange(TKVIndexObject* ThisIndex, std::optional<Platform::TPolledRangeLock>& Range);
   bool LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t Id);
   bool UnlockOwnHeld(TKVIndexObject* ThisIndex, bool CheckId);
-  // Refreshes FEndOfIndexFile from the file.
-  void RefreshEndOfIndexFile();
-  // One record from the file (zeros beyond its end), read while the caller holds a lock on it.
-  RObjRef ReadRecordAt(std::int32_t ObjectNo);
-  bool WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record);
   void WriteBulkChanges();
   void ReleaseBulkLeftBlocks();
   // ---- Blocks against records (DbIndexCoverage.cpp) -----------------------------------
@@ -1006,7 +986,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // on; Position is left where the look stopped: the end of the file, or a block that is
   // damaged or not yet written whole.
   std::int32_t HighestOwnerFrom(std::int64_t& Position);
-  std::int32_t RecordsOnFile();
   AnsiString ShortIndexText(std::int32_t Owner);
   // At open: a block past those the records name that carries a number the prime index has
   // no record of means the prime index was cut short. It is set aside and rebuilt from the

@@ -31,12 +31,13 @@ Sharevault::RObjRef TRemoteDb::LatestIndexRecord(Sharevault::TKVIndexObject* AIn
   if (AIndex == nullptr) return Result;
   const std::int32_t Number = AIndex->index();
   const std::string Failure = "Failed to Read LatestIndex " + std::to_string(Number);
-  if (!FIndexFile) throw Platform::Exception(Failure);
+  if (!FPrimeIndex.IsOpen()) throw Platform::Exception(Failure);
   std::uint8_t Bytes[Sharevault::RObjRefSize] = {};
   const std::int64_t At = std::int64_t{Number} * Sharevault::RObjRefSize;
   try {
-    if (FIndexFile->Seek(At, Platform::soBeginning) != At) throw Platform::Exception(Failure);
-    if (FIndexFile->Read(Bytes, Sharevault::RObjRefSize) != Sharevault::RObjRefSize)
+    if (FPrimeIndex.File()->Seek(At, Platform::soBeginning) != At)
+      throw Platform::Exception(Failure);
+    if (FPrimeIndex.File()->Read(Bytes, Sharevault::RObjRefSize) != Sharevault::RObjRefSize)
       throw Platform::Exception(Failure);
   } catch (const Platform::Exception&) {
     throw Platform::Exception(Failure);

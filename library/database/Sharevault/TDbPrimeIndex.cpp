@@ -1,0 +1,139 @@
+#include "Sharevault/TDbPrimeIndex.h"
+
+#include <string>
+
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
+#include "Platform/PositionedIO.h"
+#include "Sharevault/DbNames.h"
+
+namespace Sharevault {
+
+using Keepsake::EInvalidPersistentFileAction;
+
+void TDbPrimeIndex::OpenFile(const AnsiString& Name, std::uint16_t Mode) {
+  FFile = std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode);
+}
+
+void TDbPrimeIndex::RefreshEndOfFile() { FEndOfFile = FFile ? FFile->Size() - 1 : -1; }
+
+bool TDbPrimeIndex::RecordInFile(std::int32_t ObjectNo) {
+  const std::int64_t P = static_cast<std::int64_t>(ObjectNo) * RObjRefSize;
+  if (P >= FEndOfFile) RefreshEndOfFile();
+  return P < FEndOfFile;
+}
+
+std::int32_t TDbPrimeIndex::RecordsOnFile() const {
+  return FFile ? static_cast<std::int32_t>(FFile->Size() / RObjRefSize) : 0;
+}
+
+RObjRef TDbPrimeIndex::ReadRecordAt(std::int32_t ObjectNo) const {
+  std::uint8_t Bytes[RObjRefSize] = {};
+  if (FFile) {
+    Platform::ReadAt(*FFile, static_cast<std::int64_t>(ObjectNo) * RObjRefSize, Bytes, RObjRefSize);
+  }
+  return DecodeRObjRef(Bytes);
+}
+
+bool TDbPrimeIndex::WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record) {
+  if (!FFile) return false;
+  const TRObjRefBytes Bytes = EncodeRObjRef(Record);
+  return Platform::WriteAt(*FFile, static_cast<std::int64_t>(ObjectNo) * RObjRefSize, Bytes.data(),
+                           RObjRefSize) == RObjRefSize;
+}
+
+void TDbPrimeIndex::CutTo(std::int64_t Length) {
+  if (!FFile) return;
+  try {
+    if (FFile->Size() > Length) FFile->SetSize(Length);
+  } catch (const Platform::Exception&) {
+    // Left as it is: a partial last record reads as a record of zeros past the end.
+  }
+  RefreshEndOfFile();
+}
+
+void TDbPrimeIndex::WriteList() {
+  std::vector<std::uint8_t> Bytes;
+  Bytes.reserve(FList ? FList->size() * RObjRefSize : 0);
+  if (FList) {
+    for (const auto& Index : *FList) {
+      if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
+      const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
+      Bytes.insert(Bytes.end(), Record.begin(), Record.end());
+    }
+  }
+  const std::int64_t Written =
+      Platform::WriteAt(*FFile, 0, Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  RefreshEndOfFile();
+  if (Written != static_cast<std::int64_t>(Bytes.size())) {
+    throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+  }
+}
+
+TIndexObjectList& TDbPrimeIndex::List() {
+  if (!FList) {
+    // A new list: every object cached by the one before is gone.
+    ++FCacheGeneration;
+    FList = std::make_unique<TIndexObjectList>();
+    FList->push_back(NewIndexObject(0));
+  }
+  return *FList;
+}
+
+std::int32_t TDbPrimeIndex::ObjectsListed() const {
+  return FList ? static_cast<std::int32_t>(FList->size()) - 1 : 0;
+}
+
+std::unique_ptr<TKVIndexObject> TDbPrimeIndex::NewIndexObject(std::int32_t N) const {
+  return std::make_unique<TKVIndexObject>(N, FOwner);
+}
+
+void TDbPrimeIndex::AppendRecordsFromFile(std::int64_t FileSize) {
+  TIndexObjectList& Entries = List();
+  const auto Known = static_cast<std::int64_t>(Entries.size());
+  const std::int64_t Records = (FileSize + RObjRefSize - 1) / RObjRefSize;
+  if (Records <= Known) return;
+  try {
+    // One read for all new records; a partial last record reads as zeros past the end.
+    std::vector<std::uint8_t> Bytes(static_cast<std::size_t>((Records - Known) * RObjRefSize), 0);
+    Platform::ReadAt(*FFile, Known * RObjRefSize, Bytes.data(),
+                     static_cast<std::int64_t>(Bytes.size()));
+    for (std::int64_t N = Known; N < Records; ++N) {
+      auto Index = NewIndexObject(static_cast<std::int32_t>(N));
+      const RObjRef Record =
+          DecodeRObjRef(&Bytes[static_cast<std::size_t>((N - Known) * RObjRefSize)]);
+      Index->SetCurrentIndexRecord(Record);
+      Index->SetDiskRecord(Record);
+      Entries.push_back(std::move(Index));
+    }
+  } catch (const Platform::Exception& E) {
+    throw EInvalidPersistentFileAction("Why Oh Why Update Indexes - Failed to Load Index No" +
+                                       std::to_string(Entries.size()) + "\r :: " + E.Message());
+  }
+}
+
+bool TDbPrimeIndex::DropBlankEntriesPast(std::int64_t Records) {
+  // Only the holder of the register lock appends, and it takes back nothing but the record it
+  // appended itself (a write the disk cut short): a record as appended, 24 zero bytes, with
+  // no object read through it. Anything else past the end is damage.
+  // A file without even its placeholder record was emptied, not cut back by an append.
+  if (Records < 1) return false;
+  TIndexObjectList& Entries = List();
+  for (std::size_t N = static_cast<std::size_t>(Records); N < Entries.size(); ++N) {
+    const TKVIndexObject* Index = Entries[N].get();
+    if (Index == nullptr || Index->GetObject() != nullptr ||
+        Index->CurrentIndexRecord() != RObjRef{} || Index->DiskRecord() != RObjRef{}) {
+      return false;
+    }
+  }
+  while (static_cast<std::int64_t>(Entries.size()) > Records) Entries.pop_back();
+  return true;
+}
+
+std::int64_t TDbPrimeIndex::SavedOffsetOf(std::int32_t ObjectNo) const {
+  return ObjectNo >= 0 && static_cast<std::size_t>(ObjectNo) < FSavedOffsets.size()
+             ? FSavedOffsets[static_cast<std::size_t>(ObjectNo)]
+             : 0;
+}
+
+}  // namespace Sharevault
