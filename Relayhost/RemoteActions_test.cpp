@@ -3,8 +3,10 @@
 // of the served database fetched by a remote database, blocks refused outside the served
 // folder, and the database mailed only to an address the access rights list.
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Farvault/TKVMultiUserDBRemote.h"
@@ -136,11 +138,21 @@ TEST_F(RemoteActions, TheDatabaseIsMailedOnlyToAListedAddress) {
   EXPECT_NE(Mail.Data.find("The notes"), std::string::npos);
   EXPECT_NE(Mail.Data.find("filename=\"BU-DB_Clients.VDB\""), std::string::npos);
   EXPECT_TRUE(ServedFileExists(Served() + "/BackUp/BU-DB_Clients.VDB"));
+  // The sender's run ends with its tally in the database's log, which the test waits for: no
+  // sender outlives the test and its folder.
+  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string Log;
+  for (;;) {
+    Log = PlatformTesting::ReadFileBytes(Served() + "/Clients.log");
+    if (Log.find("Postwick::1 job(s) sent") != std::string::npos ||
+        std::chrono::steady_clock::now() > Deadline)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(Log.find("Postwick::1 job(s) sent"), std::string::npos) << Log;
   EXPECT_EQ(Sink.Mails().size(), 1u);
-  EXPECT_NE(
-      PlatformTesting::ReadFileBytes(Served() + "/Clients.log")
-          .find("ProcessEmailRemoteDb::Destination not listed in [EMAIL]: <evil@example.org>"),
-      std::string::npos);
+  EXPECT_NE(Log.find("ProcessEmailRemoteDb::Destination not listed in [EMAIL]: <evil@example.org>"),
+            std::string::npos);
 }
 
 }  // namespace
