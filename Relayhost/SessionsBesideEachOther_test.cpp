@@ -283,8 +283,9 @@ TEST_F(SessionsBesideEachOther, AListWithAClassAnotherProcessListedIsTakenByEver
   // The server's first database object waits in a forced release; the list goes to another.
   ASSERT_EQ(Owner->Request("Lut", LutBody(N, 77, 'L')).Code, "Lut");
   auto Forcer = Admitted();
-  Forcer->Send(RelayhostTesting::Frame("Lut", LutBody(N, 88, 'L', 15), Forcer->SessionKey));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Forcer->Send(RelayhostTesting::Frame("Lut", LutBody(N, 88, 'L', 60), Forcer->SessionKey));
+  ASSERT_TRUE(DatabaseLogShows("Forced lock release of object " + std::to_string(N) +
+                               ": held by 77, asked by 88"));
   const TFrame Written = Writer->Request("Blt", List.Body);
   EXPECT_EQ(Written.Code, "Blt") << Written.Body;
 
@@ -467,10 +468,11 @@ TEST_F(SessionsBesideEachOther, AnEndingSessionUnlocksItsRecordsWhileALocalProce
 }
 
 // The server keeps more than one database object on the files; the only session's forced
-// index rebuild is not refused for them.
+// index rebuild is not refused for them. The server's pauses pass at once: the rebuild's pause
+// before it clears the index files waits for no one here.
 TEST_F(SessionsBesideEachOther,
        TheOnlySessionsForcedIndexRebuildIsNotRefusedForTheServersOwnOpens) {
-  auto Server = StartProgram();
+  auto Server = StartProgram({}, {PlatformTesting::PassingPauses()});
   auto Client = OpenRemote();
   const std::int32_t N = SaveNew(*Client, "kept", 0);
   ASSERT_GT(N, 0);
@@ -493,10 +495,11 @@ TEST_F(SessionsBesideEachOther, ASessionWaitingForAnothersLockHoldsUpNoOther) {
   ASSERT_EQ(Owner->Request("Lut", LutBody(N, 77, 'L')).Code, "Lut");
   ASSERT_EQ(RecordOnFile(N).LockID, 77u);
 
-  // Another session forces the lock away, waiting up to 15 s for the owner to let go.
+  // Another session forces the lock away, waiting up to a minute for the owner to let go.
   auto Forcer = Admitted();
-  Forcer->Send(RelayhostTesting::Frame("Lut", LutBody(N, 88, 'L', 15), Forcer->SessionKey));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Forcer->Send(RelayhostTesting::Frame("Lut", LutBody(N, 88, 'L', 60), Forcer->SessionKey));
+  ASSERT_TRUE(DatabaseLogShows("Forced lock release of object " + std::to_string(N) +
+                               ": held by 77, asked by 88"));
 
   // Meanwhile a third session is served, before the forced release has an answer.
   auto Third = Admitted();
