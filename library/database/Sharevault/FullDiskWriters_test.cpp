@@ -49,7 +49,7 @@ TEST_P(FullDiskWriters, NoConfirmedSaveIsLost) {
   Disk.Free();
   ASSERT_EQ(RunSoak({"run", D, "w9", "100", "9"}).Code, 0);
   if (!Check({"verify", D, "afterkill"}, "once room returned")) return;
-  ASSERT_EQ(RunSoak({"rebuild", D}).Code, 0);
+  ASSERT_EQ(RunSoak({"rebuild", D}, {Alone}).Code, 0);
   Check({"verify", D}, "after a forced rebuild");
 }
 
