@@ -14,6 +14,7 @@
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/TMemoryStream.h"
+#include "PlatformTesting/ChildClock.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
@@ -148,8 +149,10 @@ class RemoteEncryptionSwap : public RelayhostTesting::RemoteClientTest {
   }
 };
 
+// The server runs alone beside this one client: its pauses pass at once, among them the wait
+// for the next second that a second snapshot within a second makes.
 TEST_F(RemoteEncryptionSwap, AClientWithTheKeySwapsTheServedDatabaseToEncryptedAndBack) {
-  auto Server = StartProgram();
+  auto Server = StartProgram({}, {PlatformTesting::PassingPauses()});
   auto Db = OpenRemote();
   const std::vector<TSample> Samples = StoreSamples(*Db);
   ASSERT_EQ(Samples.size(), 5u);
@@ -189,9 +192,10 @@ TEST_F(RemoteEncryptionSwap, AClientWithTheKeySwapsTheServedDatabaseToEncryptedA
 // An object that cannot be read in the read pass changes nothing; a failure in the convert
 // pass, or a server that does not answer the new magic, puts every converted object back. Either
 // way the magic stays, the key lists are in the old form and no record is left locked. The swap
-// then succeeds once nothing fails.
+// then succeeds once nothing fails. Each swap takes a snapshot first: the server's pauses pass
+// at once, so that the snapshots of the same second wait for the next on its clock alone.
 TEST_F(RemoteEncryptionSwap, AFailedSwapLeavesEveryObjectReadableUnderTheMagicsState) {
-  auto Server = StartProgram();
+  auto Server = StartProgram({}, {PlatformTesting::PassingPauses()});
   auto Db = OpenRemote();
   const std::vector<TSample> Samples = StoreSamples(*Db);
   ASSERT_EQ(Samples.size(), 5u);
