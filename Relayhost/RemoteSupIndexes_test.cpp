@@ -16,6 +16,7 @@
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/ChildClock.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/PausedClock.h"
 #include "Relayhost/HostTestSupport.h"
 #include "Relayhost/RemoteKeyedTesting.h"
 
@@ -359,7 +360,9 @@ TEST_F(RemoteSupIndexes, ASilentClientsHoldEndsByItselfAndALocalWriterGoesOn) {
       }
     };
     // Tries until its key is in the file; the first that fails tells the test, which then
-    // moves the server's clock past the hold.
+    // moves the server's clock past the hold. That first try's waits for the held file can
+    // only end by their time-out: their pauses pass at once.
+    auto FirstTry = std::make_unique<PlatformTesting::TPausedClock>();
     bool Told = false;
     const auto Start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - Start < std::chrono::minutes(2)) {
@@ -370,6 +373,7 @@ TEST_F(RemoteSupIndexes, ASilentClientsHoldEndsByItselfAndALocalWriterGoesOn) {
       }
       if (!Told) {
         Told = true;
+        FirstTry.reset();
         Self.Signal();
       }
     }
