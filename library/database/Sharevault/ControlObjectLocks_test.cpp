@@ -713,9 +713,9 @@ TEST_F(ControlObjectLocks, AReaderSeesEveryHoldingWholeWhileAnotherProcessTakesA
   EXPECT_EQ(Taker.Wait(), 0);
 }
 
-// A process's first new object builds its cache of free blocks by reading the whole data file,
-// and does so before it takes the register lock: another process's new objects, made while
-// that scan stands in the middle of the file, all get their numbers and blocks at once.
+// A process's new object reads the data file for free blocks before it takes the register
+// lock: another process's new objects, made while that read stands in the middle of the file,
+// all get their numbers and blocks at once.
 TEST_F(ControlObjectLocks, NewObjectsOfOthersGoOnWhileAProcessScansForFreeBlocks) {
   {
     auto Db = OpenDb(DbOpenReadWrite);

@@ -111,7 +111,8 @@ TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterA
   Save(*Db, C, std::string(50, 'c'));
   EXPECT_EQ(C->CurrentOffset(), FirstBlockAt + 2 * 116 + 16);  // appended
 
-  // A block freed in another process is not known here until the size is scanned again.
+  // A block freed in another process is not known here until the next pass, which starts
+  // once the last began more than 30 minutes ago.
   TChildProcess Other([this](TChildProcess&) {
     auto Own = OpenDb(DbOpenReadWrite);
     TKVIndexObject* Index = Own->IndexObjByRefNo(4);  // A
@@ -125,7 +126,7 @@ TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterA
   TKVIndexObject* D = NewIndex(*Db);
   Save(*Db, D, std::string(50, 'd'));
   EXPECT_EQ(D->CurrentOffset(), End + 16);
-  Clock = StartTime() + 31.0 / 24 / 60;  // the size's stack is now stale
+  Clock = StartTime() + 31.0 / 24 / 60;  // the pass is now stale
   TKVIndexObject* E = NewIndex(*Db);
   Save(*Db, E, std::string(50, 'e'));
   EXPECT_EQ(E->CurrentOffset(), SecondBlock);
@@ -188,6 +189,95 @@ TEST_F(DataBlockTest, TheEndOfABulkUpdateKeepsWhatOtherProcessesWroteMeanwhile) 
   EXPECT_EQ(Load(*Check, Check->IndexObjByRefNo(BothNo)).substr(0, 8), "both-new");
   Other.Release();
   EXPECT_EQ(Other.Wait(), 0);
+}
+
+// A process learns the free blocks of every size in one pass over the data file, a window of
+// the file per save at most: no save reads the whole file, and a block is appended while the
+// pass has not reached a free one of its size.
+TEST_F(DataBlockTest, OnePassAWindowAtATimeLearnsTheFreeBlocksOfEverySize) {
+  auto Db = OpenDb(DbCreate);
+  // More than a window of blocks in use, then a free block of 100 bytes and one of 300.
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  for (int I = 0; I < 3000; ++I) Save(*Db, NewIndex(*Db), std::string(50, 'u'));
+  TKVIndexObject* P = NewIndex(*Db);
+  TKVIndexObject* Q = NewIndex(*Db);
+  Save(*Db, P, std::string(50, 'p'));
+  Save(*Db, Q, std::string(200, 'q'));
+  const std::int32_t PNo = P->index();
+  const std::int32_t QNo = Q->index();
+  ASSERT_TRUE(Db->EndBulkUpDate());
+  P = Db->IndexObjByRefNo(PNo);
+  Q = Db->IndexObjByRefNo(QNo);
+  const std::int64_t Free100 = P->CurrentOffset();
+  const std::int64_t Free300 = Q->CurrentOffset();
+  ASSERT_EQ(Free100, FirstBlockAt + 3000 * 116 + 16);
+  for (TKVIndexObject* Index : {P, Q}) {
+    ASSERT_TRUE(Db->LockUnlockIndex(Index, true, 0));
+    Db->ReleaseFileSpace(Index);
+    Index->SetCurrentOffset(0);
+    ASSERT_TRUE(Index->ReleaseLock());
+  }
+  Db.reset();
+  const auto End = static_cast<std::int64_t>(DataFile().size());
+
+  Db = OpenDb(DbOpenReadWrite);
+  TKVIndexObject* A = NewIndex(*Db);
+  Save(*Db, A, std::string(50, 'a'));
+  EXPECT_EQ(A->CurrentOffset(), End + 16);  // the pass has not reached the free one yet
+  ASSERT_NE(Db->FreeSpaceObj(), nullptr);
+  EXPECT_GT(Db->FreeSpaceObj()->Scanned(), FirstBlockAt);
+  // One window of 256 KiB read, the pass standing past the last block whose header it held.
+  EXPECT_LE(Db->FreeSpaceObj()->Scanned(), 12 + 256 * 1024 + 116);
+  EXPECT_FALSE(Db->FreeSpaceObj()->PassDone());
+  TKVIndexObject* B = NewIndex(*Db);
+  Save(*Db, B, "b");  // no free block of 30 bytes anywhere: appended
+  EXPECT_EQ(B->CurrentOffset(), End + 116 + 16);
+  EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
+  EXPECT_EQ(Db->FreeSpaceObj()->Scanned(), End + 116 + 46);
+  TKVIndexObject* C = NewIndex(*Db);
+  TKVIndexObject* D = NewIndex(*Db);
+  Save(*Db, C, std::string(50, 'c'));
+  Save(*Db, D, std::string(200, 'd'));
+  EXPECT_EQ(C->CurrentOffset(), Free100);
+  EXPECT_EQ(D->CurrentOffset(), Free300);
+  EXPECT_EQ(Load(*Db, D).substr(0, 200), std::string(200, 'd'));
+  TKVIndexObject* E = NewIndex(*Db);
+  Save(*Db, E, std::string(50, 'e'));
+  EXPECT_EQ(E->CurrentOffset(), End + 116 + 46 + 16);  // appended where the pass stands
+  EXPECT_EQ(Db->FreeSpaceObj()->Scanned(), End + 2 * 116 + 46);
+}
+
+// Once its pass has reached the end, a process reads what other processes appended since, as
+// it comes to a batch: a block another process appended and freed meanwhile is found there.
+TEST_F(DataBlockTest, APassFollowsWhatOthersAppendedAndFindsTheBlocksTheyFreedThere) {
+  auto Db = OpenDb(DbCreate);
+  TKVIndexObject* Mine = NewIndex(*Db);
+  Save(*Db, Mine, "mine");
+  ASSERT_TRUE(Db->FreeSpaceObj()->PassDone());
+  std::int32_t Freed = 0;
+  {
+    TChildProcess Other([this](TChildProcess&) {
+      auto Own = OpenDb(DbOpenReadWrite);
+      TKVIndexObject* Last = nullptr;
+      for (int I = 0; I < 600; ++I) {
+        Last = NewIndex(*Own);
+        Save(*Own, Last, std::string(50, 'o'));
+      }
+      if (!Own->LockUnlockIndex(Last, true, 0)) return 1;
+      Own->ReleaseFileSpace(Last);
+      Last->SetCurrentOffset(0);
+      return Last->ReleaseLock() ? 0 : 2;
+    });
+    ASSERT_EQ(Other.Wait(), 0);
+    Freed = static_cast<std::int32_t>(DataFile().size()) - 116 + 16;
+  }
+  TKVIndexObject* First = NewIndex(*Db);
+  Save(*Db, First, std::string(50, '1'));  // its append shows what the others appended
+  EXPECT_EQ(First->CurrentOffset(), Freed + 100 + 16);
+  TKVIndexObject* Second = NewIndex(*Db);
+  Save(*Db, Second, std::string(50, '2'));
+  EXPECT_EQ(Second->CurrentOffset(), Freed);
+  EXPECT_EQ(Load(*Db, Second).substr(0, 50), std::string(50, '2'));
 }
 
 TEST_F(DataBlockTest, ABlockLengthNoBlockCanHaveStopsTheScanAndAllocationAppends) {

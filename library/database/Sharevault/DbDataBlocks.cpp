@@ -57,23 +57,17 @@ std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t Payload
                                                            const void* Content, std::int64_t Size) {
   if (PayloadSize == 0 || !FTheFile) return 0;
   // Nothing scans the file under the register lock: every other process's new object would
-  // wait for the scan. A cache not built yet, or a size due for a rescan, waits for the next
-  // PrepareFreeSpace, and the block is appended meanwhile.
-  const bool MayScan = !HoldsRegisterLock();
-  if (!FFreeSpaceObj) {
-    if (!MayScan) return 0;
-    FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
-  }
-  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo, MayScan, TBlockContent{Content, Size});
+  // wait for the scan. Under the lock only the blocks already known are tried, and the block
+  // is appended when none of them is free.
+  if (!FFreeSpaceObj) FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
+  return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo, !HoldsRegisterLock(),
+                                     TBlockContent{Content, Size});
 }
 
 void TKVMultiUserDBObjectFile::PrepareFreeSpace() {
   if (!FTheFile || FRemoteFile || HoldsRegisterLock()) return;
-  if (!FFreeSpaceObj) {
-    FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
-  } else {
-    FFreeSpaceObj->Prepare();
-  }
+  if (!FFreeSpaceObj) FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
+  FFreeSpaceObj->Prepare();
 }
 
 bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize,
@@ -154,6 +148,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
           }
           Offset = End + BlockHeaderSize;
           ContentWritten = Carried > 0;
+          if (FFreeSpaceObj) FFreeSpaceObj->Appended(End, Payload + BlockHeaderSize);
         }
       } catch (...) {
         GiveBack();

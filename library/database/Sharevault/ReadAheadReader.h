@@ -2,8 +2,8 @@
 // Reading a file forward in large windows: small reads at rising positions (block headers one
 // after another) are served from a window of the file read ahead, so that a walk over the
 // headers of a large data file costs one system call per window instead of one per header.
-// Used by the maintenance program's scan and by the engine's scan for free blocks. Takes no
-// lock: what it reads may be changing under it, and callers check what matters.
+// Used by the maintenance program's scan. Takes no lock: what it reads may be changing under
+// it, and callers check what matters.
 // One thread at a time; never throws beyond what the underlying reader throws.
 
 #include <algorithm>

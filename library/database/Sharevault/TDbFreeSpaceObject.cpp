@@ -1,26 +1,27 @@
 #include "Sharevault/TDbFreeSpaceObject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/Clock.h"
 #include "Platform/PositionedIO.h"
 #include "Platform/RangeLockPoll.h"
-#include "Sharevault/BlockSweeps.h"
 #include "Sharevault/DataBlocks.h"
 #include "Sharevault/EngineConfig.h"
-#include "Sharevault/ReadAheadReader.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
 
 namespace {
 
-// A stack that ever held more than this many blocks is rescanned whenever it runs dry.
-constexpr int OverloadCount = 10;
-// A single-size scan collects this many blocks at a time.
-constexpr int ScanBatch = 11;
-// A dry stack older than this (30 minutes) is rescanned.
+// A pass that ended and began longer ago than this (30 minutes) starts again.
 constexpr double StaleDays = 1.0 / 48;
+// A step reads at most this much of the file (one system call).
+constexpr std::int64_t WindowSize = 256 * 1024;
+// Once the pass has reached the end, what others appended is read when it comes to this much.
+constexpr std::int64_t TailBatch = 64 * 1024;
+// The most free blocks the stacks hold at once; a pass passes further ones by.
+constexpr std::size_t MaxKnown = 1 << 20;
 
 std::uint32_t Word32(const std::uint8_t* Bytes) {
   return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
@@ -37,21 +38,20 @@ std::function<void()>& ScanHook() {
 
 void TDbFreeSpaceObject::SetScanHook(std::function<void()> Hook) { ScanHook() = std::move(Hook); }
 
-void TCacheOfFreeData::Push(Platform::TDateTime Stamp, const TFreeDataRecord& Record) {
+void TCacheOfFreeData::Push(const TFreeDataRecord& Record) {
+  if (!FKnown.insert(Record.Location).second) return;
   FStack.push_back(Record);
-  FOverloaded = FOverloaded || static_cast<int>(FStack.size()) > OverloadCount;
-  FLastAdded = Stamp;
 }
 
 bool TCacheOfFreeData::Pop(TFreeDataRecord& Record) {
   if (FStack.empty()) return false;
   Record = FStack.back();
   FStack.pop_back();
+  FKnown.erase(Record.Location);
   return true;
 }
 
-std::int64_t TCacheOfFreeData::NextLocation(TKVMultiUserDBObjectFile& /*Db*/,
-                                            Platform::TFileStream& DataFile, std::int32_t ObjectNo,
+std::int64_t TCacheOfFreeData::NextLocation(Platform::TFileStream& DataFile, std::int32_t ObjectNo,
                                             const TBlockContent& Content) {
   TFreeDataRecord Record;
   while (Pop(Record)) {
@@ -87,71 +87,38 @@ std::int64_t TCacheOfFreeData::NextLocation(TKVMultiUserDBObjectFile& /*Db*/,
 
 TDbFreeSpaceObject::TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB,
                                        Platform::TFileStream* AFileStream)
-    : FDb(ADB), FDbFile(AFileStream) {
-  BuildList(0);
-}
+    : FDb(ADB), FDbFile(AFileStream) {}
 
 TCacheOfFreeData* TDbFreeSpaceObject::CacheOf(std::uint32_t PayloadSize) {
   auto Found = FListOfBlocks.find(PayloadSize);
   return Found == FListOfBlocks.end() ? nullptr : Found->second.get();
 }
 
-bool TDbFreeSpaceObject::Due(const TCacheOfFreeData& Cache) const {
-  return Cache.Overloaded() || Cache.LastAdded() < Platform::Now() - StaleDays;
-}
-
 std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo,
                                               bool MayScan, const TBlockContent& Content) {
   if (FDbFile == nullptr) return 0;
+  if (MayScan) BuildList();
   TCacheOfFreeData* Cache = CacheOf(PayloadSize);
-  if (Cache == nullptr) {
-    if (!MayScan) {
-      FWanted.insert(PayloadSize);
-      return 0;
-    }
-    const Platform::TDateTime Now = Platform::Now();
-    Cache = (FListOfBlocks[PayloadSize] = std::make_unique<TCacheOfFreeData>(Now)).get();
-    BuildList(PayloadSize);
-  }
-  std::int64_t Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo, Content);
-  if (Found == 0 && Due(*Cache)) {
-    if (!MayScan) {
-      FWanted.insert(PayloadSize);
-      return 0;
-    }
-    BuildList(PayloadSize);
-    Found = Cache->NextLocation(*FDb, *FDbFile, ObjectNo, Content);
-  }
-  return Found;
+  return Cache != nullptr ? Cache->NextLocation(*FDbFile, ObjectNo, Content) : 0;
 }
 
-void TDbFreeSpaceObject::Prepare() {
-  std::set<std::uint32_t> Wanted;
-  Wanted.swap(FWanted);
-  for (const std::uint32_t Size : Wanted) {
-    TCacheOfFreeData* Cache = CacheOf(Size);
-    if (Cache == nullptr) {
-      FListOfBlocks[Size] = std::make_unique<TCacheOfFreeData>(Platform::Now());
-    } else if (Cache->Count() > 0 || !Due(*Cache)) {
-      continue;  // blocks this process freed meanwhile come first
-    }
-    BuildList(Size);
-  }
+void TDbFreeSpaceObject::Prepare() { BuildList(); }
+
+void TDbFreeSpaceObject::Add(std::uint32_t PayloadSize, const TFreeDataRecord& Record) {
+  if (FKnown.size() >= MaxKnown) return;
+  std::unique_ptr<TCacheOfFreeData>& Cache = FListOfBlocks[PayloadSize];
+  if (!Cache) Cache = std::make_unique<TCacheOfFreeData>(FKnown);
+  Cache->Push(Record);
 }
 
 void TDbFreeSpaceObject::AddFreeSpaceObject(std::uint32_t PayloadSize,
                                             const TFreeDataRecord& Record) {
-  std::unique_ptr<TCacheOfFreeData>& Cache = FListOfBlocks[PayloadSize];
-  if (!Cache) Cache = std::make_unique<TCacheOfFreeData>(FFreeListBuild);
-  Cache->Push(FFreeListBuild, Record);
+  Add(PayloadSize, Record);
 }
 
-bool TDbFreeSpaceObject::AllFull() const {
-  if (FListOfBlocks.size() <= 9) return false;
-  for (const auto& Entry : FListOfBlocks) {
-    if (!Entry.second->Overloaded()) return false;
-  }
-  return true;
+void TDbFreeSpaceObject::Appended(std::int64_t At, std::uint32_t Length) {
+  if (At == FScanned - 4 && FPassDone && !FStopped) FScanned += Length;
+  FEndSeen = std::max(FEndSeen, At + static_cast<std::int64_t>(Length));
 }
 
 bool TDbFreeSpaceObject::ReadHeaderLocked(std::int64_t Position, std::uint8_t (&Words)[12]) {
@@ -161,40 +128,63 @@ bool TDbFreeSpaceObject::ReadHeaderLocked(std::int64_t Position, std::uint8_t (&
   return Read.Locked() && Platform::ReadAt(*FDbFile, Position, Words, 12) >= 4;
 }
 
-void TDbFreeSpaceObject::BuildList(std::uint32_t PayloadSize) {
-  if (FDbFile == nullptr) return;
-  FFreeListBuild = Platform::Now();
-  // The end as it is now: blocks appended while the scan runs are not its business, and a
-  // header still being written must not be taken for damage.
-  const std::int64_t Length = FDbFile->Size();
-  const std::int64_t Limit = Length > BlockHeaderSize ? Length - BlockHeaderSize : Length;
-  TFileStreamReader File(*FDbFile);
-  TReadAheadReader Headers(File, Length);
-  std::int64_t Position = 12;
-  int Found = 0;
-  while (Position <= Limit) {
-    if (ScanHook()) ScanHook()();
-    std::uint8_t Words[12] = {};
-    if (Headers.ReadAt(Position, Words, 12) < 4) return;
-    if (Word32(Words) != 0 || !IsAValidAllocationBlk(Word32(Words + 4))) {
-      if (!ReadHeaderLocked(Position, Words)) return;
+bool TDbFreeSpaceObject::BuildList() {
+  if (FDbFile == nullptr) return false;
+  const Platform::TDateTime Now = Platform::Now();
+  if (FFreeListBuild == 0) FFreeListBuild = Now;
+  if (FPassDone) {
+    if (FFreeListBuild < Now - StaleDays) {
+      FScanned = 12;
+      FPassDone = false;
+      FStopped = false;
+      FFreeListBuild = Now;
+    } else if (FStopped || FEndSeen - Scanned() < TailBatch) {
+      return false;
     }
-    if (Word32(Words) != 0) return;
-    const std::uint32_t L = Word32(Words + 4);
-    const std::uint32_t Owner = Word32(Words + 8);
-    if (!IsAValidAllocationBlk(L)) {
-      // A length no block can have: stepping by it would walk into the middle of other
-      // blocks (or nowhere, for 0). The free blocks past it stay unknown; new blocks append.
-      FDb->LogAMessage("Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack");
-      FDb->LogErrorBlkData(Position - 4, Position + BlockHeaderSize);
-      return;
-    }
-    if (Owner == 0 && (PayloadSize == 0 || L == PayloadSize + BlockHeaderSize)) {
-      AddFreeSpaceObject(L - BlockHeaderSize, TFreeDataRecord{Position + 12, L});
-      if (++Found % ScanBatch == 0 && (PayloadSize != 0 || AllFull())) return;
-    }
-    Position += L;
   }
+  const std::int64_t Length = FDbFile->Size();
+  FEndSeen = std::max(FEndSeen, Length);
+  std::int64_t Position = FScanned;
+  if (Position - 4 >= Length) {
+    FPassDone = true;
+    return false;
+  }
+  const std::int64_t Want = std::min(WindowSize, Length - Position);
+  if (Want < 12) return false;  // a header not yet whole
+  FWindow.resize(static_cast<std::size_t>(Want));
+  const std::int64_t Got =
+      std::max<std::int64_t>(0, Platform::ReadAt(*FDbFile, Position, FWindow.data(), Want));
+  const std::int64_t Start = Position;
+  bool Read = false;
+  while (Position - Start + 12 <= Got) {
+    if (ScanHook()) ScanHook()();
+    std::uint8_t Words[12];
+    std::memcpy(Words, FWindow.data() + (Position - Start), 12);
+    if (Word32(Words) != 0 || !IsAValidAllocationBlk(Word32(Words + 4))) {
+      if (!ReadHeaderLocked(Position, Words)) break;
+    }
+    const std::uint32_t L = Word32(Words + 4);
+    if (Word32(Words) != 0 || !IsAValidAllocationBlk(L)) {
+      if (Word32(Words) == 0) {
+        // A length no block can have: stepping by it would walk into the middle of other
+        // blocks (or nowhere, for 0). The free blocks past it stay unknown; new blocks append.
+        FDb->LogAMessage("Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack");
+        FDb->LogErrorBlkData(Position - 4, Position + BlockHeaderSize);
+      }
+      FStopped = true;
+      break;
+    }
+    // A block not yet whole in the file (being appended, or cut back by a full disk) is
+    // read again by a later step.
+    if (Position - 4 + static_cast<std::int64_t>(L) > Length) break;
+    const std::uint32_t Owner = Word32(Words + 8);
+    if (Owner == 0) Add(L - BlockHeaderSize, TFreeDataRecord{Position + 12, L});
+    Position += L;
+    Read = true;
+  }
+  FScanned = Position;
+  FPassDone = FStopped || Position - 4 >= Length;
+  return Read;
 }
 
 }  // namespace Sharevault

@@ -270,12 +270,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // Marks ThisIndex's block free (its record is the caller's to change).
   void ReleaseFileSpace(TKVIndexObject* ThisIndex);
   // A free block of exactly PayloadSize, claimed for ObjectNo with Content (Size bytes, when
-  // given) written into it first; its payload offset or 0. The file is never scanned for it
-  // while the register lock is held (see PrepareFreeSpace).
+  // given) written into it first; its payload offset or 0. Takes one step of the scan for
+  // free blocks first, but never while the register lock is held (see PrepareFreeSpace).
   std::int64_t FindExistSpareSpace(std::uint32_t PayloadSize, std::int32_t ObjectNo,
                                    const void* Content = nullptr, std::int64_t Size = 0);
-  // Builds the free-space cache, or scans the sizes it found due for a rescan under the
-  // register lock: called before a new object takes the lock. Nothing while the lock is held.
+  // One step of the scan for free blocks (one window of the data file at most): called before
+  // a new object takes the register lock. Nothing while the lock is held.
   void PrepareFreeSpace();
   // Writes Count filler bytes: 67 'A' then zeros, in pieces of at most 100000 bytes.
   static void WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count);
