@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
@@ -64,6 +66,33 @@ TEST_F(HostInProcess, HandlerSeesThePlainBodyAndTheSessionObject) {
   EXPECT_EQ(Reply.Body, "ok");
   EXPECT_EQ(Seen, std::string("body\0bytes", 10));
   EXPECT_TRUE(CallerIsSession);
+}
+
+TEST_F(HostInProcess, FramesThatComeInOneWriteAreAnsweredEachInTurn) {
+  // Whatever one read of the socket takes past a frame belongs to the frames after it: small
+  // ones, and one larger than a read takes at once, cut anywhere by the reads.
+  auto Host = StartHost({}, [&](THost& H) {
+    H.SetTestHandler(TTransactionTypes::PutObj, [&](TRemoteDb&, TTransactionData& Txn) {
+      const std::string Body = Txn.TrnData.ToStdString();
+      Txn.ResponseData =
+          Bytewell::AnsiString(std::to_string(Body.size()) + ":" + Body.substr(0, 4));
+      Txn.SetEvent();
+      return true;
+    });
+  });
+  auto Client = Admitted();
+  const std::vector<std::string> Bodies = {"abcd", std::string(40000, 'x') + "tail",
+                                           std::string("efgh\0", 6), "ijkl"};
+  std::string Together;
+  for (const std::string& Body : Bodies)
+    Together += RelayhostTesting::Frame("Put", Body, Client->SessionKey);
+  Client->Send(Together);
+  for (const std::string& Body : Bodies) {
+    const RelayhostTesting::TFrame Reply = Client->ReadFrame();
+    EXPECT_EQ(Reply.Code, "Put");
+    EXPECT_EQ(RelayhostTesting::Xor(Reply.Body, Client->SessionKey),
+              std::to_string(Body.size()) + ":" + Body.substr(0, 4));
+  }
 }
 
 TEST_F(HostInProcess, FailuresOfAHandlerComeBackAsErrorReplies) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <asio.hpp>
 
@@ -27,6 +29,9 @@ constexpr std::size_t FrameHeadSize = 8;
 constexpr int WriteLimitMs = 60000;
 // No limit: waiting for the next frame of an admitted connection.
 constexpr int NoLimit = -1;
+// One read of the socket takes up to this much, what was not asked for kept for the next: a
+// whole small frame (head and body) comes with one read. Larger reads go straight where asked.
+constexpr std::size_t ReadAhead = 16 * 1024;
 
 bool IsByte(char Got, Bytewell::AnsiChar Wanted) {
   return static_cast<Bytewell::Byte>(Got) == static_cast<Bytewell::Byte>(Wanted);
@@ -62,6 +67,10 @@ class TTcpFront::TConnection {
   void Start() {
     FHandshakeDeadline = std::chrono::steady_clock::now() +
                          std::chrono::milliseconds(FHost.Setup().Options.HandshakeMs);
+    // Reads and writes are tried at once, and waited for (with a time limit) only when the
+    // socket cannot take or give bytes now.
+    asio::error_code Ignored;
+    FSocket.non_blocking(true, Ignored);
     FThread = std::thread([this] { Run(); });
   }
 
@@ -189,33 +198,75 @@ class TTcpFront::TConnection {
     FIo.restart();
     while (!Done && FIo.run_one() > 0) {
     }
-    FTimer.cancel();
-    // The timer's cancelled wait must run before the next round starts one anew.
-    FIo.restart();
-    FIo.poll();
+    if (LimitMs >= 0) {
+      FTimer.cancel();
+      // The timer's cancelled wait must run before the next round starts one anew.
+      FIo.restart();
+      FIo.poll();
+    }
     (void)TimedOut;
   }
 
+  // Waits until the socket has bytes (or its end, or an error) to read; false when the time
+  // limit passes or Stop comes first.
+  bool WaitReadable(int LimitMs) {
+    bool Done = false;
+    asio::error_code Error;
+    FSocket.async_wait(tcp::socket::wait_read, [&](const asio::error_code& E) {
+      Error = E;
+      Done = true;
+    });
+    RunUntilDone(Done, LimitMs);
+    return Done && !Error && !FStopping;
+  }
+
   // Reads what has come, 1 to Count bytes, into Dest; false when the connection ends, the
-  // time limit passes or Stop comes first.
+  // time limit passes or Stop comes first. Bytes an earlier read took ahead come first; a read
+  // of the socket takes what is there, up to ReadAhead bytes past Count, and keeps the rest.
   bool ReadSome(char* Dest, std::size_t Count, int LimitMs, std::size_t& Read) {
+    Read = 0;
     if (FStopping) return false;
     if (!FSession) {
       const std::int64_t Left = BeforeDeadline();
       if (Left <= 0) return false;
       if (LimitMs < 0 || Left < LimitMs) LimitMs = static_cast<int>(Left);
     }
-    bool Done = false;
-    asio::error_code Error;
-    Read = 0;
-    FSocket.async_read_some(asio::buffer(Dest, Count),
-                            [&](const asio::error_code& E, std::size_t N) {
-                              Error = E;
-                              Read = N;
-                              Done = true;
-                            });
-    RunUntilDone(Done, LimitMs);
-    return Done && !Error && Read > 0;
+    if (FAheadAt < FAheadEnd) {
+      Read = std::min(Count, FAheadEnd - FAheadAt);
+      std::copy_n(FAhead.data() + FAheadAt, Read, Dest);
+      FAheadAt += Read;
+      return true;
+    }
+    const bool Direct = Count >= ReadAhead;
+    if (!Direct && FAhead.empty()) FAhead.resize(ReadAhead);
+    // Right after a reply the client's next request is seldom there yet: waiting for it first
+    // spares a read that would find nothing.
+    if (std::exchange(FReplied, false) && !WaitReadable(LimitMs)) return false;
+    for (;;) {
+      asio::error_code Error;
+      std::size_t Got = 0;
+      if (Direct) {
+        Got = FSocket.read_some(asio::buffer(Dest, Count), Error);
+      } else {
+        Got = FSocket.read_some(asio::buffer(FAhead), Error);
+        FAheadEnd = Error ? 0 : Got;
+        FAheadAt = 0;
+      }
+      if (Error == asio::error::would_block || Error == asio::error::try_again) {
+        // The wait counts against the limit from here: every further byte within it.
+        if (!WaitReadable(LimitMs)) return false;
+        continue;
+      }
+      if (Error || Got == 0) return false;
+      if (Direct) {
+        Read = Got;
+      } else {
+        Read = std::min(Count, Got);
+        std::copy_n(FAhead.data(), Read, Dest);
+        FAheadAt = Read;
+      }
+      return true;
+    }
   }
 
   bool ReadExact(char* Dest, std::size_t Count, int LimitMs) {
@@ -242,11 +293,20 @@ class TTcpFront::TConnection {
     return true;
   }
 
+  // Writes the whole frame: what the socket takes at once, and the rest as the client takes it,
+  // within WriteLimitMs.
   bool Write(const AnsiString& Frame) {
     if (FStopping) return false;
-    bool Done = false;
     asio::error_code Error;
-    asio::async_write(FSocket, asio::buffer(Frame.View().data(), Frame.View().size()),
+    std::string_view Left = Frame.View();
+    const std::size_t Now = FSocket.write_some(asio::buffer(Left.data(), Left.size()), Error);
+    if (Error && Error != asio::error::would_block && Error != asio::error::try_again) return false;
+    Left.remove_prefix(Error ? 0 : Now);
+    FReplied = true;
+    if (Left.empty()) return true;
+    bool Done = false;
+    Error = asio::error_code();
+    asio::async_write(FSocket, asio::buffer(Left.data(), Left.size()),
                       [&](const asio::error_code& E, std::size_t) {
                         Error = E;
                         Done = true;
@@ -266,6 +326,12 @@ class TTcpFront::TConnection {
   std::atomic<bool> FStopping{false};
   std::atomic<bool> FFinished{false};
   std::thread FThread;
+  // Bytes read ahead of the frame being read: FAhead from FAheadAt to FAheadEnd.
+  std::vector<char> FAhead;
+  std::size_t FAheadAt = 0;
+  std::size_t FAheadEnd = 0;
+  // A reply went out since the last read of the socket.
+  bool FReplied = false;
 };
 
 TTcpFront::TTcpFront(THost& Host, const std::string& Address, int Port)

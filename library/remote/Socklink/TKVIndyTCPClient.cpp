@@ -1,11 +1,14 @@
 #include "Socklink/TKVIndyTCPClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <asio.hpp>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include "Platform/Exception.h"
 #include "Wirepact/StreamCount.h"
@@ -23,6 +26,9 @@ constexpr int ConnectWaitMs = 25000;
 
 // The frame head: "<", the 4-byte body size and the 3-byte code.
 constexpr int FrameHeadSize = 8;
+// One read of the socket takes up to this much, what was not asked for kept for the next: a
+// small frame (head and body) comes with one read. Larger reads go straight where asked.
+constexpr int ReadAhead = 16 * 1024;
 
 std::string IntText(std::int64_t Value) { return std::to_string(Value); }
 
@@ -54,17 +60,44 @@ struct TKVIndyTCPClient::TSocket {
     if (Counted) --Wirepact::StreamCount;
   }
 
+  // Bytes read ahead of the frame being read: Ahead from AheadAt to AheadEnd.
+  std::vector<Byte> Ahead;
+  int AheadAt = 0;
+  int AheadEnd = 0;
+
+  bool HasAhead() const { return AheadAt < AheadEnd; }
+
   // Reads up to Count bytes, each read waiting at most WaitMs for the peer; stops early at
-  // the end of the stream, an error or a time-out. The result is the number read.
+  // the end of the stream, an error or a time-out. The result is the number read. Bytes read
+  // ahead come first; a read takes what the socket has (up to ReadAhead bytes) and keeps what
+  // was not asked for.
   int ReadExact(Byte* Dest, int Count, int WaitMs) {
     int Got = 0;
     while (Got < Count) {
-      if (!PollReadable(Socket.native_handle(), WaitMs)) break;
-      asio::error_code Error;
-      const std::size_t Read =
-          Socket.read_some(asio::buffer(Dest + Got, static_cast<std::size_t>(Count - Got)), Error);
-      if (Error || Read == 0) break;
-      Got += static_cast<int>(Read);
+      if (HasAhead()) {
+        const int Take = std::min(Count - Got, AheadEnd - AheadAt);
+        std::copy_n(Ahead.data() + AheadAt, Take, Dest + Got);
+        AheadAt += Take;
+        Got += Take;
+        continue;
+      }
+      const bool Direct = Count - Got >= ReadAhead;
+      if (!Direct && Ahead.empty()) Ahead.resize(ReadAhead);
+      Byte* Into = Direct ? Dest + Got : Ahead.data();
+      const std::size_t Room = static_cast<std::size_t>(Direct ? Count - Got : ReadAhead);
+      // Tried at once; waited for only when nothing has come yet.
+      const ssize_t Read = ::recv(Socket.native_handle(), Into, Room, MSG_DONTWAIT);
+      if (Read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (!PollReadable(Socket.native_handle(), WaitMs)) break;
+        continue;
+      }
+      if (Read <= 0) break;
+      if (Direct) {
+        Got += static_cast<int>(Read);
+      } else {
+        AheadAt = 0;
+        AheadEnd = static_cast<int>(Read);
+      }
     }
     return Got;
   }
@@ -161,6 +194,7 @@ int TKVIndyTCPClient::ReadOneTransaction(std::vector<Byte>& ABuffer, int AClient
 
 bool TKVIndyTCPClient::WaitForData(int AWaitTime) {
   if (!GetActive()) return false;
+  if (FIdTCPCon->HasAhead()) return true;
   return PollReadable(FIdTCPCon->Socket.native_handle(), AWaitTime > 0 ? AWaitTime : 1);
 }
 

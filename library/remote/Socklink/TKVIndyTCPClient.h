@@ -6,6 +6,8 @@
 //
 // The socket is blocking; every wait for the peer is bounded by a time-out, checked by polling
 // the socket's handle, so that a silent server never holds the caller for longer than asked.
+// A read takes what the socket has at once (up to 16 KiB) and polls only when nothing has come;
+// the bytes past the frame asked for are kept, with the socket, for the next read.
 // While a socket is connected it counts in Wirepact::StreamCount.
 //
 // Ownership: the client owns its socket; Close (or destruction) releases it, and Activate opens
@@ -77,8 +79,9 @@ class TKVIndyTCPClient {
   // decoding failure, or "Read Less Than TransactionSz::" + count when the rest fell short.
   int ReadOneTransaction(std::vector<Byte>& ABuffer, int AClientWait);
 
-  // True as soon as bytes (or the peer's end of stream) can be read, waiting at most
-  // AWaitTime ms (a wait of 0 or less still looks once, for 1 ms). False when not connected.
+  // True as soon as bytes (or the peer's end of stream) can be read, bytes read ahead among
+  // them, waiting at most AWaitTime ms (a wait of 0 or less still looks once, for 1 ms). False
+  // when not connected.
   bool WaitForData(int AWaitTime);
 
   // The peer's dotted address; without a connection, the address resolved from Address.
