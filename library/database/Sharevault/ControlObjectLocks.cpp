@@ -163,13 +163,13 @@ bool TRemDbControlObj::StoreChange(const std::function<void()>& Change) {
   TKVMultiUserDBObjectFile* Db = ControlDb();
   // The control object's own store must not take the register lock through the control object
   // again (an append of its block, a new class): that would wait on itself.
-  const bool WasSaving = Db != nullptr && Db->FSavingDbControl;
-  if (Db != nullptr) Db->FSavingDbControl = true;
+  const bool WasSaving = Db != nullptr && Db->FRegisterLock.SavingControl();
+  if (Db != nullptr) Db->FRegisterLock.SetSavingControl(true);
   struct TRestore {
     TKVMultiUserDBObjectFile* Db;
     bool Was;
     ~TRestore() {
-      if (Db != nullptr) Db->FSavingDbControl = Was;
+      if (Db != nullptr) Db->FRegisterLock.SetSavingControl(Was);
     }
   } Restore{Db, WasSaving};
   for (int Try = 0; Try < ControlStoreTries; ++Try) {
@@ -253,7 +253,7 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
       }
       // From here this object holds the lock file: a store below that must append a block
       // appends under this hold instead of waiting for the lock file it holds itself.
-      if (LockWish) Db->FIsLocked = true;
+      if (LockWish) Db->FRegisterLock.SetHeld(true);
       auto Change = [this, LockWish, Caller, Seconds, Recovering] {
         if (LockWish) {
           FWholeDbLockIndex = Caller;
@@ -262,7 +262,7 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
           FWholeDbLockIndex = 0;
         }
       };
-      if (Db->FSavingDbControl) {
+      if (Db->FRegisterLock.SavingControl()) {
         Change();
         return;
       }
@@ -279,7 +279,7 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
       if (Done != THoldingWrite::Wait) return;
       Strm.reset();
       OpenedHere = false;
-      if (LockWish) Db->FIsLocked = false;
+      if (LockWish) Db->FRegisterLock.SetHeld(false);
       if (PausedUs >= SessionWaitMs * 1000 ||
           Platform::MonotonicMilliseconds() - Started >= SessionWaitMs) {
         throw EInvalidPersistentFileAction("Unable to Lock File");
@@ -291,7 +291,7 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
   } catch (const Platform::Exception& E) {
     if (OpenedHere) {
       Strm.reset();
-      Db->FIsLocked = false;
+      Db->FRegisterLock.SetHeld(false);
     }
     throw EInvalidPersistentFileAction("AquireRegisterLock::" + E.Message());
   }
@@ -302,7 +302,7 @@ void TRemDbControlObj::ReleaseWith(const Tallyrack::TKVStringPtrList* ARegisterL
   std::int32_t Mine = -1;
   if (Db != nullptr) {
     try {
-      Db->FBulkLockStream.reset();
+      Db->FRegisterLock.BulkLockStream().reset();
     } catch (...) {
     }
     // The same index a take records, so that a caller's release clears its own holding.
@@ -320,11 +320,11 @@ void TRemDbControlObj::ReleaseWith(const Tallyrack::TKVStringPtrList* ARegisterL
         FRegisterListSaved->Add(ARegisterList->Get(I));
     }
     if (Db != nullptr && FWholeDbLockIndex == Mine) {
-      Db->FSessionBasedLock = false;
+      Db->FRegisterLock.SetSessionBased(false);
       FWholeDbLockIndex = 0;
     }
   };
-  if (Db != nullptr && Db->FSavingDbControl) {
+  if (Db != nullptr && Db->FRegisterLock.SavingControl()) {
     Change();
     return;
   }
@@ -332,7 +332,7 @@ void TRemDbControlObj::ReleaseWith(const Tallyrack::TKVStringPtrList* ARegisterL
     if (ARegisterList == nullptr || SameList(*FRegisterListSaved, *ARegisterList)) {
       // Only the holding can change: written in place, and only when it is this caller's.
       if (Db == nullptr || FWholeDbLockIndex != Mine) return;
-      Db->FSessionBasedLock = false;
+      Db->FRegisterLock.SetSessionBased(false);
       StoreHoldingOrRaise(Change, 0, nullptr, {}, "ReleaseRegisterLock 3::");
       return;
     }
@@ -370,11 +370,11 @@ void TRemDbControlObj::RecoverRegisterLocks(std::unique_ptr<Platform::TStream>& 
     const std::int32_t Mine = Db->CurrentLockIndex();
     if (Mine <= 0) throw Platform::Exception("Illegal Lock Id");
     if (FWholeDbLockIndex == Mine) {
-      Db->FSessionBasedLock = true;
+      Db->FRegisterLock.SetSessionBased(true);
       Db->LoadRegisterList(AObjLckStrm, true, 0);
       if (!AObjLckStrm) {
         // Without the lock file appends must take the lock again as usual.
-        Db->FSessionBasedLock = false;
+        Db->FRegisterLock.SetSessionBased(false);
         throw Platform::Exception("Unable to Lock File from previous Session");
       }
     }

@@ -1,8 +1,8 @@
 // The bulk update: one holding of the register lock for a whole run of changes.
 //
 // Between StartBulkUpDate and EndBulkUpDate this database object keeps the lock file open
-// exclusively (FBulkLockStream), and the control object records it as holder for 1800 seconds.
-// Meanwhile:
+// exclusively (FRegisterLock.BulkLockStream()), and the control object records it as holder for
+// 1800 seconds. Meanwhile:
 //  - new object numbers are handed out from the index list alone; their records reach the
 //    prime index only at the end;
 //  - every block is appended (free blocks are not reused) and new classes are added to the
@@ -47,10 +47,10 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   }
   if (BulkUpdateInProgress()) return true;
   // Set before the lock is asked for: a remote database's request says it starts a bulk.
-  FBulkUpdate = true;
+  FRegisterLock.SetBulkAsked(true);
   // A lock file that went while the database was open is put back by the take, which then
   // holds it: no bulk update runs without the register lock.
-  LoadRegisterList(FBulkLockStream, true, BulkLockSeconds);
+  LoadRegisterList(FRegisterLock.BulkLockStream(), true, BulkLockSeconds);
   if (!BulkUpdateInProgress() && !FRemoteFile && !DbFileExists(FFileObjectLockName)) {
     if (!FPrimeIndex.Rebuilding()) {
       LogAMessage("Database LockFile " + FFileObjectLockName + " is missing");
@@ -60,8 +60,8 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
     // file back from the control object it finds among the blocks and holds it from then on
     // (RecoverRegisterListFromMainFile); until then a memory stream stands for it, so that
     // holding a stream keeps meaning holding the lock.
-    FBulkLockStream = std::make_unique<Platform::TMemoryStream>();
-    FIsLocked = true;
+    FRegisterLock.BulkLockStream() = std::make_unique<Platform::TMemoryStream>();
+    FRegisterLock.SetHeld(true);
   }
   if (!BulkUpdateInProgress()) return false;
   // Numbers are handed out from the list without looking at the file during the bulk
@@ -72,17 +72,16 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   } else {
     ReadInAnIndexFile();
   }
-  FBulkFirstNewIndex = static_cast<std::int32_t>(GetListofIndexObjects().size());
+  FRegisterLock.SetBulkFirstNewIndex(static_cast<std::int32_t>(GetListofIndexObjects().size()));
   // Every index reads its file once now; until the end its list changes in memory only.
   UpdateIndexFiles(nullptr);
   return true;
 }
 
 void TKVMultiUserDBObjectFile::ReleaseBulkLeftBlocks() {
-  std::vector<TBulkLeftBlock> Left;
-  Left.swap(FBulkLeftBlocks);
+  const std::vector<TDbRegisterLock::TBulkLeftBlock> Left = FRegisterLock.TakeBulkLeftBlocks();
   if (!FPrimeIndex.IsOpen()) return;
-  for (const TBulkLeftBlock& Block : Left) {
+  for (const TDbRegisterLock::TBulkLeftBlock& Block : Left) {
     try {
       Platform::TPolledRangeLock Read(
           FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(Block.ObjectNo) * RObjRefSize,
@@ -127,7 +126,7 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   }
   // Only blocks no record names any more are freed.
   ReleaseBulkLeftBlocks();
-  BuildNewLockFile(FBulkLockStream);
+  BuildNewLockFile(FRegisterLock.BulkLockStream());
   BulkUpdateInProgress();
   if (Written) ResetDb();
   // Keys an index file could not take reach the caller once the bulk update has ended.

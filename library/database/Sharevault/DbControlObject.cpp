@@ -9,9 +9,7 @@
 namespace Sharevault {
 
 std::int32_t TKVMultiUserDBObjectFile::CurrentLockIndex() {
-  const auto* Holder = dynamic_cast<const TKVMultiUserDbBaseObj*>(FLockIDObj);
-  if (Holder == nullptr) return NoLockIdObjectIndex;
-  return Holder->IndexObj() != nullptr ? Holder->IndexObj()->index() : 0;
+  return FRegisterLock.CurrentLockIndex();
 }
 
 void TKVMultiUserDBObjectFile::ForgetControlObject(TRemDbControlObj* Obj) {

@@ -97,7 +97,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
         if (!TookLock) return;
         // The holding recorded in the control object ends first, while the lock is still
         // held; a failure there only leaves the record to lapse with its time-out.
-        if (FDBRemControlObj != nullptr && !FSavingDbControl) {
+        if (FDBRemControlObj != nullptr && !FRegisterLock.SavingControl()) {
           try {
             FDBRemControlObj->ReleaseRegisterLock();
           } catch (const Platform::Exception& E) {
@@ -105,7 +105,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
           }
         }
         LockStream.reset();  // closes the lock file; the register list is not rewritten
-        FIsLocked = BulkUpdateInProgress() || FSessionBasedLock;
+        FRegisterLock.SetHeld(BulkUpdateInProgress() || FRegisterLock.SessionBased());
       };
       try {
         if (HoldsRegisterLock()) {

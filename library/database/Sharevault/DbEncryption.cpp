@@ -174,11 +174,11 @@ bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   // The record as it is now: the list is not re-read during a bulk update, and another
   // process may have moved the object since this one last looked.
   RObjRef Record = FPrimeIndex.ReadRecordAt(N);
-  if (Record.LockID != 0 && Record.LockID != FProcessLockID) {
+  if (Record.LockID != 0 && Record.LockID != FRegisterLock.ProcessLockId()) {
     throw EInvalidPersistentFileAction("Object Locked by other User");
   }
-  const bool WasOurs = Record.LockID == FProcessLockID;
-  Record.LockID = FProcessLockID;
+  const bool WasOurs = Record.LockID == FRegisterLock.ProcessLockId();
+  Record.LockID = FRegisterLock.ProcessLockId();
   if (!FPrimeIndex.WriteRecordAt(N, Record)) {
     throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
                                        WindowsErrorString(0).ToStdString());
@@ -198,9 +198,9 @@ void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex, bool K
     throw EInvalidPersistentFileAction("Unable to lock in LockUnlockIndex>::" +
                                        WindowsErrorString(0).ToStdString());
   }
-  if (FPrimeIndex.ReadRecordAt(N).LockID != FProcessLockID) return;
+  if (FPrimeIndex.ReadRecordAt(N).LockID != FRegisterLock.ProcessLockId()) return;
   RObjRef Record = ThisIndex->CurrentIndexRecord();
-  Record.LockID = KeepOwnLock ? FProcessLockID : 0;
+  Record.LockID = KeepOwnLock ? FRegisterLock.ProcessLockId() : 0;
   if (!FPrimeIndex.WriteRecordAt(N, Record)) {
     throw EInvalidPersistentFileAction("Why oh Why Lock Failed to Write index::" +
                                        WindowsErrorString(0).ToStdString());

@@ -84,7 +84,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
       if (!Unlock && !Relock) continue;
       try {
         TKVIndexObject* Index = RecoverIndexObject(Lock.ObjectNo);
-        if (Index != nullptr && !LockUnlockIndex(Index, Relock, FProcessLockID)) {
+        if (Index != nullptr && !LockUnlockIndex(Index, Relock, FRegisterLock.ProcessLockId())) {
           LogAMessage("Error SwapEncryption :: Lock not released for object " +
                       SwapObjectText(Lock.ObjectNo));
         }
@@ -126,8 +126,8 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
       try {
         TKVIndexObject* Index = RecoverIndexObject(I);
         if (Index == nullptr) continue;
-        const bool WasOwn = Index->LockID() == FProcessLockID;
-        if (!LockUnlockIndex(Index, true, FProcessLockID)) {
+        const bool WasOwn = Index->LockID() == FRegisterLock.ProcessLockId();
+        if (!LockUnlockIndex(Index, true, FRegisterLock.ProcessLockId())) {
           throw EInvalidPersistentFileAction("Object Locked by other User");
         }
         Locks.push_back({I, WasOwn, false});

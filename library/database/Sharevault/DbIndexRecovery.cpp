@@ -190,7 +190,7 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
   } catch (const std::exception& E) {
     Escaped = true;
     FPrimeIndex.CloseFile();
-    FIsLocked = false;
+    FRegisterLock.SetHeld(false);
     // The half-built prime index goes; the saved copy (.vbx) stays, the only one there may be.
     Platform::DeleteFile(ToPlatformName(FPrimeIndex.FileName()));
     LogAMessage("Index Files Trashed");
@@ -198,7 +198,7 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
                            CRLF() + FRecoveryErrorString;
   }
   FPrimeIndex.CloseFile();
-  FIsLocked = false;
+  FRegisterLock.SetHeld(false);
   if (Unlocked) {
     // Without the register lock the blocks were not walked: an empty prime index kept here
     // would make every later open hand out numbers the data file already holds.
@@ -304,7 +304,7 @@ void TKVMultiUserDBObjectFile::WriteRebuiltIndexList() {
   TIndexObjectList& List = GetListofIndexObjects();
   FPrimeIndex.WriteList();
   for (const auto& Index : List) Index->SetDiskRecord(Index->CurrentIndexRecord());
-  FBulkFirstNewIndex = static_cast<std::int32_t>(List.size());
+  FRegisterLock.SetBulkFirstNewIndex(static_cast<std::int32_t>(List.size()));
 }
 
 void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {

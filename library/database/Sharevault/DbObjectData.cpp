@@ -80,10 +80,11 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
       throw Platform::Exception("LockUnlockIndex::" + E.Message());
     }
   };
-  const bool Locked = Bulk ? LockUnlockIndex(ThisIndex, true, FProcessLockID) : RecordStep([&] {
-    HoldRecordRange(ThisIndex, Held);
-    return LockUnlockHeld(ThisIndex, true, FProcessLockID);
-  });
+  const bool Locked =
+      Bulk ? LockUnlockIndex(ThisIndex, true, FRegisterLock.ProcessLockId()) : RecordStep([&] {
+        HoldRecordRange(ThisIndex, Held);
+        return LockUnlockHeld(ThisIndex, true, FRegisterLock.ProcessLockId());
+      });
   if (!Locked) throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   // Writes the record back unlocked; False when the lock was taken away meanwhile.
   const auto Unlock = [&] {
@@ -184,7 +185,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (!Bulk && !Held) {
       RecordStep([&] {
         HoldRecordRange(ThisIndex, Held);
-        Lost = FPrimeIndex.ReadRecordAt(ThisIndex->index()).LockID != FProcessLockID;
+        Lost = FPrimeIndex.ReadRecordAt(ThisIndex->index()).LockID != FRegisterLock.ProcessLockId();
         return true;
       });
       if (Lost) Held.reset();
@@ -237,7 +238,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     // from the blocks alone (the prime index lost) meets the left block only beside the
     // version that replaced it, never beside a later one.
     RObjRef Moved = ThisIndex->CurrentIndexRecord();
-    Moved.LockID = FProcessLockID;
+    Moved.LockID = FRegisterLock.ProcessLockId();
     if (FPrimeIndex.WriteRecordAt(ThisIndex->index(), Moved)) {
       ThisIndex->SetDiskRecord(Moved);
       FreeLeft();
@@ -257,7 +258,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   }
   if (!Failure.empty()) throw EInvalidPersistentFileAction(Failure);
   if (LeftOffset > 0 && Bulk) {
-    FBulkLeftBlocks.push_back({ThisIndex->index(), LeftOffset, LeftSize});
+    FRegisterLock.NoteBulkLeftBlock({ThisIndex->index(), LeftOffset, LeftSize});
   } else if (LeftOffset > 0) {
     FreeLeft();
   }

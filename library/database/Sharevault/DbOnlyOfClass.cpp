@@ -28,7 +28,7 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::FirstStoredOnFile(Keepsake::TPF
   if (AClass == nullptr) return nullptr;
   if (FRemoteFile) return NextPrevObjectByClass(AClass, false, IncludeDescendants, true);
   // The holder of the register lock read the list when it took the lock.
-  if (!FIsLocked) ReLoadRegisterList();
+  if (!FRegisterLock.Held()) ReLoadRegisterList();
   BuildIndexRefList();
   if (!FPrimeIndex.IsOpen() || !FTheFile) return nullptr;
   const TClassIndexRef Match(AClass, this, false, IncludeDescendants);
@@ -62,7 +62,8 @@ TKVMultiUserDBObjectFile::TOnlyOfClass TKVMultiUserDBObjectFile::FindOrStoreOnly
   // The last look and the new number under one holding of the register lock. A holder of the
   // lock already (a bulk update, a server session, a store inside another's first save) has
   // looked under it; a remote database's server gives the numbers.
-  const bool TakeLock = !FRemoteFile && !HoldsRegisterLock() && FNewObjectLockFor == nullptr;
+  const bool TakeLock =
+      !FRemoteFile && !HoldsRegisterLock() && FRegisterLock.NewObjectLockFor() == nullptr;
   const TKVIndexObject* KeptFor = nullptr;
   if (TakeLock) {
     std::unique_ptr<Platform::TStream> Lock;
@@ -83,8 +84,7 @@ TKVMultiUserDBObjectFile::TOnlyOfClass TKVMultiUserDBObjectFile::FindOrStoreOnly
     // Kept as a new object's number and block keep it (AllocateNewIndex, AllocateFileSpace),
     // for the index list's placeholder, which is never stored: given back below.
     KeptFor = GetListofIndexObjects().front().get();
-    FNewObjectLock = std::move(Lock);
-    FNewObjectLockFor = KeptFor;
+    FRegisterLock.KeepNewObjectLock(std::move(Lock), KeptFor);
   }
   TNewObjectLockGiveBack GiveBack{*this, KeptFor};
   std::unique_ptr<TKVMultiUserDbBaseObj> New = Make();

@@ -129,7 +129,7 @@ bool TKVMultiUserDBObjectFile::RecordOnFile(std::int32_t ObjectNo, RObjRef& Reco
 }
 
 void TKVMultiUserDBObjectFile::WriteIndexFile() {
-  if (!FIsLocked) return;
+  if (!FRegisterLock.Held()) return;
   if (FRemoteFile) {
     const AnsiString Reply = DispatchTransaction(cSaveIndexfileTransaction());
     if (!Reply.IsEmpty()) throw Platform::Exception("WriteIndexFile::" + Reply.ToStdString());
@@ -167,7 +167,7 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
     if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
     const std::int32_t N = Index->index();
     if (N == 0) continue;
-    const bool Appended = N >= FBulkFirstNewIndex;
+    const bool Appended = N >= FRegisterLock.BulkFirstNewIndex();
     if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) continue;
     const std::int64_t At = static_cast<std::int64_t>(N) * RObjRefSize;
     if (Appended && At + RObjRefSize > FileEnd && Index->CurrentOffset() <= 0) {
@@ -207,9 +207,7 @@ AnsiString TKVMultiUserDBObjectFile::SetPrimeIndexAside() {
   return AnsiString();
 }
 
-bool TKVMultiUserDBObjectFile::HoldsRegisterLock() {
-  return FIsLocked || FSessionBasedLock || BulkUpdateInProgress();
-}
+bool TKVMultiUserDBObjectFile::HoldsRegisterLock() { return FRegisterLock.Holds(); }
 
 void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   CheckNotClosedForIndexRebuild();
@@ -228,7 +226,7 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   // Under the lock kept for another new object's block (an object stored from inside that
   // object's first save), the number is given out under the same hold: the lock file it
   // holds itself cannot be opened again.
-  const bool Kept = FNewObjectLockFor != nullptr;
+  const bool Kept = FRegisterLock.NewObjectLockFor() != nullptr;
   std::unique_ptr<Platform::TStream> Lock;
   if (!Kept && !LoadRegisterList(Lock, true)) {
     throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
@@ -261,10 +259,9 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   }
   if (Kept) {
     // The holder of the kept lock gives it back.
-  } else if (FKeepNewIndexLock) {
-    // Kept for the block the first save appends; FIsLocked stays set meanwhile.
-    FNewObjectLock = std::move(Lock);
-    FNewObjectLockFor = Added;
+  } else if (FRegisterLock.KeepNewIndexLock()) {
+    // Kept for the block the first save appends; FRegisterLock.Held() stays set meanwhile.
+    FRegisterLock.KeepNewObjectLock(std::move(Lock), Added);
   } else {
     BuildNewLockFile(Lock);
   }
@@ -272,9 +269,10 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
 }
 
 void TKVMultiUserDBObjectFile::GiveBackNewObjectLock(const TKVIndexObject* Index) {
-  if (FNewObjectLockFor == nullptr || FNewObjectLockFor != Index) return;
-  FNewObjectLockFor = nullptr;
-  BuildNewLockFile(FNewObjectLock);
+  if (FRegisterLock.NewObjectLockFor() == nullptr || FRegisterLock.NewObjectLockFor() != Index)
+    return;
+  std::unique_ptr<Platform::TStream> Lock = FRegisterLock.TakeNewObjectLock(Index);
+  BuildNewLockFile(Lock);
 }
 
 std::int32_t TKVMultiUserDBObjectFile::NewIndexRefNo() {

@@ -45,7 +45,7 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
     if (ThisIndex->LockID() != 0) ThisIndex->KillLock();
     return true;
   }
-  const std::uint32_t Id = AProcessLockId != 0 ? AProcessLockId : FProcessLockID;
+  const std::uint32_t Id = AProcessLockId != 0 ? AProcessLockId : FRegisterLock.ProcessLockId();
   if (FRemoteFile) return LockUnlockIndexRemote(ThisIndex, Lock, Id);
   try {
     std::optional<Platform::TPolledRangeLock> Range;
@@ -165,7 +165,7 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
 
 bool TKVMultiUserDBObjectFile::UnlockOwnHeld(TKVIndexObject* ThisIndex, bool CheckId) {
   const std::int32_t N = ThisIndex->index();
-  if (CheckId && FPrimeIndex.ReadRecordAt(N).LockID != FProcessLockID) return false;
+  if (CheckId && FPrimeIndex.ReadRecordAt(N).LockID != FRegisterLock.ProcessLockId()) return false;
   RObjRef Record = ThisIndex->CurrentIndexRecord();
   Record.LockID = 0;
   ThisIndex->SetLockId(0);
@@ -178,10 +178,10 @@ bool TKVMultiUserDBObjectFile::UnlockOwnHeld(TKVIndexObject* ThisIndex, bool Che
 }
 
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
-  if (FProcessLockID == 0 || !FPrimeIndex.ListIfMade()) return;
+  if (FRegisterLock.ProcessLockId() == 0 || !FPrimeIndex.ListIfMade()) return;
   for (const auto& Index : *FPrimeIndex.ListIfMade()) {
-    if (Index && Index->index() != 0 && Index->LockID() == FProcessLockID) {
-      LockUnlockIndex(Index.get(), false, FProcessLockID);
+    if (Index && Index->index() != 0 && Index->LockID() == FRegisterLock.ProcessLockId()) {
+      LockUnlockIndex(Index.get(), false, FRegisterLock.ProcessLockId());
     }
   }
 }

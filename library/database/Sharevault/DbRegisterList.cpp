@@ -170,12 +170,13 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
   bool Result = false;
   auto Finish = [&] {
     if (!LockWish) LockStream.reset();
-    FIsLocked = LockStream != nullptr;
+    FRegisterLock.SetHeld(LockStream != nullptr);
   };
   try {
     // The control object adds its holder and time-out to the lock file's open; while it is
     // being written itself, the lock file is opened directly (it would wait on itself).
-    if (FDBRemControlObj != nullptr && FDBRemControlObj->ControlDb() == this && !FSavingDbControl) {
+    if (FDBRemControlObj != nullptr && FDBRemControlObj->ControlDb() == this &&
+        !FRegisterLock.SavingControl()) {
       FDBRemControlObj->AquireRegisterLock(LockStream, LockWish, TimeOut);
     } else if (!LockStream) {
       LockStream = OpenLockFileStream(LockWish);
@@ -223,7 +224,7 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     }
   } catch (...) {
     LockStream.reset();
-    FIsLocked = false;
+    FRegisterLock.SetHeld(false);
     throw;
   }
   // The saved copy of the register list follows every write of the list, and the holding
@@ -242,18 +243,18 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     }
   };
   if (Held) {
-    FIsLocked = true;  // a block the store appends goes under this hold
+    FRegisterLock.SetHeld(true);  // a block the store appends goes under this hold
     RefreshControl();
   }
   // Closing the lock file is what ends the register lock.
   Held.reset();
-  FIsLocked = false;
+  FRegisterLock.SetHeld(false);
   if (!Result) RefreshControl();
   return Result;
 }
 
 void TKVMultiUserDBObjectFile::ReLoadRegisterList() {
-  if (FIsLocked) return;
+  if (FRegisterLock.Held()) return;
   TKVObjectFile::ReLoadRegisterList();
   FRegisterList.reset();
   std::unique_ptr<Platform::TStream> Fresh;
@@ -289,7 +290,7 @@ std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AC
   if (!FRegisterList) ReLoadRegisterList();
   if (FindClass(AClass) >= 0) return AppendClass(AClass, Obj);
   if (FRemoteFile) return RegisterStoredClassRemote(AClass, Obj);
-  if (FIsLocked) return AppendClass(AClass, Obj);
+  if (FRegisterLock.Held()) return AppendClass(AClass, Obj);
   if (BulkUpdateInProgress()) return AppendClass(AClass, Obj);
   // Another process may have added classes since the list was read: reload under the lock,
   // then find or append, so that every process agrees on every index.

@@ -103,8 +103,8 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
 
     // The lock file this object holds through its bulk update, if any.
     const bool InBulk = BulkUpdateInProgress();
-    const bool HeldHere =
-        InBulk && dynamic_cast<Platform::TFileStream*>(FBulkLockStream.get()) != nullptr;
+    const bool HeldHere = InBulk && dynamic_cast<Platform::TFileStream*>(
+                                        FRegisterLock.BulkLockStream().get()) != nullptr;
     std::unique_ptr<Platform::TStream> OldHold;
     std::unique_ptr<Platform::TStream> NewLockFile;
     for (int Try = 0; Try < RecoveryTries && !NewLockFile; ++Try) {
@@ -114,7 +114,7 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
         if (!Existing.IsEmpty()) {
           const AnsiString Moved =
               MoveLockFileAside(Existing, FFileObjectLockName, HeldHere && !OldHold);
-          if (HeldHere && !OldHold) OldHold = std::move(FBulkLockStream);
+          if (HeldHere && !OldHold) OldHold = std::move(FRegisterLock.BulkLockStream());
           LogAMessage("Lock file " + Existing + " moved to " + Moved);
         }
         NewLockFile = std::make_unique<Platform::TFileStream>(
@@ -124,7 +124,7 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
       }
     }
     if (!NewLockFile) {
-      if (OldHold) FBulkLockStream = std::move(OldHold);
+      if (OldHold) FRegisterLock.BulkLockStream() = std::move(OldHold);
       LogAMessage("RecoverRegisterListFromMainFile::Unable to create " + FFileObjectLockName);
       return false;
     }
@@ -136,8 +136,8 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
     NonObjStgListToStm(*FRegisterList, *NewLockFile);
     if (InBulk) {
       // The bulk update holds the new file from here; its end writes the list there.
-      FBulkLockStream = std::move(NewLockFile);
-      FIsLocked = true;
+      FRegisterLock.BulkLockStream() = std::move(NewLockFile);
+      FRegisterLock.SetHeld(true);
     }
     NewLockFile.reset();
     OldHold.reset();

@@ -32,7 +32,7 @@ AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body
   char Action = LockChar;
   if (Holder == 0) {
     State = 'N';
-  } else if (Holder != FProcessLockID) {
+  } else if (Holder != FRegisterLock.ProcessLockId()) {
     // Every client's lock is another id than the server's own.
     if (Seconds > 0) {
       State = LockChar;

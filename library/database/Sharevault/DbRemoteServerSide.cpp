@@ -43,9 +43,9 @@ bool TKVMultiUserDBObjectFile::PutRemoteStringAsStream(const AnsiString& StreamT
   }
   // The client's own lock becomes this database's for the write, whose end unlocks it; any
   // other holder keeps its lock and the write below is refused.
-  if (OnDisk.LockID != 0 && OnDisk.LockID != FProcessLockID && ClientLockId != 0 &&
+  if (OnDisk.LockID != 0 && OnDisk.LockID != FRegisterLock.ProcessLockId() && ClientLockId != 0 &&
       LockUnlockIndex(ThisIndex, false, ClientLockId)) {
-    LockUnlockIndex(ThisIndex, true, FProcessLockID);
+    LockUnlockIndex(ThisIndex, true, FRegisterLock.ProcessLockId());
   }
   Platform::TMemoryStream Strm;
   if (!StreamText.IsEmpty()) Strm.WriteBuffer(StreamText.Pointer(), StreamText.Length());

@@ -10,7 +10,7 @@ void TKVMultiUserDBObjectFile::StartRemoteUse() {
   FRemoteFile = true;
   FRemoteLog = true;
   SetVersionData();
-  FProcessLockID = NewProcessLockID(this);
+  FRegisterLock.SetProcessLockId(NewProcessLockID(this));
   LoadIndexs();
   GetListofIndexObjects();
 }

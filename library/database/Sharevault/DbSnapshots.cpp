@@ -88,10 +88,10 @@ void WriteHeldLockFile(Platform::TStream& Held, const AnsiString& Target, bool F
 
 Platform::TStream* TKVMultiUserDBObjectFile::HoldRegisterLockForCopy(
     std::unique_ptr<Platform::TStream>& Own) {
-  if (BulkUpdateInProgress()) return FBulkLockStream.get();
+  if (BulkUpdateInProgress()) return FRegisterLock.BulkLockStream().get();
   if (!LoadRegisterList(Own, true) || !Own) {
     Own.reset();
-    FIsLocked = false;
+    FRegisterLock.SetHeld(false);
     throw EInvalidPersistentFileAction("Unable to Lock file");
   }
   return Own.get();
@@ -105,7 +105,7 @@ void TKVMultiUserDBObjectFile::ReleaseRegisterLockForCopy(std::unique_ptr<Platfo
     BuildNewLockFile(Own);
   } catch (const std::exception& E) {
     Own.reset();
-    FIsLocked = false;
+    FRegisterLock.SetHeld(false);
     LogAMessage("Copy::Register lock release::" + AnsiString(E.what()));
   }
 }

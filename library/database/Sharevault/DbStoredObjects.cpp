@@ -111,16 +111,19 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
   if (Obj->IndexObj() == nullptr) {
     // Free blocks are looked for in the file now, before the register lock is taken: the
     // scan may read the whole file, and others' new objects wait while the lock is held.
-    if (!FRemoteFile && FNewObjectLockFor == nullptr && !BulkUpdateInProgress()) PrepareFreeSpace();
-    FKeepNewIndexLock = !FRemoteFile && FNewObjectLockFor == nullptr && !BulkUpdateInProgress() &&
-                        !Obj->InheritsFrom(TRemDbControlObj::StaticClass());
+    if (!FRemoteFile && FRegisterLock.NewObjectLockFor() == nullptr && !BulkUpdateInProgress())
+      PrepareFreeSpace();
+    FRegisterLock.SetKeepNewIndexLock(!FRemoteFile && FRegisterLock.NewObjectLockFor() == nullptr &&
+                                      !BulkUpdateInProgress() &&
+                                      !Obj->InheritsFrom(TRemDbControlObj::StaticClass()));
     struct TReset {
-      bool& Flag;
-      ~TReset() { Flag = false; }
-    } Reset{FKeepNewIndexLock};
+      TDbRegisterLock& RegisterLock;
+      ~TReset() { RegisterLock.SetKeepNewIndexLock(false); }
+    } Reset{FRegisterLock};
     AllocateNewIndex(Obj);
-    if (FNewObjectLockFor != nullptr && FNewObjectLockFor == Obj->IndexObj())
-      KeptFor = FNewObjectLockFor;
+    if (FRegisterLock.NewObjectLockFor() != nullptr &&
+        FRegisterLock.NewObjectLockFor() == Obj->IndexObj())
+      KeptFor = FRegisterLock.NewObjectLockFor();
   }
   TKVIndexObject* Index = Obj->IndexObj();
   if (Index == nullptr) throw Platform::Exception("Failed Get Index Object");
@@ -136,8 +139,9 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
       if (Index->BlankIndx()) Index->RemoveReference(Obj);
     }
   } Unhold{Index, Obj};
-  FSavingDbControl = FDBRemControlObj ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj
-                                      : Obj->InheritsFrom(TRemDbControlObj::StaticClass());
+  FRegisterLock.SetSavingControl(FDBRemControlObj
+                                     ? static_cast<Platform::TObject*>(Obj) == FDBRemControlObj
+                                     : Obj->InheritsFrom(TRemDbControlObj::StaticClass()));
   const bool Result = Obj->SaveToDb();
   // A save that appended no block (a free one was found, or it stopped early) ends the
   // lock here.
@@ -177,7 +181,7 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
       LogAMessage("Index Locked");
       Logged = true;
     }
-    if (!LockUnlockIndex(Entry, true, FProcessLockID)) {
+    if (!LockUnlockIndex(Entry, true, FRegisterLock.ProcessLockId())) {
       // Refused as a whole: the record, its block, the cached object and the supplementary
       // indexes stay as they are.
       if (!Logged) LogAMessage("Index Locked");

@@ -51,8 +51,8 @@ AnsiString WireDateText(std::int32_t Date) {
 AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiString& AData) {
   // This object's one client holds the whole-database lock when a lock-id object is named or
   // a bulk update runs here.
-  return RemoteUpdateSupplementaryIndex(AData, nullptr,
-                                        FLockIDObj != nullptr || BulkUpdateInProgress());
+  return RemoteUpdateSupplementaryIndex(
+      AData, nullptr, FRegisterLock.LockIdObject() != nullptr || BulkUpdateInProgress());
 }
 
 AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiString& AData,

@@ -82,7 +82,7 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
 }
 
 AnsiString TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
-  if (!FIsLocked) return {};
+  if (!FRegisterLock.Held()) return {};
   AnsiString Refused;
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
     if (!Index) continue;

@@ -54,14 +54,15 @@ void TKVMultiUserDBObjectFile::CheckServerNumberReach(std::int32_t Number,
 AnsiString TKVMultiUserDBObjectFile::LockUnlockIndexTransaction(const TKVIndexObject* ThisIndex,
                                                                 bool Lock, std::int32_t ASeconds) {
   AnsiString Text = cLockUnlockIndexTransaction() + ThisIndex->Serialized() + (Lock ? "L" : "N") +
-                    TxnDecimal(FProcessLockID);
+                    TxnDecimal(FRegisterLock.ProcessLockId());
   if (ASeconds > 0) Text += "FRC" + TxnDecimal(ASeconds);
   return Text;
 }
 
 bool TKVMultiUserDBObjectFile::ReadRemoteLock(const TKVIndexObject* ThisIndex, bool AskingForSelf) {
-  const AnsiString Reply = DispatchTransaction(
-      cLockUnlockIndexTransaction() + ThisIndex->Serialized() + "Q" + TxnDecimal(FProcessLockID));
+  const AnsiString Reply =
+      DispatchTransaction(cLockUnlockIndexTransaction() + ThisIndex->Serialized() + "Q" +
+                          TxnDecimal(FRegisterLock.ProcessLockId()));
   return Reply == (AskingForSelf ? "L" : "O");
 }
 

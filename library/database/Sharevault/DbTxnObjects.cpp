@@ -46,7 +46,8 @@ AnsiString TKVMultiUserDBObjectFile::PutStmTransaction(Platform::TMemoryStream& 
 }
 
 AnsiString TKVMultiUserDBObjectFile::DeleteIndexObjTransaction(const TKVIndexObject* ThisIndex) {
-  return cDeleteIndexObjTransaction() + ThisIndex->Serialized() + TxnDecimal(FProcessLockID);
+  return cDeleteIndexObjTransaction() + ThisIndex->Serialized() +
+         TxnDecimal(FRegisterLock.ProcessLockId());
 }
 
 void TKVMultiUserDBObjectFile::PopStreamFromResponse(const AnsiString& Reply,

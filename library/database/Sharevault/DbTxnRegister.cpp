@@ -54,13 +54,13 @@ bool TKVMultiUserDBObjectFile::LoadRegisterListFromRemoteRslt(const AnsiString& 
 
 bool TKVMultiUserDBObjectFile::LoadRegisterListRemote(
     std::unique_ptr<Platform::TStream>& LockStream, bool LockWish) {
-  // FBulkUpdate, not BulkUpdateInProgress: the start of a bulk update asks for the lock
-  // before it holds the stream that will mark it.
+  // FRegisterLock.BulkAsked(), not BulkUpdateInProgress: the start of a bulk update asks for the
+  // lock before it holds the stream that will mark it.
   const AnsiString Reply =
-      DispatchTransaction(LoadRegisterObjectTransaction(LockWish, FBulkUpdate));
+      DispatchTransaction(LoadRegisterObjectTransaction(LockWish, FRegisterLock.BulkAsked()));
   const bool Result = LoadRegisterListFromRemoteRslt(Reply);
   if (LockWish) {
-    FIsLocked = Result;
+    FRegisterLock.SetHeld(Result);
     if (Result && !LockStream) LockStream = std::make_unique<Platform::TMemoryStream>();
   }
   return Result;

@@ -99,13 +99,13 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
     }
   } catch (...) {
     LockStream.reset();
-    FIsLocked = false;
+    FRegisterLock.SetHeld(false);
     throw;
   }
   LockStream.reset();
-  FIsLocked = false;
+  FRegisterLock.SetHeld(false);
 
-  FProcessLockID = NewProcessLockID(this);
+  FRegisterLock.SetProcessLockId(NewProcessLockID(this));
   // The register list may be out of reach for a moment (another process holds the register
   // lock): the database still opens, and the control object's search below bars again.
   for (Keepsake::TPFClass Barred : {TRemDbControlObj::ClassRef(), TDbEmailCoreObj::ClassRef()}) {
@@ -127,11 +127,11 @@ void TKVMultiUserDBObjectFile::CreateFileSet() {
     WriteIndexFile();
   } catch (...) {
     LockStream.reset();
-    FIsLocked = false;
+    FRegisterLock.SetHeld(false);
     throw;
   }
   LockStream.reset();
-  FIsLocked = false;
+  FRegisterLock.SetHeld(false);
 }
 
 void TKVMultiUserDBObjectFile::OpenPrimeIndex(std::uint16_t OpenMode) {
@@ -211,8 +211,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FClassIndexs.reset();
   // The list goes before the object file closes, so the data file gets no register list.
   FRegisterList.reset();
-  FBulkLockStream.reset();
-  FIsLocked = false;
+  FRegisterLock.DropHolds();
   FListOfBackupCopies.clear();
   FLogFileStm.reset();
   FRejectEncrytptionList.clear();
@@ -271,8 +270,7 @@ AnsiString TKVMultiUserDBObjectFile::DispatchTransaction(const AnsiString&) { re
 AnsiString TKVMultiUserDBObjectFile::ServerDbName() { return FileName(); }
 
 bool TKVMultiUserDBObjectFile::BulkUpdateInProgress() {
-  FBulkUpdate = FBulkLockStream != nullptr;
-  return FBulkUpdate;
+  return FRegisterLock.BulkUpdateInProgress();
 }
 
 }  // namespace Sharevault

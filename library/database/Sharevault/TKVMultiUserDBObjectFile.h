@@ -26,6 +26,8 @@
 // The parts it owns, each holding its own state behind its own header, which the operations
 // below delegate to:
 //   TDbPrimeIndex       the prime index: its file, the index list, the rebuild's state
+//   TDbRegisterLock     the register lock held and the control object's holding: a bulk
+//                       update's and a new object's hold, the lock ids, a session's lock
 //   TDbFreeSpaceObject  the free-space cache of the data file
 
 #include <array>
@@ -50,6 +52,7 @@
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/TDbPrimeIndex.h"
+#include "Sharevault/TDbRegisterLock.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVSupIndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
@@ -140,7 +143,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   virtual AnsiString ServerDbName();
 
   // ---- The database ------------------------------------------------------------------
-  std::uint32_t ProcessLockID() const { return FProcessLockID; }
+  std::uint32_t ProcessLockID() const { return FRegisterLock.ProcessLockId(); }
   // Unlocks every prime-index record this database holds.
   void ReleaseAllLocks();
   void IgnorVersionCheck() { FIgnorVersionCheck = true; }
@@ -148,7 +151,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool BulkUpdateInProgress();
   bool RemoteFile() const { return FRemoteFile; }
   bool Encrypted() const { return FEncrypted; }
-  bool IsLocked() const { return FIsLocked; }
+  bool IsLocked() const { return FRegisterLock.Held(); }
   const AnsiString& IndexFileName() const { return FPrimeIndex.FileName(); }
   const AnsiString& FileObjectLockName() const { return FFileObjectLockName; }
   TRemDbControlObj* DBRemControlObj() const { return FDBRemControlObj; }
@@ -317,9 +320,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t CurrentLockIndex();
   // Names the holder of the whole-database lock for the calls that follow (a server sets one
   // object per client session); nullptr clears it. The object is not owned.
-  void SetLockIdObject(Platform::TObject* Obj) { FLockIDObj = Obj; }
-  Platform::TObject* LockIDObj() const { return FLockIDObj; }
-  bool SessionBasedLock() const { return FSessionBasedLock; }
+  void SetLockIdObject(Platform::TObject* Obj) { FRegisterLock.SetLockIdObject(Obj); }
+  Platform::TObject* LockIDObj() const { return FRegisterLock.LockIdObject(); }
+  bool SessionBasedLock() const { return FRegisterLock.SessionBased(); }
   // The control object goes away: the database stops pointing at it.
   void ForgetControlObject(TRemDbControlObj* Obj);
 
@@ -856,26 +859,18 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
 
   TShowMessageProc FShowMessageProc;
   AnsiString FFileObjectLockName;
-  std::uint32_t FProcessLockID = 0;
   TIndexRefSet FRawIndexes;
   // The slots whose index file was there when the folder was last looked at, and when that
   // was (MonotonicMilliseconds; -1: not yet). See SlotFileExists.
   TIndexRefSet FSlotFiles;
   std::int64_t FSlotFilesSeenAt = -1;
-  bool FSavingDbControl = false;
-  // A new object's first save gives it its number and appends its block under one take of
-  // the register lock: WriteIndexedObject asks AllocateNewIndex to keep the lock
-  // (FKeepNewIndexLock), which leaves it here for FNewObjectLockFor until its block is found
-  // (AllocateFileSpace) or the save ends without one.
-  bool FKeepNewIndexLock = false;
-  std::unique_ptr<Platform::TStream> FNewObjectLock;
-  const TKVIndexObject* FNewObjectLockFor = nullptr;
+  // The register lock and the control object's holding: what is held, by whom, a bulk
+  // update's and a new object's hold.
+  TDbRegisterLock FRegisterLock;
   // The prime index: its file, the index list, the state of a rebuild.
   TDbPrimeIndex FPrimeIndex{this};
   std::unique_ptr<TClassIndexList> FClassIndexs;
   std::vector<std::int32_t> FRejectEncrytptionList;
-  std::unique_ptr<Platform::TStream> FBulkLockStream;
-  bool FIsLocked = false;
   bool FEncrypted = false;
   bool FSuppressDbErrors = false;
   AnsiString FLastDbError;
@@ -889,8 +884,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::vector<AnsiString> FListOfBackupCopies;
   bool FLogFileInitialized = false;
   bool FIgnorVersionCheck = false;
-  Platform::TObject* FLockIDObj = nullptr;
-  bool FBulkUpdate = false;
   AnsiString FRecoveryErrorString;
   bool FRemoteFile = false;
   bool FRemoteLog = false;
@@ -899,18 +892,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // for a remote database and while none was found or stored.
   TRemDbControlObj* FDBRemControlObj = nullptr;
   std::unique_ptr<TDbFreeSpaceObject> FFreeSpaceObj;
-  bool FSessionBasedLock = false;
-  // The number of records when the bulk update began: those above were appended by it.
-  std::int32_t FBulkFirstNewIndex = 0;
-  // Blocks that saves in the running bulk update moved their objects out of. The file's
-  // records still point at them until the end writes the new ones, so they are freed only
-  // then, each while its record no longer names it.
-  struct TBulkLeftBlock {
-    std::int32_t ObjectNo;
-    std::int64_t Offset;
-    std::uint32_t Size;
-  };
-  std::vector<TBulkLeftBlock> FBulkLeftBlocks;
   // The supplementary indexes, by slot; empty slots hold nothing.
   std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
   // Opened read only: no file of the database is renamed, deleted or made.
@@ -952,8 +933,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::unique_ptr<Platform::TStream> RecoverLockFileHeld();
   bool HoldsRegisterLock();
   // Gives back the register lock kept since Index's number was given out (see
-  // FNewObjectLock): the register list is written, the control object's holding ends, the
-  // lock file is closed. Nothing when the lock is not kept for Index.
+  // TDbRegisterLock::NewObjectLockFor): the register list is written, the control object's holding
+  // ends, the lock file is closed. Nothing when the lock is not kept for Index.
   void GiveBackNewObjectLock(const TKVIndexObject* Index);
   // Gives the kept register lock back when the scope ends, for the number KeptFor names at
   // that moment (nothing when it is nullptr by then); a failure to give it back is not

@@ -74,7 +74,7 @@ void TRemoteDb::ProcessPutIndexFileTxn(TTransactionData& ATxnObj) {
     Platform::TObject* Holder = LockHolder();
     if (Holder != nullptr && Holder != ATxnObj.Caller())
       throw Platform::Exception("Register Lock held by another session");
-    if (FSessionBasedLock) {
+    if (FRegisterLock.SessionBased()) {
       ReleaseHeldLocks();
     } else {
       // The bulk update's end gives up the holding recorded for its holder, whichever session
@@ -166,7 +166,8 @@ bool TRemoteDb::ProcessGetRegObjTxnCanLock(TTransactionData& ATxnObj) {
   }
   try {
     ATxnObj.ResponseData = RegisterListText(*RegisterList());
-    if (!OthersHold) SetLockIdObject(Lock ? Caller : (LockHolder() ? FLockIDObj : nullptr));
+    if (!OthersHold)
+      SetLockIdObject(Lock ? Caller : (LockHolder() ? FRegisterLock.LockIdObject() : nullptr));
     ATxnObj.SetEvent();
   } catch (const std::exception& E) {
     ReplyError(ATxnObj, FailureText(E));

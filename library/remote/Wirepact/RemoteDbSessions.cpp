@@ -67,7 +67,7 @@ std::vector<std::int32_t> TRemoteDb::ClearStaleSessions() {
     NewSessionNoLocks(Session);
     Found.push_back(Session->index());
   }
-  FLockIDObj = nullptr;
+  FRegisterLock.SetLockIdObject(nullptr);
   // An earlier run's sessions are over: none of them counts as open.
   FSessions->Clear();
   return Found;
@@ -128,7 +128,7 @@ void TRemoteDb::EndSession(Platform::TObject* ASession) {
                   AnsiString(E.Message()));
     }
   }
-  if (FLockIDObj == ASession) FLockIDObj = nullptr;
+  if (FRegisterLock.LockIdObject() == ASession) FRegisterLock.SetLockIdObject(nullptr);
 }
 
 void TRemoteDb::StartWatchTimerEvent(bool ABulk) {
@@ -143,8 +143,8 @@ Platform::TObject* TRemoteDb::LockHolder() {
 void TRemoteDb::GiveUpRemoteLock() {
   if (!FRemoteLockRegStream) return;
   // The control object clears the holding of the lock-id object's number: the holder's.
-  Platform::TObject* Saved = FLockIDObj;
-  if (FRemoteLockOwner != nullptr) FLockIDObj = FRemoteLockOwner;
+  Platform::TObject* Saved = FRegisterLock.LockIdObject();
+  if (FRemoteLockOwner != nullptr) FRegisterLock.SetLockIdObject(FRemoteLockOwner);
   try {
     BuildNewLockFile(FRemoteLockRegStream);
   } catch (const Platform::Exception& E) {
@@ -152,15 +152,15 @@ void TRemoteDb::GiveUpRemoteLock() {
   }
   // Closed whatever happened: the register lock must not outlive its session's request.
   FRemoteLockRegStream.reset();
-  FIsLocked = BulkUpdateInProgress();
-  FLockIDObj = Saved;
+  FRegisterLock.SetHeld(BulkUpdateInProgress());
+  FRegisterLock.SetLockIdObject(Saved);
   FRemoteLockOwner = nullptr;
 }
 
 void TRemoteDb::ReleaseHeldLocks() {
   FindDroppedControlObject();
   LogAMessage("TimerEventCheckReleaseLocks Locks Released");
-  if (FRemoteLockOwner != nullptr) FLockIDObj = FRemoteLockOwner;
+  if (FRemoteLockOwner != nullptr) FRegisterLock.SetLockIdObject(FRemoteLockOwner);
   if (DBRemControlObj() != nullptr) {
     try {
       DBRemControlObj()->ReleaseRegisterLock();
@@ -180,11 +180,11 @@ void TRemoteDb::ReleaseHeldLocks() {
     }
   }
   FRemoteLockRegStream.reset();
-  FBulkLockStream.reset();
-  FIsLocked = false;
-  FSessionBasedLock = false;
+  FRegisterLock.BulkLockStream().reset();
+  FRegisterLock.SetHeld(false);
+  FRegisterLock.SetSessionBased(false);
   FRemoteLockOwner = nullptr;
-  FLockIDObj = nullptr;
+  FRegisterLock.SetLockIdObject(nullptr);
   FLockTimeOut = 0;
 }
 
@@ -202,7 +202,8 @@ void TRemoteDb::FindDroppedControlObject() {
 
 void TRemoteDb::TimerEventCheckReleaseLocks(bool AForceRelease) {
   if (!AForceRelease && Platform::Now() < FLockTimeOut) return;
-  if (!FRemoteLockRegStream && FLockIDObj == nullptr && !BulkUpdateInProgress()) return;
+  if (!FRemoteLockRegStream && FRegisterLock.LockIdObject() == nullptr && !BulkUpdateInProgress())
+    return;
   ReleaseHeldLocks();
 }
 

@@ -1,0 +1,120 @@
+#pragma once
+// TDbRegisterLock: what one database object holds of the register lock and of the control
+// object's holding. The register lock is the exclusive open of the lock file (.VIL,
+// RegisterLockFile.h): its holder alone appends records to the prime index, blocks to the end
+// of the data file and classes to the register list. The part keeps:
+//  - whether this object holds the lock now (Held), and whether a client session of a served
+//    database holds it for its calls (SessionBased);
+//  - a bulk update's hold: the lock file's stream kept for the whole run, the number of
+//    records when it began and the blocks its saves moved objects out of, freed at its end;
+//  - a new object's hold: the lock kept from the number given out to the block appended for
+//    it, and for which index object;
+//  - the ids that name this object as holder: the process lock id written into the prime
+//    index records it locks, and the lock-id object that names the caller of the calls that
+//    follow (one per client session on a server);
+//  - whether the control object's own store runs (its holding is not stamped again then).
+// The database takes and gives back the lock (the register list travels with it); the part
+// only keeps what is held.
+//
+// Ownership: the part owns the streams it keeps (freeing one releases its lock); the lock-id
+// object and the index object named are not owned. Threads: as its database. Never raises.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Platform/TObject.h"
+#include "Platform/TStream.h"
+
+namespace Sharevault {
+
+class TKVIndexObject;
+
+class TDbRegisterLock {
+ public:
+  // A block a save in the running bulk update moved its object out of. The file's record
+  // still points at it until the end writes the new one, so it is freed only then, while its
+  // record no longer names it.
+  struct TBulkLeftBlock {
+    std::int32_t ObjectNo;
+    std::int64_t Offset;
+    std::uint32_t Size;
+  };
+
+  // ---- The register lock ------------------------------------------------------------------
+  bool Held() const { return FHeld; }
+  void SetHeld(bool Value) { FHeld = Value; }
+  bool SessionBased() const { return FSessionBased; }
+  void SetSessionBased(bool Value) { FSessionBased = Value; }
+  // Held here, for a session, or by a running bulk update.
+  bool Holds() { return FHeld || FSessionBased || BulkUpdateInProgress(); }
+
+  // ---- A bulk update ------------------------------------------------------------------------
+  // The lock file's stream a bulk update holds; empty outside one.
+  std::unique_ptr<Platform::TStream>& BulkLockStream() { return FBulkLockStream; }
+  // Whether a bulk update runs (its stream is held); sets BulkAsked to the same.
+  bool BulkUpdateInProgress() {
+    FBulkAsked = FBulkLockStream != nullptr;
+    return FBulkAsked;
+  }
+  // Set by a start before the lock is asked for: a remote database's request says it starts a
+  // bulk update.
+  bool BulkAsked() const { return FBulkAsked; }
+  void SetBulkAsked(bool Value) { FBulkAsked = Value; }
+  // The number of records when the bulk update began: those from it on were appended by it.
+  std::int32_t BulkFirstNewIndex() const { return FBulkFirstNewIndex; }
+  void SetBulkFirstNewIndex(std::int32_t Value) { FBulkFirstNewIndex = Value; }
+  void NoteBulkLeftBlock(const TBulkLeftBlock& Block) { FBulkLeftBlocks.push_back(Block); }
+  // The blocks noted so far, the list left empty.
+  std::vector<TBulkLeftBlock> TakeBulkLeftBlocks();
+
+  // ---- A new object's hold ------------------------------------------------------------------
+  // A new object's first save gives it its number and appends its block under one take of the
+  // lock: the save asks the numbering to keep the lock (KeepNewIndexLock), which leaves it here
+  // for NewObjectLockFor until its block is found or the save ends without one.
+  bool KeepNewIndexLock() const { return FKeepNewIndexLock; }
+  void SetKeepNewIndexLock(bool Value) { FKeepNewIndexLock = Value; }
+  const TKVIndexObject* NewObjectLockFor() const { return FNewObjectLockFor; }
+  void KeepNewObjectLock(std::unique_ptr<Platform::TStream> Lock, const TKVIndexObject* For);
+  // The kept lock's stream for the database to give back when it is kept for Index (nothing
+  // is kept for anyone after); empty otherwise.
+  std::unique_ptr<Platform::TStream> TakeNewObjectLock(const TKVIndexObject* Index);
+
+  // ---- Who holds ----------------------------------------------------------------------------
+  // The id written into the prime-index records this database locks.
+  std::uint32_t ProcessLockId() const { return FProcessLockId; }
+  void SetProcessLockId(std::uint32_t Value) { FProcessLockId = Value; }
+  // Names the holder of the whole-database lock for the calls that follow; nullptr clears it.
+  Platform::TObject* LockIdObject() const { return FLockIdObject; }
+  void SetLockIdObject(Platform::TObject* Obj) { FLockIdObject = Obj; }
+  // The object number of the lock-id object when that is a stored business object (0 while it
+  // has none), else NoLockIdObjectIndex (TRemDbControlObj.h).
+  std::int32_t CurrentLockIndex() const;
+
+  // ---- The control object's holding -------------------------------------------------------
+  // While the control object stores itself: its holding is not stamped again meanwhile.
+  bool SavingControl() const { return FSavingControl; }
+  void SetSavingControl(bool Value) { FSavingControl = Value; }
+
+  // The database closes: the bulk update's stream is freed and the lock no longer held.
+  void DropHolds() {
+    FBulkLockStream.reset();
+    FHeld = false;
+  }
+
+ private:
+  bool FHeld = false;
+  bool FSessionBased = false;
+  std::unique_ptr<Platform::TStream> FBulkLockStream;
+  bool FBulkAsked = false;
+  std::int32_t FBulkFirstNewIndex = 0;
+  std::vector<TBulkLeftBlock> FBulkLeftBlocks;
+  bool FKeepNewIndexLock = false;
+  std::unique_ptr<Platform::TStream> FNewObjectLock;
+  const TKVIndexObject* FNewObjectLockFor = nullptr;
+  std::uint32_t FProcessLockId = 0;
+  Platform::TObject* FLockIdObject = nullptr;
+  bool FSavingControl = false;
+};
+
+}  // namespace Sharevault
