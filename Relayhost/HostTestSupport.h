@@ -107,9 +107,7 @@ class HostTest : public ::testing::Test {
                                      "--log",
                                      LogFile(),
                                      "--default-personality-file",
-                                     Dir.File("personality"),
-                                     "--frame-idle-ms",
-                                     "300"};
+                                     Dir.File("personality")};
     Args.insert(Args.end(), Extra.begin(), Extra.end());
     return Args;
   }

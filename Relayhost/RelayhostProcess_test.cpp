@@ -150,8 +150,10 @@ TEST_F(RelayhostProcess, FindsTheDatabaseByItsBareNameOnly) {
   EXPECT_TRUE(Contains(LogText(), ": more than one OPENDB.VDB in the served folders")) << LogText();
 }
 
+// The stalled frames below are closed at the frame's idle limit, here a second (30 s unless
+// set), which every other byte of the test comes well within.
 TEST_F(RelayhostProcess, ClosesConnectionsThatBreakTheFrame) {
-  auto Program = StartProgram();
+  auto Program = StartProgram({"--frame-idle-ms", "1000"});
   {
     // A first frame other than the handshake: "Err", then the connection is closed.
     TWireClient Client(Port);
