@@ -164,8 +164,8 @@ TEST_F(DbFileSetTest, AnEraseLeavesNoFileOfTheDatabase) {
 
 // Once a change is made, a key it removed is in no file beside the database but the data file
 // (whose freed blocks keep their bytes until reused): the side file an index file's new list
-// is written to holds the list before the change only until the change ends, and then stays
-// empty for the next change.
+// is written to holds the list before the change only until the change ends, and then a copy
+// of the new list, which the next change writes over.
 TEST_F(DbFileSetTest, NoKeyAChangeRemovedIsKeptBesideTheIndexFiles) {
   auto Db = OpenKeyed(Sharevault::DbCreate);
   TKeyedObj* Moving = SaveKeyed(*Db, "secret key one");
@@ -182,8 +182,8 @@ TEST_F(DbFileSetTest, NoKeyAChangeRemovedIsKeptBesideTheIndexFiles) {
   }
   EXPECT_EQ(FilesOf(), (std::vector<std::string>{".db.VX0.new", ".db.VXB.new", "db.VDB", "db.VIL",
                                                  "db.VIX", "db.VX0", "db.VXB", "db.log"}));
-  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VX0.new")), "");
-  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VXB.new")), "");
+  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VX0.new")), ReadFileBytes(Dir.File("db.VX0")));
+  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VXB.new")), ReadFileBytes(Dir.File("db.VXB")));
 }
 
 // A backup copies the index files themselves: a first index file a killed writer left half made

@@ -23,10 +23,11 @@
 // to a side file ("<folder>/.<name>.new"), which then takes the file's name in one step
 // (SaveThroughHold): the name stands for the old file or the new one, never for part of
 // each. The two names are swapped where the file system can, so the side file then holds the
-// list before the change: it is emptied at once, so that a key the change removed is kept in
-// no file beside the index, and stays, empty, for the next change to write into. A side file
-// left by a killed writer is written over the same way. Nothing but a writer holding the index
-// file reads it.
+// list before the change: the new list is written over it at once, so that a key the change
+// removed is kept in no file beside the index, and it stays, a copy of the index file, for the
+// next change to write over (a file written over keeps its blocks; one emptied and filled
+// again takes them anew, which costs several times as much). A side file left by a killed
+// writer is written over the same way. Nothing but a writer holding the index file reads it.
 //
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
@@ -575,7 +576,9 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
       Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
   try {
     WriteEntries(*Fresh);
-    if (Fresh->Size() != Fresh->Position()) Fresh->SetSize(Fresh->Position());
+    // Cut where the list ends, also when the file held no more (a step of its own in every
+    // change, whatever a killed writer left here).
+    Fresh->SetSize(Fresh->Position());
     Platform::StampLaterThanReplaced(*Fresh, Before);
     if (!Platform::ReplaceHeldFile(Side, Name)) {
       throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
@@ -587,10 +590,22 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   }
   // Where the names were swapped, the side name now stands for the list before the change, a
   // file still held here alone (a reader granted it later finds the name stands for the new
-  // one and opens that): it is emptied, so that no key the change removed stays on disk.
-  EmptyHeldFile(*Held);
+  // one and opens that): the new list is written over it, so that no key the change removed
+  // stays on disk, and the next change writes over blocks the file has already (a write into
+  // an emptied file, which takes its blocks anew, costs three to four times as much).
+  WriteOverHeldFile(*Held);
   Held = std::move(Fresh);
   Remember(FileAgeOf(Platform::FileStampOf(*Held)));
+}
+
+void TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File) {
+  try {
+    File.Seek(0, Platform::soBeginning);
+    WriteEntries(File);
+    File.SetSize(File.Position());
+  } catch (const std::exception&) {
+    EmptyHeldFile(File);  // a full disk: the room goes back, and no old key stays
+  }
 }
 
 bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {

@@ -327,6 +327,9 @@ class TKVSupIndexRef : public Platform::TObject {
   // The image of the list as the file holds it (the keys in their stored form), brought up to
   // date first. Only under the reload lock.
   const std::string& ImageOfList();
+  // Writes the list's image over the held File from its start and cuts it there; on a failure
+  // the file is emptied.
+  void WriteOverHeldFile(Platform::TFileStream& File);
   // Adds (Key, ObjectNo) to the list, and to its image while that is kept: the position.
   // Deletes entry Position. Both only under the reload lock.
   int AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key, std::int32_t ObjectNo);
