@@ -301,7 +301,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     Held.clear();
     FSwapRunning = false;
     // Every key changes its form: each index file is written whole from the list in memory.
-    for (const auto& Index : FSupIndexes) {
+    for (const auto& Index : FSupIndexSet.Slots()) {
       if (Index) Index->FBulkRewriteWhole = true;
     }
     try {
@@ -336,7 +336,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     }
     FSwapRunning = false;
     if (BulkUpdateInProgress()) {
-      for (const auto& Index : FSupIndexes) {
+      for (const auto& Index : FSupIndexSet.Slots()) {
         if (Index) Index->FBulkRewriteWhole = MagicWritten;
       }
       try {

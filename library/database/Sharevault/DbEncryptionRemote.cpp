@@ -173,7 +173,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
 
     // The lists go whole, in the form the new magic asks for; a refusal is the swap's failure.
     FEncrypted = New;
-    for (const auto& Index : FSupIndexes) {
+    for (const auto& Index : FSupIndexSet.Slots()) {
       if (Index && Index->HoldsList()) Index->SaveToFile(nullptr);
     }
     if (FSwapTestHook) FSwapTestHook(TSwapStage::BeforeMagicWrite, 0);

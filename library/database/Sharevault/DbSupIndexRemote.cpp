@@ -278,7 +278,7 @@ bool TKVMultiUserDBObjectFile::RefreshIndexListFromTransactionRtn(Platform::TObj
 AnsiString TKVMultiUserDBObjectFile::PackageIndexChanges(TKVMultiUserDbBaseObj* Obj) {
   if (BulkUpdateInProgress()) return {};
   std::string Changes;
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (Index) Changes.append(Index->PackageUpdateIndexes(Obj).View());
   }
   return AnsiString(std::string_view(Changes));

@@ -35,9 +35,6 @@ namespace Sharevault {
 
 namespace {
 
-// How long one look at a database's folder stands for which slots have index files.
-constexpr std::int64_t SlotFilesKeptMs = 1000;
-
 AnsiString WireDateText(std::int32_t Date) {
   Platform::TDateTime When = 0;
   if (!DosDateToDateTime(Date, When)) return {};
@@ -94,28 +91,11 @@ void TKVMultiUserDBObjectFile::RemoteUpdateIdxEntry(int Slot, std::int32_t Objec
 
 bool TKVMultiUserDBObjectFile::SlotFileExists(TIndexRef ARef) {
   if (!FTheFile || FPrimeIndex.FileName().IsEmpty()) return false;
-  const std::int64_t Now = Platform::MonotonicMilliseconds();
-  if (FSlotFilesSeenAt < 0 || Now < FSlotFilesSeenAt || Now - FSlotFilesSeenAt >= SlotFilesKeptMs) {
-    FSlotFiles.reset();
-    const Platform::UnicodeString IndexName = ToPlatformName(FPrimeIndex.FileName());
-    const Platform::UnicodeString Base =
-        Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u""));
-    const Platform::UnicodeString Folder = Platform::ExtractFilePath(IndexName);
-    for (const Platform::TFileEntry& Entry :
-         Platform::FindFiles((Folder.empty() ? Platform::UnicodeString(u"./") : Folder) + u"*")) {
-      if (Entry.IsDirectory) continue;
-      const std::optional<TDbFile> File = DbFileOf(Base, Entry.Name);
-      if (File && File->Role == TDbFileRole::SupIndex) {
-        FSlotFiles.set(static_cast<std::size_t>(File->Slot));
-      }
-    }
-    FSlotFilesSeenAt = Now;
-  }
-  return FSlotFiles.test(static_cast<std::size_t>(ARef));
+  return FSupIndexSet.SlotFileExists(ARef, FPrimeIndex.FileName());
 }
 
 void TKVMultiUserDBObjectFile::ReleaseSupIndexHolds(Platform::TObject* ASession) {
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (Index && (ASession == nullptr || Index->RemoteHolder() == ASession)) {
       Index->ReleaseRemoteHold(ASession);
     }
@@ -124,7 +104,7 @@ void TKVMultiUserDBObjectFile::ReleaseSupIndexHolds(Platform::TObject* ASession)
 
 void TKVMultiUserDBObjectFile::ReleaseIdleSupIndexHolds() {
   const Platform::TDateTime IdleBefore = Platform::Now() - RemoteIndexHoldIdleDays;
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (!Index || !Index->RemoteHeld()) continue;
     Index->ReleaseIdleRemoteHold(IdleBefore);
     if (!Index->RemoteHeld()) {

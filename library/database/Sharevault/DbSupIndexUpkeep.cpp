@@ -19,18 +19,6 @@ namespace {
 // Lets the system finish with a just-closed prime index before it is deleted.
 constexpr std::int64_t ClearIndexPauseMs = 2000;
 
-// Counts one update of a database's indexes for as long as it runs.
-class TUpdateIndexGuard {
- public:
-  explicit TUpdateIndexGuard(std::int32_t& Counter) : FCounter(Counter) { ++FCounter; }
-  ~TUpdateIndexGuard() { --FCounter; }
-  TUpdateIndexGuard(const TUpdateIndexGuard&) = delete;
-  TUpdateIndexGuard& operator=(const TUpdateIndexGuard&) = delete;
-
- private:
-  std::int32_t& FCounter;
-};
-
 // Refused followed by what Index could not file (of object ObjectNo when not 0), one line
 // per index.
 AnsiString JoinRefusal(const AnsiString& Refused, const TKVSupIndexRef& Index,
@@ -46,11 +34,11 @@ AnsiString JoinRefusal(const AnsiString& Refused, const TKVSupIndexRef& Index,
 
 void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
   // A key function that saves objects itself comes back here: those saves update nothing.
-  if (FStopUpdateIndex >= 1) return;
+  if (FSupIndexSet.Updating()) return;
   AnsiString Refused;
   {
-    TUpdateIndexGuard Guard(FStopUpdateIndex);
-    for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+    TDbSupIndexSet::TUpdateRun Run(FSupIndexSet);
+    for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
       if (!Index) continue;
       Index->UpdateIndex(Obj);
       Refused =
@@ -62,7 +50,7 @@ void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
 }
 
 void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo) {
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (!Index) continue;
     if (!BulkUpdateInProgress()) {
       Index->DeleteReferenceFromIndex(ObjectNo);
@@ -84,7 +72,7 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
 AnsiString TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
   if (!FRegisterLock.Held()) return {};
   AnsiString Refused;
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (!Index) continue;
     // One index that cannot be written must not keep the others, or the rest of the bulk
     // update's end, from being written.
@@ -100,7 +88,7 @@ AnsiString TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
 }
 
 void TKVMultiUserDBObjectFile::ForceSecondaryIndexReload() {
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (Index) Index->DropIndexData();
   }
 }

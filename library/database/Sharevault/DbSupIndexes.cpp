@@ -12,14 +12,13 @@
 namespace Sharevault {
 
 void TKVMultiUserDBObjectFile::AddIndex(TDBIndexProc AIndexFunction, TIndexRef ARef, bool Raw) {
-  std::unique_ptr<TKVSupIndexRef>& Slot = FSupIndexes[static_cast<std::size_t>(ARef)];
-  if (Slot) throw Keepsake::EInvalidPersistentFileAction("Index Reference already Exists");
-  Slot = std::make_unique<TKVSupIndexRef>(std::move(AIndexFunction), ARef, this);
-  if (Raw) FRawIndexes.set(static_cast<std::size_t>(ARef));
+  FSupIndexSet.Add(ARef, Raw, [&] {
+    return std::make_unique<TKVSupIndexRef>(std::move(AIndexFunction), ARef, this);
+  });
 }
 
 TKVSupIndexRef* TKVMultiUserDBObjectFile::SupIndex(TIndexRef ARef) const {
-  return FSupIndexes[static_cast<std::size_t>(ARef)].get();
+  return FSupIndexSet.Slot(ARef);
 }
 
 AnsiString TKVMultiUserDBObjectFile::SupIndexFileName(TIndexRef ARef) const {
@@ -41,7 +40,7 @@ TKVSupIndexKeyListSnapshot TKVMultiUserDBObjectFile::SecondaryIndexStringList(TI
 
 void TKVMultiUserDBObjectFile::DoIndexStrgEncryptionIfRequired(AnsiString& Key, int Length,
                                                                TIndexRef ARef, bool Decrypt) {
-  if (!FEncrypted || FRawIndexes.test(static_cast<std::size_t>(ARef))) return;
+  if (!FEncrypted || FSupIndexSet.IsRaw(ARef)) return;
   ReviewEncryption(0, 0, 0);
   Length = std::min(Length, Key.Length());
   if (Length <= 0) return;
@@ -59,7 +58,7 @@ Platform::TDateTime TKVMultiUserDBObjectFile::IndexLastChange(TIndexRef AIndex) 
 }
 
 bool TKVMultiUserDBObjectFile::RemoteOfflineSupIndexesLoading() {
-  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+  for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (!Index) continue;
     const std::lock_guard<Platform::TCriticalSection> Hold(Index->ReloadLock());
     if (Index->CurrentIsLocalCopy()) return true;

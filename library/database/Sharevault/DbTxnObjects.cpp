@@ -130,7 +130,7 @@ bool TKVMultiUserDBObjectFile::PutStreamRemote(Platform::TMemoryStream& Strm,
   // The server has filed the keys sent with the stream: the lists here follow suit. The save
   // is done whatever happens to them.
   if (auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(ThisIndex->GetObject())) {
-    for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) {
+    for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
       if (!Index) continue;
       try {
         Index->LocalUpdateIndex(Obj);

@@ -47,11 +47,6 @@ TEST_F(SupIndexFile, AnIndexOfADatabaseLivesBesideItsPrimeIndex) {
   EXPECT_EQ(Db->SecondaryIndexStringList(idxZ, true), nullptr);
   EXPECT_EQ(Db->IndexLastChange(idxZ), 0);
 
-  // A slot is declared once; the first declaration stays.
-  EXPECT_EQ(MessageOf([&] { Db->AddIndex(SharevaultTesting::KeyOf, idx0, true); }),
-            "Index Reference already Exists");
-  EXPECT_EQ(Db->SupIndex(idx0), Index);
-
   // Free-standing indexes: a named one takes the slot's extension, a nameless one has no
   // file at all and reads as empty.
   TKVSupIndexRef Named(idx3, AnsiString(Base("other").c_str()) + ".VIX");

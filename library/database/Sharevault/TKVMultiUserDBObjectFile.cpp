@@ -217,7 +217,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FRejectEncrytptionList.clear();
   FDBRemControlObj = nullptr;  // freed with the index list, which held it
   FFreeSpaceObj.reset();
-  for (std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexes) Index.reset();
+  FSupIndexSet.DropAll();
   CloseLogFile();
   try {
     Close();

@@ -28,6 +28,8 @@
 //   TDbPrimeIndex       the prime index: its file, the index list, the rebuild's state
 //   TDbRegisterLock     the register lock held and the control object's holding: a bulk
 //                       update's and a new object's hold, the lock ids, a session's lock
+//   TDbSupIndexSet      the supplementary indexes by slot, their raw marks, the slots that
+//                       have index files
 //   TDbFreeSpaceObject  the free-space cache of the data file
 
 #include <array>
@@ -53,6 +55,7 @@
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TDbRegisterLock.h"
+#include "Sharevault/TDbSupIndexSet.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVSupIndexRef.h"
 #include "Tallyrack/TKVStringPtrList.h"
@@ -859,11 +862,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
 
   TShowMessageProc FShowMessageProc;
   AnsiString FFileObjectLockName;
-  TIndexRefSet FRawIndexes;
-  // The slots whose index file was there when the folder was last looked at, and when that
-  // was (MonotonicMilliseconds; -1: not yet). See SlotFileExists.
-  TIndexRefSet FSlotFiles;
-  std::int64_t FSlotFilesSeenAt = -1;
   // The register lock and the control object's holding: what is held, by whom, a bulk
   // update's and a new object's hold.
   TDbRegisterLock FRegisterLock;
@@ -876,7 +874,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   AnsiString FLastDbError;
   AnsiString FLogFileName;
   Platform::TDateTime FPurgeLogFilesOlderThan = 0;
-  std::int32_t FStopUpdateIndex = 0;
   AnsiString FEncryptionKey;
   std::uintptr_t FEmailProcessHandle = 0;
   // The sender started last, while it may still run.
@@ -892,8 +889,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // for a remote database and while none was found or stored.
   TRemDbControlObj* FDBRemControlObj = nullptr;
   std::unique_ptr<TDbFreeSpaceObject> FFreeSpaceObj;
-  // The supplementary indexes, by slot; empty slots hold nothing.
-  std::array<std::unique_ptr<TKVSupIndexRef>, IndexRefCount> FSupIndexes;
+  // The supplementary indexes by slot, their raw marks and the slots with files.
+  TDbSupIndexSet FSupIndexSet;
   // Opened read only: no file of the database is renamed, deleted or made.
   bool FReadOnly = false;
   // Where the last look at the blocks past those the prime index names stopped: a block
@@ -906,10 +903,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   friend class TRemDbControlObj;
   friend class TClassIndexRef;
 
-  // Whether slot ARef has an index file, from one look at the database's folder that serves
-  // every slot for up to a second: a server settles all 36 slots at every save of a client,
-  // and a look per slot would list the folder 36 times. A file another process makes for a
-  // slot without an index here is seen within that second.
+  // Whether slot ARef has an index file beside the prime index (TDbSupIndexSet).
   bool SlotFileExists(TIndexRef ARef);
   void OpenSteps(const AnsiString& FName, std::uint16_t OpenMode);
   void CreateFileSet();
