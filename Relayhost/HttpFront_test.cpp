@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cmath>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "KVHTTPConnection/HttpBody.h"
 #include "KVHTTPConnection/THTTPConnection.h"
@@ -124,6 +126,40 @@ TEST_F(HttpGateway, RepliesAreWholeHowEverLongAndBadBodiesGetErr) {
   // Other methods and paths are no gateway.
   EXPECT_EQ(httplib::Client("127.0.0.1", HttpPort).Get("/cgi-bin/Relaygate.exe")->status, 404);
   EXPECT_EQ(httplib::Client("127.0.0.1", HttpPort).Post("/other", "x", "text/plain")->status, 404);
+}
+
+TEST_F(HttpGateway, AReplyTheSocketCannotTakeAtOnceComesWholeAndTheConnectionServesOn) {
+  // 6 MB (8 MB in Base64) to a client that holds little unread: more than the server's socket
+  // takes before the client reads, so the reply goes out in parts as the client reads it.
+  auto Host = StartGateway({}, RelayhostTesting::ServePatternedReplies);
+  auto Session = Admitted();
+  TWireClient Raw(HttpPort, "", 65536);
+  const std::size_t Lengths[] = {6000000, 10};
+  // Both asked and read before either is decoded: the connection's next request comes well
+  // within the gateway's keep-alive, however long the decoding takes.
+  std::vector<RelayhostTesting::THttpAnswer> Answers;
+  for (const std::size_t Length : Lengths) {
+    const std::string Body = RelayhostTesting::HttpBody(
+        RelayhostTesting::Frame("Pot", std::to_string(Length), Session->SessionKey),
+        Session->RefId);
+    Raw.Send("POST /cgi-bin/Relaygate.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+             std::to_string(Body.size()) + "\r\n\r\n" + Body);
+    Answers.push_back(RelayhostTesting::ReadHttpAnswer(Raw, 60000));
+    ASSERT_EQ(Answers.back().Status(), "200") << Length;
+  }
+  for (std::size_t Each = 0; Each < Answers.size(); ++Each) {
+    const std::size_t Length = Lengths[Each];
+    int RefId = 0;
+    const RelayhostTesting::TFrame Reply =
+        RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Answers[Each].Body, RefId));
+    EXPECT_EQ(Reply.Code, "Pot");
+    EXPECT_EQ(RefId, Session->RefId);
+    const std::string Plain = RelayhostTesting::Xor(Reply.Body, Session->SessionKey);
+    ASSERT_EQ(Plain.size(), Length);
+    for (std::size_t I = 0; I < Plain.size(); I += 9973)
+      ASSERT_EQ(Plain[I], RelayhostTesting::PatternByte(I)) << I;
+    EXPECT_EQ(Plain.back(), RelayhostTesting::PatternByte(Length - 1));
+  }
 }
 
 TEST_F(HttpGateway, TheTestsCodecAndTheLibrarysReadEachOthersBodies) {

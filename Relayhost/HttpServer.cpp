@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <string_view>
+#include <utility>
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
+#include <sys/socket.h>
 
 #include "Platform/Exception.h"
 #include "Relayhost/Host.h"
@@ -102,7 +106,8 @@ struct THttpServer::TNetwork {
   std::map<TConnection*, std::shared_ptr<TConnection>> Connections;
   std::map<std::string, int> ConnectionsFrom;
   std::size_t BudgetUsed = 0;
-  bool Stopping = false;
+  // Set on the server's thread; a worker that writes a reply reads it too.
+  std::atomic<bool> Stopping{false};
 };
 
 class THttpServer::TConnection : public std::enable_shared_from_this<TConnection> {
@@ -128,34 +133,82 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   // Ends the connection at once; Why, when not empty, is logged.
   void Close(const std::string& Why) {
     if (FClosed) return;
-    FClosed = true;
+    {
+      // A worker writing a reply at once holds it: the socket is not closed under its write.
+      const std::lock_guard<std::mutex> Hold(FWriteMutex);
+      FClosed = true;
+      asio::error_code Ignored;
+      Socket().close(Ignored);
+    }
     if (!Why.empty()) FServer.FLog("closed " + Peer.Text() + ": " + Why);
     FTimer.cancel();
-    asio::error_code Ignored;
-    Socket().close(Ignored);
     FServer.Release(FHeld);
     FServer.Gone(*this);
+  }
+
+  // A reply of status 200, framed for the request handed over (its head is left alone while
+  // a worker has the request), and how much of it has gone out.
+  struct TOutgoing {
+    std::string Bytes;
+    std::size_t Sent = 0;
+    bool KeepAlive = true;
+  };
+  std::shared_ptr<TOutgoing> Framed(std::string Body) const {
+    const THttpRequestReader::THead& Asked = FReader->Head();
+    auto Out = std::make_shared<TOutgoing>();
+    Out->KeepAlive = Asked.KeepAlive && !FServer.FNet->Stopping;
+    Out->Bytes =
+        Head(200, Body.size(),
+             !Out->KeepAlive ? "close" : (Asked.Version == "HTTP/1.0" ? "keep-alive" : ""));
+    Out->Bytes.append(Body);
+    return Out;
+  }
+
+  // From a worker, on a plain connection: writes what the socket takes of Out now, without
+  // waiting, so that the reply leaves without a turn of the server's thread; Continue does the
+  // rest there.
+  void WriteAtOnce(TOutgoing& Out) {
+    const std::lock_guard<std::mutex> Hold(FWriteMutex);
+    while (!FClosed && Out.Sent < Out.Bytes.size()) {
+      const ssize_t Sent = ::send(FSocket.native_handle(), Out.Bytes.data() + Out.Sent,
+                                  Out.Bytes.size() - Out.Sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (Sent < 0 && errno == EINTR) continue;
+      if (Sent <= 0) return;
+      Out.Sent += static_cast<std::size_t>(Sent);
+    }
+  }
+
+  // On the server's thread: the reply to the request handed over, Out->Sent bytes of it
+  // written already; the rest goes out as the peer takes it, then the next request is read.
+  void Continue(const std::shared_ptr<TOutgoing>& Out) {
+    if (FClosed) return;
+    FServer.Release(FHeld);
+    FPhase = TPhase::Writing;
+    if (Out->Sent < Out->Bytes.size()) {
+      Out->Bytes.erase(0, Out->Sent);
+      Arm(FLimits.WriteMs, "reply not taken within " + std::to_string(FLimits.WriteMs) + " ms");
+      Write(Out->Bytes, [Self = shared_from_this(), Out](const asio::error_code& Error) {
+        if (Error) return Self->Close("");
+        Self->Written(Out->KeepAlive);
+      });
+      return;
+    }
+    Written(Out->KeepAlive);
+  }
+
+  void Written(bool KeepAlive) {
+    if (!KeepAlive) return Linger();
+    ReadRequest();
   }
 
   // From a worker: the reply to the request handed over.
   void Answered(std::string Body, bool Failed) {
     if (FClosed) return;
-    FServer.Release(FHeld);
-    if (Failed) return Refuse(500);
-    const THttpRequestReader::THead& Asked = FReader->Head();
-    const bool KeepAlive = Asked.KeepAlive && !FServer.FNet->Stopping;
-    auto Out = std::make_shared<std::string>(
-        Head(200, Body.size(),
-             !KeepAlive ? "close" : (Asked.Version == "HTTP/1.0" ? "keep-alive" : "")));
-    Out->append(Body);
-    std::string().swap(Body);
-    FPhase = TPhase::Writing;
-    Arm(FLimits.WriteMs, "reply not taken within " + std::to_string(FLimits.WriteMs) + " ms");
-    Write(*Out, [Self = shared_from_this(), Out, KeepAlive](const asio::error_code& Error) {
-      if (Error) return Self->Close("");
-      if (!KeepAlive) return Self->Linger();
-      Self->ReadRequest();
-    });
+    if (Failed) {
+      FServer.Release(FHeld);
+      return Refuse(500);
+    }
+    Continue(Framed(std::move(Body)));
   }
 
  private:
@@ -192,6 +245,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     FReader = std::make_unique<THttpRequestReader>(
         FLimits.MaxBody, [this](std::size_t Total) { return FServer.Reserve(FHeld, Total); });
     FHeadSeen = false;
+    FDueMs = 0;
     if (FPhase != TPhase::Head) {
       FPhase = TPhase::Waiting;
       Arm(FLimits.KeepAliveMs, "");
@@ -217,11 +271,14 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
       Data.remove_prefix(Used);
       if (FPhase == TPhase::Waiting && FReader->Started()) {
         FPhase = TPhase::Head;
-        Arm(FLimits.HeadMs, "no request head within " + std::to_string(FLimits.HeadMs) + " ms");
+        Due(FLimits.HeadMs, "no request head within " + std::to_string(FLimits.HeadMs) + " ms");
       }
       const THttpRequestReader::TState State = FReader->State();
       if (State == THttpRequestReader::TState::Failed) return Refuse(FReader->Status());
-      if (State == THttpRequestReader::TState::Head) return ReadMore();
+      if (State == THttpRequestReader::TState::Head) {
+        ArmDue();
+        return ReadMore();
+      }
       if (!FHeadSeen) {
         FHeadSeen = true;
         const THttpRequestReader::THead& H = FReader->Head();
@@ -229,20 +286,37 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
         if (State == THttpRequestReader::TState::Body) {
           if (!FReader->ReserveBody()) return Refuse(FReader->Status());
           FPhase = TPhase::Body;
-          Arm(FLimits.BodyMs, "no request body within " + std::to_string(FLimits.BodyMs) + " ms");
-          if (H.ExpectsContinue && Data.empty()) return Continue();
+          Due(FLimits.BodyMs, "no request body within " + std::to_string(FLimits.BodyMs) + " ms");
+          if (H.ExpectsContinue && Data.empty()) {
+            ArmDue();
+            return SendContinue();
+          }
         }
       }
       if (FReader->State() == THttpRequestReader::TState::Done) {
         FPending.assign(Data);
         return Work();
       }
-      if (Data.empty()) return ReadMore();
+      if (Data.empty()) {
+        ArmDue();
+        return ReadMore();
+      }
     }
   }
 
+  // A deadline of the request being read, armed only when the request must wait for more
+  // bytes: one that comes whole with the read that starts it never sets the timer.
+  void Due(int Ms, std::string Why) {
+    FDueMs = Ms;
+    FDueWhy = std::move(Why);
+  }
+  void ArmDue() {
+    if (FDueMs == 0) return;
+    Arm(std::exchange(FDueMs, 0), std::move(FDueWhy));
+  }
+
   // The peer waits to be told to send its body.
-  void Continue() {
+  void SendContinue() {
     auto Out = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
     Write(*Out, [Self = shared_from_this(), Out](const asio::error_code& Error) {
       if (Error) return Self->Close("");
@@ -252,6 +326,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
 
   void Work() {
     FPhase = TPhase::Working;
+    FDueMs = 0;
     FTimer.cancel();
     auto Body = std::make_shared<std::string>(std::move(FReader->Body()));
     std::function<void()> Job = [Self = shared_from_this(), Body] {
@@ -282,6 +357,13 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
 
     void Send(std::string Answer, bool Failed) {
       if (FSent.exchange(true)) return;
+      if (!Failed && !FConnection->FTls) {
+        const std::shared_ptr<TOutgoing> Out = FConnection->Framed(std::move(Answer));
+        FConnection->WriteAtOnce(*Out);
+        asio::post(FConnection->FTimer.get_executor(),
+                   [Connection = FConnection, Out] { Connection->Continue(Out); });
+        return;
+      }
       asio::post(FConnection->FTimer.get_executor(),
                  [Connection = FConnection, Answer = std::move(Answer), Failed]() mutable {
                    Connection->Answered(std::move(Answer), Failed);
@@ -337,7 +419,12 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   std::size_t FLingered = 0;
   TPhase FPhase = TPhase::Head;
   bool FHeadSeen = false;
+  // Written under FWriteMutex (read there by a worker writing a reply at once).
   bool FClosed = false;
+  std::mutex FWriteMutex;
+  // The deadline Due set and ArmDue has not armed yet (0: none).
+  int FDueMs = 0;
+  std::string FDueWhy;
 };
 
 THttpServer::THttpServer(THttpServerSetup Setup, THandler Handler, TLogger Log)

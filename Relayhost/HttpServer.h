@@ -20,7 +20,10 @@
 //                hold a worker: only whole requests go to the Workers threads that answer
 //                them, so slow peers cannot occupy any of them. A handler may answer later,
 //                from any thread, and give its worker back at once: what must wait for
-//                something else (another request of the same client) need hold none.
+//                something else (another request of the same client) need hold none. Over
+//                plain HTTP the thread that answers writes what the socket takes of the reply
+//                at once, never waiting for it; the rest, if any, goes out from the server's
+//                thread.
 //
 // A method HTTP does not name is answered 501, any other but a POST to the path 404, and
 // malformed heads 400 (HTTP/1.0 and 1.1 are served, "Expect: 100-continue" is answered; an

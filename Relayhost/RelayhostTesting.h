@@ -90,11 +90,14 @@ class TWireClient {
   static constexpr int Wait = 10000;
 
   // From: the loopback address the connection comes from (any of 127.0.0.0/8), so that a test
-  // can play several peers; empty: the system's choice.
-  explicit TWireClient(int Port, const std::string& From = "") {
+  // can play several peers; empty: the system's choice. ReceiveBuffer: the bytes the
+  // connection holds for the client before the server must wait (0: the system's choice).
+  explicit TWireClient(int Port, const std::string& From = "", int ReceiveBuffer = 0) {
     asio::error_code Error;
+    if (!From.empty() || ReceiveBuffer > 0) FSocket.open(asio::ip::tcp::v4());
+    if (ReceiveBuffer > 0)
+      FSocket.set_option(asio::socket_base::receive_buffer_size(ReceiveBuffer), Error);
     if (!From.empty()) {
-      FSocket.open(asio::ip::tcp::v4());
       FSocket.bind(asio::ip::tcp::endpoint(asio::ip::make_address_v4(From), 0), Error);
       if (Error) throw std::runtime_error("bind: " + Error.message());
     }
