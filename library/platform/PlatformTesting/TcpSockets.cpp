@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace PlatformTesting {
 
@@ -30,8 +29,11 @@ std::vector<TTcpConnection> OpenTcpConnections() {
   std::error_code Error;
   for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd", Error)) {
     const int Fd = std::atoi(Entry.path().filename().c_str());
-    struct stat Status {};
-    if (::fstat(Fd, &Status) != 0 || !S_ISSOCK(Status.st_mode)) continue;
+    // Told by the link's text rather than by a look at the descriptor itself, which a thread
+    // checker would take for a use of another thread's socket.
+    std::error_code LinkError;
+    if (std::filesystem::read_symlink(Entry.path(), LinkError).string().rfind("socket:", 0) != 0)
+      continue;
     int Type = 0;
     socklen_t Length = sizeof Type;
     if (::getsockopt(Fd, SOL_SOCKET, SO_TYPE, &Type, &Length) != 0 || Type != SOCK_STREAM) continue;
