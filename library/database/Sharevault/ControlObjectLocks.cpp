@@ -232,6 +232,7 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
     // let go) until it lapses or is cleared. A holding left by any other caller, a local
     // process that died with the lock (its file closed with it), keeps nobody out.
     const bool Recovering = FRecoveringData;
+    const bool Short = LockWish && Db->FRegisterLock.ShortHold();
     const auto SessionHoldingStands = [Caller](std::int32_t Holder, Platform::TDateTime Until) {
       return Holder != 0 && Holder != Caller && Holder != NoLockIdObjectIndex &&
              Platform::Now() < Until;
@@ -268,6 +269,8 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
       }
       const auto Decide = [&](std::int32_t Holder, Platform::TDateTime Until) {
         if (!Recovering && SessionHoldingStands(Holder, Until)) return TVerdict::Wait;
+        // A short hold records nothing (TDbRegisterLock.h).
+        if (Short) return TVerdict::Leave;
         // A reader clears a holding that is left: nobody has the lock file to himself.
         return LockWish || Holder != 0 ? TVerdict::Write : TVerdict::Leave;
       };

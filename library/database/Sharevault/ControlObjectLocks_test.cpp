@@ -485,8 +485,8 @@ TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeld
 // The calls one take and one release of the register lock make through the control object,
 // kind by kind: the take opens the lock file without first asking whether it exists, reads
 // the holding recorded (a server's session may hold it) and writes its own in place, and
-// reads the register list; the release writes the list back, writes
-// the cleared holding in place and closes the file. Writing the holding in place is a hold of
+// reads the register list; the release writes the cleared holding in place and closes the
+// file (the list, unchanged, is not written back). Writing the holding in place is a hold of
 // object 1's record, a read of it (the object may have moved), a hold of the bytes written
 // and one write: object 1 is not read whole nor saved whole.
 TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
@@ -501,7 +501,7 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
     std::uint64_t Read, Open, Fstat, Flock, Close, Total;
   };
   const TExpected Take{"take", Store(2, 2, 1), 1, 1, 1, 1, 0, 11};
-  const TExpected Release{"release", Store(2, 1, 1 + 1), 0, 0, 0, 0, 1, 8};
+  const TExpected Release{"release", Store(2, 1, 1), 0, 0, 0, 0, 1, 7};
   std::unique_ptr<Platform::TStream> Lock;
   for (const TExpected* Step : {&Take, &Release}) {
     SCOPED_TRACE(Step->Step);
@@ -528,9 +528,10 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
 }
 
 // A new object is numbered and given its block under one take of the register lock: while
-// its first save runs, another process finds the lock held and the holding recorded; after
-// it, the lock is free, the holding cleared, the block appended at the end of the data file,
-// and a class first met in that save is in the lock file for every process.
+// its first save runs, another process finds the lock held, and no holding is recorded in
+// object 1 for this short hold; after it, the lock is free, the block appended at the end of
+// the data file, and a class first met in that save is in the lock file for every process. A
+// new object of a class registered already writes nothing to object 1 nor to the lock file.
 TEST_F(ControlObjectLocks, ANewObjectGetsItsNumberAndBlockUnderOneTake) {
   using Platform::TSystemCall;
   auto Db = OpenDb(DbOpenReadWrite);
@@ -541,8 +542,7 @@ TEST_F(ControlObjectLocks, ANewObjectGetsItsNumberAndBlockUnderOneTake) {
   First->OnStore = [&] {
     Seen = true;
     EXPECT_FALSE(AnotherProcessCanLock());
-    EXPECT_EQ(Holding().Holder, NoLockIdObjectIndex);
-    EXPECT_EQ(Holding().TimeOut, FNow + Secs(5));
+    EXPECT_EQ(Holding().Holder, 0);
   };
   ASSERT_TRUE(Db->WriteIndexedObject(First));
   ASSERT_TRUE(Seen);
@@ -571,6 +571,22 @@ TEST_F(ControlObjectLocks, ANewObjectGetsItsNumberAndBlockUnderOneTake) {
     return Read != nullptr && Read->Label == "second" ? 0 : 1;
   });
   EXPECT_EQ(Reader.Wait(), 0);
+
+  const std::string ControlBefore =
+      FileBytes(".VDB").substr(static_cast<std::size_t>(OnDisk(1).FileOffset), 300);
+  const std::string ListBefore = FileBytes(".VIL");
+  auto* Third = new TTestOtherRecord(nullptr, nullptr);
+  Third->Label = "third";
+  const Platform::TSystemCallCounts ThirdBefore = Platform::SystemCallCounts();
+  ASSERT_TRUE(Db->WriteIndexedObject(Third));
+  const Platform::TSystemCallCounts ThirdCalls = Platform::SystemCallCounts() - ThirdBefore;
+  EXPECT_EQ(FileBytes(".VDB").substr(static_cast<std::size_t>(OnDisk(1).FileOffset), 300),
+            ControlBefore);
+  EXPECT_EQ(FileBytes(".VIL"), ListBefore);
+  // The new record, the block with its stream, the record's lock and the record naming the
+  // block: nothing else is written.
+  EXPECT_EQ(ThirdCalls[TSystemCall::Pwrite], 4u);
+  EXPECT_EQ(ThirdCalls[TSystemCall::Write], 0u);
 }
 
 // A first save that appends no block still ends the lock its number was given under: one

@@ -92,7 +92,11 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
       // this very object (while it already holds the lock file) has it already; taking it
       // again here would wait on ourselves.
       std::unique_ptr<Platform::TStream> LockStream;
-      const bool TookLock = !HoldsRegisterLock() && LoadRegisterList(LockStream, true, 0);
+      const bool TookLock = [&] {
+        if (HoldsRegisterLock()) return false;
+        const TDbRegisterLock::TShortHold Short(FRegisterLock);
+        return LoadRegisterList(LockStream, true, 0);
+      }();
       auto GiveBack = [&] {
         if (!TookLock) return;
         // The holding recorded in the control object ends first, while the lock is still
@@ -105,6 +109,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
           }
         }
         LockStream.reset();  // closes the lock file; the register list is not rewritten
+        FRegisterLock.ForgetListAsRead();
         FRegisterLock.SetHeld(BulkUpdateInProgress() || FRegisterLock.SessionBased());
       };
       try {

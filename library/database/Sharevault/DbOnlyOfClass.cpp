@@ -67,8 +67,10 @@ TKVMultiUserDBObjectFile::TOnlyOfClass TKVMultiUserDBObjectFile::FindOrStoreOnly
   const TKVIndexObject* KeptFor = nullptr;
   if (TakeLock) {
     std::unique_ptr<Platform::TStream> Lock;
-    if (!LoadRegisterList(Lock, true)) {
-      throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
+    {
+      const TDbRegisterLock::TShortHold Short(FRegisterLock);
+      if (!LoadRegisterList(Lock, true))
+        throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
     }
     try {
       Result.Object = FirstStoredOnFile(AClass, IncludeDescendants);

@@ -228,8 +228,10 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   // holds itself cannot be opened again.
   const bool Kept = FRegisterLock.NewObjectLockFor() != nullptr;
   std::unique_ptr<Platform::TStream> Lock;
-  if (!Kept && !LoadRegisterList(Lock, true)) {
-    throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
+  if (!Kept) {
+    const TDbRegisterLock::TShortHold Short(FRegisterLock);
+    if (!LoadRegisterList(Lock, true))
+      throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
   }
   TKVIndexObject* Added = nullptr;
   try {

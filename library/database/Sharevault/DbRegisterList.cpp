@@ -184,6 +184,9 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
     if (LockStream) {
       if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
       StmToNonObjStgList(*FRegisterList, *LockStream);
+      if (LockWish) {
+        FRegisterLock.NoteListAsRead(FRegisterList.get(), FRegisterList->Count(), LockStream.get());
+      }
       Result = true;
     }
   } catch (const Platform::Exception& E) {
@@ -196,6 +199,8 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
 
 bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStream>& LockStream) {
   bool Result = false;
+  // A lock file made here holds no list yet, whatever stream once stood at this address.
+  if (!LockStream) FRegisterLock.ForgetListAsRead();
   try {
     for (int Try = 0; !LockStream && Try < LockFileCreateTries; ++Try) {
       if (FRemoteFile) {
@@ -213,7 +218,12 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     }
     if (LockStream) {
       if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
-      NonObjStgListToStm(*FRegisterList, *LockStream);
+      // The list goes back into the file only when it changed under this hold.
+      if (FRemoteFile || !FRegisterLock.ListAsRead(FRegisterList.get(), FRegisterList->Count(),
+                                                   LockStream.get())) {
+        NonObjStgListToStm(*FRegisterList, *LockStream);
+      }
+      FRegisterLock.ForgetListAsRead();
       if (FRemoteFile && dynamic_cast<Platform::TMemoryStream*>(LockStream.get()) != nullptr) {
         const AnsiString Reply = DispatchTransaction(BuildNewLockFileTransaction(*LockStream));
         if (!Reply.IsEmpty()) {
@@ -295,7 +305,10 @@ std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AC
   // Another process may have added classes since the list was read: reload under the lock,
   // then find or append, so that every process agrees on every index.
   std::unique_ptr<Platform::TStream> LockStream;
-  if (!LoadRegisterList(LockStream, true, 0)) return -1;
+  {
+    const TDbRegisterLock::TShortHold Short(FRegisterLock);
+    if (!LoadRegisterList(LockStream, true, 0)) return -1;
+  }
   std::int32_t Result = -1;
   try {
     Result = AppendClass(AClass, Obj);

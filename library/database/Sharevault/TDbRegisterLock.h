@@ -80,6 +80,41 @@ class TDbRegisterLock {
   // is kept for anyone after); empty otherwise.
   std::unique_ptr<Platform::TStream> TakeNewObjectLock(const TKVIndexObject* Index);
 
+  // ---- A short hold ---------------------------------------------------------------------------
+  // A hold that starts and ends inside one call (a new object's number and block, a class
+  // registration, a one-of-a-kind object's look and number) records no holder and time-out in
+  // the control object: the exclusive open of the lock file keeps every other process out
+  // already, and the kernel frees it when its holder dies. The take still reads the holding, so
+  // that it waits for a server's session that holds the lock across its requests. A bulk
+  // update, which holds the lock across calls, records its holding.
+  bool ShortHold() const { return FShortHold; }
+  // Marks the takes of the register lock made while it stands as short holds.
+  class TShortHold {
+   public:
+    explicit TShortHold(TDbRegisterLock& Lock) : FLock(Lock), FWas(Lock.FShortHold) {
+      Lock.FShortHold = true;
+    }
+    ~TShortHold() { FLock.FShortHold = FWas; }
+    TShortHold(const TShortHold&) = delete;
+    TShortHold& operator=(const TShortHold&) = delete;
+
+   private:
+    TDbRegisterLock& FLock;
+    bool FWas;
+  };
+  // The register list as read from the held lock file: the list object, its count and the
+  // lock file's stream. Classes are only ever added, so a list of that count in that object,
+  // given back through that stream, is what the file holds and is not written back.
+  void NoteListAsRead(const void* List, int Count, const Platform::TStream* From) {
+    FListRead = List;
+    FListReadCount = Count;
+    FListReadFrom = From;
+  }
+  bool ListAsRead(const void* List, int Count, const Platform::TStream* From) const {
+    return From != nullptr && FListRead == List && FListReadCount == Count && FListReadFrom == From;
+  }
+  void ForgetListAsRead() { NoteListAsRead(nullptr, -1, nullptr); }
+
   // ---- Who holds ----------------------------------------------------------------------------
   // The id written into the prime-index records this database locks.
   std::uint32_t ProcessLockId() const { return FProcessLockId; }
@@ -115,6 +150,10 @@ class TDbRegisterLock {
   std::uint32_t FProcessLockId = 0;
   Platform::TObject* FLockIdObject = nullptr;
   bool FSavingControl = false;
+  bool FShortHold = false;
+  const void* FListRead = nullptr;
+  int FListReadCount = -1;
+  const Platform::TStream* FListReadFrom = nullptr;
 };
 
 }  // namespace Sharevault
