@@ -228,7 +228,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
   const bool Old = RefreshEncryptedFromMagic();
   const bool New = !Old;
   LogAMessage("Encryption/Decryption Attempted");
-  FLastDbError = AnsiString();
+  FLog.SetLastError(AnsiString());
 
   AnsiString SnapName;
   // The records held locked for the swap, and whether each was this database's own already.
@@ -347,7 +347,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     }
     LogAMessage(Message);
     if (!SnapName.IsEmpty()) LogAMessage("SwapEncryption Snapshot before the swap::" + SnapName);
-    FLastDbError = Message + CRLF() + FLastDbError;
+    FLog.SetLastError(Message + CRLF() + FLog.LastError());
     return false;
   }
 }

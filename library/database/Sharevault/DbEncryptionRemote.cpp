@@ -65,7 +65,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
   const bool Old = FEncrypted;
   const bool New = !Old;
   LogAMessage("Encryption/Decryption Attempted");
-  FLastDbError = AnsiString();
+  FLog.SetLastError(AnsiString());
 
   AnsiString SnapName;
   std::vector<TRemoteSwapLock> Locks;
@@ -228,7 +228,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
     ReleaseLocks(true);
     LogAMessage(Message);
     if (!SnapName.IsEmpty()) LogAMessage("SwapEncryption Snapshot before the swap::" + SnapName);
-    FLastDbError = Message + CRLF() + FLastDbError;
+    FLog.SetLastError(Message + CRLF() + FLog.LastError());
     return false;
   }
 }

@@ -70,9 +70,9 @@ void TKVMultiUserDBObjectFile::AllFileNamesGeneral(Keepsake::TStrmArrayOfStrings
       Folder + UpperAscii(Platform::ExtractFileName(Platform::ChangeFileExt(IndexName, u".log")));
   const AnsiString Log = ExistingDbFile(FromPlatformName(UpperLog));
   if (!Log.IsEmpty()) AAllNames.push_back(Log);
-  if (!FLogFileName.IsEmpty() &&
-      UpperAscii(ToPlatformName(FLogFileName)) != UpperAscii(ToPlatformName(Log))) {
-    AAllNames.push_back(FLogFileName);
+  if (!FLog.FileName().IsEmpty() &&
+      UpperAscii(ToPlatformName(FLog.FileName())) != UpperAscii(ToPlatformName(Log))) {
+    AAllNames.push_back(FLog.FileName());
   }
 }
 

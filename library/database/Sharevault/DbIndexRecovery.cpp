@@ -151,8 +151,8 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
                                          FPrimeIndex.FileName().ToStdString());
     }
 
-    const bool SavedSuppress = FSuppressDbErrors;
-    FSuppressDbErrors = true;
+    const bool SavedSuppress = FLog.SuppressErrors();
+    FLog.SetSuppressErrors(true);
     try {
       if (StartBulkUpDate()) {
         try {
@@ -183,10 +183,10 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
         Unlocked = true;
       }
     } catch (...) {
-      FSuppressDbErrors = SavedSuppress;
+      FLog.SetSuppressErrors(SavedSuppress);
       throw;
     }
-    FSuppressDbErrors = SavedSuppress;
+    FLog.SetSuppressErrors(SavedSuppress);
   } catch (const std::exception& E) {
     Escaped = true;
     FPrimeIndex.CloseFile();
@@ -497,7 +497,7 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
 void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
     const TTextConfirmation& ASeekConfirmation) {
   CheckNotClosedForIndexRebuild();
-  if (FSuppressDbErrors) {
+  if (FLog.SuppressErrors()) {
     throw EInvalidPersistentFileAction("Cannot repair while DB errors are suppressed");
   }
   const auto Rebuild = [this] {

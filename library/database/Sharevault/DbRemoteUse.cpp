@@ -8,7 +8,7 @@ namespace Sharevault {
 void TKVMultiUserDBObjectFile::StartRemoteUse() {
   FClosed = false;
   FRemoteFile = true;
-  FRemoteLog = true;
+  FLog.SetCopiesToServer(true);
   SetVersionData();
   FRegisterLock.SetProcessLockId(NewProcessLockID(this));
   LoadIndexs();

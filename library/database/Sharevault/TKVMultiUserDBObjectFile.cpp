@@ -213,7 +213,6 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FRegisterList.reset();
   FRegisterLock.DropHolds();
   FListOfBackupCopies.clear();
-  FLogFileStm.reset();
   FRejectEncrytptionList.clear();
   FDBRemControlObj = nullptr;  // freed with the index list, which held it
   FFreeSpaceObj.reset();

@@ -53,6 +53,7 @@
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
+#include "Sharevault/TDbLog.h"
 #include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TDbRegisterLock.h"
 #include "Sharevault/TDbSupIndexSet.h"
@@ -92,10 +93,6 @@ inline constexpr std::uint16_t DbOpenReadOnly = 17;
 #define KV_ASSERT_CACHED_OBJECT(Db, Obj, Generation) \
   assert((Db).CachedObjectStillValid((Obj), (Generation)))
 #endif
-
-// The two unit byte strings of log lines.
-AnsiString CRLF();
-AnsiString Lf();
 
 class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   KV_CLASS(TKVMultiUserDBObjectFile, Keepsake::TKVObjectFile)
@@ -771,21 +768,20 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FailedtoBuildIndexes() const { return FFailedtoBuildIndexes; }
 
   // ---- Log ------------------------------------------------------------------------------
-  const AnsiString& LogFileName() const { return FLogFileName; }
-  // Closes the log and takes the new name, creating its folder; "Invalid LogfileName::" +
-  // name when the folder cannot be had.
-  void SetLogFileName(const AnsiString& Name);
-  Platform::TDateTime PurgeLogFilesOlderThan() const { return FPurgeLogFilesOlderThan; }
-  void SetPurgeLogFilesOlderThan(Platform::TDateTime Value) { FPurgeLogFilesOlderThan = Value; }
-  bool SuppressDbErrors() const { return FSuppressDbErrors; }
-  void SetSuppressDbErrors(bool Value) { FSuppressDbErrors = Value; }
-  const AnsiString& LastDbError() const { return FLastDbError; }
+  // The database's log (TDbLog.h); the operations below are its.
+  const AnsiString& LogFileName() const { return FLog.FileName(); }
+  void SetLogFileName(const AnsiString& Name) { FLog.SetFileName(Name); }
+  Platform::TDateTime PurgeLogFilesOlderThan() const { return FLog.PurgeOlderThan(); }
+  void SetPurgeLogFilesOlderThan(Platform::TDateTime Value) { FLog.SetPurgeOlderThan(Value); }
+  bool SuppressDbErrors() const { return FLog.SuppressErrors(); }
+  void SetSuppressDbErrors(bool Value) { FLog.SetSuppressErrors(Value); }
+  const AnsiString& LastDbError() const { return FLog.LastError(); }
+  // A remote database asks its server to log its details; nothing on a local one.
   void LogServerDetails();
-  void CloseLogFile();
-  // Rolls the log (as the first opening does) when it has grown past 200000 bytes; True when
-  // it was rolled. A server that keeps a database open for days calls it once a day, since
-  // the log is otherwise rolled only when a database object first opens it. Never raises.
-  bool RollLogIfLarge();
+  void CloseLogFile() { FLog.Close(); }
+  // A server that keeps a database open for days calls it once a day, since the log is
+  // otherwise rolled only when a database object first opens it.
+  bool RollLogIfLarge() { return FLog.RollIfLarge(); }
 
  protected:
   // Makes this object a remote database before any use: no file is opened, RemoteFile and
@@ -860,6 +856,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   virtual void DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
                                                 std::int32_t ObjectNo, bool Encrypt);
 
+  // The log: its file, the flags of how errors are reported, its copy to a server.
+  TDbLog FLog;
   TShowMessageProc FShowMessageProc;
   AnsiString FFileObjectLockName;
   // The register lock and the control object's holding: what is held, by whom, a bulk
@@ -870,20 +868,14 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::unique_ptr<TClassIndexList> FClassIndexs;
   std::vector<std::int32_t> FRejectEncrytptionList;
   bool FEncrypted = false;
-  bool FSuppressDbErrors = false;
-  AnsiString FLastDbError;
-  AnsiString FLogFileName;
-  Platform::TDateTime FPurgeLogFilesOlderThan = 0;
   AnsiString FEncryptionKey;
   std::uintptr_t FEmailProcessHandle = 0;
   // The sender started last, while it may still run.
   std::unique_ptr<Platform::TSpawnedProcess> FEmailProcess;
   std::vector<AnsiString> FListOfBackupCopies;
-  bool FLogFileInitialized = false;
   bool FIgnorVersionCheck = false;
   AnsiString FRecoveryErrorString;
   bool FRemoteFile = false;
-  bool FRemoteLog = false;
   bool FFailedtoBuildIndexes = false;
   // The control object, held (owned) by its index object like every stored object; nullptr
   // for a remote database and while none was found or stored.
@@ -988,9 +980,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void CheckServerNumberReach(std::int32_t Number, const char* Prefix) const;
   // Applies a "Put" reply; a blank index object that a refused reply numbered is left blank.
   void ApplyPutReply(const AnsiString& Reply, TKVIndexObject* ThisIndex, const char* Prefix);
-  bool OpenLogFile();
-  void RollLogFile();
-  void PurgeOldLogFiles();
 
   // SwapEncryption of a remote database (DbEncryptionRemote.cpp), the key checked already.
   bool SwapEncryptionRemote();
@@ -1014,8 +1003,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // holds the record).
   bool FScrambledUnder = false;
   TSwapTestHook FSwapTestHook;
-  // The log stream, open only while a line (or the header) is written.
-  std::unique_ptr<Platform::TFileStream> FLogFileStm;
   bool FCounted = false;
   bool FClosed = false;
 };

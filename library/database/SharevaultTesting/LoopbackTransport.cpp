@@ -47,8 +47,8 @@ void TLoopbackClientDb::Connect() {
 AnsiString TLoopbackClientDb::DispatchTransaction(const AnsiString& TxnText) {
   // Lines logged during the exchange stay local: a log line sent to the server from here
   // would start an exchange inside this one.
-  const bool SavedRemoteLog = FRemoteLog;
-  FRemoteLog = false;
+  const bool SavedRemoteLog = FLog.CopiesToServer();
+  FLog.SetCopiesToServer(false);
   FRequests.push_back(TxnText);
   std::string Code;
   TTxnReply Reply;
@@ -64,10 +64,10 @@ AnsiString TLoopbackClientDb::DispatchTransaction(const AnsiString& TxnText) {
   } catch (const std::exception& E) {
     LogAMessage(AnsiString(std::string_view("DispatchTransaction Exception:" + Code + ">>" +
                                             Text(Reply.Code) + "::" + E.what())));
-    FRemoteLog = SavedRemoteLog;
+    FLog.SetCopiesToServer(SavedRemoteLog);
     throw EInvalidPersistentFileAction(std::string("DispatchTransaction::") + E.what());
   }
-  FRemoteLog = SavedRemoteLog;
+  FLog.SetCopiesToServer(SavedRemoteLog);
   return Reply.Body;
 }
 

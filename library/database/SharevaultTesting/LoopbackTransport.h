@@ -58,7 +58,7 @@ class TLoopbackClientDb : public Sharevault::TKVMultiUserDBObjectFile {
 
   const std::vector<AnsiString>& Requests() const { return FRequests; }
   void ClearRequests() { FRequests.clear(); }
-  void SetRemoteLog(bool Value) { FRemoteLog = Value; }
+  void SetRemoteLog(bool Value) { FLog.SetCopiesToServer(Value); }
 
  private:
   TTxnAnswer FAnswer;

@@ -37,13 +37,15 @@ std::string Printable(const AnsiString& Bytes) {
 // would start an exchange inside the one under way.
 class TRemoteLogOff {
  public:
-  explicit TRemoteLogOff(bool& Flag) : FFlag(Flag), FSaved(Flag) { FFlag = false; }
-  ~TRemoteLogOff() { FFlag = FSaved; }
+  explicit TRemoteLogOff(Sharevault::TDbLog& Log) : FLog(Log), FSaved(Log.CopiesToServer()) {
+    FLog.SetCopiesToServer(false);
+  }
+  ~TRemoteLogOff() { FLog.SetCopiesToServer(FSaved); }
   TRemoteLogOff(const TRemoteLogOff&) = delete;
   TRemoteLogOff& operator=(const TRemoteLogOff&) = delete;
 
  private:
-  bool& FFlag;
+  Sharevault::TDbLog& FLog;
   bool FSaved;
 };
 
@@ -123,7 +125,7 @@ bool TKVMultiUserDBRemote::IsWrite(const AnsiString& AData) {
 }
 
 AnsiString TKVMultiUserDBRemote::DispatchTransaction(const AnsiString& AData) {
-  const TRemoteLogOff LocalOnly(FRemoteLog);
+  const TRemoteLogOff LocalOnly(FLog);
   std::string Code;
   AnsiString ReplyCode;
   AnsiString Reply;
@@ -218,7 +220,7 @@ void TKVMultiUserDBRemote::RefreshDbInternals() {
 }
 
 void TKVMultiUserDBRemote::LogATransmissionMessage(const AnsiString& AText) {
-  const TRemoteLogOff LocalOnly(FRemoteLog);
+  const TRemoteLogOff LocalOnly(FLog);
   LogAMessage(AText);
 }
 

@@ -1,4 +1,6 @@
-// The database log, with the clock fixed at Wednesday 16 December 2026, 10:07:05.042.
+// The log of a database object, with the clock fixed at Wednesday 16 December 2026, 10:07:05.042.
+
+#include "Sharevault/TDbLog.h"
 
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
+#include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
 namespace {
@@ -29,7 +32,7 @@ const std::string Header =
     "  :\r\n Appended on Wed 16-12-2026 10:07:05\n\r Software ::</opt/kv/app> File "
     "Version::1.0.0\n\r";
 
-class DbLogTest : public SharevaultTesting::SharevaultTest {
+class TDbLogTest : public SharevaultTesting::SharevaultTest {
  protected:
   void SetUp() override {
     SharevaultTest::SetUp();
@@ -41,11 +44,10 @@ class DbLogTest : public SharevaultTesting::SharevaultTest {
     Platform::SetProgramPath(u"");
     SharevaultTest::TearDown();
   }
-  // A database object used for its log only.
-  std::unique_ptr<TKVMultiUserDBObjectFile> Logger(const std::string& Name) const {
-    auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
-    Db->SetLogFileName(AnsiString(Name.c_str()));
-    return Db;
+  std::unique_ptr<TDbLog> Logger(const std::string& Name) const {
+    auto Log = std::make_unique<TDbLog>();
+    Log->SetFileName(AnsiString(Name.c_str()));
+    return Log;
   }
   void SetAge(const std::string& Name, Platform::TDateTime When) const {
     ASSERT_TRUE(
@@ -59,24 +61,24 @@ class DbLogTest : public SharevaultTesting::SharevaultTest {
   const std::string RolledName = Dir.File("db121605042.log");
 };
 
-TEST_F(DbLogTest, EachDatabaseObjectWritesOneHeaderThenTimedLines) {
-  auto Db = Logger(LogName);
-  Db->LogAMessage("");
+TEST_F(TDbLogTest, EachLogObjectWritesOneHeaderThenTimedLines) {
+  auto Log = Logger(LogName);
+  Log->Append("");
   EXPECT_EQ(ReadFileBytes(LogName), Header);  // an empty message still starts the log
-  Db->LogAMessage("text");
-  Db->LogAMessage("");
-  Db->LogAMessage("second");
+  Log->Append("text");
+  Log->Append("");
+  Log->Append("second");
   EXPECT_EQ(ReadFileBytes(LogName), Header + "07:05.042::text\n\r07:05.042::second\n\r");
   auto Next = Logger(LogName);
-  Next->LogAMessage("third");
+  Next->Append("third");
   EXPECT_EQ(ReadFileBytes(LogName),
             Header + "07:05.042::text\n\r07:05.042::second\n\r" + Header + "07:05.042::third\n\r");
 }
 
-TEST_F(DbLogTest, ALogPastTwoHundredThousandBytesIsRolledAtTheFirstOpening) {
+TEST_F(TDbLogTest, ALogPastTwoHundredThousandBytesIsRolledAtTheFirstOpening) {
   for (int Size : {200000, 200001}) {
     WriteFileBytes(LogName, std::string(static_cast<std::size_t>(Size), 'x'));
-    Logger(LogName)->LogAMessage("new");
+    Logger(LogName)->Append("new");
     const bool Rolled = Size > 200000;
     EXPECT_EQ(Exists(RolledName), Rolled) << Size;
     if (Rolled) {
@@ -88,12 +90,12 @@ TEST_F(DbLogTest, ALogPastTwoHundredThousandBytesIsRolledAtTheFirstOpening) {
   }
   // A roll onto a rolled name already taken is left out: both files keep what they hold.
   WriteFileBytes(LogName, std::string(200001, 'y'));
-  Logger(LogName)->LogAMessage("kept");
+  Logger(LogName)->Append("kept");
   EXPECT_EQ(ReadFileBytes(RolledName), std::string(200001, 'x'));
   EXPECT_EQ(ReadFileBytes(LogName), std::string(200001, 'y') + Header + "07:05.042::kept\n\r");
 }
 
-TEST_F(DbLogTest, ARollPurgesOnlyThisDatabasesOldRolledLogs) {
+TEST_F(TDbLogTest, ARollPurgesOnlyThisDatabasesOldRolledLogs) {
   const std::string AddrLog = Dir.File("Addr.log");
   const struct {
     const char* Name;
@@ -112,52 +114,38 @@ TEST_F(DbLogTest, ARollPurgesOnlyThisDatabasesOldRolledLogs) {
     SetAge(Dir.File(F.Name), FixedNow - F.DaysOld);
   }
   WriteFileBytes(AddrLog, std::string(200001, 'x'));
-  auto Db = Logger(AddrLog);
-  EXPECT_LT(Db->PurgeLogFilesOlderThan(), 99);
-  Db->LogAMessage("rolled");
+  auto Log = Logger(AddrLog);
+  EXPECT_LT(Log->PurgeOlderThan(), 99);
+  Log->Append("rolled");
   for (const auto& F : Files) EXPECT_EQ(Exists(Dir.File(F.Name)), F.Survives) << F.Name;
   EXPECT_TRUE(Exists(Dir.File("Addr121605042.log")));
-  EXPECT_DOUBLE_EQ(Db->PurgeLogFilesOlderThan(), FixedNow - 90);
+  EXPECT_DOUBLE_EQ(Log->PurgeOlderThan(), FixedNow - 90);
 }
 
-TEST_F(DbLogTest, LogDbErrorRaisesUnlessSuppressedAndEndsTheVersionCheckSwitch) {
-  auto Db = Logger(LogName);
-  Db->IgnorVersionCheck();
-  EXPECT_EQ(MessageOf([&] { Db->LogDbError("Bad thing"); }), " Logged Error Re Raised:Bad thing");
-  EXPECT_EQ(S(Db->LastDbError()), "Bad thing");
-  EXPECT_FALSE(Db->VersionCheckIgnored());
-  Db->SetSuppressDbErrors(true);
-  EXPECT_EQ(MessageOf([&] { Db->LogDbError("Quiet"); }), "(nothing raised)");
-  EXPECT_EQ(S(Db->LastDbError()), "Suppressed Error::Quiet");
-  EXPECT_EQ(ReadFileBytes(LogName), Header +
-                                        "07:05.042::Bad thing\n\r07:05.042::Version Check "
-                                        "Suppressed\n\r07:05.042::Suppressed Error::Quiet\n\r");
-}
-
-TEST_F(DbLogTest, ALogInAFolderThatCannotBeMadeIsRefused) {
+TEST_F(TDbLogTest, ALogInAFolderThatCannotBeMadeIsRefused) {
   WriteFileBytes(Dir.File("plain"), "a file, not a folder");
   const std::string Bad = Dir.File("plain/sub/db.log");
-  auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
-  EXPECT_EQ(MessageOf([&] { Db->SetLogFileName(AnsiString(Bad.c_str())); }),
+  TDbLog Log;
+  EXPECT_EQ(MessageOf([&] { Log.SetFileName(AnsiString(Bad.c_str())); }),
             "Invalid LogfileName::" + Bad);
   auto Made = Logger(Dir.File("new/folder/db.log"));
-  Made->LogAMessage("x");
+  Made->Append("x");
   EXPECT_TRUE(Exists(Dir.File("new/folder/db.log")));
 }
 
-TEST_F(DbLogTest, LinesOfSeveralProcessesInterleaveWhole) {
+TEST_F(TDbLogTest, LinesOfSeveralProcessesInterleaveWhole) {
   constexpr int Processes = 4;
   constexpr int Lines = 500;
   std::vector<std::unique_ptr<TChildProcess>> Children;
   for (int P = 0; P < Processes; ++P) {
     Children.push_back(std::make_unique<TChildProcess>([this, P](TChildProcess& Self) {
-      auto Db = Logger(LogName);
+      auto Log = Logger(LogName);
       Self.Signal();
       Self.WaitForParent();
       for (int L = 0; L < Lines; ++L) {
-        Db->LogAMessage(AnsiString(("P" + std::to_string(P) + " line " + std::to_string(L) + " " +
-                                    std::string(60, static_cast<char>('a' + P)))
-                                       .c_str()));
+        Log->Append(AnsiString(("P" + std::to_string(P) + " line " + std::to_string(L) + " " +
+                                std::string(60, static_cast<char>('a' + P)))
+                                   .c_str()));
       }
       return 0;
     }));
@@ -191,6 +179,22 @@ TEST_F(DbLogTest, LinesOfSeveralProcessesInterleaveWhole) {
     ++Count;
   }
   EXPECT_EQ(Count, Processes * Lines);
+}
+
+// The database reports its errors through its log.
+TEST_F(TDbLogTest, LogDbErrorRaisesUnlessSuppressedAndEndsTheVersionCheckSwitch) {
+  auto Db = std::make_unique<TKVMultiUserDBObjectFile>();
+  Db->SetLogFileName(AnsiString(LogName.c_str()));
+  Db->IgnorVersionCheck();
+  EXPECT_EQ(MessageOf([&] { Db->LogDbError("Bad thing"); }), " Logged Error Re Raised:Bad thing");
+  EXPECT_EQ(S(Db->LastDbError()), "Bad thing");
+  EXPECT_FALSE(Db->VersionCheckIgnored());
+  Db->SetSuppressDbErrors(true);
+  EXPECT_EQ(MessageOf([&] { Db->LogDbError("Quiet"); }), "(nothing raised)");
+  EXPECT_EQ(S(Db->LastDbError()), "Suppressed Error::Quiet");
+  EXPECT_EQ(ReadFileBytes(LogName), Header +
+                                        "07:05.042::Bad thing\n\r07:05.042::Version Check "
+                                        "Suppressed\n\r07:05.042::Suppressed Error::Quiet\n\r");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 // this database (base + nine digits + extension, nothing else) older than the purge date are
 // deleted.
 
+#include "Sharevault/TDbLog.h"
+
 #include <cstdio>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -23,8 +25,6 @@
 #include "Platform/FileServices.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/EngineUtils.h"
-#include "Sharevault/TKVMultiUserDBObjectFile.h"
-#include "Sharevault/TransactionCodes.h"
 
 namespace Sharevault {
 
@@ -95,36 +95,29 @@ AnsiString LogHeaderStamp(Platform::TDateTime When) {
 AnsiString CRLF() { return AnsiString{13, 10}; }
 AnsiString Lf() { return AnsiString{10}; }
 
-void TKVMultiUserDBObjectFile::LogAMessage(const AnsiString& Strg) {
-  if (FRemoteFile && FRemoteLog) {
-    try {
-      DispatchTransaction(SimpleRemoteAction("RemoteDbLog^>>" + Strg));
-    } catch (...) {
-      // The server's copy of a line is a courtesy: the local line below is the record.
-    }
-  }
+void TDbLog::Append(const AnsiString& Strg) {
   try {
-    if (!OpenLogFile()) return;
+    if (!Open()) return;
     if (!Strg.IsEmpty()) {
       const AnsiString Line = LineStamp(Platform::Now()) + "::" + Strg + Lf() + AnsiString{13};
-      AppendBytes(FLogFileName, Line);
+      AppendBytes(FFileName, Line);
     }
   } catch (...) {
     // Logging never fails the operation that logs.
   }
-  CloseLogFile();
+  Close();
 }
 
-bool TKVMultiUserDBObjectFile::OpenLogFile() {
-  if (FLogFileStm) return true;
-  if (FLogFileName.IsEmpty()) return false;
+bool TDbLog::Open() {
+  if (FStm) return true;
+  if (FFileName.IsEmpty()) return false;
   try {
-    const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+    const Platform::UnicodeString Name = ToPlatformName(FFileName);
     if (!Platform::FileExists(Name) && !Platform::AppendToFile(Name, "", 0)) return false;
-    FLogFileStm = std::make_unique<Platform::TFileStream>(
+    FStm = std::make_unique<Platform::TFileStream>(
         Name, Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
-    if (!FLogFileInitialized) {
-      if (FLogFileStm->Size() > LogRollSize) RollLogFile();
+    if (!FInitialized) {
+      if (FStm->Size() > LogRollSize) Roll();
       AnsiString Header = AnsiString("  :") + CRLF() + " Appended on " +
                           LogHeaderStamp(Platform::Now()) + Lf() + AnsiString{13};
       try {
@@ -133,8 +126,8 @@ bool TKVMultiUserDBObjectFile::OpenLogFile() {
       } catch (...) {
         // The header goes without the version line.
       }
-      AppendBytes(FLogFileName, Header);
-      FLogFileInitialized = true;
+      AppendBytes(FFileName, Header);
+      FInitialized = true;
     }
     return true;
   } catch (...) {
@@ -142,23 +135,23 @@ bool TKVMultiUserDBObjectFile::OpenLogFile() {
   }
 }
 
-void TKVMultiUserDBObjectFile::RollLogFile() {
-  FLogFileStm.reset();
-  const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+void TDbLog::Roll() {
+  FStm.reset();
+  const Platform::UnicodeString Name = ToPlatformName(FFileName);
   const Platform::UnicodeString Rolled =
       Platform::ChangeFileExt(Name, u"") + ToPlatformName(RolledStamp(Platform::Now())) + u".log";
   // The rename never replaces a file: when the rolled name is taken (two rolls in one
   // millisecond of a month's minute) the log is simply not rolled this time.
   if (Platform::RenameFile(Name, Rolled)) Platform::AppendToFile(Name, "", 0);
-  FLogFileStm = std::make_unique<Platform::TFileStream>(
+  FStm = std::make_unique<Platform::TFileStream>(
       Name, Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
-  PurgeOldLogFiles();
+  PurgeOld();
 }
 
-void TKVMultiUserDBObjectFile::PurgeOldLogFiles() {
-  if (FLogFileName.IsEmpty()) return;
-  if (FPurgeLogFilesOlderThan < 99) FPurgeLogFilesOlderThan = Platform::Now() - LogKeepDays;
-  const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+void TDbLog::PurgeOld() {
+  if (FFileName.IsEmpty()) return;
+  if (FPurgeOlderThan < 99) FPurgeOlderThan = Platform::Now() - LogKeepDays;
+  const Platform::UnicodeString Name = ToPlatformName(FFileName);
   const Platform::UnicodeString Ext = Platform::ExtractFileExt(Name);
   const Platform::UnicodeString Base =
       Platform::ExtractFileName(Platform::ChangeFileExt(Name, u""));
@@ -170,13 +163,13 @@ void TKVMultiUserDBObjectFile::PurgeOldLogFiles() {
     if (!AllDigits(std::u16string_view(Entry.Name).substr(Base.size(), RolledStampDigits))) {
       continue;
     }
-    Keepsake::PurgeFilesOlderThan(FromPlatformName(Folder + Entry.Name), FPurgeLogFilesOlderThan);
+    Keepsake::PurgeFilesOlderThan(FromPlatformName(Folder + Entry.Name), FPurgeOlderThan);
   }
 }
 
-void TKVMultiUserDBObjectFile::SetLogFileName(const AnsiString& Name) {
-  CloseLogFile();
-  FLogFileName = Name;
+void TDbLog::SetFileName(const AnsiString& Name) {
+  Close();
+  FFileName = Name;
   if (Name.IsEmpty()) return;
   const Platform::UnicodeString Folder = Platform::ExtractFileDir(ToPlatformName(Name));
   if (Folder.empty() || Platform::DirectoryExists(Folder)) return;
@@ -186,23 +179,18 @@ void TKVMultiUserDBObjectFile::SetLogFileName(const AnsiString& Name) {
   }
 }
 
-void TKVMultiUserDBObjectFile::CloseLogFile() { FLogFileStm.reset(); }
+void TDbLog::Close() { FStm.reset(); }
 
-void TKVMultiUserDBObjectFile::LogDbError(const AnsiString& ErrorStrg) {
-  FLastDbError = FSuppressDbErrors ? AnsiString("Suppressed Error::") + ErrorStrg : ErrorStrg;
-  LogAMessage(FLastDbError);
-  if (FIgnorVersionCheck) LogAMessage("Version Check Suppressed");
-  FIgnorVersionCheck = false;
-  if (!FSuppressDbErrors) {
-    throw Platform::Exception(" Logged Error Re Raised:" + FLastDbError.ToStdString());
-  }
+const AnsiString& TDbLog::NoteError(const AnsiString& ErrorStrg) {
+  FLastError = FSuppressErrors ? AnsiString("Suppressed Error::") + ErrorStrg : ErrorStrg;
+  return FLastError;
 }
 
-bool TKVMultiUserDBObjectFile::RollLogIfLarge() {
-  if (FLogFileName.IsEmpty()) return false;
+bool TDbLog::RollIfLarge() {
+  if (FFileName.IsEmpty()) return false;
   bool Rolled = false;
   try {
-    const Platform::UnicodeString Name = ToPlatformName(FLogFileName);
+    const Platform::UnicodeString Name = ToPlatformName(FFileName);
     if (Platform::FileExists(Name)) {
       std::int64_t Size = 0;
       {
@@ -210,23 +198,17 @@ bool TKVMultiUserDBObjectFile::RollLogIfLarge() {
         Size = Log.Size();
       }
       if (Size > LogRollSize) {
-        RollLogFile();
+        Roll();
         Rolled = true;
         // The next line starts the new log with its header.
-        FLogFileInitialized = false;
+        FInitialized = false;
       }
     }
   } catch (const Platform::Exception&) {
     // A log that cannot be rolled now is rolled another day.
   }
-  CloseLogFile();
+  Close();
   return Rolled;
-}
-
-void TKVMultiUserDBObjectFile::LogServerDetails() {
-  // A local database has no server to ask.
-  if (!FRemoteFile) return;
-  if (!DispatchTransaction(cLogServerDetails()).IsEmpty()) LogAMessage("Failed cLogServerDetails");
 }
 
 }  // namespace Sharevault
