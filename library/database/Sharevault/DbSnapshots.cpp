@@ -187,7 +187,8 @@ AnsiString TKVMultiUserDBObjectFile::DeleteSnapShotFiles(const AnsiString& APath
 }
 
 const std::vector<AnsiString>& TKVMultiUserDBObjectFile::PackAllBackupFiles() {
-  FListOfBackupCopies.clear();
+  std::vector<AnsiString>& Copies = FEmailSender.BackupCopies();
+  Copies.clear();
   Keepsake::TStrmArrayOfStrings Names;
   AllFileNames(Names);
   std::vector<AnsiString> Existing;
@@ -195,12 +196,12 @@ const std::vector<AnsiString>& TKVMultiUserDBObjectFile::PackAllBackupFiles() {
     if (!Name.IsEmpty() && Platform::FileExists(ToPlatformName(Name))) Existing.push_back(Name);
   }
   // A data file alone cannot be opened again: no copy is worth sending.
-  if (Existing.size() < 2) return FListOfBackupCopies;
+  if (Existing.size() < 2) return Copies;
 
   const AnsiString Folder = ConcatToFullFileName(FolderPart(Existing.front()), "BackUp");
   if (!Platform::ForceDirectories(ToPlatformName(Folder))) {
     LogAMessage("Backup Copy Failed::Unable to create folder " + Folder);
-    return FListOfBackupCopies;
+    return Copies;
   }
   auto Same = [](const AnsiString& A, const AnsiString& B) { return A.View() == B.View(); };
   std::vector<bool> Copied(Existing.size(), false);
@@ -248,10 +249,10 @@ const std::vector<AnsiString>& TKVMultiUserDBObjectFile::PackAllBackupFiles() {
   ReleaseRegisterLockForCopy(OwnLock);
   for (std::size_t I = 0; I < Existing.size(); ++I) {
     if (Copied[I]) {
-      FListOfBackupCopies.push_back(ConcatToFullFileName(Folder, "BU-DB_" + FilePart(Existing[I])));
+      Copies.push_back(ConcatToFullFileName(Folder, "BU-DB_" + FilePart(Existing[I])));
     }
   }
-  return FListOfBackupCopies;
+  return Copies;
 }
 
 }  // namespace Sharevault

@@ -212,7 +212,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   // The list goes before the object file closes, so the data file gets no register list.
   FRegisterList.reset();
   FRegisterLock.DropHolds();
-  FListOfBackupCopies.clear();
+  FEmailSender.BackupCopies().clear();
   FRejectEncrytptionList.clear();
   FDBRemControlObj = nullptr;  // freed with the index list, which held it
   FFreeSpaceObj.reset();

@@ -48,11 +48,11 @@
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
 #include "Platform/RangeLockPoll.h"
-#include "Platform/SpawnedProcess.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
+#include "Sharevault/TDbEmailSender.h"
 #include "Sharevault/TDbLog.h"
 #include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TDbRegisterLock.h"
@@ -332,22 +332,15 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // record belongs to its core object, held by the database like every stored object.
   TDbEmailDetailObj* CoreEmailObject(bool ASupressCreate);
 
-  // ---- E-mail sender (DbEmailSender.cpp) ---------------------------------------------------
-  // The sender program Postwick lies beside the running program and is started with the data
-  // file's name to send the pending jobs; it runs on its own.
-  // Its path; empty when it does not exist.
-  AnsiString PostwickSendExe();
-  // Empty when e-mail can be sent, else the reason: "Executeable " + path + " Does Not Exist"
-  // without the sender, "Incomplete Email Information" without a set-up record, a return
-  // address, a server, or a destination in the record or in ADestination.
+  // ---- E-mail sender (TDbEmailSender.h; the jobs in DbEmailSender.cpp) ------------------
+  // The sender program's path; empty when it does not exist.
+  AnsiString PostwickSendExe() { return TDbEmailSender::ProgramPath(); }
+  // The sender's SetUpError with this database's set-up record.
   AnsiString EmailSetUpError(const AnsiString& ADestination);
-  // Starts the sender for this database, detached, with the path and the data file's name as
-  // its only arguments (a field key other than the default reaches it through its environment,
-  // never its command line). Raises Platform::Exception "StartEmailProcess::Failed to execute
-  // program.  :: " + command line + "::" + the system's reason.
+  // Starts the sender for this database (TDbEmailSender::Start) and logs its command line.
   void StartEmailProcess();
   // Whether the sender this object started last still runs (a remote database asks its
-  // server). Forgets a sender that has ended.
+  // server).
   bool EmailProcessStillActive();
   // Makes sure the sender runs for the pending jobs: raises EInvalidPersistentFileAction
   // "EmailStartJob::" + reason for an incomplete set-up, "EmailStartJob:: No Jobs Pending";
@@ -858,6 +851,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
 
   // The log: its file, the flags of how errors are reported, its copy to a server.
   TDbLog FLog;
+  // The e-mail sender: the process started last, the backup copies made for a mailing.
+  TDbEmailSender FEmailSender;
   TShowMessageProc FShowMessageProc;
   AnsiString FFileObjectLockName;
   // The register lock and the control object's holding: what is held, by whom, a bulk
@@ -869,10 +864,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::vector<std::int32_t> FRejectEncrytptionList;
   bool FEncrypted = false;
   AnsiString FEncryptionKey;
-  std::uintptr_t FEmailProcessHandle = 0;
-  // The sender started last, while it may still run.
-  std::unique_ptr<Platform::TSpawnedProcess> FEmailProcess;
-  std::vector<AnsiString> FListOfBackupCopies;
   bool FIgnorVersionCheck = false;
   AnsiString FRecoveryErrorString;
   bool FRemoteFile = false;
