@@ -1,15 +1,5 @@
-// The encryption switch of a database: which streams are scrambled, the data file's magic
-// that says whether the database is encrypted, and the swap that converts every object.
-//
-// Data file header, bytes 0-3 (little-endian 32-bit):
-//   MagicNumber                            plain database       (34 7D 26 01)
-//   MagicNumber XOR EncryptMagicNumberWith encrypted database   (2F D4 E1 5F by default)
-// Object stream as stored in an encrypted database:
-//   0  Word  class register index    in clear
-//   2  Word  data version            in clear
-//   4  ...   the rest                scrambled (StoredScrambler.h), only in streams of 6
-//                                    bytes or more and not for barred classes
-// The mask and the scrambler are obfuscation, not protection: see StoredScrambler.h.
+// The encryption switch of a database and the swap that converts every object; what is
+// scrambled and the data file's magic are the encryption part's (TDbEncryption.cpp).
 //
 // The swap, in order: bulk update (register lock); snapshot; read pass, which locks in the
 // prime index every record it will convert and reads each object under the old state;
@@ -36,52 +26,12 @@ using Keepsake::EInvalidPersistentFileAction;
 
 namespace {
 
-// The smallest stream that is scrambled: the two header words and at least two bytes more.
-constexpr std::int64_t SmallestScrambledStream = 6;
-
-std::uint16_t StreamWord(const Platform::TMemoryStream& Strm, int At) {
-  const auto* Bytes = static_cast<const std::uint8_t*>(Strm.Memory());
-  return static_cast<std::uint16_t>(Bytes[At] | (Bytes[At + 1] << 8));
-}
-
-std::int32_t MagicFor(bool Encrypted) {
-  return Encrypted ? (Keepsake::MagicNumber ^ Keepsake::EncryptMagicNumberWith)
-                   : Keepsake::MagicNumber;
-}
-
 AnsiString Number(std::int64_t N) { return AnsiString(std::string_view(std::to_string(N))); }
 
 }  // namespace
 
-void TKVMultiUserDBObjectFile::BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt) {
-  ScrambleBlock(Buffer, Length, Encrypt, FEncryptionKey);
-}
-
-bool TKVMultiUserDBObjectFile::IsBarredFromEncryption(std::int32_t RegIndex) const {
-  for (std::int32_t Barred : FRejectEncrytptionList) {
-    if (Barred == RegIndex) return true;
-  }
-  return false;
-}
-
 bool TKVMultiUserDBObjectFile::RefreshEncryptedFromMagic() {
-  if (FSwapRunning || FRemoteFile || !FTheFile) return FEncrypted;
-  // One pread of 4 bytes: the switch writes them with one pwrite, so they are seen whole.
-  std::uint8_t Bytes[4] = {};
-  if (Platform::ReadAt(*FTheFile, 0, Bytes, 4) != 4) return FEncrypted;
-  const auto Magic = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
-      (static_cast<std::uint32_t>(Bytes[2]) << 16) | (static_cast<std::uint32_t>(Bytes[3]) << 24));
-  if (Magic == MagicFor(true)) {
-    FEncrypted = true;
-  } else if (Magic == MagicFor(false)) {
-    FEncrypted = false;
-  }
-  return FEncrypted;
-}
-
-bool TKVMultiUserDBObjectFile::StaysInClear(Platform::TMemoryStream& Strm) const {
-  return Strm.Size() < SmallestScrambledStream || IsBarredFromEncryption(StreamWord(Strm, 0));
+  return FEncryption.RefreshFromMagic(FRemoteFile ? nullptr : FTheFile.get());
 }
 
 void TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
@@ -91,18 +41,10 @@ void TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Platform::TMemor
   // need not be read for it (the control object's stores, at every take and release of the
   // register lock, are such writes).
   if (Encrypt && StaysInClear(Strm)) return;
-  if (Encrypt) FScrambledUnder = RefreshEncryptedFromMagic();
-  if (!FEncrypted || Strm.Size() < SmallestScrambledStream) return;
-  const std::uint16_t RegIndex = StreamWord(Strm, 0);
-  const std::uint16_t Version = StreamWord(Strm, 2);
-  if (IsBarredFromEncryption(RegIndex)) return;
-  // Without the key a write would put clear text into an encrypted database, which every
-  // process with the key would then read as garbage.
-  if (Encrypt && FEncryptionKey.IsEmpty()) {
-    throw EInvalidPersistentFileAction("Encrypted Database requires a Key");
-  }
-  ReviewEncryption(RegIndex, Version, ObjectNo);
-  BlockDataEncrypt(static_cast<std::uint8_t*>(Strm.Memory()) + 4, Strm.Size() - 4, Encrypt);
+  if (Encrypt) FEncryption.SetScrambledUnder(RefreshEncryptedFromMagic());
+  FEncryption.ScrambleStream(Strm, Encrypt, [&](std::uint16_t RegIndex, std::uint16_t Version) {
+    ReviewEncryption(RegIndex, Version, ObjectNo);
+  });
 }
 
 void TKVMultiUserDBObjectFile::SetEncryptedProperty(bool Value) {
@@ -110,19 +52,13 @@ void TKVMultiUserDBObjectFile::SetEncryptedProperty(bool Value) {
     throw EInvalidPersistentFileAction(
         "Can not change encryption here. You must ForceEncrypt The Db");
   }
-  FEncrypted = Value;
+  FEncryption.SetEncrypted(Value);
 }
 
 void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
   if (!FRemoteFile) {
     if (!FTheFile) throw EInvalidPersistentFileAction("SetEncrypted::Database not open");
-    const auto Magic = static_cast<std::uint32_t>(MagicFor(Value));
-    const std::uint8_t Bytes[4] = {
-        static_cast<std::uint8_t>(Magic), static_cast<std::uint8_t>(Magic >> 8),
-        static_cast<std::uint8_t>(Magic >> 16), static_cast<std::uint8_t>(Magic >> 24)};
-    if (Platform::WriteAt(*FTheFile, 0, Bytes, 4) != 4) {
-      throw EInvalidPersistentFileAction("SetEncrypted::Stream write error");
-    }
+    TDbEncryption::WriteMagic(*FTheFile, Value);
   }
   if (FRemoteFile) {
     // The server answers only the holder of its bulk update (the remote switch); the flag here
@@ -132,7 +68,7 @@ void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
     } catch (const Platform::Exception&) {
     }
   }
-  FEncrypted = Value;
+  FEncryption.SetEncrypted(Value);
 }
 
 bool TKVMultiUserDBObjectFile::ForceEncrypt() {
@@ -155,9 +91,7 @@ bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass)
   if (Index < 0) {
     throw EInvalidPersistentFileAction("No Register Entry for " + std::string(AClass->Name));
   }
-  if (IsBarredFromEncryption(Index)) return false;
-  FRejectEncrytptionList.push_back(Index);
-  return true;
+  return FEncryption.Bar(Index);
 }
 
 bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
@@ -212,16 +146,16 @@ void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex, bool K
 
 bool TKVMultiUserDBObjectFile::ConvertObjectStream(TKVIndexObject* ThisIndex, bool From) {
   Platform::TMemoryStream S;
-  FEncrypted = From;
+  FEncryption.SetEncrypted(From);
   PopStream(S, ThisIndex, true);
-  FEncrypted = !From;
+  FEncryption.SetEncrypted(!From);
   // The whole payload goes back, filler included: it fills its block exactly, so the object
   // stays where it is and reading it back unscrambles exactly what was scrambled.
   return PutStream(S, ThisIndex, true);
 }
 
 bool TKVMultiUserDBObjectFile::SwapEncryption() {
-  if (FEncryptionKey.IsEmpty()) {
+  if (!FEncryption.HasKey()) {
     throw EInvalidPersistentFileAction("You must Populate Encrption Key to Encrypt db");
   }
   if (FRemoteFile) return SwapEncryptionRemote();
@@ -236,12 +170,12 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
   std::vector<TKVIndexObject*> Converted;
   bool MagicWritten = false;
   struct TSwapFlag {
-    bool& Flag;
-    ~TSwapFlag() { Flag = false; }
-  } SwapFlag{FSwapRunning};
+    TDbEncryption& Encryption;
+    ~TSwapFlag() { Encryption.SetSwapRunning(false); }
+  } SwapFlag{FEncryption};
   try {
     if (!StartBulkUpDate()) throw EInvalidPersistentFileAction("Unable to Lock file");
-    FSwapRunning = true;
+    FEncryption.SetSwapRunning(true);
     // Taken under the bulk update's hold: nothing changes between the copy and the swap but
     // saves of existing objects, and those are refused from the read pass on.
     const AnsiString SnapError = MakeSnapShotOfDb(".\\SnapBeforeEncrption", SnapName);
@@ -256,10 +190,10 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
         bool Convert = Index->CurrentOffset() > 0;
         if (Convert) {
           Platform::TMemoryStream S;
-          FEncrypted = Old;
+          FEncryption.SetEncrypted(Old);
           PopStream(S, Index, true);
-          Convert =
-              S.Size() >= SmallestScrambledStream && !IsBarredFromEncryption(StreamWord(S, 0));
+          Convert = S.Size() >= TDbEncryption::SmallestScrambledStream &&
+                    !IsBarredFromEncryption(TDbEncryption::StreamClassIndex(S));
         }
         if (!Convert) {
           const bool Own = Held.back().second;
@@ -281,7 +215,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
           if (FRegisterList) {
             Platform::TMemoryStream S;
             PopStream(S, Index, false);
-            const std::uint16_t Reg = StreamWord(S, 0);
+            const std::uint16_t Reg = TDbEncryption::StreamClassIndex(S);
             if (Reg < FRegisterList->Count()) ClassName = AnsiString(FRegisterList->Get(Reg));
           }
           throw EInvalidPersistentFileAction(
@@ -299,7 +233,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     MagicWritten = true;
     for (const auto& [Index, Own] : Held) ReleaseSwapHold(Index, Own);
     Held.clear();
-    FSwapRunning = false;
+    FEncryption.SetSwapRunning(false);
     // Every key changes its form: each index file is written whole from the list in memory.
     for (const auto& Index : FSupIndexSet.Slots()) {
       if (Index) Index->FBulkRewriteWhole = true;
@@ -325,7 +259,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
                       Number((*It)->index()) + "::" + AnsiString(Restore.what()));
         }
       }
-      FEncrypted = Old;
+      FEncryption.SetEncrypted(Old);
     }
     for (const auto& [Index, Own] : Held) {
       try {
@@ -334,7 +268,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
         LogAMessage("Error SwapEncryption :: " + AnsiString(Release.what()));
       }
     }
-    FSwapRunning = false;
+    FEncryption.SetSwapRunning(false);
     if (BulkUpdateInProgress()) {
       for (const auto& Index : FSupIndexSet.Slots()) {
         if (Index) Index->FBulkRewriteWhole = MagicWritten;

@@ -62,7 +62,7 @@ void TKVMultiUserDBObjectFile::SendEncryptedMagic(bool Value) {
 }
 
 bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
-  const bool Old = FEncrypted;
+  const bool Old = FEncryption.Encrypted();
   const bool New = !Old;
   LogAMessage("Encryption/Decryption Attempted");
   FLog.SetLastError(AnsiString());
@@ -145,7 +145,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
         TKVIndexObject* Index = RecoverIndexObject(I);
         if (Index == nullptr) continue;
         Platform::TMemoryStream S;
-        FEncrypted = Old;
+        FEncryption.SetEncrypted(Old);
         PopStream(S, Index, true);
         if (!StaysInClear(S)) ToConvert.push_back(Index);
       } catch (const std::exception& E) {
@@ -172,7 +172,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
     }
 
     // The lists go whole, in the form the new magic asks for; a refusal is the swap's failure.
-    FEncrypted = New;
+    FEncryption.SetEncrypted(New);
     for (const auto& Index : FSupIndexSet.Slots()) {
       if (Index && Index->HoldsList()) Index->SaveToFile(nullptr);
     }
@@ -213,7 +213,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
         }
       }
     }
-    if (!MagicWritten) FEncrypted = Old;
+    if (!MagicWritten) FEncryption.SetEncrypted(Old);
     if (!MagicKnown) {
       LogAMessage("Error SwapEncryption :: The server's encryption state is not known");
     }

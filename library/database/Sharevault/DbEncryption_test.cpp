@@ -1,5 +1,5 @@
-// The encryption switch: the scrambler's bytes, which bytes of a stream are scrambled, the
-// data file's magic, the swap with its failures put back, and other processes during a swap.
+// The encryption switch: the scrambler's bytes, the data file's magic at open, the swap with
+// its failures put back, and other processes during a swap.
 
 #include <cstring>
 #include <functional>
@@ -188,35 +188,6 @@ class EncryptionTest : public SharevaultTesting::SharevaultTest {
     return Stored;
   }
 };
-
-TEST_F(EncryptionTest, OnlyBytesFromFourOfLongEnoughStreamsOfUnbarredClassesAreScrambled) {
-  auto Db = OpenKeyed(DbCreate);
-  Db->SetEncrypted(true);
-  const std::uint16_t Plain = PlainClass(*Db);
-  auto Run = [&Db](const std::string& In) {
-    Platform::TMemoryStream S;
-    S.WriteBuffer(In.data(), static_cast<std::int64_t>(In.size()));
-    Db->DoObjectStrmEncryptionIfRequired(S, 7, true);
-    return Bytes(S);
-  };
-  const std::string Five = StreamOf(Plain, "a");
-  EXPECT_EQ(Run(Five), Five);
-  const std::string Six = StreamOf(Plain, "ab");
-  std::string Expected = "ab";
-  Db->BlockDataEncrypt(Expected.data(), 2, true);
-  EXPECT_EQ(Run(Six), Six.substr(0, 4) + Expected);
-  const std::string Barred = StreamOf(BarredClass(*Db), "control object");
-  EXPECT_EQ(Run(Barred), Barred);
-
-  Platform::TMemoryStream Back;
-  const std::string Out = Run(Six);
-  Back.WriteBuffer(Out.data(), 6);
-  Db->DoObjectStrmEncryptionIfRequired(Back, 7, false);
-  EXPECT_EQ(Bytes(Back), Six);
-
-  Db->SetEncrypted(false);
-  EXPECT_EQ(Run(Six), Six);
-}
 
 TEST_F(EncryptionTest, TheMagicMarksTheDataFileAndIsReadAtOpen) {
   {

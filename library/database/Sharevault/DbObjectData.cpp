@@ -93,7 +93,8 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     Held.reset();
     return Done;
   };
-  if (EncryptFirst && !StaysInClear(Strm) && RefreshEncryptedFromMagic() != FScrambledUnder) {
+  if (EncryptFirst && !StaysInClear(Strm) &&
+      RefreshEncryptedFromMagic() != FEncryption.ScrambledUnder()) {
     // Another process switched the encryption between this stream's scrambling and the
     // lock: written now, it would be read back under the wrong state.
     Unlock();
@@ -149,7 +150,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
       MovePrefix = "PutStream Alloc::";
     } else if (ThisIndex->AllowCompressFileSpace() && Size < Alloc / 2) {
       MovePrefix = "PutStream Alloc Smaller::";
-    } else if (!WriteCannotBeCut(Was, Size) && !FSwapRunning &&
+    } else if (!WriteCannotBeCut(Was, Size) && !FEncryption.SwapRunning() &&
                !(Bulk && ThisIndex->DiskRecord().FileOffset != Was)) {
       // Written over the block the record points at, a stream of more than one page could
       // be cut by a kill between two pages, leaving neither version. It goes to another

@@ -40,7 +40,7 @@ TKVSupIndexKeyListSnapshot TKVMultiUserDBObjectFile::SecondaryIndexStringList(TI
 
 void TKVMultiUserDBObjectFile::DoIndexStrgEncryptionIfRequired(AnsiString& Key, int Length,
                                                                TIndexRef ARef, bool Decrypt) {
-  if (!FEncrypted || FSupIndexSet.IsRaw(ARef)) return;
+  if (!FEncryption.Encrypted() || FSupIndexSet.IsRaw(ARef)) return;
   ReviewEncryption(0, 0, 0);
   Length = std::min(Length, Key.Length());
   if (Length <= 0) return;

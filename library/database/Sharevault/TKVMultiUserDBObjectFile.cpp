@@ -213,7 +213,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FRegisterList.reset();
   FRegisterLock.DropHolds();
   FEmailSender.BackupCopies().clear();
-  FRejectEncrytptionList.clear();
+  FEncryption.ClearBarred();
   FDBRemControlObj = nullptr;  // freed with the index list, which held it
   FFreeSpaceObj.reset();
   FSupIndexSet.DropAll();
@@ -227,7 +227,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
 bool TKVMultiUserDBObjectFile::MagicNoIsOK(std::int32_t Key) {
   if (TKVObjectFile::MagicNoIsOK(Key)) return true;
   if (Key == (Keepsake::MagicNumber ^ Keepsake::EncryptMagicNumberWith)) {
-    FEncrypted = true;
+    FEncryption.SetEncrypted(true);
     return true;
   }
   return false;

@@ -31,6 +31,9 @@
 //   TDbSupIndexSet      the supplementary indexes by slot, their raw marks, the slots that
 //                       have index files
 //   TDbFreeSpaceObject  the free-space cache of the data file
+//   TDbLog              the log: its file, the purge age, how errors are reported
+//   TDbEmailSender      the e-mail sender started last, the backup copies for a mailing
+//   TDbEncryption       the encryption flag, the key, the classes kept in clear, a swap's state
 
 #include <array>
 #include <cassert>
@@ -53,6 +56,7 @@
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
 #include "Sharevault/TDbEmailSender.h"
+#include "Sharevault/TDbEncryption.h"
 #include "Sharevault/TDbLog.h"
 #include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TDbRegisterLock.h"
@@ -150,7 +154,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool VersionCheckIgnored() const { return FIgnorVersionCheck; }
   bool BulkUpdateInProgress();
   bool RemoteFile() const { return FRemoteFile; }
-  bool Encrypted() const { return FEncrypted; }
+  bool Encrypted() const { return FEncryption.Encrypted(); }
   bool IsLocked() const { return FRegisterLock.Held(); }
   const AnsiString& IndexFileName() const { return FPrimeIndex.FileName(); }
   const AnsiString& FileObjectLockName() const { return FFileObjectLockName; }
@@ -576,15 +580,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // message. Raises "GetARemoteSnapShotOfDb must be remote" on a local database.
   AnsiString GetARemoteSnapShotOfDb(const AnsiString& APath, AnsiString& ASnapName);
 
-  // ---- Encryption (DbEncryption.cpp) ---------------------------------------------------
-  // Stored object streams and supplementary-index keys of an encrypted database are
-  // scrambled with a key text only applications hold (StoredScrambler.h: obfuscation, not
-  // protection). The data file's first 4 bytes say whether the database is encrypted:
-  // MagicNumber, or MagicNumber XOR EncryptMagicNumberWith. Every object read and write reads
-  // them again first, so a process follows another's switch.
+  // ---- Encryption (TDbEncryption.h; the switch and the swap in DbEncryption.cpp) --------
+  // Every object read and write reads the data file's magic again first, so a process
+  // follows another's switch.
   //
   // Takes a private copy of the key; empty: nothing is scrambled. Never written anywhere.
-  void SetEncryptionKey(const AnsiString& Key) { FEncryptionKey = Key; }
+  void SetEncryptionKey(const AnsiString& Key) { FEncryption.SetKey(Key); }
   // Writing the Encrypted property: only a remote database sets the flag so; a local one
   // raises "Can not change encryption here. You must ForceEncrypt The Db".
   void SetEncryptedProperty(bool Value);
@@ -606,17 +607,21 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // and the server is told the new magic inside the bulk update.
   bool SwapEncryption();
   // Scrambles (Encrypt) or unscrambles Length bytes at Buffer in place with the key.
-  void BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt);
+  void BlockDataEncrypt(void* Buffer, std::int64_t Length, bool Encrypt) {
+    FEncryption.BlockEncrypt(Buffer, Length, Encrypt);
+  }
   // Reads the data file's magic again and sets the flag from it (not while this database's
   // own swap runs, nor for a remote database); the flag. Every object read and write (but
   // the write of a stream that stays in clear), and every read or write of a supplementary
   // index file, calls it first.
   bool RefreshEncryptedFromMagic();
   // Whether streams of the class at register index RegIndex stay in clear.
-  bool IsBarredFromEncryption(std::int32_t RegIndex) const;
+  bool IsBarredFromEncryption(std::int32_t RegIndex) const {
+    return FEncryption.IsBarred(RegIndex);
+  }
   // Whether Strm is written in clear whatever the data file's magic says: too short to be
   // scrambled, or of a class barred from encryption.
-  bool StaysInClear(Platform::TMemoryStream& Strm) const;
+  bool StaysInClear(Platform::TMemoryStream& Strm) const { return FEncryption.StaysInClear(Strm); }
   // Test seam of the swap: called with the stage and the object number (0 when none) at
   // each stage; it may raise (a failure of that object) or wait. Empty: nothing is called.
   enum class TSwapStage { ConvertObject, BeforeMagicWrite };
@@ -853,6 +858,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TDbLog FLog;
   // The e-mail sender: the process started last, the backup copies made for a mailing.
   TDbEmailSender FEmailSender;
+  // Encryption: the flag, the key, the classes kept in clear, the state of a swap.
+  TDbEncryption FEncryption;
   TShowMessageProc FShowMessageProc;
   AnsiString FFileObjectLockName;
   // The register lock and the control object's holding: what is held, by whom, a bulk
@@ -861,9 +868,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   // The prime index: its file, the index list, the state of a rebuild.
   TDbPrimeIndex FPrimeIndex{this};
   std::unique_ptr<TClassIndexList> FClassIndexs;
-  std::vector<std::int32_t> FRejectEncrytptionList;
-  bool FEncrypted = false;
-  AnsiString FEncryptionKey;
   bool FIgnorVersionCheck = false;
   AnsiString FRecoveryErrorString;
   bool FRemoteFile = false;
@@ -989,10 +993,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   Platform::TStream* HoldRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
   void ReleaseRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
 
-  bool FSwapRunning = false;
-  // The state the last stream written was scrambled under (PutStream checks it again once it
-  // holds the record).
-  bool FScrambledUnder = false;
   TSwapTestHook FSwapTestHook;
   bool FCounted = false;
   bool FClosed = false;
