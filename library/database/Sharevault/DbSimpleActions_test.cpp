@@ -1,10 +1,8 @@
-// The server's side of a client's commands and of reading blocks of a server file: the one
-// confinement rule for every name a client sends, and each command's answer.
+// The server's side of a client's commands and of reading blocks of a server file: each
+// command's answer.
 
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -58,37 +56,22 @@ class SimpleActionsTest : public StoredObjectTest {
   std::unique_ptr<TKVMultiUserDBObjectFile> Db;
 };
 
-// Names that lead out of the database folder are refused before anything is looked at; names
-// inside it, relative with "\" or full, pass.
-TEST_F(SimpleActionsTest, EveryNameIsConfinedToTheDatabaseFolder) {
-  ASSERT_EQ(::symlink(Outside.Path().c_str(), Dir.File("srv/link").c_str()), 0);
-  for (const std::string& Name : std::vector<std::string>{
-           "..\\srv2\\secret.txt",                          // climbs out
-           "/etc/passwd",                                   // another folder, full
-           "TempSnapShots/x.bin",                           // "/" in a relative name
-           "C:\\x.bin",                                     // ":"
-           "TempSnapShots\\\\x.bin",                        // "\\\\"
-           Dir.File("srv2/secret.txt"),                     // the sibling, full
-           Folder() + "../srv2/secret.txt",                 // full, then out with ".."
-           Folder() + "TempSnapShots/../../srv2/none.txt",  // the same, to no file
-           "link\\secret.txt",                              // out through a link
-           "link\\none.txt",                                // the same, to no file
-           Folder() + "link/secret.txt",                    // full, through a link
-       }) {
-    SCOPED_TRACE(Name);
-    EXPECT_EQ(MessageOf([&] { Do("RemoteFileSize^" + Name); }),
-              "Illegal Command File Name ::RemoteFileSize^" + Name);
-  }
-  EXPECT_EQ(Do("RemoteFileSize^TempSnapShots\\x.bin"), "100");
-  EXPECT_EQ(Do("RemoteFileSize^" + Folder() + "TempSnapShots/x.bin"), "100");
-  EXPECT_EQ(Do("RecoverRemoteFile^TempSnapShots\\x.bin"), std::string(100, 'x'));
-  EXPECT_EQ(Do("RemoteFileSize^db.VDB"),
-            std::to_string(PlatformTesting::ReadFileBytes(Dir.File("srv/db.VDB")).size()));
-  EXPECT_EQ(MessageOf([&] { Do("RemoteFileSize^TempSnapShots\\none.bin"); }),
-            Resolved() + "TempSnapShots/none.bin Does Not Exist");
-  EXPECT_EQ(S(Db->DecodeSafeFileTransferPath("RemoteFileSize")), "");
+// The commands that read server files and the blocks of "FtB" reach the served files
+// (TDbServedFiles_test.cpp tests their rule and bounds), their names confined.
+TEST_F(SimpleActionsTest, FileCommandsAndBlocksReachTheServedFiles) {
+  const std::string Name = "TempSnapShots\\x.bin";
+  const std::string Out = "..\\srv2\\secret.txt";
+  EXPECT_EQ(Do("RemoteFileSize^" + Name), "100");
+  EXPECT_EQ(Do("RecoverRemoteFile^" + Name), std::string(100, 'x'));
+  EXPECT_EQ(MessageOf([&] { Do("RemoteFileSize^" + Out); }),
+            "Illegal Command File Name ::RemoteFileSize^" + Out);
   EXPECT_EQ(S(Db->DecodeSafeFileTransferPath("RemoteFileSize^TempSnpFiles\\")),
             Resolved() + "TempSnpFiles/");
+  EXPECT_EQ(Block(100000, 90, Name), std::string(10, 'x'));
+  EXPECT_EQ(MessageOf([&] { Block(10, 0, Out); }), "Illegal File::" + Out);
+  // The client's own builder lays the request out the same way.
+  EXPECT_EQ(S(Db->GetBlockFromServerFile(AnsiString(Name), 90, 100000)),
+            "FtB" + BlockRequest(100000, 90, Name));
 }
 
 TEST_F(SimpleActionsTest, UnknownCommandsAndWordsWithoutTheirArgumentAreRefused) {
@@ -96,41 +79,6 @@ TEST_F(SimpleActionsTest, UnknownCommandsAndWordsWithoutTheirArgumentAreRefused)
        {"RemoteFileSize", "Bogus", "remotefilesize^x", " RemoteFileSize^x", ""}) {
     EXPECT_EQ(MessageOf([&] { Do(Command); }), "No Code For Action::" + Command);
   }
-}
-
-// A block of a server file: what there is from the offset, never more than asked; a count or
-// offset out of bounds, or a name outside the folder (whether or not such a file exists),
-// refused; a short or damaged request refused.
-TEST_F(SimpleActionsTest, FileBlocksAreReadInsideTheFolderAndWithinBounds) {
-  const std::string Name = "TempSnapShots\\x.bin";
-  EXPECT_EQ(Block(100000, 90, Name), std::string(10, 'x'));
-  EXPECT_EQ(Block(100000, 0, Name), std::string(100, 'x'));
-  EXPECT_EQ(Block(1024 * 1024, 0, Folder() + "TempSnapShots/x.bin").size(), 100u);
-  EXPECT_EQ(Block(10, 100, Name), "");
-  for (const std::string& Out : {std::string("..\\srv2\\secret.txt"), Dir.File("srv2/secret.txt"),
-                                 Dir.File("srv2/none.txt"), Outside.File("none.txt")}) {
-    EXPECT_EQ(MessageOf([&] { Block(10, 0, Out); }), "Illegal File::" + Out);
-  }
-  struct TCase {
-    std::int32_t Count;
-    std::int64_t Offset;
-  };
-  for (const TCase& Case :
-       {TCase{0, 0}, TCase{-1, 0}, TCase{1024 * 1024 + 1, 0}, TCase{10, -1}, TCase{10, 101}}) {
-    EXPECT_EQ(MessageOf([&] { Block(Case.Count, Case.Offset, Name); }),
-              "Illegal File Block::" + Name)
-        << Case.Count << " at " << Case.Offset;
-  }
-  EXPECT_EQ(MessageOf([&] { Block(10, 0, "TempSnapShots\\none.bin"); }),
-            "No File::TempSnapShots\\none.bin");
-  EXPECT_EQ(MessageOf([&] { Db->ServeFileTransferBlock(AnsiString(BlockRequest(10, 0, "abc"))); }),
-            "Not enough data");
-  std::string Damaged = BlockRequest(10, 0, Name);
-  Damaged[12] = '~';
-  EXPECT_EQ(MessageOf([&] { Db->ServeFileTransferBlock(AnsiString(Damaged)); }), "Corrupted data");
-  // The client's own builder lays the request out the same way.
-  EXPECT_EQ(S(Db->GetBlockFromServerFile(AnsiString(Name), 90, 100000)),
-            "FtB" + BlockRequest(100000, 90, Name));
 }
 
 // Transfer copies made in one second get names of their own; copies older than 0.2 day go;

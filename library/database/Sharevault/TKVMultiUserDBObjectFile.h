@@ -34,6 +34,7 @@
 //   TDbLog              the log: its file, the purge age, how errors are reported
 //   TDbEmailSender      the e-mail sender started last, the backup copies for a mailing
 //   TDbEncryption       the encryption flag, the key, the classes kept in clear, a swap's state
+//   TDbServedFiles      the files a server serves to its clients, confined to the folder
 
 #include <array>
 #include <cassert>
@@ -60,6 +61,7 @@
 #include "Sharevault/TDbLog.h"
 #include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TDbRegisterLock.h"
+#include "Sharevault/TDbServedFiles.h"
 #include "Sharevault/TDbSupIndexSet.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVSupIndexRef.h"
@@ -512,6 +514,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   static std::uint32_t SerialLockId(const AnsiString& Body);
 
   // ---- Simple remote actions and server files (DbSimpleActions.cpp) ----------------------
+  // The files this database serves to clients (TDbServedFiles.h), over its data file's name.
+  TDbServedFiles ServedFiles() const { return TDbServedFiles(FileName()); }
   // A client's command ("Smp") performed on this, the server's database; the reply text. The
   // commands and their replies are listed in DbSimpleActions.cpp. A refused command raises
   // (EInvalidPersistentFileAction): "No Code For Action::" + command for an unknown one,
