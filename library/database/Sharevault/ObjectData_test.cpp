@@ -16,6 +16,7 @@
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/DataBlocks.h"
+#include "Sharevault/EngineConfig.h"
 #include "Sharevault/SharevaultTestSupport.h"
 
 namespace Sharevault {
@@ -31,6 +32,10 @@ using SharevaultTesting::WordIn;
 
 class ObjectDataTest : public SharevaultTesting::SharevaultTest {
  protected:
+  void TearDown() override {
+    EngineConfig().LockPoll = Platform::TRangeLockPoll{};
+    SharevaultTest::TearDown();
+  }
   std::string DataFile() const { return ReadFileBytes(Base() + ".VDB"); }
   std::uint32_t OwnerOf(std::int64_t Payload) const { return WordIn(DataFile(), Payload - 4); }
   std::uint32_t LengthOf(std::int64_t Payload) const { return WordIn(DataFile(), Payload - 8); }
@@ -51,16 +56,12 @@ class ObjectDataTest : public SharevaultTesting::SharevaultTest {
     Save(Db, Index, std::string(LargeSize, 'a'));
     return Index->index();
   }
-  // On a busy machine one side may hold the record or the block past the other's poll. That
-  // refusal is the engine's answer to a lock held too long, not what the races are about, so
-  // the refused round is done again.
-  static bool IsPollRefusal(const std::string& Refused, int Number) {
-    return Refused.rfind("LockUnlockIndex::", 0) == 0 ||
-           Refused.rfind("PutStream::Unable to lock in Put Stream", 0) == 0 ||
-           Refused == "Failed to Read Index " + std::to_string(Number);
-  }
+  // Both sides poll on the platform's clock for as long as a hang would take: on a busy
+  // machine one side may hold the record or the block well past the engine's 100 ms, and that
+  // refusal is the engine's answer to a lock held too long, not what these races are about.
   std::unique_ptr<TChildProcess> StartAlternatingWriter(int Number) {
     Platform::SetDelay(nullptr);
+    EngineConfig().LockPoll.PollLimitMs = 120000;
     auto Writer = std::make_unique<TChildProcess>([this, Number](TChildProcess& Self) {
       auto Own = OpenDb(DbOpenReadWrite);
       TKVIndexObject* Mine = Own->IndexObjByRefNo(Number);
@@ -68,10 +69,6 @@ class ObjectDataTest : public SharevaultTesting::SharevaultTest {
       for (int R = 0; R < Rounds; ++R) {
         const std::string Refused =
             MessageOf([&] { Save(*Own, Mine, std::string(LargeSize, R % 2 ? 'a' : 'b')); });
-        if (IsPollRefusal(Refused, Number)) {
-          --R;
-          continue;
-        }
         if (Refused != "(nothing raised)") {
           std::cerr << "writer: " << Refused << "\n";
           return 1;
@@ -352,10 +349,6 @@ TEST_F(ObjectDataTest, AReaderInAnotherProcessNeverSeesHalfAStream) {
   for (int R = 0; R < Rounds; ++R) {
     std::string Text;
     const std::string Refused = MessageOf([&] { Text = Load(*Db, Db->IndexObjByRefNo(Number)); });
-    if (IsPollRefusal(Refused, Number)) {
-      --R;
-      continue;
-    }
     ASSERT_EQ(Refused, "(nothing raised)");
     Text.resize(LargeSize);
     EXPECT_EQ(Text.find_first_not_of(Text[0]), std::string::npos) << "round " << R;
@@ -414,10 +407,6 @@ TEST_F(ObjectDataTest, AReaderOfRecordAndStreamInAnotherProcessNeverSeesHalfASav
     bool Read = false;
     const std::string Refused =
         MessageOf([&] { Read = Db->ReadRecordAndStream(Db->RecoverIndexObject(Number), S, true); });
-    if (IsPollRefusal(Refused, Number)) {
-      --R;
-      continue;
-    }
     ASSERT_EQ(Refused, "(nothing raised)");
     ASSERT_TRUE(Read);
     ASSERT_GE(S.Size(), static_cast<std::int64_t>(LargeSize));
