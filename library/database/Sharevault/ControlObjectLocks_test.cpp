@@ -583,9 +583,9 @@ TEST_F(ControlObjectLocks, ANewObjectGetsItsNumberAndBlockUnderOneTake) {
   EXPECT_EQ(FileBytes(".VDB").substr(static_cast<std::size_t>(OnDisk(1).FileOffset), 300),
             ControlBefore);
   EXPECT_EQ(FileBytes(".VIL"), ListBefore);
-  // The new record, the block with its stream, the record's lock and the record naming the
-  // block: nothing else is written.
-  EXPECT_EQ(ThirdCalls[TSystemCall::Pwrite], 4u);
+  // The new record, the block with its stream and the record naming the block: nothing else
+  // is written (no lock id goes into a record made under this hold).
+  EXPECT_EQ(ThirdCalls[TSystemCall::Pwrite], 3u);
   EXPECT_EQ(ThirdCalls[TSystemCall::Write], 0u);
 }
 

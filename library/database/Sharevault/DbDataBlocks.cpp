@@ -124,8 +124,10 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
           if (!Range.Locked())
             throw EInvalidPersistentFileAction("Unable to lock in AllocateFileSpace");
           // The record first: a block whose number the prime index does not hold yet would
-          // read, after a kill, as a record lost from a prime index cut short.
-          EnsureRecordBeforeBlock(ThisIndex->index());
+          // read, after a kill, as a record lost from a prime index cut short. A new object's
+          // record was written under this very hold, the one kept for its block.
+          if (FRegisterLock.NewObjectLockFor() != ThisIndex)
+            EnsureRecordBeforeBlock(ThisIndex->index());
           // Header, the stream it is appended for and the filler after it in one write: a
           // reader never meets a header without its block, and the block never holds filler
           // where its stream belongs.

@@ -80,11 +80,20 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
       throw Platform::Exception("LockUnlockIndex::" + E.Message());
     }
   };
+  // A new object's record this object holds since before it wrote it, under the register
+  // lock it still holds: nobody else has read or locked it, so it is written once, by the
+  // unlock, with no lock id written into it first.
+  std::intptr_t NewHandle = -1;
+  std::uint64_t NewOffset = 0;
+  const bool NewRecord = !Bulk && FRegisterLock.TakeNewRecordHold(ThisIndex, NewHandle, NewOffset);
+  if (NewRecord)
+    Held.emplace(Platform::TPolledRangeLock::TAdopt{}, NewHandle, NewOffset, RObjRefSize);
   const bool Locked =
-      Bulk ? LockUnlockIndex(ThisIndex, true, FRegisterLock.ProcessLockId()) : RecordStep([&] {
+      NewRecord ||
+      (Bulk ? LockUnlockIndex(ThisIndex, true, FRegisterLock.ProcessLockId()) : RecordStep([&] {
         HoldRecordRange(ThisIndex, Held);
         return LockUnlockHeld(ThisIndex, true, FRegisterLock.ProcessLockId());
-      });
+      }));
   if (!Locked) throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   // Writes the record back unlocked; False when the lock was taken away meanwhile.
   const auto Unlock = [&] {
@@ -93,7 +102,9 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     Held.reset();
     return Done;
   };
-  if (EncryptFirst && !StaysInClear(Strm) &&
+  // A switch of the encryption runs as a bulk update, under the register lock: a new record's
+  // save has held that lock since before its stream was scrambled.
+  if (EncryptFirst && !NewRecord && !StaysInClear(Strm) &&
       RefreshEncryptedFromMagic() != FEncryption.ScrambledUnder()) {
     // Another process switched the encryption between this stream's scrambling and the
     // lock: written now, it would be read back under the wrong state.

@@ -2,6 +2,7 @@
 // rules between processes): when the list is read and written, under which lock, and what a
 // file shorter than the list means.
 
+#include <optional>
 #include <vector>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -105,6 +106,9 @@ void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
   if (!FPrimeIndex.IsOpen()) return;
   // Not in the file: the index object stays as it is.
   if (!FPrimeIndex.RecordInFile(Index->index())) return;
+  // A new record this object holds since before it wrote it: the file holds what the index
+  // object holds (and a shared lock here would turn the hold into a shared one).
+  if (FRegisterLock.HoldsNewRecord(Index)) return;
   const std::int64_t P = static_cast<std::int64_t>(Index->index()) * RObjRefSize;
   Platform::TPolledRangeLock Read(FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(P),
                                   RObjRefSize, Platform::TRangeLockKind::Shared,
@@ -242,6 +246,16 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
       FPrimeIndex.OpenFile(ResolveDbFile(FPrimeIndex.FileName()),
                            Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
     }
+    // A new object whose block follows under this hold keeps its record's range from before
+    // the record is written to its first save: no other process reads, locks or writes the
+    // record in between, so the save writes it once, as its first and only writer. (Should
+    // the range be held elsewhere, the save takes it as any save does.)
+    const auto P = static_cast<std::uint64_t>(N) * RObjRefSize;
+    std::optional<Platform::TPolledRangeLock> RecordHold;
+    if (!Kept && FRegisterLock.KeepNewIndexLock()) {
+      RecordHold.emplace(FPrimeIndex.File()->Handle(), P, RObjRefSize,
+                         Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+    }
     // Exactly the new record: records of others, which this object may hold stale copies
     // of, are never written here.
     if (!FPrimeIndex.WriteRecordAt(N, RObjRef{})) {
@@ -255,6 +269,10 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
     // The list was read to the end of the file under this same register lock, and only the
     // holder appends: the file now ends with the record just written.
     FPrimeIndex.SetEndOfFile((static_cast<std::int64_t>(N) + 1) * RObjRefSize - 1);
+    if (RecordHold && RecordHold->Locked()) {
+      RecordHold->Keep();
+      FRegisterLock.KeepNewRecordHold(Added, FPrimeIndex.File()->Handle(), P);
+    }
   } catch (...) {
     if (!Kept) BuildNewLockFile(Lock);
     throw;
@@ -273,6 +291,8 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
 void TKVMultiUserDBObjectFile::GiveBackNewObjectLock(const TKVIndexObject* Index) {
   if (FRegisterLock.NewObjectLockFor() == nullptr || FRegisterLock.NewObjectLockFor() != Index)
     return;
+  // A record no save took over goes back as written, empty.
+  FRegisterLock.ReleaseNewRecordHold();
   std::unique_ptr<Platform::TStream> Lock = FRegisterLock.TakeNewObjectLock(Index);
   BuildNewLockFile(Lock);
 }

@@ -1,5 +1,7 @@
 #include "Sharevault/TDbRegisterLock.h"
 
+#include "Platform/RangeLock.h"
+#include "Sharevault/RObjRef.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Sharevault/TRemDbControlObj.h"
@@ -22,6 +24,29 @@ std::unique_ptr<Platform::TStream> TDbRegisterLock::TakeNewObjectLock(const TKVI
   if (FNewObjectLockFor == nullptr || FNewObjectLockFor != Index) return nullptr;
   FNewObjectLockFor = nullptr;
   return std::move(FNewObjectLock);
+}
+
+void TDbRegisterLock::KeepNewRecordHold(const TKVIndexObject* For, std::intptr_t Handle,
+                                        std::uint64_t Offset) {
+  ReleaseNewRecordHold();
+  FNewRecordFor = For;
+  FNewRecordHandle = Handle;
+  FNewRecordOffset = Offset;
+}
+
+bool TDbRegisterLock::TakeNewRecordHold(const TKVIndexObject* Index, std::intptr_t& Handle,
+                                        std::uint64_t& Offset) {
+  if (!HoldsNewRecord(Index)) return false;
+  Handle = FNewRecordHandle;
+  Offset = FNewRecordOffset;
+  FNewRecordFor = nullptr;
+  return true;
+}
+
+void TDbRegisterLock::ReleaseNewRecordHold() {
+  if (FNewRecordFor == nullptr) return;
+  FNewRecordFor = nullptr;
+  Platform::UnlockRange(FNewRecordHandle, FNewRecordOffset, RObjRefSize);
 }
 
 std::int32_t TDbRegisterLock::CurrentLockIndex() const {

@@ -8,7 +8,8 @@
 //  - a bulk update's hold: the lock file's stream kept for the whole run, the number of
 //    records when it began and the blocks its saves moved objects out of, freed at its end;
 //  - a new object's hold: the lock kept from the number given out to the block appended for
-//    it, and for which index object;
+//    it, and for which index object, and the range lock of the new record, held from before
+//    its first write to its first save;
 //  - the ids that name this object as holder: the process lock id written into the prime
 //    index records it locks, and the lock-id object that names the caller of the calls that
 //    follow (one per client session on a server);
@@ -79,6 +80,19 @@ class TDbRegisterLock {
   // The kept lock's stream for the database to give back when it is kept for Index (nothing
   // is kept for anyone after); empty otherwise.
   std::unique_ptr<Platform::TStream> TakeNewObjectLock(const TKVIndexObject* Index);
+  // The new object's record, held since before it was written: the exclusive range lock of
+  // its 24 bytes in the prime index, taken through Handle under the kept lock. No other
+  // process has read, locked or written the record meanwhile, so its first save adopts the
+  // hold (TakeNewRecordHold) and writes the record once, without reading it again or writing
+  // a lock id into it. Released when the kept lock is given back without a save that adopted
+  // it (ReleaseNewRecordHold).
+  void KeepNewRecordHold(const TKVIndexObject* For, std::intptr_t Handle, std::uint64_t Offset);
+  bool HoldsNewRecord(const TKVIndexObject* Index) const {
+    return Index != nullptr && FNewRecordFor == Index;
+  }
+  // True, and the hold the caller's from now on (at Handle, Offset), when it is kept for Index.
+  bool TakeNewRecordHold(const TKVIndexObject* Index, std::intptr_t& Handle, std::uint64_t& Offset);
+  void ReleaseNewRecordHold();
 
   // ---- A short hold ---------------------------------------------------------------------------
   // A hold that starts and ends inside one call (a new object's number and block, a class
@@ -131,10 +145,12 @@ class TDbRegisterLock {
   bool SavingControl() const { return FSavingControl; }
   void SetSavingControl(bool Value) { FSavingControl = Value; }
 
-  // The database closes: the bulk update's stream is freed and the lock no longer held.
+  // The database closes: the bulk update's stream is freed and the lock no longer held (the
+  // prime index's close lets go of a record still held).
   void DropHolds() {
     FBulkLockStream.reset();
     FHeld = false;
+    FNewRecordFor = nullptr;
   }
 
  private:
@@ -147,6 +163,9 @@ class TDbRegisterLock {
   bool FKeepNewIndexLock = false;
   std::unique_ptr<Platform::TStream> FNewObjectLock;
   const TKVIndexObject* FNewObjectLockFor = nullptr;
+  const TKVIndexObject* FNewRecordFor = nullptr;
+  std::intptr_t FNewRecordHandle = -1;
+  std::uint64_t FNewRecordOffset = 0;
   std::uint32_t FProcessLockId = 0;
   Platform::TObject* FLockIdObject = nullptr;
   bool FSavingControl = false;

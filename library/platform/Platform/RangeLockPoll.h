@@ -29,6 +29,11 @@ class TPolledRangeLock {
  public:
   TPolledRangeLock(std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length,
                    TRangeLockKind Kind, const TRangeLockPoll& Poll);
+  // Takes over a range already held through Handle (one given up with Keep): released by this
+  // object from now on, without a call to take it.
+  struct TAdopt {};
+  TPolledRangeLock(TAdopt, std::intptr_t Handle, std::uint64_t Offset, std::uint64_t Length)
+      : FHandle(Handle), FOffset(Offset), FLength(Length), FLocked(true) {}
   ~TPolledRangeLock();
   TPolledRangeLock(const TPolledRangeLock&) = delete;
   TPolledRangeLock& operator=(const TPolledRangeLock&) = delete;

@@ -1,0 +1,209 @@
+// New objects under the register lock, with real processes: the calls one new object makes,
+// its record held from before its first write to its first save, several processes numbering
+// new objects at once, and a process killed while it holds the lock.
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Delay.h"
+#include "Platform/RangeLock.h"
+#include "Platform/SystemCallCounter.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/RegisterLockFile.h"
+#include "Sharevault/StoredObjectTestSupport.h"
+
+namespace Sharevault {
+namespace {
+
+using PlatformTesting::TChildProcess;
+using SharevaultTesting::MessageOf;
+using SharevaultTesting::PlatformFileName;
+using SharevaultTesting::TTestRecord;
+
+class NewObjects : public SharevaultTesting::StoredObjectTest {
+ protected:
+  // What another process finds of record N right now: whether it may read it (its shared
+  // range lock is granted) and whether the register lock is free.
+  struct TSeen {
+    bool RecordReadable = false;
+    bool RegisterLockFree = false;
+  };
+  TSeen SeenFromAnotherProcess(std::int32_t N) const {
+    TChildProcess Other([this, N](TChildProcess&) {
+      int Code = 0;
+      Platform::TFileStream Index(PlatformFileName(Base() + ".VIX"),
+                                  Platform::fmOpenRead | Platform::fmShareDenyNone);
+      if (Platform::TryLockRangeShared(Index.Handle(), static_cast<std::uint64_t>(N) * 24, 24))
+        Code |= 1;
+      try {
+        TakeRegisterLock(AnsiString((Base() + ".VIL").c_str()));
+        Code |= 2;
+      } catch (const Platform::Exception&) {
+      }
+      return Code;
+    });
+    const int Code = Other.Wait();
+    return TSeen{(Code & 1) != 0, (Code & 2) != 0};
+  }
+};
+
+// A new object of a class the register list holds: the lock file's open, its share lock and
+// close; object 1's holding read under its record's shared hold (a server's session may hold
+// the lock across its calls); the register list; the two files' sizes and the blocks others
+// appended since the last look; the new record, written under its own exclusive hold; the
+// block appended with its header and stream in one write under the block's range lock; the
+// record naming the block. The record is neither read again nor locked with an id: it was
+// made under this hold, and no other process has touched it.
+TEST_F(NewObjects, ANewObjectMakesTheseCallsAndNoMore) {
+  using Platform::TSystemCall;
+  auto Db = OpenDb(DbOpenReadWrite);
+  AddRecord(*Db, "registers the class", 1);
+  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+  const std::int32_t N = AddRecord(*Db, "counted", 2);
+  const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+  const std::map<TSystemCall, std::uint64_t> Expected = {
+      {TSystemCall::Open, 1},   {TSystemCall::Fstat, 4}, {TSystemCall::Flock, 1},
+      {TSystemCall::Close, 1},  {TSystemCall::Read, 1},  {TSystemCall::Pread, 4},
+      {TSystemCall::Pwrite, 3}, {TSystemCall::Lock, 3},  {TSystemCall::Unlock, 3}};
+  std::uint64_t Total = 0;
+  for (const auto& [Kind, Count] : Expected) {
+    SCOPED_TRACE(Platform::SystemCallName(Kind));
+    EXPECT_EQ(Calls[Kind], Count);
+    Total += Count;
+  }
+  EXPECT_EQ(Calls.Total(), Total);
+  EXPECT_EQ(ReadRecord(*Db, N)->Name, "counted");
+  EXPECT_EQ(OnDisk(N).LockID, 0u);
+}
+
+// From before the new record is written to the end of its first save, no other process can
+// read or lock it; the record the save leaves names the block and carries no lock. A first
+// save that fails lets the record go, empty, with the register lock.
+TEST_F(NewObjects, TheNewRecordIsHeldFromItsFirstWriteToTheEndOfItsFirstSave) {
+  auto Db = OpenDb(DbOpenReadWrite);
+  AddRecord(*Db, "registers the class", 1);
+  const std::int32_t Next = static_cast<std::int32_t>(FileBytes(".VIX").size() / 24);
+  auto* Record = new TTestRecord(nullptr, nullptr);
+  Record->Name = "held";
+  bool Stored = false;
+  Record->OnStore = [&] {
+    if (Stored) return;
+    Stored = true;
+    EXPECT_EQ(Record->index(), Next);
+    EXPECT_EQ(OnDisk(Next).FileOffset, 0);
+    const TSeen During = SeenFromAnotherProcess(Next);
+    EXPECT_FALSE(During.RecordReadable);
+    EXPECT_FALSE(During.RegisterLockFree);
+  };
+  ASSERT_TRUE(Db->WriteIndexedObject(Record));
+  ASSERT_TRUE(Stored);
+  const TSeen After = SeenFromAnotherProcess(Next);
+  EXPECT_TRUE(After.RecordReadable);
+  EXPECT_TRUE(After.RegisterLockFree);
+  EXPECT_GT(OnDisk(Next).FileOffset, 0);
+  EXPECT_EQ(OnDisk(Next).LockID, 0u);
+
+  auto* Failing = new TTestRecord(nullptr, nullptr);
+  Failing->OnStore = [] { throw Platform::Exception("not now"); };
+  EXPECT_NE(MessageOf([&] { Db->WriteIndexedObject(Failing); }).find("not now"), std::string::npos);
+  const std::int32_t Left = Next + 1;
+  ASSERT_EQ(FileBytes(".VIX").size() / 24, static_cast<std::size_t>(Left) + 1);
+  const TSeen AfterFailure = SeenFromAnotherProcess(Left);
+  EXPECT_TRUE(AfterFailure.RecordReadable);
+  EXPECT_TRUE(AfterFailure.RegisterLockFree);
+  EXPECT_EQ(OnDisk(Left).FileOffset, 0);
+  EXPECT_EQ(OnDisk(Left).LockID, 0u);
+  // The number stays given: the next new object takes the one after it.
+  EXPECT_EQ(AddRecord(*Db, "after", 3), Left + 1);
+}
+
+// Four processes make new objects at once, with the system's own waits for the lock file:
+// no number and no block is given twice, every object reads back as saved by every process,
+// and no record is left locked.
+TEST_F(NewObjects, FourProcessesMakingNewObjectsAtOnceGetEveryNumberAndBlockOnce) {
+  constexpr int Processes = 4;
+  constexpr int Each = 40;
+  Platform::SetDelay(nullptr);
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int P = 0; P < Processes; ++P) {
+    Children.push_back(std::make_unique<TChildProcess>([this, P](TChildProcess& Self) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      Self.Signal();
+      Self.WaitForParent();
+      std::ostringstream Out;
+      for (int K = 0; K < Each; ++K) {
+        const std::string Name = "p" + std::to_string(P) + "-" + std::to_string(K);
+        const std::int32_t N = AddRecord(*Db, Name.c_str(), K);
+        if (N <= 0) return 1;
+        Out << N << ' ' << Name << '\n';
+      }
+      PlatformTesting::WriteFileBytes(Dir.File("got" + std::to_string(P)), Out.str());
+      return 0;
+    }));
+  }
+  for (auto& Child : Children) Child->WaitForSignal();
+  for (auto& Child : Children) Child->Release();
+  for (auto& Child : Children) ASSERT_EQ(Child->Wait(), 0);
+
+  std::map<std::int32_t, std::string> Named;
+  for (int P = 0; P < Processes; ++P) {
+    std::istringstream In(PlatformTesting::ReadFileBytes(Dir.File("got" + std::to_string(P))));
+    std::int32_t N = 0;
+    std::string Name;
+    while (In >> N >> Name) EXPECT_TRUE(Named.emplace(N, Name).second) << "number " << N;
+  }
+  ASSERT_EQ(Named.size(), static_cast<std::size_t>(Processes * Each));
+  auto Db = OpenDb(DbOpenReadOnly);
+  std::set<std::int64_t> Blocks;
+  for (const auto& [N, Name] : Named) {
+    SCOPED_TRACE(Name);
+    const RObjRef Record = OnDisk(N);
+    EXPECT_EQ(Record.LockID, 0u);
+    EXPECT_TRUE(Blocks.insert(Record.FileOffset).second) << "block " << Record.FileOffset;
+    TTestRecord* Read = ReadRecord(*Db, N);
+    ASSERT_NE(Read, nullptr);
+    EXPECT_EQ(Read->Name, AnsiString(Name.c_str()));
+  }
+}
+
+// A process killed while it holds the register lock and its new record (inside the record's
+// first save) leaves both free at once: another process takes the lock without a wait, the
+// record it left is empty and unlocked, and the next new object takes the number after it.
+TEST_F(NewObjects, AProcessKilledWhileItHoldsTheLockLeavesItFree) {
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    AddRecord(*Db, "registers the class", 1);
+  }
+  const std::int32_t Next = static_cast<std::int32_t>(FileBytes(".VIX").size() / 24);
+  TChildProcess Killed([this](TChildProcess&) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    auto* Record = new TTestRecord(nullptr, nullptr);
+    Record->OnStore = [] { std::raise(SIGKILL); };
+    Db->WriteIndexedObject(Record);
+    return 0;
+  });
+  EXPECT_EQ(Killed.Wait(), 128 + SIGKILL);
+  ASSERT_EQ(FileBytes(".VIX").size() / 24, static_cast<std::size_t>(Next) + 1);
+  const TSeen Seen = SeenFromAnotherProcess(Next);
+  EXPECT_TRUE(Seen.RecordReadable);
+  EXPECT_TRUE(Seen.RegisterLockFree);
+  EXPECT_EQ(OnDisk(Next).FileOffset, 0);
+  EXPECT_EQ(OnDisk(Next).LockID, 0u);
+  // The pauses of a wait would count here: none is taken.
+  int Pauses = 0;
+  Platform::SetDelay([&](std::int64_t) { ++Pauses; });
+  auto Db = OpenDb(DbOpenReadWrite);
+  EXPECT_EQ(AddRecord(*Db, "after", 2), Next + 1);
+  EXPECT_EQ(Pauses, 0);
+}
+
+}  // namespace
+}  // namespace Sharevault
