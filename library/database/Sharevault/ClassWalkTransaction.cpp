@@ -128,12 +128,17 @@ TKVMultiUserDbBaseObj* TClassIndexRef::ExtractSerialData(const AnsiString& AData
   return nullptr;
 }
 
+// One step of Walker on a remote database: "Cit" with its request through
+// DispatchTransaction, the answer read back into it; the object found, nullptr at the end
+// of the walk or for no walker.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::GetByClassTransaction(TClassIndexRef* Walker) {
   if (Walker == nullptr) return nullptr;
   return Walker->ExtractSerialData(
       DispatchTransaction(cClassIndexTransaction() + Walker->Serialized()));
 }
 
+// The server's side of "Cit": a walker without a class takes the client's request, steps
+// once over this database's index list and answers. Raises "Bad Sz" for a malformed request.
 AnsiString TKVMultiUserDBObjectFile::RemoteNextPrevByClass(const AnsiString& AData) {
   TClassIndexRef Walker(nullptr, this, false, false);
   Walker.ExtractSerialData(AData);

@@ -79,6 +79,8 @@ constexpr std::int32_t RecoveryForceReads = 3;
 
 }  // namespace
 
+// Logs a hex and text dump of the data file from AFrom: 40 bytes at a time, the last line
+// the first that starts at or beyond ATo. Never raises.
 void TKVMultiUserDBObjectFile::LogErrorBlkData(std::int64_t AFrom, std::int64_t ATo) {
   if (!FTheFile) return;
   try {
@@ -108,6 +110,10 @@ void TKVMultiUserDBObjectFile::LogErrorBlkData(std::int64_t AFrom, std::int64_t 
   }
 }
 
+// Called with the data file's stream just past a zero flag that is not 0 (APos: that
+// flag): finds the next sound block, lets APrevIndex's block absorb the damaged bytes and
+// leaves APos at the zero flag found and the stream just past it. False when the scan
+// cannot go on.
 bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
                                                       TKVIndexObject* APrevIndex) {
   if (!FTheFile) return false;
@@ -167,6 +173,8 @@ bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
   return Result;
 }
 
+// ThisIndex's record points at a block of another object: finds its block by scanning the
+// data file, corrects the record and reads the object's stream (unscrambled) into Strm.
 bool TKVMultiUserDBObjectFile::RecoverIndexRecordAndObjStream(Platform::TMemoryStream& Strm,
                                                               TKVIndexObject* ThisIndex) {
   if (ThisIndex == nullptr || !FPrimeIndex.ListIfMade() || !FTheFile) return false;

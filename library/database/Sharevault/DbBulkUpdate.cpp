@@ -37,6 +37,11 @@ constexpr std::int32_t BulkLockSeconds = 1800;
 
 }  // namespace
 
+// Keeps the register lock for a run of changes: appends and new classes need not take it,
+// free blocks are not reused and prime-index records are not re-read until the end.
+// A start while one is in progress changes nothing; both answer True (a start False when
+// the lock could not be had). EndBulkUpDate resets the database (ResetDb): every cached
+// object read before it is freed, and pointers to them dangle.
 bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   if (FPrimeIndex.ListIfMade()) {
     try {

@@ -6,11 +6,18 @@
 
 namespace Sharevault {
 
+// The class walkers, created when absent.
 TClassIndexList& TKVMultiUserDBObjectFile::ClassIndexs() {
   if (!FClassIndexs) FClassIndexs = std::make_unique<TClassIndexList>();
   return *FClassIndexs;
 }
 
+// The next stored object of ClassType (and of its descendants with IncludeDecendants) in
+// object-number order, nullptr at the end of the walk, after which the next call starts
+// again; ForceInitialReset starts again at once. One walker per class name serves every
+// caller, so a walk of a class inside a walk of the same class moves the outer walk too.
+// The object is the database's cached instance. Raises Platform::Exception
+// "DoesItMatch::" + message for a block head that cannot be read.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::NextPrevObjectByClass(Keepsake::TPFClass ClassType,
                                                                        bool GoBackwards,
                                                                        bool IncludeDecendants,

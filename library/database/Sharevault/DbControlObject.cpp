@@ -8,10 +8,13 @@
 
 namespace Sharevault {
 
+// The lock index of this caller: the object number of the lock-id object when that is a
+// stored business object, else 2147483647 (every caller without one shares it).
 std::int32_t TKVMultiUserDBObjectFile::CurrentLockIndex() {
   return FRegisterLock.CurrentLockIndex();
 }
 
+// The control object goes away: the database stops pointing at it.
 void TKVMultiUserDBObjectFile::ForgetControlObject(TRemDbControlObj* Obj) {
   // Held by its index object, the control object dies with the index list (a reset, the
   // close) or when the application frees it.

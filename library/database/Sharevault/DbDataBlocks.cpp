@@ -37,6 +37,7 @@ std::uint32_t WordAt(const std::uint8_t* Bytes) {
 
 }  // namespace
 
+// Writes Count filler bytes: 67 'A' then zeros, in pieces of at most 100000 bytes.
 void TKVMultiUserDBObjectFile::WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count) {
   std::vector<std::uint8_t> Piece(
       static_cast<std::size_t>(Count < FillerPiece ? Count : FillerPiece), 0);
@@ -52,6 +53,9 @@ void TKVMultiUserDBObjectFile::WriteJunkDataToStream(Platform::TStream& S, std::
   }
 }
 
+// A free block of exactly PayloadSize, claimed for ObjectNo with Content (Size bytes, when
+// given) written into it first; its payload offset or 0. Takes one step of the scan for
+// free blocks first, but never while the register lock is held (see PrepareFreeSpace).
 std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t PayloadSize,
                                                            std::int32_t ObjectNo,
                                                            const void* Content, std::int64_t Size) {
@@ -64,12 +68,21 @@ std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t Payload
                                      TBlockContent{Content, Size});
 }
 
+// One step of the scan for free blocks (one window of the data file at most): called before
+// a new object takes the register lock. Nothing while the lock is held.
 void TKVMultiUserDBObjectFile::PrepareFreeSpace() {
   if (!FTheFile || FRemoteFile || HoldsRegisterLock()) return;
   if (!FFreeSpaceObj) FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
   FFreeSpaceObj->Prepare();
 }
 
+// Gives ThisIndex a block for a stream of StreamSize bytes: a free block of the size, else
+// a new one appended under the register lock; sets its offset (0 when none could be had)
+// and block size. The block carries Content (when given) before it carries ThisIndex's
+// number: an appended one in the write of its header, a free one written before its claim.
+// True then, and the caller need not write the stream again. An append the disk takes only
+// in part is cut off again. Raises "AllocateFileSpace::" + "Object too Large For File",
+// "Data File Full" or a lock or write failure.
 bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std::int64_t StreamSize,
                                                  Platform::TMemoryStream* Content) {
   bool ContentWritten = false;
@@ -180,6 +193,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
   return ContentWritten;
 }
 
+// Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
 void TKVMultiUserDBObjectFile::ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize) {
   try {
     if (!FTheFile || Offset < 8 + BlockHeaderSize) {
@@ -205,6 +219,7 @@ void TKVMultiUserDBObjectFile::ReleaseBlockAt(std::int64_t Offset, std::uint32_t
   }
 }
 
+// Marks ThisIndex's block free (its record is the caller's to change).
 void TKVMultiUserDBObjectFile::ReleaseFileSpace(TKVIndexObject* ThisIndex) {
   if (ThisIndex == nullptr) return;
   ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize());

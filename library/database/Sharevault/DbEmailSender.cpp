@@ -17,19 +17,26 @@ constexpr char PlaceholderDestination[] = "placeholder";
 
 }  // namespace
 
+// The sender's SetUpError with this database's set-up record.
 AnsiString TKVMultiUserDBObjectFile::EmailSetUpError(const AnsiString& ADestination) {
   return TDbEmailSender::SetUpError([this] { return CoreEmailObject(true); }, ADestination);
 }
 
+// Starts the sender for this database (TDbEmailSender::Start) and logs its command line.
 void TKVMultiUserDBObjectFile::StartEmailProcess() {
   LogAMessage("StartEmailProcess::" + FEmailSender.Start(FileName()));
 }
 
+// Whether the sender this object started last still runs (a remote database asks its
+// server).
 bool TKVMultiUserDBObjectFile::EmailProcessStillActive() {
   if (FRemoteFile) return DispatchTransaction(SimpleRemoteAction("EmailProcessStillActive")) == "Y";
   return FEmailSender.StillActive();
 }
 
+// Makes sure the sender runs for the pending jobs: raises EInvalidPersistentFileAction
+// "EmailStartJob::" + reason for an incomplete set-up, "EmailStartJob:: No Jobs Pending";
+// starts no second sender while one runs. Whether the sender runs now.
 bool TKVMultiUserDBObjectFile::EmailStartJob() {
   if (FRemoteFile) {
     try {
@@ -50,6 +57,10 @@ bool TKVMultiUserDBObjectFile::EmailStartJob() {
   return EmailProcessStillActive();
 }
 
+// Queues a job that mails the backup copies of every database file ("Packaged DB::" + data
+// file name; ANotes as its text and ADestination as its recipient when given), then as
+// EmailStartJob. Raises EInvalidPersistentFileAction "EmailAllDbFiles::" + reason before
+// anything is queued; False when the job could not be queued.
 bool TKVMultiUserDBObjectFile::EmailAllDbFiles(const AnsiString& ADestination,
                                                const AnsiString& ANotes) {
   if (FRemoteFile) return RemoteEmailAllDBAction(ADestination, ANotes);

@@ -30,10 +30,22 @@ AnsiString Number(std::int64_t N) { return AnsiString(std::string_view(std::to_s
 
 }  // namespace
 
+// Every object read and write reads the data file's magic again first, so a process
+// follows another's switch.
+//
+// Takes a private copy of the key; empty: nothing is scrambled. Never written anywhere.
+// Reads the data file's magic again and sets the flag from it (not while this database's
+// own swap runs, nor for a remote database); the flag. Every object read and write (but
+// the write of a stream that stays in clear), and every read or write of a supplementary
+// index file, calls it first.
 bool TKVMultiUserDBObjectFile::RefreshEncryptedFromMagic() {
   return FEncryption.RefreshFromMagic(FRemoteFile ? nullptr : FTheFile.get());
 }
 
+// Scrambles (Encrypt) or unscrambles an object stream of an encrypted database from its
+// byte 4 on: not a stream shorter than 6 bytes nor one of a barred class. Scrambling reads
+// the magic again first; an encrypted database without a key refuses to write a stream it
+// would scramble: "Encrypted Database requires a Key".
 void TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Platform::TMemoryStream& Strm,
                                                                 std::int32_t ObjectNo,
                                                                 bool Encrypt) {
@@ -47,6 +59,8 @@ void TKVMultiUserDBObjectFile::DoObjectStrmEncryptionIfRequired(Platform::TMemor
   });
 }
 
+// Writing the Encrypted property: only a remote database sets the flag so; a local one
+// raises "Can not change encryption here. You must ForceEncrypt The Db".
 void TKVMultiUserDBObjectFile::SetEncryptedProperty(bool Value) {
   if (!FRemoteFile) {
     throw EInvalidPersistentFileAction(
@@ -55,6 +69,8 @@ void TKVMultiUserDBObjectFile::SetEncryptedProperty(bool Value) {
   FEncryption.SetEncrypted(Value);
 }
 
+// Local: writes the magic for Value into the data file's first 4 bytes; remote: asks the
+// server to ("SetEncrypted^Y" / "^N", a refusal ignored). Sets the flag.
 void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
   if (!FRemoteFile) {
     if (!FTheFile) throw EInvalidPersistentFileAction("SetEncrypted::Database not open");
@@ -71,6 +87,8 @@ void TKVMultiUserDBObjectFile::SetEncrypted(bool Value) {
   FEncryption.SetEncrypted(Value);
 }
 
+// Convert every object to the other state: False when the database already is in that
+// state (nothing changes), else SwapEncryption.
 bool TKVMultiUserDBObjectFile::ForceEncrypt() {
   if (RefreshEncryptedFromMagic()) return false;
   return SwapEncryption();
@@ -81,6 +99,8 @@ bool TKVMultiUserDBObjectFile::ForceDecrypt() {
   return SwapEncryption();
 }
 
+// Enters AClass in the list of classes never encrypted, registering it first when needed;
+// True when it was not there yet.
 bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass) {
   if (AClass == nullptr) return false;
   Tallyrack::TKVStringPtrList* List = RegisterList();
@@ -94,6 +114,9 @@ bool TKVMultiUserDBObjectFile::BarClassFromEncryption(Keepsake::TPFClass AClass)
   return FEncryption.Bar(Index);
 }
 
+// Locks a record the swap converts in the file (this database's id), adopting the record
+// from the file; raises when another holder has it. True when this database held it
+// already (an edit lock of its own).
 bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   const std::int32_t N = ThisIndex->index();
   if (!FPrimeIndex.IsOpen())
@@ -122,6 +145,8 @@ bool TKVMultiUserDBObjectFile::HoldRecordForSwap(TKVIndexObject* ThisIndex) {
   return WasOurs;
 }
 
+// Writes a held record back, unlocked unless KeepOwnLock, while the file still carries
+// this database's id.
 void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex, bool KeepOwnLock) {
   const std::int32_t N = ThisIndex->index();
   if (!FPrimeIndex.IsOpen()) return;
@@ -144,6 +169,7 @@ void TKVMultiUserDBObjectFile::ReleaseSwapHold(TKVIndexObject* ThisIndex, bool K
   ThisIndex->SetDiskRecord(Record);
 }
 
+// Re-saves one object's stream from the state From to the other; False for a refused save.
 bool TKVMultiUserDBObjectFile::ConvertObjectStream(TKVIndexObject* ThisIndex, bool From) {
   Platform::TMemoryStream S;
   FEncryption.SetEncrypted(From);
@@ -154,6 +180,17 @@ bool TKVMultiUserDBObjectFile::ConvertObjectStream(TKVIndexObject* ThisIndex, bo
   return PutStream(S, ThisIndex, true);
 }
 
+// Re-writes every object under the opposite state, inside a bulk update, after a snapshot
+// into "SnapBeforeEncrption" of the database folder. Every record it converts stays locked
+// by this database from the read pass until the new magic is written, so other processes'
+// saves of them are refused meanwhile. Any failure puts the converted objects back, keeps
+// the magic, ends the bulk update and answers False (logged with the snapshot's name, and
+// in LastDbError). An empty key raises "You must Populate Encrption Key to Encrypt db".
+// A remote database does it through its server (which holds no key): the server snapshots,
+// every record is locked there before the bulk update, each object travels here and back,
+// and the server is told the new magic inside the bulk update.
+// Test seam of the swap: called with the stage and the object number (0 when none) at
+// each stage; it may raise (a failure of that object) or wait. Empty: nothing is called.
 bool TKVMultiUserDBObjectFile::SwapEncryption() {
   if (!FEncryption.HasKey()) {
     throw EInvalidPersistentFileAction("You must Populate Encrption Key to Encrypt db");

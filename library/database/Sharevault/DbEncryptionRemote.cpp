@@ -53,6 +53,7 @@ AnsiString SwapObjectText(std::int32_t ObjectNo) {
 
 }  // namespace
 
+// Sends "SetEncrypted^Y" or "^N" to the server; raises when it is refused or not answered.
 void TKVMultiUserDBObjectFile::SendEncryptedMagic(bool Value) {
   const AnsiString Reply =
       DispatchTransaction(SimpleRemoteAction(Value ? "SetEncrypted^Y" : "SetEncrypted^N"));
@@ -61,6 +62,7 @@ void TKVMultiUserDBObjectFile::SendEncryptedMagic(bool Value) {
   }
 }
 
+// SwapEncryption of a remote database (DbEncryptionRemote.cpp), the key checked already.
 bool TKVMultiUserDBObjectFile::SwapEncryptionRemote() {
   const bool Old = FEncryption.Encrypted();
   const bool New = !Old;

@@ -26,6 +26,8 @@ Platform::UnicodeString UpperAscii(Platform::UnicodeString S) {
 
 }  // namespace
 
+// The supplementary index slot of an extension ("VX7" or ".VX7"); any other length raises
+// Platform::Exception "SupIndxFrmExt::" + extension.
 TIndexRef TKVMultiUserDBObjectFile::SupIndxFrmExt(const AnsiString& AExt) {
   const std::string_view Ext = AExt.View();
   if (Ext.size() == 3) return SlotOfChar(Ext[2]);

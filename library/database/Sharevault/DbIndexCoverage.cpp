@@ -40,6 +40,9 @@ std::uint32_t CoverageWord(const std::uint8_t* Bytes) {
 
 }  // namespace
 
+// The highest object number carried by the sound blocks from Position (a block boundary)
+// on; Position is left where the look stopped: the end of the file, or a block that is
+// damaged or not yet written whole.
 std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position) {
   std::int32_t Highest = 0;
   const std::int64_t End = FTheFile->Size();
@@ -75,6 +78,10 @@ AnsiString TKVMultiUserDBObjectFile::ShortIndexText(std::int32_t Owner) {
          "prime index aside) while no other process has the database open";
 }
 
+// At open: a block past those the records name that carries a number the prime index has
+// no record of means the prime index was cut short. It is set aside and rebuilt from the
+// blocks; refused with EInvalidPersistentFileAction "Index File <name> has no record of
+// object <n>, ..." (naming the rebuild) while another process has the database open.
 void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
   FCheckedDataEnd = 0;
   if (FRemoteFile || !FTheFile || !FPrimeIndex.IsOpen() || !FPrimeIndex.ListIfMade()) return;
@@ -101,6 +108,8 @@ void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
   FCheckedDataEnd = 0;
 }
 
+// Before ObjectNo is given out (under the register lock): raises the same error when a
+// block appended since the last look carries ObjectNo or a higher number.
 void TKVMultiUserDBObjectFile::CheckNoBlockOwnsNumber(std::int32_t ObjectNo) {
   if (FRemoteFile || !FTheFile || FCheckedDataEnd <= 0) return;
   std::int64_t Position = FCheckedDataEnd;
@@ -110,6 +119,8 @@ void TKVMultiUserDBObjectFile::CheckNoBlockOwnsNumber(std::int32_t ObjectNo) {
     throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
 }
 
+// Before a block of ObjectNo is appended: the prime index holds record ObjectNo (zero
+// records are appended up to it, as a bulk update hands its numbers out from memory).
 void TKVMultiUserDBObjectFile::EnsureRecordBeforeBlock(std::int32_t ObjectNo) {
   if (FRemoteFile || !FPrimeIndex.IsOpen() || ObjectNo <= 0) return;
   const std::int64_t Need = (static_cast<std::int64_t>(ObjectNo) + 1) * RObjRefSize;

@@ -102,11 +102,20 @@ std::uint32_t RecoveryWord(const std::uint8_t* Bytes) {
 
 }  // namespace
 
+// Raises "Database closed for index rebuild" after a local ForceIndexRebuild.
 void TKVMultiUserDBObjectFile::CheckNotClosedForIndexRebuild() const {
   if (FPrimeIndex.ClosedForRebuild())
     throw EInvalidPersistentFileAction("Database closed for index rebuild");
 }
 
+// Rebuilds the prime index (which must not exist) and the index list from the blocks of
+// the data file, inside a bulk update; the dates of a saved prime index (.vip) are kept.
+// Two blocks with one number keep the one the newest saved prime index that names a block
+// for it (.vbx and its later copies, else .vip) names, else the larger. A saved record
+// without data never frees a block. Raises "There were errors in recovered indexs::" + what went
+// wrong, also when the rebuilt index is already in place (duplicates dropped); a rebuild without
+// the register lock leaves no prime index. Also reopens a database closed by
+// ForceIndexRebuild.
 void TKVMultiUserDBObjectFile::RecoverIndexs() {
   if (FPrimeIndex.Rebuilding()) throw Platform::Exception("Re entrant RecoverIndexs");
   if (FReadOnly) {
@@ -226,6 +235,8 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
   }
 }
 
+// The rebuild's walk over the data file's blocks into the index list, and its one write of
+// the whole list into the new prime index.
 void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
   TIndexObjectList& List = GetListofIndexObjects();
   const std::int64_t FileSize = FTheFile->Size();
@@ -272,6 +283,8 @@ void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
   }
 }
 
+// Whether the stream at Payload starts with a class index of the register list and a data
+// version an object can have; True without a register list to judge by.
 bool TKVMultiUserDBObjectFile::BlockHoldsAnObject(std::int64_t Payload) {
   // Every stream starts with its class's index in the register list and the data version it
   // was stored with (both left in clear by the encryption), and no object is made before the
@@ -286,6 +299,7 @@ bool TKVMultiUserDBObjectFile::BlockHoldsAnObject(std::int64_t Payload) {
   return ClassIndex < Classes->Count() && !Classes->Get(ClassIndex).empty() && Version != 0;
 }
 
+// Frees the blocks of the rebuilt list that hold no object and empties their records.
 void TKVMultiUserDBObjectFile::ReleaseBlocksHoldingNoObject() {
   TIndexObjectList& List = GetListofIndexObjects();
   for (std::size_t N = 1; N < List.size(); ++N) {
@@ -375,6 +389,8 @@ void TKVMultiUserDBObjectFile::RecoverOldDateInfoIfAvailable() {
   FPrimeIndex.DatedRecords().reset();
 }
 
+// Of two blocks that carry object number AIndex (the list's and ANewIndex's) keeps one and
+// frees the other; takes ANewIndex over.
 void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
                                               std::unique_ptr<TKVIndexObject> ANewIndex) {
   TIndexObjectList& List = GetListofIndexObjects();
@@ -411,6 +427,10 @@ void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
   }
 }
 
+// The copies of the prime index set aside beside this database (.vbx, then .vbx2, .vbx3
+// ... up to .vbx999, each dated when it was made), as they exist, in the order of their
+// names; and the first of those names free (empty when none is). The engine never deletes
+// nor replaces one.
 std::vector<AnsiString> TKVMultiUserDBObjectFile::SetAsideNames() const {
   std::vector<std::pair<int, AnsiString>> Found;
   const Platform::UnicodeString IndexName = ToPlatformName(FPrimeIndex.FileName());
@@ -445,6 +465,10 @@ AnsiString TKVMultiUserDBObjectFile::FreeSetAsideName() const {
   return AnsiString();
 }
 
+// Local: saves the prime index under the first set-aside name free (dated now), deletes
+// every index file and closes this object: every later call raises "Database closed for index
+// rebuild", and the next open (or RecoverIndexs) rebuilds. Refused, nothing deleted, while
+// another open of the database exists. Remote: asks the server to rebuild.
 void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   CheckNotClosedForIndexRebuild();
   if (FRemoteFile) {
@@ -494,6 +518,8 @@ void TKVMultiUserDBObjectFile::ForceIndexRebuild() {
   FPrimeIndex.SetClosedForRebuild(true);
 }
 
+// Rebuilds the indexes, then deletes each object whose reading raises and whose error text
+// Confirm accepts; the indexes are rebuilt again when any read failed.
 void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
     const TTextConfirmation& ASeekConfirmation) {
   CheckNotClosedForIndexRebuild();

@@ -7,6 +7,7 @@
 
 namespace Sharevault {
 
+// Appends one timed line to the log; never raises.
 void TKVMultiUserDBObjectFile::LogAMessage(const AnsiString& Strg) {
   if (FRemoteFile && FLog.CopiesToServer()) {
     try {
@@ -18,6 +19,7 @@ void TKVMultiUserDBObjectFile::LogAMessage(const AnsiString& Strg) {
   FLog.Append(Strg);
 }
 
+// Records and logs ErrorStrg, then raises it unless errors are suppressed.
 void TKVMultiUserDBObjectFile::LogDbError(const AnsiString& ErrorStrg) {
   LogAMessage(FLog.NoteError(ErrorStrg));
   if (FIgnorVersionCheck) LogAMessage("Version Check Suppressed");
@@ -27,6 +29,7 @@ void TKVMultiUserDBObjectFile::LogDbError(const AnsiString& ErrorStrg) {
   }
 }
 
+// A remote database asks its server to log its details; nothing on a local one.
 void TKVMultiUserDBObjectFile::LogServerDetails() {
   // A local database has no server to ask.
   if (!FRemoteFile) return;

@@ -57,6 +57,10 @@ constexpr int MovingObjectLooks = 1000;
 
 }  // namespace
 
+// Stores Strm as the object's data under its record lock. Raises (with "PutStream::" in
+// front for failures after the lock) and never answers True for data it did not write.
+// With ExpectLastWrite, a record whose LastWrite differs from it once the lock is taken (it
+// was written since the caller read it) is unlocked unchanged and False answered.
 bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
                                          bool EncryptFirst,
                                          const Platform::TDateTime* ExpectLastWrite) {
@@ -277,6 +281,12 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   return true;
 }
 
+// Reads the object's record and its whole payload under one shared hold of the record's
+// 24 bytes, header and payload with one read where it can: as saves write payload and
+// record only while they hold that range, what is read is whole. The record becomes the
+// index object's current one; False, with the data file not read, for an empty (deleted)
+// record. Otherwise as UpdateIndexRecord and PopStream, which it uses where this form does
+// not apply (bulk update, remote, a record past the end of the file, a damaged block).
 bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
                                                    Platform::TMemoryStream& Strm,
                                                    bool DecryptAfter) {
@@ -351,6 +361,7 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
   return true;
 }
 
+// Fills Strm with the object's whole payload (stream and filler).
 void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
                                          bool DecryptAfter, const AnsiString& Reply) {
   if (ThisIndex == nullptr) return;

@@ -22,6 +22,12 @@
 
 namespace Sharevault {
 
+// The first stored object of AClass (and of its descendants with IncludeDescendants) in
+// object-number order, looked for in the files as they are now: the register list and the
+// prime index are read again, so an object another process stored since this database read
+// them is found, whatever this database's lists and walkers hold. The walkers' positions are
+// left as they are. The object is the database's cached instance; nullptr when there is
+// none. Remote: the server's walk.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::FirstStoredOnFile(Keepsake::TPFClass AClass,
                                                                    bool IncludeDescendants) {
   CheckNotClosedForIndexRebuild();
@@ -50,6 +56,11 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::FirstStoredOnFile(Keepsake::TPF
   }
   return nullptr;
 }
+// FirstStoredOnFile, else Make's object stored as a new object. Locally the last look and
+// the store are made under one holding of the register lock (which every new number needs),
+// so that two processes never both store one. A made object belongs to its index object
+// once the store has handed it over (also when the store answered False); one the store
+// raised for before that is freed. Raises what the lock, the look and the store raise.
 
 TKVMultiUserDBObjectFile::TOnlyOfClass TKVMultiUserDBObjectFile::FindOrStoreOnly(
     Keepsake::TPFClass AClass, bool IncludeDescendants, const TMakeOnly& Make) {

@@ -32,6 +32,7 @@ constexpr std::int64_t ShortIndexDeleteDelayMs = 2000;
 
 TIndexObjectList& TKVMultiUserDBObjectFile::GetListofIndexObjects() { return FPrimeIndex.List(); }
 
+// Brings the index list up to date with the prime index file.
 void TKVMultiUserDBObjectFile::BuildIndexRefList() {
   GetListofIndexObjects();
   if (FPrimeIndex.Rebuilding()) return;
@@ -42,6 +43,9 @@ void TKVMultiUserDBObjectFile::BuildIndexRefList() {
   if (!ReadInAnIndexFile()) PurgeIndex();
 }
 
+// Reads the records past the end of the index list; False when none was read or the last
+// points past the end of the data file. A prime index shorter than the list is deleted
+// (unless another open still uses it) and raises "Index File <name> Not Valid".
 bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
   TIndexObjectList& List = GetListofIndexObjects();
   FPrimeIndex.SetEndOfFile(-1);
@@ -79,6 +83,7 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
   return List.back()->CurrentOffset() <= Size();
 }
 
+// Drops trailing index objects that are not recent and point past the data file's end.
 void TKVMultiUserDBObjectFile::PurgeIndex() {
   if (!FPrimeIndex.ListIfMade() || FPrimeIndex.ListIfMade()->size() < 2) return;
   try {
@@ -97,6 +102,7 @@ void TKVMultiUserDBObjectFile::PurgeIndex() {
   }
 }
 
+// Re-reads one record into its index object, under a shared range lock of its 24 bytes.
 void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
   if (Index == nullptr || FRemoteFile) return;
   if (BulkUpdateInProgress()) {
@@ -120,6 +126,10 @@ void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
   Index->SetDiskRecord(Record);
 }
 
+// Reads object ObjectNo's record from the prime index under a shared hold of its 24 bytes,
+// through the database's own open, leaving every index object as it is. False, Record
+// untouched, on a remote database, for a record not in the file, or when another open
+// holds the range past the poll.
 bool TKVMultiUserDBObjectFile::RecordOnFile(std::int32_t ObjectNo, RObjRef& Record) {
   if (FRemoteFile || !FPrimeIndex.IsOpen() || ObjectNo <= 0) return false;
   if (!FPrimeIndex.RecordInFile(ObjectNo)) return false;
@@ -132,6 +142,9 @@ bool TKVMultiUserDBObjectFile::RecordOnFile(std::int32_t ObjectNo, RObjRef& Reco
   return true;
 }
 
+// Writes the records of the index list; only under the register lock. In a bulk update only
+// the records this object appended, and those it changed that no one else has written or
+// locked since it read them.
 void TKVMultiUserDBObjectFile::WriteIndexFile() {
   if (!FRegisterLock.Held()) return;
   if (FRemoteFile) {
@@ -198,6 +211,9 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
   FPrimeIndex.RefreshEndOfFile();
 }
 
+// Moves the prime index (closed by the caller) aside for the next opening to rebuild, under
+// the first set-aside name free (SetAsideNames); the name it now has, empty when another
+// open holds it or the move failed. An earlier copy is never replaced.
 AnsiString TKVMultiUserDBObjectFile::SetPrimeIndexAside() {
   if (FReadOnly) return AnsiString();
   const AnsiString Current = ResolveDbFile(FPrimeIndex.FileName());
@@ -213,6 +229,8 @@ AnsiString TKVMultiUserDBObjectFile::SetPrimeIndexAside() {
 
 bool TKVMultiUserDBObjectFile::HoldsRegisterLock() { return FRegisterLock.Holds(); }
 
+// Gives Obj a new object number under the register lock ("Could not Lock Database " + data
+// file name when the lock cannot be had); only its own new record is written.
 void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   CheckNotClosedForIndexRebuild();
   if (Obj == nullptr || Obj->IndexObj() != nullptr) return;
@@ -288,6 +306,9 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   Obj->SetIndexObj(Added);
 }
 
+// Gives back the register lock kept since Index's number was given out (see
+// TDbRegisterLock::NewObjectLockFor): the register list is written, the control object's holding
+// ends, the lock file is closed. Nothing when the lock is not kept for Index.
 void TKVMultiUserDBObjectFile::GiveBackNewObjectLock(const TKVIndexObject* Index) {
   if (FRegisterLock.NewObjectLockFor() == nullptr || FRegisterLock.NewObjectLockFor() != Index)
     return;
@@ -302,6 +323,7 @@ std::int32_t TKVMultiUserDBObjectFile::NewIndexRefNo() {
   return static_cast<std::int32_t>(GetListofIndexObjects().size());
 }
 
+// The index object of an object number; nullptr past the end of the prime index.
 TKVIndexObject* TKVMultiUserDBObjectFile::RecoverIndexObject(std::int32_t ObjectNo) {
   CheckNotClosedForIndexRebuild();
   TIndexObjectList& List = GetListofIndexObjects();
@@ -321,6 +343,7 @@ TKVIndexObject* TKVMultiUserDBObjectFile::RecoverIndexObject(std::int32_t Object
   return Found;
 }
 
+// As RecoverIndexObject, the record re-read; Platform::Exception "Bad Index" when none.
 TKVIndexObject* TKVMultiUserDBObjectFile::IndexObjByRefNo(std::int32_t ObjectNo) {
   TKVIndexObject* Found = RecoverIndexObject(ObjectNo);
   if (Found == nullptr || Found->DbFileRef() != this) throw Platform::Exception("Bad Index");

@@ -38,6 +38,9 @@ void TakeRecordRange(Platform::TFileStream* IndexFile, std::int64_t P,
 
 }  // namespace
 
+// Locks (Lock) or unlocks the record of ThisIndex for AProcessLockId (0: this database's
+// id). False when another holder has it, or when a lock past the end of the prime index
+// would extend the file without the register lock.
 bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock,
                                                std::uint32_t AProcessLockId) {
   if (ThisIndex == nullptr) return true;
@@ -57,6 +60,10 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
   }
 }
 
+// The steps of LockUnlockIndex and UnlockOwnRecord for a caller that holds the record's
+// 24-byte range itself (HoldRecordRange), as a save holds it across its write. Raise
+// without the "LockUnlockIndex::" prefix, which the caller adds. UnlockOwnHeld with CheckId
+// False writes without reading the record again: only for a range held since the lock.
 void TKVMultiUserDBObjectFile::HoldRecordRange(TKVIndexObject* ThisIndex,
                                                std::optional<Platform::TPolledRangeLock>& Range) {
   try {
@@ -106,6 +113,8 @@ bool TKVMultiUserDBObjectFile::LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lo
   return true;
 }
 
+// Waits up to ASeconds (re-reading once a second) for another holder's lock to go, then
+// clears whatever lock the record still carries.
 void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
                                                   std::int32_t ASeconds) {
   if (ThisIndex == nullptr) return;
@@ -148,6 +157,8 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
   ThisIndex->SetDiskRecord(Record);
 }
 
+// Writes ThisIndex's record back unlocked, only while the file still carries this
+// database's id in it; False (nothing written) when the lock was taken away meanwhile.
 bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
   if (BulkUpdateInProgress()) {
     ThisIndex->KillLock();
@@ -177,6 +188,7 @@ bool TKVMultiUserDBObjectFile::UnlockOwnHeld(TKVIndexObject* ThisIndex, bool Che
   return true;
 }
 
+// Unlocks every prime-index record this database holds.
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
   if (FRegisterLock.ProcessLockId() == 0 || !FPrimeIndex.ListIfMade()) return;
   for (const auto& Index : *FPrimeIndex.ListIfMade()) {

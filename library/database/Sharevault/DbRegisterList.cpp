@@ -102,6 +102,7 @@ class TLockFileReader {
 
 }  // namespace
 
+// The lock-file form of a list, written from / read from position 0.
 void TKVMultiUserDBObjectFile::NonObjStgListToStm(const TKVStringPtrList& List,
                                                   Platform::TStream& S) {
   std::string Out;
@@ -138,6 +139,9 @@ void TKVMultiUserDBObjectFile::StmToNonObjStgList(TKVStringPtrList& List, Platfo
   }
 }
 
+// Opens the lock file, exclusively with LockWish (that is the register lock), else shared
+// for reading; waits up to 5 s while another open holds it. A locker that finds no lock file
+// puts it back (RecoverLockFileHeld). nullptr when it stayed held or is not there.
 std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(bool LockWish) {
   // A locker needs the file to itself; a reader shares it with other readers and keeps a
   // locker out while it reads.
@@ -164,6 +168,9 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
   return DbFileExists(FFileObjectLockName) ? TryOpen(FFileObjectLockName) : nullptr;
 }
 
+// Reads the register list from the lock file. With LockWish the register lock is taken
+// and the open stream left in LockStream, for BuildNewLockFile to release. TimeOut: the
+// whole-database lock time-out in seconds (0: its default).
 bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream,
                                                 bool LockWish, std::int32_t TimeOut) {
   if (FRemoteFile) return LoadRegisterListRemote(LockStream, LockWish);
@@ -197,6 +204,8 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
   return Result;
 }
 
+// Writes the register list into the lock file through LockStream (creating the file when
+// LockStream is empty) and closes it, which releases the register lock.
 bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStream>& LockStream) {
   bool Result = false;
   // A lock file made here holds no list yet, whatever stream once stood at this address.
@@ -263,6 +272,7 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
   return Result;
 }
 
+// Reloads the register list from the lock file unless the register lock is held.
 void TKVMultiUserDBObjectFile::ReLoadRegisterList() {
   if (FRegisterLock.Held()) return;
   TKVObjectFile::ReLoadRegisterList();
@@ -271,6 +281,7 @@ void TKVMultiUserDBObjectFile::ReLoadRegisterList() {
   LoadRegisterList(Fresh, false);
 }
 
+// The register list, loaded first when absent.
 TKVStringPtrList* TKVMultiUserDBObjectFile::RegisterList() {
   if (!FRegisterList) ReLoadRegisterList();
   return FRegisterList.get();
@@ -285,6 +296,7 @@ std::int32_t TKVMultiUserDBObjectFile::FindClass(Keepsake::TPFClass AClass) {
   return -1;
 }
 
+// Finds or appends AClass in the list in memory (the object file's own registration).
 std::int32_t TKVMultiUserDBObjectFile::AppendClass(Keepsake::TPFClass AClass,
                                                    Platform::TObject* Obj) {
   if (Obj != nullptr) return TKVObjectFile::RegisterObject(Obj);
@@ -294,6 +306,8 @@ std::int32_t TKVMultiUserDBObjectFile::AppendClass(Keepsake::TPFClass AClass,
   return FRegisterList->AddObject(ClassNameText(AClass), Tallyrack::TKVItemValue(AClass));
 }
 
+// The register index of AClass (Obj: an instance of it, or nullptr), appending it under
+// the register lock when new.
 std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AClass,
                                                            Platform::TObject* Obj) {
   if (AClass == nullptr) return -1;
@@ -320,6 +334,10 @@ std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AC
   return Result;
 }
 
+// The register index of Obj's class, adding a new class under the register lock; -1 for
+// anything that is not a stored object. A class that cannot be added (the register lock
+// was not had) raises "RegisterObject Failed::" + class name, so that no stream is ever
+// written with a class index of -1.
 std::int32_t TKVMultiUserDBObjectFile::RegisterObject(Platform::TObject* Obj) {
   auto* Persistent = dynamic_cast<Keepsake::TKVPersistFileObject*>(Obj);
   if (Persistent == nullptr) return -1;

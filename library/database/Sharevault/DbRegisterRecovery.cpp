@@ -70,6 +70,9 @@ AnsiString MoveLockFileAside(const AnsiString& Existing, const AnsiString& LockN
 
 }  // namespace
 
+// Rebuilds the lock file and the register list from the copy of the list that the control
+// object keeps in the data file (DbRegisterRecovery.cpp). False when there is no control
+// object, its saved list is empty, or the lock file could not be made; never raises.
 bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
   try {
     if (!FPrimeIndex.ListIfMade() || FPrimeIndex.ListIfMade()->size() < 2) return false;
@@ -149,6 +152,10 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
   }
 }
 
+// Puts a lock file that went while the database was open back from the control object's
+// saved register list, as stored now, and answers it held exclusively (the register lock);
+// the register list takes the saved one. nullptr (logged) when there is no control object
+// with a saved list, inside an index rebuild, or when another process put one back first.
 std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::RecoverLockFileHeld() {
   TRemDbControlObj* Control = FDBRemControlObj;
   if (Control == nullptr || Control->ControlDb() != this || FRemoteFile || FPrimeIndex.Rebuilding())

@@ -58,11 +58,15 @@ void WriteReply(Platform::TStream& Target, const AnsiString& Bytes) {
 
 }  // namespace
 
+// The size of a server file; 0 for a local database or a reply that is not a number.
 std::int64_t TKVMultiUserDBObjectFile::GetSizeOfRemoteFile(const AnsiString& AName) {
   if (!FRemoteFile) return 0;
   return RemoteSizeOf(DispatchTransaction(SimpleRemoteAction("RemoteFileSize^" + AName)));
 }
 
+// Copies a server file into AStream in 100000-byte blocks; True when every byte came. False
+// for a local database, an empty name or no stream; raises "No Remote File :: " + name for
+// an empty or missing file.
 bool TKVMultiUserDBObjectFile::CopyLargeServerFileToStream(Platform::TStream* AStream,
                                                            const AnsiString& AName) {
   if (!FRemoteFile || AName.IsEmpty() || AStream == nullptr) return false;
@@ -80,6 +84,12 @@ bool TKVMultiUserDBObjectFile::CopyLargeServerFileToStream(Platform::TStream* AS
   return Offset == Size;
 }
 
+// Copies a server file into AStream, or without one into a new local file ALocalName (the
+// offline support's background copy when the database has one and no bulk update runs). A
+// file under 5000001 bytes comes in one reply, a larger one in blocks. True when the bytes
+// written are the file's size. A local file is deleted again when the copy failed (when it
+// is empty also when the copy raised); a stream that stood at 0 is set back to 0. Raises
+// "Remote File :: " + name + ":: Does Not Exist", "No Remote File :: " + name.
 bool TKVMultiUserDBObjectFile::StreamACopyOfFileFromServer(const AnsiString& ARemoteName,
                                                            const AnsiString& ALocalName,
                                                            Platform::TStream* AStream) {
@@ -153,6 +163,8 @@ bool TKVMultiUserDBObjectFile::StreamACopyOfFileFromServer(const AnsiString& ARe
   return Copied;
 }
 
+// The same, then the server file is deleted (only transfer copies and remote snapshots may
+// be); True when the server confirms the deletion.
 bool TKVMultiUserDBObjectFile::StreamACopyOfFileFromServerAndDelete(const AnsiString& ARemoteName,
                                                                     const AnsiString& ALocalName,
                                                                     Platform::TStream* AStream) {
@@ -166,6 +178,8 @@ bool TKVMultiUserDBObjectFile::StreamACopyOfFileFromServerAndDelete(const AnsiSt
          std::string::npos;
 }
 
+// Copies a transfer copy of a server file, which the server makes first; ADelete removes the
+// transfer copy afterwards. Raises "Remote Snapshot failed :: " + copy name.
 bool TKVMultiUserDBObjectFile::StreamACopyACopyOfServerFileWithSnapShot(
     const AnsiString& ARemoteName, const AnsiString& ALocalName, bool ADelete) {
   const AnsiString CopyName =
@@ -176,6 +190,9 @@ bool TKVMultiUserDBObjectFile::StreamACopyACopyOfServerFileWithSnapShot(
   return StreamACopyOfFileFromServer(CopyName, ALocalName, nullptr);
 }
 
+// Copies a server file into a local file that must not exist yet (raises ALocalName + "
+// Already Exists :: already cannot overwrite" before anything is sent); on a local database
+// a plain file copy.
 bool TKVMultiUserDBObjectFile::MakeALocalCopyOfFileFromServer(const AnsiString& ARemoteName,
                                                               const AnsiString& ALocalName) {
   const Platform::UnicodeString Local = ToPlatformName(ALocalName);
@@ -193,6 +210,10 @@ bool TKVMultiUserDBObjectFile::MakeALocalCopyOfFileFromServer(const AnsiString& 
   return true;
 }
 
+// A fresh snapshot of the server's database fetched into local files: APath joined with
+// ASnapName (the data file; ".VIL" and ".VIP" beside it), the server's copies deleted after.
+// ASnapName receives the local data file's name. Empty on success, else "Snap Shot Error::" +
+// message. Raises "GetARemoteSnapShotOfDb must be remote" on a local database.
 AnsiString TKVMultiUserDBObjectFile::GetARemoteSnapShotOfDb(const AnsiString& APath,
                                                             AnsiString& ASnapName) {
   if (!FRemoteFile) throw EInvalidPersistentFileAction("GetARemoteSnapShotOfDb must be remote");

@@ -15,6 +15,18 @@ namespace Sharevault {
 
 using Keepsake::EInvalidPersistentFileAction;
 
+// The record transactions of a client, performed here (DbRemoteServerRecords.cpp); each
+// takes the request body (the code stripped) and answers the reply body, or raises.
+//
+// "Lut": State is set to the lock state the request met ("N" unlocked, "O" another's, "L"
+// the client's own or this server's; the caller's value until the record is found), which an
+// error reply carries. Latest reads the record as it lies in the file for a query (nullptr: the
+// record as just re-read); a forced release waits at most MaxForceSeconds (negative: no cap).
+// A status in the client's record other than the file's is set as a local process sets one
+// (TKVIndexObject::SetObjStatus): against the status the client was last shown, which
+// ShownStatus gives for an object number (none: never shown, so a status another set less
+// than half a day ago stands). Without ShownStatus the client's status is set as seen. The
+// engine's own values, 0xFFFE and 0xFFFF, are never set.
 AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body, char& State,
                                                           const TLatestRecordReader& Latest,
                                                           std::int32_t MaxForceSeconds,
@@ -79,6 +91,7 @@ AnsiString TKVMultiUserDBObjectFile::ServeLockUnlockIndex(const AnsiString& Body
   return Index->Serialized() + Index->PackageStrm(PopRemoteStringAsStream(Index));
 }
 
+// "Pot": the serial form, with the packed stream unless the object was deleted.
 AnsiString TKVMultiUserDBObjectFile::ServePopStream(const AnsiString& Body) {
   TKVIndexObject* Index = RecoverIndexObject(TKVIndexObject::IndexFromSerial(Body));
   if (Index == nullptr) throw Platform::Exception("ProcessPopStmTxn::Index out of range");
@@ -95,6 +108,9 @@ AnsiString TKVMultiUserDBObjectFile::ServePopStream(const AnsiString& Body) {
   return Index->Serialized() + Index->PackageStrm(PopRemoteStringAsStream(Index));
 }
 
+// "Put": number 0 takes the next number; a number up to PutNumberReach past the objects
+// that the list does not hold yet is made when MayExtendList (the client holds the register
+// lock or runs a bulk update), else "ProcessPutStmTxn::Index out of range".
 AnsiString TKVMultiUserDBObjectFile::ServePutStream(const AnsiString& Body, bool MayExtendList) {
   const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
   const std::uint32_t ClientId = SerialLockId(Body);
@@ -129,6 +145,7 @@ AnsiString TKVMultiUserDBObjectFile::ServePutStream(const AnsiString& Body, bool
   return Index->Serialized();
 }
 
+// "Dot": "Unable to delete " + number when the object cannot be deleted.
 void TKVMultiUserDBObjectFile::ServeDeleteObject(const AnsiString& Body) {
   const std::int32_t Number = TKVIndexObject::IndexFromSerial(Body);
   if (RecoverIndexObject(Number) != nullptr && !DeleteObject(Number)) {
@@ -136,6 +153,7 @@ void TKVMultiUserDBObjectFile::ServeDeleteObject(const AnsiString& Body) {
   }
 }
 
+// The client's process lock id at offset 28 of a serial form; "IndexFromSerial" when short.
 std::uint32_t TKVMultiUserDBObjectFile::SerialLockId(const AnsiString& Body) {
   if (Body.Length() < SerialFormSize) throw Platform::Exception("IndexFromSerial");
   std::uint32_t Value = 0;

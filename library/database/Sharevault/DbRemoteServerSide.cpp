@@ -18,6 +18,9 @@ namespace Sharevault {
 
 using Keepsake::EInvalidPersistentFileAction;
 
+// What a server's executor calls on its own, local database for a client's request.
+// The object's stored bytes exactly as they lie in the data file (still scrambled when the
+// database is encrypted), the record re-read first; empty for nullptr or an empty record.
 AnsiString TKVMultiUserDBObjectFile::PopRemoteStringAsStream(TKVIndexObject* ThisIndex) {
   if (ThisIndex == nullptr) return {};
   UpdateIndexRecord(ThisIndex);
@@ -30,6 +33,13 @@ AnsiString TKVMultiUserDBObjectFile::PopRemoteStringAsStream(TKVIndexObject* Thi
                                      static_cast<std::size_t>(Strm.Size())));
 }
 
+// Stores a client's stream (already scrambled when the database is encrypted). The caller
+// has applied the client's serial form to ThisIndex (ExtractSerialData), so the old record
+// is the client's and the current one the disk's. Raises "Data Record Changed" when the
+// client's record had data and the file's was written since the client read it, asked again
+// under the record's hold as a local save asks it (the record then stays as the other
+// writer left it); a record the client holds locked is taken over with this database's id
+// for the write.
 bool TKVMultiUserDBObjectFile::PutRemoteStringAsStream(const AnsiString& StreamText,
                                                        TKVIndexObject* ThisIndex,
                                                        std::uint32_t ClientLockId) {
@@ -57,6 +67,8 @@ bool TKVMultiUserDBObjectFile::PutRemoteStringAsStream(const AnsiString& StreamT
   return true;
 }
 
+// The end of a client's bulk update: "RemoteWriteIndexFile not Bulk update" outside one;
+// otherwise the bulk update ends as a local one does.
 void TKVMultiUserDBObjectFile::RemoteWriteIndexFile() {
   if (!BulkUpdateInProgress()) {
     throw EInvalidPersistentFileAction("RemoteWriteIndexFile not Bulk update");

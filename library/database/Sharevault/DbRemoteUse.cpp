@@ -5,6 +5,11 @@
 
 namespace Sharevault {
 
+// Makes this object a remote database before any use: no file is opened, RemoteFile and
+// remote logging are on, the data version and a process lock id are taken, the application
+// declares its supplementary indexes (LoadIndexs) and the index list holds its placeholder.
+// The transport that derives from this class calls it first, then answers
+// DispatchTransaction.
 void TKVMultiUserDBObjectFile::StartRemoteUse() {
   FClosed = false;
   FRemoteFile = true;

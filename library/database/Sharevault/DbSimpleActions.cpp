@@ -44,19 +44,29 @@ constexpr std::size_t LongestClientLogLine = 1000;
 
 }  // namespace
 
+// The folder of the data file, with its trailing "/".
 AnsiString TKVMultiUserDBObjectFile::DatabaseFolder() const {
   return ServedFiles().DatabaseFolder();
 }
 
+// The same rule for one name; raises ARefusal.
 AnsiString TKVMultiUserDBObjectFile::ConfinedServerFileName(const AnsiString& AName,
                                                             const AnsiString& ARefusal) {
   return ServedFiles().ConfinedName(AName, ARefusal);
 }
 
+// The full name of a command's argument (the text after its first "^"), confined to the
+// database folder: empty without "^"; the database folder itself for an empty argument. A
+// relative name may hold none of ":", "\\\\", "..", ">\\" and "/" ("\" separates its
+// folders); every name, once each link in it is followed (for a file not there yet, in its
+// folder), must lie below the database folder, itself so resolved, compared exactly. Raises
+// "Illegal Command File Name ::" + command, and says nothing of what lies outside the folder.
 AnsiString TKVMultiUserDBObjectFile::DecodeSafeFileTransferPath(const AnsiString& ACommand) {
   return ServedFiles().CommandFileName(ACommand);
 }
 
+// A file's whole content (at most 30000050 bytes) / its size in decimal. Raise name + " Does
+// Not Exist" when it is missing; refused on a remote database.
 AnsiString TKVMultiUserDBObjectFile::PackAServerFile(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackAServerFile cannot be remote");
   return TDbServedFiles::PackFile(AName);
@@ -67,20 +77,34 @@ AnsiString TKVMultiUserDBObjectFile::PackAServerFileSize(const AnsiString& AName
   return TDbServedFiles::PackFileSize(AName);
 }
 
+// A transfer copy of a file in "TempSnapShots" of the database folder, named
+// "Tmp~FileTransfer~" + yyyymmdd_hhnnss_ + a 4-digit counter + "Snap.tmp" and created only
+// under a name no other copy has; copies older than 0.2 day are purged first. Its name
+// relative to the database folder ("TempSnapShots\" + name), or "PackFileSnapShotName::" +
+// the failure.
 AnsiString TKVMultiUserDBObjectFile::PackFileSnapShotName(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackFileSnapShotName cannot be remote");
   return ServedFiles().MakeTransferCopy(AName);
 }
 
+// Deletes a file: its name when deleted, else empty. Raises "PackDeleteSnapShot::" + failure.
 AnsiString TKVMultiUserDBObjectFile::PackDeleteSnapShot(const AnsiString& AName) {
   if (FRemoteFile) throw EInvalidPersistentFileAction("PackDeleteSnapShot cannot be remote");
   return TDbServedFiles::DeleteCopy(AName);
 }
 
+// "FtB" (its layout in DbTxnActions.cpp): up to the count asked (1 .. 1 MiB) of a file of the
+// database folder from the offset (0 .. its size). Raises "Not enough data", "Corrupted
+// data", "Illegal File::" + name outside the folder (whether or not such a file exists),
+// "Illegal File Block::" + name for a count or offset out of bounds, "No File::" + name.
 AnsiString TKVMultiUserDBObjectFile::ServeFileTransferBlock(const AnsiString& ABody) {
   return ServedFiles().ServeBlock(ABody);
 }
 
+// A client's command ("Smp") performed on this, the server's database; the reply text. The
+// commands and their replies are listed in DbSimpleActions.cpp. A refused command raises
+// (EInvalidPersistentFileAction): "No Code For Action::" + command for an unknown one,
+// "Illegal Command File Name ::" + command for a name outside the database folder.
 AnsiString TKVMultiUserDBObjectFile::DoSimpleRemoteAction(const AnsiString& ACommand) {
   const std::string_view Command = ACommand.View();
   const auto Is = [&](std::string_view Word) { return Command.starts_with(Word); };

@@ -86,6 +86,7 @@ void WriteHeldLockFile(Platform::TStream& Held, const AnsiString& Target, bool F
 
 }  // namespace
 
+// The register lock's stream for a copy: the running bulk update's, or Own, taken here.
 Platform::TStream* TKVMultiUserDBObjectFile::HoldRegisterLockForCopy(
     std::unique_ptr<Platform::TStream>& Own) {
   if (BulkUpdateInProgress()) return FRegisterLock.BulkLockStream().get();
@@ -110,6 +111,16 @@ void TKVMultiUserDBObjectFile::ReleaseRegisterLockForCopy(std::unique_ptr<Platfo
   }
 }
 
+// Copies the data file, the lock file and the prime index under this process's register
+// lock (taken here, or the hold of a running bulk update), prime index first, so that no
+// record of the copy points past the copied data file. Names "SNP" + yyyymmdd_hhnnss_ +
+// the data file's name, with ".VIL" and ".VIP" beside it, in APath (".\x" and "./x" are
+// taken inside the database folder; empty: ASnapName's folder), or ASnapName's file name
+// when one is given; ASnapName receives the full name. Copies never overwrite and are
+// dated to the snapshot's start. Empty on success, else "Snap Shot Error::" + message.
+// Remote: with ASnapName given, GetARemoteSnapShotOfDb (a failure raises "Error
+// MakeSnapShotOfDb:" + text); without, the server snapshots into APath of its own folder and
+// ASnapName receives "Server::" + its answer. Answers "Server::" + ASnapName.
 AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
                                                       AnsiString& ASnapName) {
   if (FRemoteFile) {
@@ -159,6 +170,9 @@ AnsiString TKVMultiUserDBObjectFile::MakeSnapShotOfDb(const AnsiString& APath,
   return Result;
 }
 
+// Deletes every snapshot of this database in APath (empty: "SnapBeforeEncrption" of the
+// database folder). Empty on success, else "Snap Shot Delete Error::" + message. Remote:
+// the server's answer for APath of its own folder.
 AnsiString TKVMultiUserDBObjectFile::DeleteSnapShotFiles(const AnsiString& APath) {
   if (FRemoteFile) return DispatchTransaction(SimpleRemoteAction("DeleteSnapShotFiles^" + APath));
   try {
@@ -186,6 +200,11 @@ AnsiString TKVMultiUserDBObjectFile::DeleteSnapShotFiles(const AnsiString& APath
   return {};
 }
 
+// Copies every existing file of the database (at least two must exist) into "BackUp" of
+// the database folder as "BU-DB_" + its name, under the register lock as snapshots are:
+// each goes to a temporary name first and then replaces the old copy in one rename. A
+// failed copy is logged and left out of the list, and its old copy stays. The list of the
+// copies made, owned by the database.
 const std::vector<AnsiString>& TKVMultiUserDBObjectFile::PackAllBackupFiles() {
   std::vector<AnsiString>& Copies = FEmailSender.BackupCopies();
   Copies.clear();

@@ -30,6 +30,13 @@ bool IsOfClass(const TKVMultiUserDbBaseObj* Obj, Keepsake::TPFClass Class) {
 
 }  // namespace
 
+// Objects read are freed all at once, and application pointers to them left dangling,
+// whenever the index list is made anew: by ResetDb (which every EndBulkUpDate runs),
+// ClearAllIndexFiles and RecoverIndexs, and by closing the database. CacheGeneration counts
+// those renewals; a program that keeps a pointer across such calls notes the count with it
+// and asks CachedObjectStillValid before use (KV_ASSERT_CACHED_OBJECT does so in debug
+// builds). DeleteObject frees one object only: CachedObjectStillValid sees that too while
+// persistent objects are tracked.
 bool TKVMultiUserDBObjectFile::CachedObjectStillValid(const Platform::TObject* Obj,
                                                       std::uint64_t Generation) const {
   if (Obj == nullptr || Generation != FPrimeIndex.CacheGeneration()) return false;
@@ -40,6 +47,13 @@ bool TKVMultiUserDBObjectFile::CachedObjectStillValid(const Platform::TObject* O
   }
 }
 
+// Reads return the database's cached instance of an object, held and owned by its index
+// object; see TKVMultiUserDbBaseObj.h for what frees it.
+//
+// The stored object of a number; nullptr for a number past the prime index, an empty
+// (deleted) record or a stream without an object. A failure goes to LogDbError as
+// "Indexed Object in Error ::" + number + "::" + text: raised again, or nullptr while
+// errors are suppressed.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(std::int32_t Idx) {
   CheckNotClosedForIndexRebuild();
   try {
@@ -59,6 +73,9 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(std::int3
   }
 }
 
+// The same for a number carried in an object list: a Tallyrack::TKvIntPtrStringsObject
+// carries it in StoreInt (any other object's address is taken as the number). A number still
+// past the prime index after reading it again raises "Accept Index As Object not Object".
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(
     Platform::TObject* IdxAsObject) {
   std::int64_t Number = NumberOfAddress(IdxAsObject);
@@ -71,6 +88,9 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(
   return ReadFileObjectByIndex(static_cast<std::int32_t>(Number));
 }
 
+// The stored object of a number when it is of AOfThisClass or derived from it; nullptr
+// otherwise and on any error. The pointer form carries the number as its value and is
+// never dereferenced.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFOByIndexASClass(
     std::int32_t AIdx, Keepsake::TPFClass AOfThisClass) {
   try {
@@ -93,6 +113,12 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFOByIndexASClass(
   return ReadFOByIndexASClass(static_cast<std::int32_t>(Number), AOfThisClass);
 }
 
+// Stores a TKVMultiUserDbBaseObj (anything else raises "Inappropriate Object for File (Not
+// TKVMultiUserDbBaseObj)"), giving it a number first when it has none; an object of another
+// database is detached from it and numbered here. The object's index object takes it over
+// and owns it from then on. False for nullptr and for a refused save (see SaveToDb).
+// A save ends with UpdateIndexFiles, a delete with DropAnyOccuranceInSecondaryIndexes
+// (DbSupIndexUpkeep.cpp).
 bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject* ObjOutPtr) {
   CheckNotClosedForIndexRebuild();
   if (ObjOutPtr == nullptr) return false;
@@ -158,6 +184,10 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
   return Result;
 }
 
+// Empties an object's record and frees its block; its held object is freed. False for a
+// number at or past the end of the index list, and when another holder has the record
+// locked ("Index Locked" is logged; nothing changes). Other failures raise
+// "DeleteObject Error::" + text.
 bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
   CheckNotClosedForIndexRebuild();
   try {
@@ -207,6 +237,9 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
     throw Platform::Exception("DeleteObject Error::" + Text);
   }
 }
+// Gives the kept register lock back when the scope ends, for the number KeptFor names at
+// that moment (nothing when it is nullptr by then); a failure to give it back is not
+// raised over the failure that ended the scope.
 
 TKVMultiUserDBObjectFile::TNewObjectLockGiveBack::~TNewObjectLockGiveBack() {
   if (KeptFor == nullptr) return;

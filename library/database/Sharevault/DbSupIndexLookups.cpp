@@ -40,6 +40,15 @@ bool DropStaleSupIndexEntry(TKVSupIndexRef& Index, std::int32_t ObjectNo) {
 
 }  // namespace
 
+// The stored object found by key in a declared index (FindFirstExact when ExactMatch, else
+// BestFit), the list loaded as SecondaryIndexStringList does; nullptr when nothing fits, for
+// an undeclared slot, and when AForceClass is given and the object is not of it or derived
+// from it. An entry whose record is empty (its object was deleted) is removed from the index
+// and the search repeated; an object that only cannot be read now keeps its entry. An object
+// read from the file for the lookup must carry the key of its entry: when it does not, even
+// after the list was read again, "Index Key Mismatch ::" + extension + "::" + entry's key +
+// "::Object " + number + "::" + object's key goes to LogDbError (raised unless errors are
+// suppressed) and the result is nullptr.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
     const AnsiString& SecIdx, TIndexRef IndexRef, bool ExactMatch, bool UpdateFirst,
     Keepsake::TPFClass AForceClass) {
@@ -92,6 +101,9 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
   return Found;
 }
 
+// The next (or previous) stored object in key order from the index's cursor; nullptr at the
+// end and for an undeclared slot. Entries of deleted objects are removed on the way, and
+// entries of objects that cannot be read now are passed over.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::NextPrevObjectBySecondaryIndex(TIndexRef IndexRef,
                                                                                 bool GetPrev) {
   TKVSupIndexRef* Index = SupIndex(IndexRef);
@@ -109,6 +121,10 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::NextPrevObjectBySecondaryIndex(
   }
 }
 
+// The stored object at a position of a declared index's list (below 0 or past the end: the
+// last entry), the list read first when absent or, with UpdateFirst outside a bulk update,
+// brought up to date. An entry of a deleted object is removed and the object now at that
+// position given instead.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::SetCurrentIndexLocation(std::int32_t NewIndex,
                                                                          TIndexRef IndexRef,
                                                                          bool UpdateFirst) {
@@ -128,6 +144,10 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::SetCurrentIndexLocation(std::in
   }
 }
 
+// Puts every stored object's keys into every declared index (called inside a bulk update,
+// so that the lists are written once at its end). Logs the first object that cannot be read
+// and the number of failures; gives up reading after 50 failures. Never raises for an
+// object.
 void TKVMultiUserDBObjectFile::RefreshSecondaryIndexes() {
   FFailedtoBuildIndexes = false;
   int Failures = 0;

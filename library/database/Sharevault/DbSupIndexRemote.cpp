@@ -138,6 +138,12 @@ bool TKVSupIndexRef::RefreshSupIndexList(bool Save, bool StreamGiven) {
   return FDb != nullptr && FDb->RefreshSupIndexList(this, IndexExtention(), Save, StreamGiven);
 }
 
+// Client. Fetches (Save False) or sends (Save True) the key list of AThisIndex, an index of
+// this remote database: "L" when StreamGiven (a read for an update), "N" for a plain read,
+// "Y" with the whole list. Outside a bulk update a plain read goes to the offline support
+// when there is one, and waits for its worker (up to 170 checks 200 ms apart, then
+// Platform::Exception "Unable to Get an Index"). False for anything but a remote database's
+// index; otherwise as RefreshIndexListFromTransactionRtn.
 bool TKVMultiUserDBObjectFile::RefreshSupIndexList(Platform::TObject* AThisIndex,
                                                    const AnsiString& AIndexExt, bool Save,
                                                    bool StreamGiven) {
@@ -160,6 +166,8 @@ bool TKVMultiUserDBObjectFile::RefreshSupIndexList(Platform::TObject* AThisIndex
   return RefreshIndexListFromTransactionRtn(Index, Answer, AIndexExt, false);
 }
 
+// The "Rst" body for AThisIndex (request or answer): "Y" with the list when Save and the
+// index holds one, else "L" when StreamGiven, else "N"; empty for anything but an index.
 AnsiString TKVMultiUserDBObjectFile::PackSupIndexList(Platform::TObject* AThisIndex, bool Save,
                                                       bool StreamGiven) {
   auto* Index = dynamic_cast<TKVSupIndexRef*>(AThisIndex);
@@ -179,6 +187,10 @@ AnsiString TKVMultiUserDBObjectFile::PackSupIndexList(Platform::TObject* AThisIn
   return AnsiString(std::string_view(Body));
 }
 
+// Reads a "Rst" body: AExtension (without its dot), ADate, AAction, and with "Y" its
+// entries into AList (cleared first). True when a list came. Raises Platform::Exception
+// "RefreshSupIndexList::<" + message + ">::" + the body (made fit for a log) for a body
+// under 9 bytes, another action, or an image that does not read.
 bool TKVMultiUserDBObjectFile::UnPackSupIndexList(const AnsiString& AData, AnsiString& AExtension,
                                                   std::int32_t& ADate, TKVSupIndexKeyList* AList,
                                                   char& AAction) {
@@ -223,6 +235,12 @@ bool TKVMultiUserDBObjectFile::UnPackSupIndexList(const AnsiString& AData, AnsiS
   }
 }
 
+// Applies a "Rst" answer to AThisIndex under its reload lock (the offline worker calls it
+// from its thread): "Y" replaces the list unless it is older than the one held, "L"/"N"
+// take the server's date or, with a date of 0 or below, mark that the server has no list.
+// True for "Y". Raises Platform::Exception "RefreshIndexListFromTransactionRtn:" + message,
+// "InxId:" + body for an answer about another index; a body that does not unpack is also
+// logged ("not (ActionChar in [L, N, Y])::" + body).
 bool TKVMultiUserDBObjectFile::RefreshIndexListFromTransactionRtn(Platform::TObject* AThisIndex,
                                                                   const AnsiString& AData,
                                                                   const AnsiString& AIndexExt,
@@ -275,6 +293,8 @@ bool TKVMultiUserDBObjectFile::RefreshIndexListFromTransactionRtn(Platform::TObj
 
 // ---- Keys of a save --------------------------------------------------------------------------
 
+// The keys of Obj that travel behind its "Put": every declared index's entry in slot order;
+// empty during a bulk update.
 AnsiString TKVMultiUserDBObjectFile::PackageIndexChanges(TKVMultiUserDbBaseObj* Obj) {
   if (BulkUpdateInProgress()) return {};
   std::string Changes;

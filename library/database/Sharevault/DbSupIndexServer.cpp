@@ -45,6 +45,12 @@ AnsiString WireDateText(std::int32_t Date) {
 
 // ---- The database ---------------------------------------------------------------------------
 
+// Server (DbSupIndexServer.cpp). Answers a client's "Rst" body. A slot without an index
+// gets one, without key function. An update ("Y") is stored only when its date is the
+// index's date now, or with AForce (the client holds the whole-database lock); the
+// one-argument form forces when a lock-id object is set or a bulk update runs. Raises
+// EInvalidPersistentFileAction "RemoteUpdateIndex::" + message ("RemoteFile npt allowed" on
+// a remote database, "7" when no index can be had).
 AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiString& AData) {
   // This object's one client holds the whole-database lock when a lock-id object is named or
   // a bulk update runs here.
@@ -78,6 +84,10 @@ AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiSt
   }
 }
 
+// Receives one supplementary-index key of an object that a remote client saved; an empty
+// key removes the object from that index. A slot without an index gets one (no key
+// function) for a key, or when its file exists (as last seen by SlotFileExists). Nothing on
+// a remote database. Never raises.
 void TKVMultiUserDBObjectFile::RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo,
                                                     const AnsiString& Key) {
   if (FRemoteFile || Slot < 0 || Slot >= IndexRefCount) return;
@@ -89,11 +99,13 @@ void TKVMultiUserDBObjectFile::RemoteUpdateIdxEntry(int Slot, std::int32_t Objec
   if (TKVSupIndexRef* Index = SupIndex(Ref)) Index->RemoteUpdateIdxEntry(ObjectNo, Key);
 }
 
+// Whether slot ARef has an index file beside the prime index (TDbSupIndexSet).
 bool TKVMultiUserDBObjectFile::SlotFileExists(TIndexRef ARef) {
   if (!FTheFile || FPrimeIndex.FileName().IsEmpty()) return false;
   return FSupIndexSet.SlotFileExists(ARef, FPrimeIndex.FileName());
 }
 
+// Ends the holds of index files kept for ASession's locking reads (nullptr: every hold).
 void TKVMultiUserDBObjectFile::ReleaseSupIndexHolds(Platform::TObject* ASession) {
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (Index && (ASession == nullptr || Index->RemoteHolder() == ASession)) {
@@ -102,6 +114,7 @@ void TKVMultiUserDBObjectFile::ReleaseSupIndexHolds(Platform::TObject* ASession)
   }
 }
 
+// Ends the holds that have not been used for 10 seconds, logging each.
 void TKVMultiUserDBObjectFile::ReleaseIdleSupIndexHolds() {
   const Platform::TDateTime IdleBefore = Platform::Now() - RemoteIndexHoldIdleDays;
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {

@@ -32,6 +32,12 @@ AnsiString JoinRefusal(const AnsiString& Refused, const TKVSupIndexRef& Index,
 
 }  // namespace
 
+// Puts Obj's keys into every declared index, in slot order (nullptr: every index reads its
+// file again). Nothing while an update of this database runs further up the call chain (a
+// key function that saves objects). A key an index file could not take (the file full at
+// 60000 entries, a write that failed) is reported once every index had its turn, through
+// LogDbError: raised to the saver unless errors are suppressed, then in LastDbError. Other
+// failures are logged only.
 void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
   // A key function that saves objects itself comes back here: those saves update nothing.
   if (FSupIndexSet.Updating()) return;
@@ -49,6 +55,8 @@ void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
   if (!Refused.IsEmpty()) LogDbError(Refused);
 }
 
+// Removes a deleted object from every declared index: from the lists in memory during a
+// bulk update, else from each list and its file.
 void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo) {
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (!Index) continue;
@@ -69,6 +77,9 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
   }
 }
 
+// Writes every declared index's list to its file; only while the register lock is held.
+// What an index file could not take (keys past its 60000 entries), one line per index;
+// empty when every key was filed.
 AnsiString TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
   if (!FRegisterLock.Held()) return {};
   AnsiString Refused;
@@ -87,12 +98,16 @@ AnsiString TKVMultiUserDBObjectFile::WriteSupplementaryIndexs() {
   return Refused;
 }
 
+// Makes every declared index read its file again at its next use.
 void TKVMultiUserDBObjectFile::ForceSecondaryIndexReload() {
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (Index) Index->DropIndexData();
   }
 }
 
+// Deletes the prime index file and every supplementary index file. Raises
+// EInvalidPersistentFileAction "The Index File " + name + " which implies the database is in
+// use. Cannot clear indexs", deleting nothing, while another open of the prime index exists.
 void TKVMultiUserDBObjectFile::ClearAllIndexFiles() {
   FPrimeIndex.DropList();
   if (FPrimeIndex.IsOpen()) {

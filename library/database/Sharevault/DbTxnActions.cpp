@@ -42,6 +42,7 @@ AnsiString TKVMultiUserDBObjectFile::GetBlockFromServerFile(const AnsiString& AF
   return cReadFileTransferBlock() + AnsiString(std::string_view(Body)) + AFileName;
 }
 
+// "Eml": True exactly when the server answers with an empty reply; never raises.
 bool TKVMultiUserDBObjectFile::RemoteEmailAction() {
   try {
     return DispatchTransaction(cEmailStartFiles()).IsEmpty();
@@ -50,6 +51,7 @@ bool TKVMultiUserDBObjectFile::RemoteEmailAction() {
   }
 }
 
+// "Edb": True exactly when the server answers with an empty reply.
 bool TKVMultiUserDBObjectFile::RemoteEmailAllDBAction(const AnsiString& Destination,
                                                       const AnsiString& Notes) {
   AnsiString Text = cEmailAllDbFiles() + Destination;

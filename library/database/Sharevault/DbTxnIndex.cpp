@@ -40,6 +40,12 @@ void TKVMultiUserDBObjectFile::LoadIndexListFromRemoteRslt(const AnsiString& Rep
   }
 }
 
+// Raises when Number lies more than ServerNumberReach past the list's highest number.
+// A server names object numbers ("Bit", and a new object's number in "Put") that this list
+// grows to, one index object per number. A number more than ServerNumberReach past the
+// list's highest is refused (EInvalidPersistentFileAction, "Server Number Out Of Reach::" +
+// number + "::" + the list's count), the list unchanged: one reply of a few bytes can make
+// this process hold no more than that many index objects more.
 void TKVMultiUserDBObjectFile::CheckServerNumberReach(std::int32_t Number,
                                                       const char* Prefix) const {
   const auto Count =
@@ -51,6 +57,7 @@ void TKVMultiUserDBObjectFile::CheckServerNumberReach(std::int32_t Number,
   }
 }
 
+// "Lut": lock ("L") or unlock ("N"); ASeconds > 0 adds "FRC" + seconds (a forced release).
 AnsiString TKVMultiUserDBObjectFile::LockUnlockIndexTransaction(const TKVIndexObject* ThisIndex,
                                                                 bool Lock, std::int32_t ASeconds) {
   AnsiString Text = cLockUnlockIndexTransaction() + ThisIndex->Serialized() + (Lock ? "L" : "N") +
@@ -59,6 +66,7 @@ AnsiString TKVMultiUserDBObjectFile::LockUnlockIndexTransaction(const TKVIndexOb
   return Text;
 }
 
+// "Lut" query: True when the server answers "L" (AskingForSelf) or "O" (otherwise).
 bool TKVMultiUserDBObjectFile::ReadRemoteLock(const TKVIndexObject* ThisIndex, bool AskingForSelf) {
   const AnsiString Reply =
       DispatchTransaction(cLockUnlockIndexTransaction() + ThisIndex->Serialized() + "Q" +
@@ -66,6 +74,7 @@ bool TKVMultiUserDBObjectFile::ReadRemoteLock(const TKVIndexObject* ThisIndex, b
   return Reply == (AskingForSelf ? "L" : "O");
 }
 
+// "Lut" still-current query ("Q0"): True when the server answers "V".
 bool TKVMultiUserDBObjectFile::RemoteObjectStillCurrent(const TKVIndexObject* ThisIndex) {
   const AnsiString Reply =
       DispatchTransaction(cLockUnlockIndexTransaction() + ThisIndex->Serialized() + "Q0");

@@ -50,6 +50,9 @@ AnsiString TKVMultiUserDBObjectFile::DeleteIndexObjTransaction(const TKVIndexObj
          TxnDecimal(FRegisterLock.ProcessLockId());
 }
 
+// Applies a "Pot" (or "Lut") reply to ThisIndex and writes the stream it carries into Strm;
+// a reply of the serial form alone writes nothing. Any failure clears Strm and raises
+// Platform::Exception "Transaction Failed::" + message.
 void TKVMultiUserDBObjectFile::PopStreamFromResponse(const AnsiString& Reply,
                                                      TKVIndexObject* ThisIndex,
                                                      Platform::TMemoryStream& Strm) {
@@ -77,6 +80,9 @@ void TKVMultiUserDBObjectFile::PopStreamRemote(Platform::TMemoryStream& Strm,
   PopStreamFromResponse(Reply, ThisIndex, Strm);
 }
 
+// A blank index object took the number of a server's reply: the list is padded with index
+// objects up to it and takes the index object over from its new object. Prefix heads the
+// failure when the number is one the list already holds or one out of reach.
 void TKVMultiUserDBObjectFile::AdoptServerNumber(TKVIndexObject* ThisIndex, const char* Prefix) {
   TIndexObjectList& List = GetListofIndexObjects();
   const std::int32_t Number = ThisIndex->index();
@@ -99,6 +105,7 @@ void TKVMultiUserDBObjectFile::AdoptServerNumber(TKVIndexObject* ThisIndex, cons
   ThisIndex->FBlankOwner = nullptr;
 }
 
+// Applies a "Put" reply; a blank index object that a refused reply numbered is left blank.
 void TKVMultiUserDBObjectFile::ApplyPutReply(const AnsiString& Reply, TKVIndexObject* ThisIndex,
                                              const char* Prefix) {
   if (!ThisIndex->BlankIndx()) {
@@ -142,6 +149,8 @@ bool TKVMultiUserDBObjectFile::PutStreamRemote(Platform::TMemoryStream& Strm,
   return true;
 }
 
+// A blank index object of a remote database gets its object number from the server now
+// ("Put" without a stream) and joins the index list; nothing for any other.
 void TKVMultiUserDBObjectFile::PreAllocateIndex(TKVIndexObject* ThisIndex) {
   if (ThisIndex == nullptr || !FRemoteFile || !ThisIndex->BlankIndx()) return;
   Platform::TMemoryStream Empty;
@@ -149,6 +158,8 @@ void TKVMultiUserDBObjectFile::PreAllocateIndex(TKVIndexObject* ThisIndex) {
                 "PreAllocateIndex :: ");
 }
 
+// Sends "Dot" for ThisIndex. Raises "DeleteObject Error::" + message; a reply that is not
+// empty is the message "Delete Transaction Error::" + reply.
 void TKVMultiUserDBObjectFile::RemoteDeleteObject(const TKVIndexObject* ThisIndex) {
   try {
     const AnsiString Reply = DispatchTransaction(DeleteIndexObjTransaction(ThisIndex));

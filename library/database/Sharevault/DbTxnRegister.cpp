@@ -43,6 +43,7 @@ AnsiString TKVMultiUserDBObjectFile::BuildNewLockFileTransaction(Platform::TStre
   return cBuildNewLockFileTransaction() + StreamAsString(&LockStream);
 }
 
+// Replaces the register list by the reply of "Lrt" or "Rot"; True when it names a class.
 bool TKVMultiUserDBObjectFile::LoadRegisterListFromRemoteRslt(const AnsiString& Reply) {
   if (!FRegisterList) FRegisterList = std::make_unique<Tallyrack::TKVStringPtrList>();
   FRegisterList->Clear();
@@ -52,6 +53,7 @@ bool TKVMultiUserDBObjectFile::LoadRegisterListFromRemoteRslt(const AnsiString& 
   return FRegisterList->Count() > 0;
 }
 
+// The remote form of LoadRegisterList; the other remote forms lie in DbTxn*.cpp too.
 bool TKVMultiUserDBObjectFile::LoadRegisterListRemote(
     std::unique_ptr<Platform::TStream>& LockStream, bool LockWish) {
   // FRegisterLock.BulkAsked(), not BulkUpdateInProgress: the start of a bulk update asks for the

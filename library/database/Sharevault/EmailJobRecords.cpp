@@ -295,6 +295,9 @@ void TDbEmailCoreObj::ResetBeforeReload() {
 
 // ---- The database's set-up ------------------------------------------------------------------
 
+// The set-up record of the first stored TDbEmailCoreObj (read again from the database), the
+// core object stored first when there is none unless ASupressCreate; nullptr when none. The
+// record belongs to its core object, held by the database like every stored object.
 TDbEmailDetailObj* TKVMultiUserDBObjectFile::CoreEmailObject(bool ASupressCreate) {
   // Looked for in the files as they are: a set-up another process stored after this one read
   // its lists is found, and a second one is never stored beside it.

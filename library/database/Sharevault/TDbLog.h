@@ -42,6 +42,8 @@ class TDbLog {
   void Close();
   // Rolls the log (as the first opening does) when it has grown past 200000 bytes; True when
   // it was rolled. Never raises.
+  // A server that keeps a database open for days calls it once a day, since the log is
+  // otherwise rolled only when a database object first opens it.
   bool RollIfLarge();
 
   bool SuppressErrors() const { return FSuppressErrors; }

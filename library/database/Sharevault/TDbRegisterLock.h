@@ -133,7 +133,8 @@ class TDbRegisterLock {
   // The id written into the prime-index records this database locks.
   std::uint32_t ProcessLockId() const { return FProcessLockId; }
   void SetProcessLockId(std::uint32_t Value) { FProcessLockId = Value; }
-  // Names the holder of the whole-database lock for the calls that follow; nullptr clears it.
+  // Names the holder of the whole-database lock for the calls that follow (a server sets one
+  // object per client session); nullptr clears it. The object is not owned.
   Platform::TObject* LockIdObject() const { return FLockIdObject; }
   void SetLockIdObject(Platform::TObject* Obj) { FLockIdObject = Obj; }
   // The object number of the lock-id object when that is a stored business object (0 while it

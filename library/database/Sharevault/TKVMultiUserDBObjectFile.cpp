@@ -1,3 +1,30 @@
+// TKVMultiUserDBObjectFile: one open multi-user database. Its data file (.VDB) is the object
+// file it derives from; beside it lie the prime index (.VIX), the lock file that also holds
+// the register list (.VIL), up to 36 supplementary index files (.VX0 ... .VXZ) and the log
+// (.log). Several processes, and several database objects in one process, may have one
+// database open at once; they exclude each other only through the files: the exclusive open
+// of the lock file (the register lock), the lock id written into a locked prime-index record,
+// and byte-range locks.
+//
+// Two-phase construction: construct, then Open(name, mode). Open calls virtual operations
+// (LoadIndexs, LogAMessage, ...) that a derived class overrides, and C++ dispatches those to
+// the derived class only once its constructor has run. An Open that raises has already run
+// the closing steps on whatever it had opened: no file handle or lock is left behind.
+// Destroying the object closes the database.
+//
+// Open modes: 1 and 0xFF00 create a new database (refused when any of its data, prime-index
+// or lock file exists); 16 opens an existing one for reading and writing; 17 read only.
+//
+// Ownership: the database owns its index list with the index objects, the register list, the
+// log stream, the control object and its file streams. Threads: one thread at a time per
+// database object. Throws Keepsake::EInvalidPersistentFileAction for file and engine errors
+// and Platform::Exception where the texts say so.
+//
+// The sixteen virtual operations keep their order: 0-5 are TKVObjectFile's, 6-15 follow.
+//
+// Of the parts the header names, TDbRegisterLock also keeps a bulk update's and a new object's
+// hold, the lock ids and a session's lock; TDbSupIndexSet the raw marks of the indexes.
+
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -19,6 +46,10 @@ TKVMultiUserDBObjectFile::TKVMultiUserDBObjectFile() : TKVObjectFile(TDeferOpen{
 
 TKVMultiUserDBObjectFile::~TKVMultiUserDBObjectFile() { CloseSteps(); }
 
+// Opens or creates the database named FName (its extension is replaced) in OpenMode. A
+// database is created only under a base name of at most MaxDbBaseNameBytes (DbFileSet.h),
+// so that every file the engine makes beside it fits a file name: a longer one raises
+// EInvalidPersistentFileAction "Database Name too long :: " + the data file's name.
 void TKVMultiUserDBObjectFile::Open(const AnsiString& FName, std::uint16_t OpenMode) {
   try {
     OpenSteps(FName, OpenMode);
@@ -224,6 +255,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   }
 }
 
+// Also True for the encrypted magic, which sets Encrypted.
 bool TKVMultiUserDBObjectFile::MagicNoIsOK(std::int32_t Key) {
   if (TKVObjectFile::MagicNoIsOK(Key)) return true;
   if (Key == (Keepsake::MagicNumber ^ Keepsake::EncryptMagicNumberWith)) {
@@ -233,6 +265,8 @@ bool TKVMultiUserDBObjectFile::MagicNoIsOK(std::int32_t Key) {
   return false;
 }
 
+// A database stores objects only through their object numbers: always raises
+// "Use WriteIndexedObject".
 void TKVMultiUserDBObjectFile::WriteObject(Platform::TObject* ObjOut) {
   WriteIndexedObject(dynamic_cast<Keepsake::TKVPersistFileObject*>(ObjOut));
   throw EInvalidPersistentFileAction("Use WriteIndexedObject");
@@ -264,6 +298,8 @@ void TKVMultiUserDBObjectFile::ResetDb() {
   if (FDBRemControlObj == nullptr) LogAMessage("ResetDb no FDBRemControlObj");
 }
 
+// Sends a transaction text to the server and returns its reply; a local database sends
+// nothing and answers an empty text.
 AnsiString TKVMultiUserDBObjectFile::DispatchTransaction(const AnsiString&) { return {}; }
 
 AnsiString TKVMultiUserDBObjectFile::ServerDbName() { return FileName(); }
