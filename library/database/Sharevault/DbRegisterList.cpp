@@ -39,10 +39,11 @@ Platform::UnicodeString ClassNameText(Keepsake::TPFClass AClass) {
   return AnsiString(std::string_view(AClass->Name));
 }
 
-// How long readers and lockers wait for a lock file another open holds (5 s), asking again
-// after pauses that grow from a few tens of microseconds to 2 ms: the register lock is held for
-// some tens of microseconds at a time, and a waiter takes it about as soon as it is let go.
-constexpr Platform::TShareWait LockFileWait{5000, 2};
+// How long readers and lockers wait for a lock file another open holds (5 s): in the kernel,
+// taking the file the moment its holder lets it go (the register lock is held for some tens of
+// microseconds at a time, by one new object after another); under a test's pause, asking
+// again after pauses that grow from a few tens of microseconds to 2 ms.
+constexpr Platform::TShareWait LockFileWait{5000, 2, true};
 // A create of the lock file is tried 10 times, 500 ms apart.
 constexpr int LockFileCreateTries = 10;
 constexpr int LockFileCreatePauseMs = 500;

@@ -40,6 +40,8 @@ void DelayMicroseconds(std::int64_t Microseconds) {
   }
 }
 
+bool DelayReplaced() { return static_cast<bool>(PauseInForce()); }
+
 void SetDelay(TDelayFunction Pause) {
   std::lock_guard<std::mutex> Guard(DelayLock);
   DelayInForce() = std::move(Pause);

@@ -22,5 +22,8 @@ void Delay(std::int64_t Milliseconds);
 void DelayMicroseconds(std::int64_t Microseconds);
 // Puts Pause in force; an empty function restores the system's sleep.
 void SetDelay(TDelayFunction Pause);
+// Whether a pause other than the system's sleep is in force: a wait that would sleep in the
+// kernel takes its pauses through Delay instead, so that the test's pause decides it.
+bool DelayReplaced();
 
 }  // namespace Platform

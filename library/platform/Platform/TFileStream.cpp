@@ -17,6 +17,7 @@
 #include "Platform/KillPoint.h"
 #include "Platform/MonotonicClock.h"
 #include "Platform/SystemCallCounter.h"
+#include "Platform/TimedFlock.h"
 
 namespace Platform {
 namespace {
@@ -112,6 +113,14 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
       if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
       const int Error = errno;
       if (Error != EWOULDBLOCK || !WaitLeft()) FailWith(Error);
+      if (Wait.InKernel && !DelayReplaced() && TimedFlockAvailable()) {
+        // What is left of the whole wait, in the kernel: the same limit, the same refusal.
+        const int Timed = TimedFlock(Fd, Exclusive ? LOCK_EX : LOCK_SH,
+                                     Wait.WaitMs - (MonotonicMilliseconds() - Start));
+        if (Timed != 0) FailWith(Timed);
+        Waited = true;
+        break;
+      }
       DelayMicroseconds(PauseUs);
       PausedUs += PauseUs;
       PauseUs = std::min(PauseUs * 2, LongestPauseUs);

@@ -54,9 +54,15 @@ inline constexpr std::uint16_t fmCreate = 0xFF00;
 // go, where one ask followed by one long sleep can meet a different short hold every time it
 // looks, and a fixed pause of a millisecond costs every waiter a millisecond. A long hold is
 // asked about every PollMs. WaitMs 0: one ask, refused at once.
+//
+// InKernel: after the first refusal the open waits in the kernel for the holder to let go
+// (TimedFlock.h), for what is left of WaitMs, and takes the file the moment it is free,
+// without pauses or asks in between. While a test's pause is in force (Delay.h), and where
+// the thread cannot have the timer's signal, it waits in pauses as above.
 struct TShareWait {
   std::int64_t WaitMs = 0;
   std::int64_t PollMs = 1;
+  bool InKernel = false;
 };
 
 class TFileStream : public TStream {
