@@ -17,16 +17,9 @@
 #include "Platform/Exception.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TransactionCodes.h"
+#include "Sharevault/TransactionTextParts.h"
 
 namespace Sharevault {
-
-namespace {
-
-void PutLittleEndian(std::string& Out, std::uint64_t Value, int Width) {
-  for (int I = 0; I < Width; ++I) Out.push_back(static_cast<char>(Value >> (8 * I)));
-}
-
-}  // namespace
 
 AnsiString TKVMultiUserDBObjectFile::SimpleRemoteAction(const AnsiString& Command) {
   return cSimpleRemoteAction() + Command;
@@ -35,11 +28,7 @@ AnsiString TKVMultiUserDBObjectFile::SimpleRemoteAction(const AnsiString& Comman
 AnsiString TKVMultiUserDBObjectFile::GetBlockFromServerFile(const AnsiString& AFileName,
                                                             std::int64_t AOffset,
                                                             std::int32_t ABlockSize) {
-  std::string Body;
-  PutLittleEndian(Body, static_cast<std::uint32_t>(ABlockSize), 4);
-  PutLittleEndian(Body, static_cast<std::uint64_t>(AOffset), 8);
-  Body.push_back('^');
-  return cReadFileTransferBlock() + AnsiString(std::string_view(Body)) + AFileName;
+  return TxnFileBlockRequest(AFileName, AOffset, ABlockSize);
 }
 
 // "Eml": True exactly when the server answers with an empty reply; never raises.

@@ -49,6 +49,7 @@ namespace Sharevault {
 using Bytewell::AnsiString;
 
 class TClassIndexRef;
+class TDbServerFileCopies;
 class TDbEmailDetailObj;
 class TDbFreeSpaceObject;
 class TKVMultiUserDbBaseObj;
@@ -295,7 +296,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   AnsiString PackDeleteSnapShot(const AnsiString& AName);
   AnsiString ServeFileTransferBlock(const AnsiString& ABody);
 
-  // ---- Copies of server files (remote database; DbRemoteFileCopies.cpp) -----------------
+  // ---- Copies of server files (remote database; TDbServerFileCopies.h) ----------------------
   std::int64_t GetSizeOfRemoteFile(const AnsiString& AName);
   bool CopyLargeServerFileToStream(Platform::TStream* AStream, const AnsiString& AName);
   bool StreamACopyOfFileFromServer(const AnsiString& ARemoteName, const AnsiString& ALocalName,
@@ -487,6 +488,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool ConvertObjectStream(TKVIndexObject* ThisIndex, bool From);
   Platform::TStream* HoldRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
   void ReleaseRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
+  // The part that copies the server's files, over this database's road (DbRemoteFileCopies.cpp).
+  TDbServerFileCopies ServerFileCopies();
 
   TSwapTestHook FSwapTestHook;
   bool FCounted = false;

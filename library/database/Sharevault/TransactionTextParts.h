@@ -21,5 +21,9 @@ namespace Sharevault {
 Bytewell::AnsiString TxnDecimal(std::int64_t Value);
 // A number read from a peer's decimal text; Default when the text is not a 32-bit integer.
 std::int32_t TxnDecimalOr(const Bytewell::AnsiString& Text, std::int32_t Default);
+// The whole "FtB" text asking for up to BlockSize bytes of FileName from Offset (its layout in
+// DbTxnActions.cpp).
+Bytewell::AnsiString TxnFileBlockRequest(const Bytewell::AnsiString& FileName, std::int64_t Offset,
+                                         std::int32_t BlockSize);
 
 }  // namespace Sharevault

@@ -1,11 +1,18 @@
-// A remote database's copies of its server's files over the loopback road: sizes, files in one
-// reply and in blocks, transfer copies, and fresh snapshots of the server's database.
+// A remote database's copies of its server's files (TDbServerFileCopies): the part alone over a
+// road of fixed replies, and a remote database's copies over the loopback road to a server:
+// sizes, files in one reply and in blocks, transfer copies, fresh snapshots of the server's
+// database.
 
+#include "Sharevault/TDbServerFileCopies.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/StoredObjectTestSupport.h"
@@ -30,7 +37,90 @@ std::string BlockPattern(std::size_t Size) {
   return Out;
 }
 
-class RemoteFileCopiesTest : public StoredObjectTest {
+// The part over a road whose replies a test sets: every text sent is kept, one without a reply
+// raises as a server without a handler for it does.
+class TDbServerFileCopiesRoad : public ::testing::Test {
+ protected:
+  Sharevault::TDbServerFileCopies Copies(bool Remote = true) {
+    Sharevault::TDbServerFileCopies::TRoad Road;
+    Road.Remote = Remote;
+    Road.Dispatch = [this](const AnsiString& Text) {
+      Sent.push_back(S(Text));
+      const auto Found = Replies.find(S(Text));
+      if (Found == Replies.end()) throw Platform::Exception("No Code For Action::" + S(Text));
+      return AnsiString(Found->second);
+    };
+    Road.Log = [this](const AnsiString& Line) { Logged.push_back(S(Line)); };
+    Road.ServerDbName = [] { return AnsiString("/srv/db/Base.VDB"); };
+    Road.BulkUpdate = [] { return false; };
+    return Sharevault::TDbServerFileCopies(std::move(Road));
+  }
+
+  std::map<std::string, std::string> Replies;
+  std::vector<std::string> Sent;
+  std::vector<std::string> Logged;
+};
+
+// A local database asks its server nothing: sizes are 0, copies False, a snapshot raises.
+TEST_F(TDbServerFileCopiesRoad, ALocalDatabaseSendsNothing) {
+  const Sharevault::TDbServerFileCopies Local = Copies(false);
+  Platform::TMemoryStream Target;
+  EXPECT_EQ(Local.SizeOf("a.bin"), 0);
+  EXPECT_FALSE(Local.CopyInBlocks(&Target, "a.bin"));
+  EXPECT_FALSE(Local.Copy("a.bin", "", &Target));
+  AnsiString SnapName("snap.VDB");
+  EXPECT_EQ(MessageOf([&] { Local.FetchSnapshot("x", SnapName); }),
+            "GetARemoteSnapShotOfDb must be remote");
+  EXPECT_TRUE(Sent.empty());
+  EXPECT_EQ(Target.Size(), 0);
+}
+
+// Only plain decimal digits, at most 18 of them, are a size; anything else is no file, which a
+// copy refuses before it asks for a byte.
+TEST_F(TDbServerFileCopiesRoad, OnlyADecimalReplyIsASize) {
+  const std::map<std::string, std::int64_t> Cases = {{"42", 42},
+                                                     {"", 0},
+                                                     {"12x", 0},
+                                                     {"-5", 0},
+                                                     {" 7", 0},
+                                                     {"123456789012345678", 123456789012345678},
+                                                     {"1234567890123456789", 0}};
+  for (const auto& [Reply, Size] : Cases) {
+    Replies["SmpRemoteFileSize^a.bin"] = Reply;
+    EXPECT_EQ(Copies().SizeOf("a.bin"), Size) << "reply '" << Reply << "'";
+  }
+  Replies["SmpRemoteFileSize^a.bin"] = "12x";
+  Platform::TMemoryStream Target;
+  Sent.clear();
+  EXPECT_EQ(MessageOf([&] { Copies().Copy("a.bin", "", &Target); }), "No Remote File :: a.bin");
+  EXPECT_EQ(Sent, std::vector<std::string>{"SmpRemoteFileSize^a.bin"});
+}
+
+// A server that cannot tell a file's size sends the file whole by its name inside its folder
+// (the data file's, "\" and case as the server reads them), and the copy is logged; a server
+// that says the file does not exist stops the copy with that.
+TEST_F(TDbServerFileCopiesRoad, AServerWithoutSizesSendsTheFileWholeByItsNameInItsFolder) {
+  Replies["SmpRecoverRemoteFile^Sub\\f.bin"] = "bytes";
+  Platform::TMemoryStream Target;
+  EXPECT_TRUE(Copies().Copy("/SRV/DB/Sub\\f.bin", "", &Target));
+  EXPECT_EQ(StreamBytes(Target), "bytes");
+  EXPECT_EQ(Target.Position(), 0);
+  EXPECT_EQ(Logged, std::vector<std::string>{"Old Server File Transfer::/SRV/DB/Sub\\f.bin"});
+
+  Sharevault::TDbServerFileCopies::TRoad Missing;
+  Missing.Remote = true;
+  Missing.Dispatch = [](const AnsiString& Text) -> AnsiString {
+    throw Keepsake::EInvalidPersistentFileAction(S(Text).substr(3) + " Does Not Exist");
+  };
+  Missing.BulkUpdate = [] { return false; };
+  Platform::TMemoryStream Other;
+  EXPECT_EQ(MessageOf([&] {
+              Sharevault::TDbServerFileCopies(std::move(Missing)).Copy("gone.bin", "", &Other);
+            }),
+            "Remote File :: gone.bin:: Does Not Exist");
+}
+
+class TDbServerFileCopiesTest : public StoredObjectTest {
  protected:
   void SetUp() override {
     StoredObjectTest::SetUp();
@@ -67,7 +157,7 @@ class RemoteFileCopiesTest : public StoredObjectTest {
 
 // A file of 5000001 bytes comes in 51 blocks of 100000 bytes, the last of one; the copy is
 // byte for byte the server's.
-TEST_F(RemoteFileCopiesTest, ALargeFileComesInBlocks) {
+TEST_F(TDbServerFileCopiesTest, ALargeFileComesInBlocks) {
   const std::string Content = BlockPattern(5000001);
   PlatformTesting::WriteFileBytes(Dir.File("big.bin"), Content);
   const std::string Local = Dir.File("local/big.bin");
@@ -82,7 +172,7 @@ TEST_F(RemoteFileCopiesTest, ALargeFileComesInBlocks) {
   EXPECT_TRUE(Sent("SmpRecoverRemoteFile^").empty());
 }
 
-TEST_F(RemoteFileCopiesTest, AFileJustOverOneBlockIsCopiedWholeInTwo) {
+TEST_F(TDbServerFileCopiesTest, AFileJustOverOneBlockIsCopiedWholeInTwo) {
   const std::string Content = BlockPattern(100001);
   PlatformTesting::WriteFileBytes(Dir.File("two.bin"), Content);
   Platform::TMemoryStream Strm;
@@ -96,7 +186,7 @@ TEST_F(RemoteFileCopiesTest, AFileJustOverOneBlockIsCopiedWholeInTwo) {
 
 // A small file comes in one reply. Into a stream that holds bytes already the copy is judged by
 // the bytes it wrote; a stream that stood at 0 is set back there.
-TEST_F(RemoteFileCopiesTest, ASmallFileComesInOneReplyIntoAStreamWhereverItStands) {
+TEST_F(TDbServerFileCopiesTest, ASmallFileComesInOneReplyIntoAStreamWhereverItStands) {
   PlatformTesting::WriteFileBytes(Dir.File("small.bin"), "small file");
   Platform::TMemoryStream Strm;
   Strm.WriteBuffer("held ", 5);
@@ -112,7 +202,7 @@ TEST_F(RemoteFileCopiesTest, ASmallFileComesInOneReplyIntoAStreamWhereverItStand
 
 // A missing server file, or one the server refuses, leaves no local file; an existing local
 // file is refused before anything is sent.
-TEST_F(RemoteFileCopiesTest, FailedCopiesLeaveNoLocalFileAndNothingIsOverwritten) {
+TEST_F(TDbServerFileCopiesTest, FailedCopiesLeaveNoLocalFileAndNothingIsOverwritten) {
   const std::string Local = Dir.File("copy.bin");
   EXPECT_EQ(MessageOf([&] {
               Client->StreamACopyOfFileFromServer("none.bin", AnsiString(Local.c_str()), nullptr);
@@ -147,7 +237,7 @@ TEST_F(RemoteFileCopiesTest, FailedCopiesLeaveNoLocalFileAndNothingIsOverwritten
 
 // A copy through a transfer copy: with delete, only the transfer copy goes, the server's own
 // file stays. Two clients' transfer copies made in one second are each their own.
-TEST_F(RemoteFileCopiesTest, TransferCopiesAreEachClientsOwnAndOnlyTheyAreDeleted) {
+TEST_F(TDbServerFileCopiesTest, TransferCopiesAreEachClientsOwnAndOnlyTheyAreDeleted) {
   PlatformTesting::WriteFileBytes(Dir.File("a.bin"), "first file");
   PlatformTesting::WriteFileBytes(Dir.File("b.bin"), "second file");
   const std::string Local = Dir.File("a.copy");
@@ -177,7 +267,7 @@ TEST_F(RemoteFileCopiesTest, TransferCopiesAreEachClientsOwnAndOnlyTheyAreDelete
 // A fresh snapshot of the server's database arrives as three local files that open as a
 // database, and the server's copies are deleted. A snapshot another client took in the same
 // second and has not fetched yet is left alone: the server waits for names of its own.
-TEST_F(RemoteFileCopiesTest, ARemoteSnapshotArrivesWholeAndOpensAsADatabase) {
+TEST_F(TDbServerFileCopiesTest, ARemoteSnapshotArrivesWholeAndOpensAsADatabase) {
   const std::int32_t N = AddRecord(*Server, "in the snapshot", 42);
   int Waits = 0;
   Platform::SetDelay([&](std::int64_t Ms) {
@@ -214,7 +304,7 @@ TEST_F(RemoteFileCopiesTest, ARemoteSnapshotArrivesWholeAndOpensAsADatabase) {
 }
 
 // Without a name the server keeps its snapshot in a folder of its own, and deletes it there.
-TEST_F(RemoteFileCopiesTest, ASnapshotWithoutANameStaysOnTheServer) {
+TEST_F(TDbServerFileCopiesTest, ASnapshotWithoutANameStaysOnTheServer) {
   AnsiString SnapName;
   const std::string Taken = S(Client->MakeSnapShotOfDb("Snaps\\", SnapName));
   EXPECT_EQ(Taken.rfind("Server::Server::", 0), 0u);
