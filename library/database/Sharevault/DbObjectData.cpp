@@ -66,7 +66,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
                                          const Platform::TDateTime* ExpectLastWrite) {
   if (ThisIndex == nullptr) return false;
   if (EncryptFirst) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), true);
-  if (FRemoteFile) return PutStreamRemote(Strm, ThisIndex);
+  if (FRemoteFile) return RemoteRecords().Put(Strm, *ThisIndex);
   if (ThisIndex->BlankIndx()) throw EInvalidPersistentFileAction("FBlankIndx in Put");
   // Outside a bulk update the save holds its record's 24-byte range from the lock to the
   // unlock: the lock id goes in, the payload is written and the record goes back under one
@@ -369,7 +369,7 @@ void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndex
     if (!Reply.IsEmpty()) {
       PopStreamFromResponse(Reply, ThisIndex, Strm);
     } else {
-      PopStreamRemote(Strm, ThisIndex);
+      RemoteRecords().Pop(Strm, *ThisIndex);
     }
     if (DecryptAfter) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), false);
     return;

@@ -49,7 +49,7 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
     return true;
   }
   const std::uint32_t Id = AProcessLockId != 0 ? AProcessLockId : FRegisterLock.ProcessLockId();
-  if (FRemoteFile) return LockUnlockIndexRemote(ThisIndex, Lock, Id);
+  if (FRemoteFile) return RemoteRecords().LockUnlock(*ThisIndex, Lock, Id);
   try {
     std::optional<Platform::TPolledRangeLock> Range;
     TakeRecordRange(FPrimeIndex.File(), static_cast<std::int64_t>(ThisIndex->index()) * RObjRefSize,
@@ -119,7 +119,7 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
                                                   std::int32_t ASeconds) {
   if (ThisIndex == nullptr) return;
   if (FRemoteFile) {
-    ForceLockReleaseRemote(ThisIndex, ASeconds);
+    RemoteRecords().ForceRelease(*ThisIndex, ASeconds);
     return;
   }
   UpdateIndexRecord(ThisIndex);

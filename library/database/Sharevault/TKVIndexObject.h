@@ -169,6 +169,8 @@ class TKVIndexObject : public Platform::TObject {
  private:
   // The database sets the block size it finds in the data file, locked or not.
   friend class TKVMultiUserDBObjectFile;
+  // A remote database's records number a blank index object from a server's reply.
+  friend class TDbRemoteRecords;
 
   bool FBlankIndx = false;
   bool FAllowCompressFileSpace = false;

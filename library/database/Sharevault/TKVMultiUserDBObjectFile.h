@@ -38,6 +38,7 @@
 #include "Sharevault/TDbLog.h"
 #include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TDbRegisterLock.h"
+#include "Sharevault/TDbRemoteRecords.h"
 #include "Sharevault/TDbServedFiles.h"
 #include "Sharevault/TDbSupIndexSet.h"
 #include "Sharevault/TKVIndexObject.h"
@@ -239,10 +240,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void ForceLockReleaseIn(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
   virtual void RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo, const AnsiString& Key);
 
-  // ---- Transaction texts of a remote database (DbTxn*.cpp draw each body) ----------------------
+  // ---- Transaction texts of a remote database (DbTxn*.cpp; records in TDbRemoteRecords.h) ---
   AnsiString BuildIndexTransaction();  // "Bit"
-  // How far past the list's highest a server's number may lie.
-  static constexpr std::int32_t ServerNumberReach = 1 << 21;
+  // How far past the list's highest a server's number may lie (TDbRemoteRecords.h).
+  static constexpr std::int32_t ServerNumberReach = TDbRemoteRecords::ServerNumberReach;
   void LoadIndexListFromRemoteRslt(const AnsiString& Reply);
   AnsiString BuildNewLockFileTransaction(Platform::TStream& LockStream);       // "Blt"
   AnsiString LoadRegisterObjectTransaction(bool LockWanted, bool BulkUpdate);  // "Lrt"
@@ -473,13 +474,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void EnsureRecordBeforeBlock(std::int32_t ObjectNo);
   bool LoadRegisterListRemote(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish);
   std::int32_t RegisterStoredClassRemote(Keepsake::TPFClass AClass, Platform::TObject* Obj);
-  bool LockUnlockIndexRemote(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t Id);
-  void ForceLockReleaseRemote(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
-  bool PutStreamRemote(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex);
-  void PopStreamRemote(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex);
-  void AdoptServerNumber(TKVIndexObject* ThisIndex, const char* Prefix);
-  void CheckServerNumberReach(std::int32_t Number, const char* Prefix) const;
-  void ApplyPutReply(const AnsiString& Reply, TKVIndexObject* ThisIndex, const char* Prefix);
 
   bool SwapEncryptionRemote();
   void SendEncryptedMagic(bool Value);
@@ -490,6 +484,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void ReleaseRegisterLockForCopy(std::unique_ptr<Platform::TStream>& Own);
   // The part that copies the server's files, over this database's road (DbRemoteFileCopies.cpp).
   TDbServerFileCopies ServerFileCopies();
+  // The part that keeps this remote database's records through its server (DbTxnObjects.cpp).
+  TDbRemoteRecords RemoteRecords();
 
   TSwapTestHook FSwapTestHook;
   bool FCounted = false;
