@@ -25,6 +25,7 @@
 #include "Sharevault/DbNames.h"
 #include "Sharevault/EngineConfig.h"
 #include "Sharevault/EngineUtils.h"
+#include "Sharevault/TDbRecordLocks.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
@@ -95,14 +96,14 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   const bool Locked =
       NewRecord ||
       (Bulk ? LockUnlockIndex(ThisIndex, true, FRegisterLock.ProcessLockId()) : RecordStep([&] {
-        HoldRecordRange(ThisIndex, Held);
-        return LockUnlockHeld(ThisIndex, true, FRegisterLock.ProcessLockId());
+        RecordLocks().HoldRange(*ThisIndex, Held);
+        return RecordLocks().LockUnlockHeld(*ThisIndex, true, FRegisterLock.ProcessLockId());
       }));
   if (!Locked) throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   // Writes the record back unlocked; False when the lock was taken away meanwhile.
   const auto Unlock = [&] {
     if (!Held) return UnlockOwnRecord(ThisIndex);
-    const bool Done = RecordStep([&] { return UnlockOwnHeld(ThisIndex, false); });
+    const bool Done = RecordStep([&] { return RecordLocks().UnlockOwnHeld(*ThisIndex, false); });
     Held.reset();
     return Done;
   };
@@ -200,7 +201,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     }
     if (!Bulk && !Held) {
       RecordStep([&] {
-        HoldRecordRange(ThisIndex, Held);
+        RecordLocks().HoldRange(*ThisIndex, Held);
         Lost = FPrimeIndex.ReadRecordAt(ThisIndex->index()).LockID != FRegisterLock.ProcessLockId();
         return true;
       });

@@ -28,7 +28,6 @@
 #include "Keepsake/TKVObjectFile.h"
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
-#include "Platform/RangeLockPoll.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
@@ -50,6 +49,7 @@ namespace Sharevault {
 using Bytewell::AnsiString;
 
 class TClassIndexRef;
+class TDbRecordLocks;
 class TDbServerFileCopies;
 class TDbEmailDetailObj;
 class TDbFreeSpaceObject;
@@ -461,9 +461,6 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
   AnsiString SetPrimeIndexAside();
   bool UnlockOwnRecord(TKVIndexObject* ThisIndex);
-  void HoldRecordRange(TKVIndexObject* ThisIndex, std::optional<Platform::TPolledRangeLock>& Range);
-  bool LockUnlockHeld(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t Id);
-  bool UnlockOwnHeld(TKVIndexObject* ThisIndex, bool CheckId);
   void WriteBulkChanges();
   void ReleaseBulkLeftBlocks();
   // ---- Blocks against records (DbIndexCoverage.cpp) -----------------------------------
@@ -486,6 +483,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TDbServerFileCopies ServerFileCopies();
   // The part that keeps this remote database's records through its server (DbTxnObjects.cpp).
   TDbRemoteRecords RemoteRecords();
+  // The record-lock steps over this database's prime index (DbRecordLocks.cpp).
+  TDbRecordLocks RecordLocks();
 
   TSwapTestHook FSwapTestHook;
   bool FCounted = false;
