@@ -12,6 +12,9 @@
 //   TDbEmailSender      the e-mail sender started last, the backup copies for a mailing
 //   TDbEncryption       the encryption flag, the key, the classes kept in clear, a swap's state
 //   TDbServedFiles      the files a server serves to its clients, confined to the folder
+//   TDbRecordLocks      the read-check-write steps of a record's lock (made for each call)
+//   TDbRemoteRecords    a remote database's records through its server (made for each call)
+//   TDbServerFileCopies a remote database's copies of its server's files (made for each call)
 
 #include <array>
 #include <cassert>
@@ -49,10 +52,10 @@ namespace Sharevault {
 using Bytewell::AnsiString;
 
 class TClassIndexRef;
-class TDbRecordLocks;
-class TDbServerFileCopies;
 class TDbEmailDetailObj;
 class TDbFreeSpaceObject;
+class TDbRecordLocks;
+class TDbServerFileCopies;
 class TKVMultiUserDbBaseObj;
 class TOffLineSupportBase;
 class TRemDbControlObj;
@@ -235,7 +238,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TOnlyOfClass FindOrStoreOnly(Keepsake::TPFClass AClass, bool IncludeDescendants,
                                const TMakeOnly& Make);
 
-  // ---- Record locks (DbRecordLocks.cpp) --------------------------------------------------------
+  // ---- Record locks (DbRecordLocks.cpp; the steps in TDbRecordLocks.h) ----------------------
   bool LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t AProcessLockId);
   void ForceLockReleaseIn(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
   virtual void RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo, const AnsiString& Key);
