@@ -26,10 +26,11 @@ constexpr int LowestDataVersion = 18000;
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App App{"Sends the pending e-mail jobs of one database and ends.", "Postwick"};
+  ProgramOptions::TCommandLine App{"Sends the pending e-mail jobs of one database and ends.",
+                                   "Postwick"};
   std::string Database;
-  App.add_option("DATABASE", Database, "the database's data file")->required();
-  App.footer(
+  App.Add("DATABASE", Database, "the database's data file").Required();
+  App.Footer(
       "A field key other than the default comes through the environment (KV_EMAIL_FIELD_KEY), "
       "a certificate authority through POSTWICK_CA_FILE. Exit code 0 when every job was sent.");
   if (auto Code = ProgramOptions::Parse(App, argc, argv, Postwick::CannotOpen)) return *Code;

@@ -105,16 +105,6 @@ struct TOptions {
   std::exit(2);
 }
 
-// The usage line names the command that follows the options.
-class TCommandUsage : public CLI::Formatter {
- public:
-  std::string make_usage(const CLI::App* App, std::string Name) const override {
-    const std::string Usage = CLI::Formatter::make_usage(App, std::move(Name));
-    const std::size_t End = Usage.find_last_not_of('\n') + 1;
-    return Usage.substr(0, End) + " COMMAND [ARGS...]" + Usage.substr(End);
-  }
-};
-
 std::string FirstLineOf(const std::string& FileName) {
   std::ifstream File(FileName);
   std::string Line;
@@ -186,29 +176,29 @@ void CheckOptions(const TOptions& Options) {
 // --help (0) or a mistake (2).
 TOptions ParseOptions(int argc, char** argv) {
   TOptions Options;
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "A command-line address book on the business layer's address database: people with "
       "their addresses, found by typed prefixes of an address, by name and by phone number, "
       "kept on local files or behind relayhost.",
       "address_book"};
-  App.add_option("--db", Options.Db,
-                 "the database: a base name on local files (made when missing), or the name the "
-                 "server knows it by with --server or --http")
-      ->required();
-  CLI::Option* Server = App.add_option(
+  App.Add("--db", Options.Db,
+          "the database: a base name on local files (made when missing), or the name the "
+          "server knows it by with --server or --http")
+      .Required();
+  ProgramOptions::TOption Server = App.Add(
       "--server", Options.Server, "open the database through relayhost's TCP front (HOST:PORT)");
-  CLI::Option* Http =
-      App.add_option("--http", Options.Http, "open it through relayhost's HTTP gateway at URL");
-  Server->excludes(Http);
-  App.add_option("--personality-file", Options.PersonalityFile,
-                 "the client's personality for the server (the first line of the file)");
-  App.add_option("--admin", Options.Admin,
-                 "the default administrator the database makes when it has no such user");
-  App.add_option("--user", Options.User, "the user to log on as (default: the administrator)");
-  // The command and its arguments: everything from the first word that is no option on.
-  App.prefix_command();
-  App.formatter(std::make_shared<TCommandUsage>());
-  App.footer(
+  ProgramOptions::TOption Http =
+      App.Add("--http", Options.Http, "open it through relayhost's HTTP gateway at URL");
+  Server.Excludes(Http);
+  App.Add("--personality-file", Options.PersonalityFile,
+          "the client's personality for the server (the first line of the file)");
+  App.Add("--admin", Options.Admin,
+          "the default administrator the database makes when it has no such user");
+  App.Add("--user", Options.User, "the user to log on as (default: the administrator)");
+  // The command and its arguments: everything from the first word that is no option on, named
+  // in the usage line.
+  App.RestIsCommand(" COMMAND [ARGS...]");
+  App.Footer(
       "Commands:\n"
       "  init\n"
       "  add FAMILY GIVEN \"ADDRESS LINE\" SUBURB POSTCODE STATE [PHONE]\n"
@@ -221,7 +211,7 @@ TOptions ParseOptions(int argc, char** argv) {
       "The password of the user logging on (also the administrator's first password) is read "
       "from the environment variable ADDRESS_BOOK_PASSWORD, never from the command line.");
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) std::exit(*Code);
-  Options.Command = App.remaining();
+  Options.Command = App.Remaining();
   CheckOptions(Options);
   return Options;
 }

@@ -144,12 +144,12 @@ int Run(const UnicodeString& FileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "Stores a few contacts, each with an address, into an object file, reopens the file and "
       "prints what it reads back.",
       "keepsake_demo"};
   std::string File = "contacts.kvo";
-  App.add_option("FILE", File, "the object file to write (made anew)")->capture_default_str();
+  App.Add("FILE", File, "the object file to write (made anew)").ShowDefault();
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   Keepsake::KeepsakeStartUp();
   Keepsake::RegPersistentClasses({&TContact::StaticClass(), &TAddress::StaticClass()});

@@ -174,23 +174,23 @@ std::string FilesOf(const std::string& Base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "The remote road: saves contacts through the relayhost server at 127.0.0.1:PORT and reads "
       "them back in a second session; or, with --create, makes the database to serve.",
       "remote_demo"};
   std::string CreateDb;
   int Port = 0;
-  CLI::Option* Create =
-      App.add_option("--create", CreateDb, "make the database DB (base name, no extension)");
-  CLI::Option* PortGiven = App.add_option("PORT", Port, "the server's TCP port on 127.0.0.1")
-                               ->check(CLI::Range(1, 65535));
-  Create->excludes(PortGiven);
+  ProgramOptions::TOption Create =
+      App.Add("--create", CreateDb, "make the database DB (base name, no extension)");
+  ProgramOptions::TOption PortGiven =
+      App.Add("PORT", Port, "the server's TCP port on 127.0.0.1").Range(1, 65535);
+  Create.Excludes(PortGiven);
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
-  if (!*Create && !*PortGiven) {
+  if (!Create.Given() && !PortGiven.Given()) {
     std::cerr << "remote_demo: give --create DB or PORT\nRun with --help for the usage.\n";
     return 2;
   }
-  if (*Create && (CreateDb.empty() || CreateDb.back() == '/')) {
+  if (Create.Given() && (CreateDb.empty() || CreateDb.back() == '/')) {
     std::cerr << "remote_demo: --create needs the database's name, not '" << CreateDb
               << "'\nRun with --help for the usage.\n";
     return 2;
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   int Result = 1;
   try {
     Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
-    if (*Create) {
+    if (Create.Given()) {
       {
         Sharevault::TKVMultiUserDBObjectFile Db;
         Db.Open(AnsiString(CreateDb), Sharevault::DbCreate);

@@ -200,14 +200,14 @@ int RunFirst(const std::string& DbName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "Two processes share one multi-user database: the first creates DB and saves contacts, "
       "then starts the second, which saves its own contact and changes one of the first's.",
       "sharevault_demo"};
   std::string Db;
   bool IsSecond = false;
-  App.add_option("DB", Db, "the database's base name (no extension)")->required();
-  App.add_flag("--second", IsSecond, "run as the second process (the first starts it)");
+  App.Add("DB", Db, "the database's base name (no extension)").Required();
+  App.AddFlag("--second", IsSecond, "run as the second process (the first starts it)");
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   Me = std::string(IsSecond ? "second" : "first") + " [" +
        std::to_string(Platform::GetCurrentProcessId()) + "]";

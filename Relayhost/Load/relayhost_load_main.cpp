@@ -66,8 +66,8 @@ std::unique_ptr<Farvault::TKVMultiUserDBRemote> OpenClient(int Port, const std::
 }
 
 // The command line: one of five commands with its arguments.
-struct TCommandLine {
-  CLI::App App{
+struct TLoadCommandLine {
+  ProgramOptions::TCommandLine App{
       "One process of a load over relayhost: the setting, a run over TCP, through the "
       "HTTP gateway or on the files, or the check once every run is done.",
       "relayhost_load"};
@@ -83,84 +83,78 @@ struct TCommandLine {
   std::vector<std::int32_t> Counters;
   std::string Tally;
   std::vector<std::string> Tallies;
-  CLI::App* Prepare;
-  CLI::App* Client;
-  CLI::App* Local;
-  CLI::App* Check;
-  CLI::App* Verify;
-  CLI::App* MakeCounters;
-  CLI::App* Counted;
+  ProgramOptions::TCommandLine* Prepare = nullptr;
+  ProgramOptions::TCommandLine* Client = nullptr;
+  ProgramOptions::TCommandLine* Local = nullptr;
+  ProgramOptions::TCommandLine* Check = nullptr;
+  ProgramOptions::TCommandLine* Verify = nullptr;
+  ProgramOptions::TCommandLine* MakeCounters = nullptr;
+  ProgramOptions::TCommandLine* Counted = nullptr;
 
-  void AddRunOptions(CLI::App* Run) {
-    auto* Bulk =
-        Run->add_option("--bulk", Options.BulkEvery, "run the steps in bulk updates of N steps")
-            ->check(CLI::PositiveNumber);
-    Run->add_flag("--patient", Options.Patient,
-                  "save a refused object again after a pause, for up to a minute");
-    auto* Numbers = Run->add_option("--counters", Counters,
-                                    "try COUNT increments of these shared counters instead, "
-                                    "each on a fresh read")
-                        ->delimiter(',')
-                        ->check(CLI::PositiveNumber)
-                        ->excludes(Bulk);
-    Run->add_option("--tally", Tally, "the file a counter run writes its tally to")->needs(Numbers);
+  void AddRunOptions(ProgramOptions::TCommandLine& Run) {
+    ProgramOptions::TOption Bulk =
+        Run.Add("--bulk", Options.BulkEvery, "run the steps in bulk updates of N steps").Positive();
+    Run.AddFlag("--patient", Options.Patient,
+                "save a refused object again after a pause, for up to a minute");
+    ProgramOptions::TOption Numbers =
+        Run.Add("--counters", Counters,
+                "try COUNT increments of these shared counters instead, "
+                "each on a fresh read")
+            .Delimiter(',')
+            .Positive()
+            .Excludes(Bulk);
+    Run.Add("--tally", Tally, "the file a counter run writes its tally to").Needs(Numbers);
   }
 
-  TCommandLine() {
-    App.require_subcommand(1);
-    App.footer(
+  TLoadCommandLine() {
+    App.RequireCommand();
+    App.Footer(
         "A run prints \"OWNER: S saves, R reads, T saves made again\" on success; a counter run "
         "\"OWNER: C increments confirmed of T tries\". Exit codes: 0 done, 1 faults (printed on "
         "standard error), 2 usage, 3 the database could not be opened.");
-    Prepare = App.add_subcommand("prepare", "make the setting (databases, access rights) in DIR");
-    Prepare->add_option("DIR", Dir, "the folder")->required();
-    Client = App.add_subcommand(
+    Prepare = &App.AddCommand("prepare", "make the setting (databases, access rights) in DIR");
+    Prepare->Add("DIR", Dir, "the folder").Required();
+    Client = &App.AddCommand(
         "client",
         "a run over TCP to 127.0.0.1:PORT asking for DBNAME; the personality comes from "
         "RELAYHOST_LOAD_PERSONALITY (default LOADCLIENT01), never from the command line");
-    Client->add_option("PORT", Port, "the server's TCP port")
-        ->required()
-        ->check(CLI::Range(1, 65535));
-    Client->add_option("DBNAME", DbName, "the database's name on the server")->required();
-    Client->add_option("OWNER", Owner, "the name of this run's records")->required();
-    Client->add_option("COUNT", Count, "how many records the run saves")->required();
-    Client->add_flag("--http", Http, "through the server's HTTP gateway at PORT");
-    AddRunOptions(Client);
-    Local = App.add_subcommand("local", "a run on the database's files");
-    Local->add_option("DB", DbName, "the database's base name")->required();
-    Local->add_option("OWNER", Owner, "the name of this run's records")->required();
-    Local->add_option("COUNT", Count, "how many records the run saves")->required();
-    AddRunOptions(Local);
-    Check = App.add_subcommand("check", "check the database once every run is done");
-    Check->add_option("DB", DbName, "the database's base name")->required();
-    Check->add_option("COUNT", Count, "how many records each run saved")->required();
-    Check->add_option("OWNER", Owners, "the runs' owners")->required();
-    Verify = App.add_subcommand(
+    Client->Add("PORT", Port, "the server's TCP port").Required().Range(1, 65535);
+    Client->Add("DBNAME", DbName, "the database's name on the server").Required();
+    Client->Add("OWNER", Owner, "the name of this run's records").Required();
+    Client->Add("COUNT", Count, "how many records the run saves").Required();
+    Client->AddFlag("--http", Http, "through the server's HTTP gateway at PORT");
+    AddRunOptions(*Client);
+    Local = &App.AddCommand("local", "a run on the database's files");
+    Local->Add("DB", DbName, "the database's base name").Required();
+    Local->Add("OWNER", Owner, "the name of this run's records").Required();
+    Local->Add("COUNT", Count, "how many records the run saves").Required();
+    AddRunOptions(*Local);
+    Check = &App.AddCommand("check", "check the database once every run is done");
+    Check->Add("DB", DbName, "the database's base name").Required();
+    Check->Add("COUNT", Count, "how many records each run saved").Required();
+    Check->Add("OWNER", Owners, "the runs' owners").Required();
+    Verify = &App.AddCommand(
         "verify",
         "check through a client of the server at 127.0.0.1:PORT that it sees every object the "
         "files hold, once every run is done");
-    Verify->add_option("PORT", Port, "the server's TCP port")
-        ->required()
-        ->check(CLI::Range(1, 65535));
-    Verify->add_option("DBNAME", DbName, "the database's name on the server")->required();
-    Verify->add_option("DB", DbBase, "the database's base name on this machine")->required();
-    Verify->add_option("COUNT", Count, "how many records each run saved")->required();
-    Verify->add_option("OWNER", Owners, "the runs' owners")->required();
-    MakeCounters = App.add_subcommand(
+    Verify->Add("PORT", Port, "the server's TCP port").Required().Range(1, 65535);
+    Verify->Add("DBNAME", DbName, "the database's name on the server").Required();
+    Verify->Add("DB", DbBase, "the database's base name on this machine").Required();
+    Verify->Add("COUNT", Count, "how many records each run saved").Required();
+    Verify->Add("OWNER", Owners, "the runs' owners").Required();
+    MakeCounters = &App.AddCommand(
         "counters", "make K shared counters on the database's files and print their numbers");
-    MakeCounters->add_option("DB", DbName, "the database's base name")->required();
-    MakeCounters->add_option("K", Count, "how many counters")
-        ->required()
-        ->check(CLI::PositiveNumber);
-    Counted = App.add_subcommand("counted",
-                                 "hold the counters to the runs' tallies, once every run is done");
-    Counted->add_option("DB", DbName, "the database's base name")->required();
-    Counted->add_option("TALLY", Tallies, "the runs' tally files")->required();
+    MakeCounters->Add("DB", DbName, "the database's base name").Required();
+    MakeCounters->Add("K", Count, "how many counters").Required().Positive();
+    Counted = &App.AddCommand("counted",
+                              "hold the counters to the runs' tallies, once every run is done");
+    Counted->Add("DB", DbName, "the database's base name").Required();
+    Counted->Add("TALLY", Tallies, "the runs' tally files").Required();
   }
 };
 
 // A run on Db: the load run, or with counters the counter run.
-int RunOn(Sharevault::TKVMultiUserDBObjectFile& Db, const TCommandLine& Line) {
+int RunOn(Sharevault::TKVMultiUserDBObjectFile& Db, const TLoadCommandLine& Line) {
   if (Line.Counters.empty())
     return Report(Line.Owner, Relayload::RunLoad(Db, Line.Owner, Line.Count, Line.Options));
   const Relayload::TCounterRunResult Result = Relayload::RunCounters(Db, Line.Counters, Line.Count);
@@ -181,12 +175,12 @@ int RunOn(Sharevault::TKVMultiUserDBObjectFile& Db, const TCommandLine& Line) {
   return 0;
 }
 
-int Run(const TCommandLine& Line) {
-  if (Line.Prepare->parsed()) {
+int Run(const TLoadCommandLine& Line) {
+  if (Line.Prepare->Given()) {
     Relayload::PrepareLoadSetting(Line.Dir);
     return 0;
   }
-  if (Line.Client->parsed()) {
+  if (Line.Client->Given()) {
     auto Db = OpenClient(Line.Port, Line.DbName, Line.Http);
     if (!Db->Opened()) {
       std::fprintf(stderr, "%s: the server refused the database\n", Line.Owner.c_str());
@@ -194,12 +188,12 @@ int Run(const TCommandLine& Line) {
     }
     return RunOn(*Db, Line);
   }
-  if (Line.Local->parsed()) {
+  if (Line.Local->Given()) {
     Sharevault::TKVMultiUserDBObjectFile Db;
     Db.Open(Bytewell::AnsiString(Line.DbName.c_str()), Sharevault::DbOpenReadWrite);
     return RunOn(Db, Line);
   }
-  if (Line.MakeCounters->parsed()) {
+  if (Line.MakeCounters->Given()) {
     Sharevault::TKVMultiUserDBObjectFile Db;
     Db.Open(Bytewell::AnsiString(Line.DbName.c_str()), Sharevault::DbOpenReadWrite);
     std::string Numbers;
@@ -208,12 +202,12 @@ int Run(const TCommandLine& Line) {
     std::printf("%s\n", Numbers.c_str());
     return 0;
   }
-  if (Line.Counted->parsed()) {
+  if (Line.Counted->Given()) {
     std::vector<std::vector<Relayload::TCounterTally>> Tallies;
     for (const std::string& File : Line.Tallies) Tallies.push_back(Relayload::ReadTally(File));
     return ReportCheck(Relayload::CheckCounters(Line.DbName, Tallies));
   }
-  if (Line.Verify->parsed()) {
+  if (Line.Verify->Given()) {
     auto Db = OpenClient(Line.Port, Line.DbName);
     if (!Db->Opened()) {
       std::fprintf(stderr, "verify: the server refused the database\n");
@@ -227,7 +221,7 @@ int Run(const TCommandLine& Line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TCommandLine Line;
+  TLoadCommandLine Line;
   if (auto Code = ProgramOptions::Parse(Line.App, argc, argv, 2)) return *Code;
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();

@@ -59,14 +59,13 @@ void MakeStock(const std::string& Folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "Makes a database for the maintenance program to open, with the engine: FOLDER/Stock.VDB "
       "and its files, and beside it FOLDER/StockDamaged.VDB, a copy with a damaged data file. An "
       "existing Stock database in FOLDER is left as it is.",
       "stowbench_fixture"};
   std::string Folder;
-  App.add_option("FOLDER", Folder, "the folder to make the databases in (made when missing)")
-      ->required();
+  App.Add("FOLDER", Folder, "the folder to make the databases in (made when missing)").Required();
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   try {
     Platform::ForceDirectories(Platform::Utf8ToUnicode(Folder));

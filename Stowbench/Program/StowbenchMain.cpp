@@ -73,16 +73,16 @@ bool Set(const char* Variable) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "The maintenance program: one window over a database's files. The folder its open dialog "
       "starts in is a setting (\"StowbenchFiles/DbaseDir\"); it reads no arguments of its "
       "own. It needs a display (DISPLAY or WAYLAND_DISPLAY); without one, Qt's -platform "
       "offscreen runs it unseen.",
       "stowbench"};
   // Qt's own options (-platform, -style, ...) reach the application.
-  App.allow_extras();
+  App.AllowExtras();
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
-  const std::vector<std::string> Extras = App.remaining();
+  const std::vector<std::string> Extras = App.Remaining();
   if (const std::string Wrong = CheckQtOptions(Extras); !Wrong.empty()) {
     std::fprintf(stderr, "stowbench: %s\nRun with --help for the usage.\n", Wrong.c_str());
     return 2;

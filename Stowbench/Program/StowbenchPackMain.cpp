@@ -13,14 +13,13 @@
 #include "Stowbench/TPackDatabase.h"
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "Packs a database as the pack dialog's Confirm Pack does: its data file is moved into a "
       "new backup folder beside it with copies of its other files, and written again holding "
       "only the used blocks. Exit codes: 0 packed, 1 packed with errors, 3 not packed.",
       "stowbench_pack"};
   std::string BaseName;
-  App.add_option("BASE", BaseName, "the database's files without extension (BASE.VDB, ...)")
-      ->required();
+  App.Add("BASE", BaseName, "the database's files without extension (BASE.VDB, ...)").Required();
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   const Bytewell::AnsiString Base(BaseName.c_str());
   Stowbench::TStowbenchReader Reader(Base);

@@ -24,27 +24,24 @@
 #include "UiWidgets/QtText.h"
 
 int main(int argc, char** argv) {
-  CLI::App App{"Saves a picture of the maintenance program's main window with a database open.",
-               "stowbench_picture"};
+  ProgramOptions::TCommandLine App{
+      "Saves a picture of the maintenance program's main window with a database open.",
+      "stowbench_picture"};
   std::string Database;
   std::string Picture;
   int Width = 0;
   int Height = 0;
-  App.add_option("DATABASE", Database, "the database's data file (.VDB)")
-      ->required()
-      ->check(CLI::ExistingFile);
-  App.add_option("PICTURE", Picture, "the PNG file to write")->required();
-  App.add_option("--width", Width, "the window's width (default: its first start's)")
-      ->check(CLI::Range(200, 10000));
-  App.add_option("--height", Height, "the window's height (default: its first start's)")
-      ->check(CLI::Range(150, 10000));
+  App.Add("DATABASE", Database, "the database's data file (.VDB)").Required().ExistingFile();
+  App.Add("PICTURE", Picture, "the PNG file to write").Required();
+  App.Add("--width", Width, "the window's width (default: its first start's)").Range(200, 10000);
+  App.Add("--height", Height, "the window's height (default: its first start's)").Range(150, 10000);
   std::string Screen = "1920x1080";
-  App.add_option("--screen", Screen,
-                 "the size of the screen the window starts on, WIDTHxHEIGHT; its first start "
-                 "takes two thirds of it")
-      ->capture_default_str()
-      ->check(CLI::Validator(
-          [](std::string& Text) {
+  App.Add("--screen", Screen,
+          "the size of the screen the window starts on, WIDTHxHEIGHT; its first start "
+          "takes two thirds of it")
+      .ShowDefault()
+      .Check(
+          [](const std::string& Text) {
             int W = 0, H = 0;
             char X = 0, Rest = 0;
             return std::sscanf(Text.c_str(), "%d%c%d%c", &W, &X, &H, &Rest) == 3 && X == 'x' &&
@@ -52,7 +49,7 @@ int main(int argc, char** argv) {
                        ? std::string()
                        : "wants WIDTHxHEIGHT, from 320x200 to 10000x10000";
           },
-          "WIDTHxHEIGHT"));
+          "WIDTHxHEIGHT");
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
   // The window lists whatever it finds in a damaged data file, but a file that is no object
   // file at all would give a picture of nothing.

@@ -10,12 +10,12 @@ namespace {
 
 // A program of one option and one argument, as the project's programs describe theirs.
 struct TSample {
-  CLI::App App{"Copies a database.", "sample"};
+  TCommandLine Line{"Copies a database.", "sample"};
   std::string Database;
   int Port = -1;
   TSample() {
-    App.add_option("DATABASE", Database, "the database to copy")->required();
-    App.add_option("--port", Port, "the port to listen on")->check(CLI::Range(0, 65535));
+    Line.Add("DATABASE", Database, "the database to copy").Required();
+    Line.Add("--port", Port, "the port to listen on").Range(0, 65535);
   }
 };
 
@@ -30,7 +30,7 @@ TRun ParseSample(TSample& Sample, std::vector<const char*> Args) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   TRun Result;
-  Result.Code = Parse(Sample.App, static_cast<int>(Args.size()), Args.data(), 2);
+  Result.Code = Parse(Sample.Line, static_cast<int>(Args.size()), Args.data(), 2);
   Result.Out = testing::internal::GetCapturedStdout();
   Result.Err = testing::internal::GetCapturedStderr();
   return Result;
@@ -72,15 +72,63 @@ TEST(ProgramOptions, AnUnknownOptionIsNamedBeforeWhatIsMissing) {
 }
 
 TEST(ProgramOptions, AWordInTheCommandsPlaceThatIsNoneOfThemIsNamed) {
-  CLI::App App{"Runs one command.", "sample"};
-  App.require_subcommand(1);
+  TCommandLine Line{"Runs one command.", "sample"};
+  Line.RequireCommand();
   std::string Dir;
-  App.add_subcommand("run", "runs")->add_option("DIR", Dir)->required();
+  Line.AddCommand("run", "runs").Add("DIR", Dir).Required();
   testing::internal::CaptureStderr();
   std::vector<const char*> Args{"sample", "frob", "x"};
-  EXPECT_EQ(Parse(App, static_cast<int>(Args.size()), Args.data(), 2), 2);
+  EXPECT_EQ(Parse(Line, static_cast<int>(Args.size()), Args.data(), 2), 2);
   const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Err.rfind("sample: unknown command 'frob'\n", 0), 0u) << Err;
+}
+
+TEST(ProgramOptions, TheCommandGivenAndTheWordsAfterTheOptionsAreTheProgramsToRead) {
+  TCommandLine Line{"Runs one command.", "sample"};
+  std::string Dir;
+  Line.AddCommand("run", "runs").Add("DIR", Dir).Required();
+  Line.AddCommand("stop", "stops");
+  std::vector<const char*> Args{"sample", "run", "here"};
+  EXPECT_EQ(Parse(Line, static_cast<int>(Args.size()), Args.data(), 2), std::nullopt);
+  EXPECT_EQ(Line.GivenCommand(), "run");
+  EXPECT_EQ(Dir, "here");
+
+  TCommandLine Rest{"Runs what follows.", "sample"};
+  std::string Db;
+  Rest.Add("--db", Db);
+  Rest.RestIsCommand(" COMMAND [ARGS...]");
+  std::vector<const char*> Words{"sample", "--db", "x", "add", "--db", "y"};
+  EXPECT_EQ(Parse(Rest, static_cast<int>(Words.size()), Words.data(), 2), std::nullopt);
+  EXPECT_EQ(Db, "x");
+  EXPECT_EQ(Rest.Remaining(), (std::vector<std::string>{"add", "--db", "y"}));
+  testing::internal::CaptureStdout();
+  std::vector<const char*> Help{"sample", "--help"};
+  EXPECT_EQ(Parse(Rest, static_cast<int>(Help.size()), Help.data(), 2), 0);
+  const std::string Out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(Out.find("Usage: sample [OPTIONS] COMMAND [ARGS...]"), std::string::npos) << Out;
+}
+
+TEST(ProgramOptions, OptionsThatExcludeEachOtherAreRefusedTogether) {
+  TCommandLine Line{"Opens a database.", "sample"};
+  std::string Server;
+  std::string Url;
+  TOption ByServer = Line.Add("--server", Server);
+  TOption ByUrl = Line.Add("--http", Url);
+  ByServer.Excludes(ByUrl);
+  testing::internal::CaptureStderr();
+  std::vector<const char*> Both{"sample", "--server", "a", "--http", "b"};
+  EXPECT_EQ(Parse(Line, static_cast<int>(Both.size()), Both.data(), 2), 2);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ByServer.Given());
+
+  TCommandLine One{"Opens a database.", "sample"};
+  TOption Alone = One.Add("--server", Server);
+  TOption Other = One.Add("--http", Url);
+  Alone.Excludes(Other);
+  std::vector<const char*> Just{"sample", "--server", "a"};
+  EXPECT_EQ(Parse(One, static_cast<int>(Just.size()), Just.data(), 2), std::nullopt);
+  EXPECT_TRUE(Alone.Given());
+  EXPECT_FALSE(Other.Given());
 }
 
 TEST(ProgramOptions, AGoodCommandLineFillsTheOptionsAndGoesOn) {

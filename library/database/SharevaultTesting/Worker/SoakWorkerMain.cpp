@@ -8,12 +8,12 @@
 #include "SharevaultTesting/SoakWorker.h"
 
 int main(int argc, char** argv) {
-  CLI::App App{
+  ProgramOptions::TCommandLine App{
       "One process of the engine's reliability harness: one command on the harness's "
       "database in DIR. The kill point comes from KV_KILL_AT.",
       "sharevault_soak"};
-  App.require_subcommand(1);
-  App.footer(
+  App.RequireCommand();
+  App.Footer(
       "Exit codes: 0 done, 1 faults found (printed), 2 usage, 3 an exception no step "
       "expected (printed).");
   struct TCommand {
@@ -42,12 +42,12 @@ int main(int argc, char** argv) {
   std::string Dir;
   std::vector<std::string> Rest;
   for (const TCommand& Command : Commands) {
-    CLI::App* Sub = App.add_subcommand(Command.Name, Command.Help);
-    Sub->add_option("DIR", Dir, "the harness's folder")->required();
-    Sub->add_option("ARGS", Rest, "the command's further arguments");
+    ProgramOptions::TCommandLine& Sub = App.AddCommand(Command.Name, Command.Help);
+    Sub.Add("DIR", Dir, "the harness's folder").Required();
+    Sub.Add("ARGS", Rest, "the command's further arguments");
   }
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
-  std::vector<std::string> Args = {App.get_subcommands().front()->get_name(), Dir};
+  std::vector<std::string> Args = {App.GivenCommand(), Dir};
   Args.insert(Args.end(), Rest.begin(), Rest.end());
   return SharevaultTesting::SoakWorkerMain(Args);
 }
