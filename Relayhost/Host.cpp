@@ -132,8 +132,14 @@ void THost::Start() {
     THttpLimits Limits;
     Limits.HeadMs = O.HttpHeadMs;
     Limits.BodyMs = O.HttpBodyMs;
+    Limits.KeepAliveMs = O.HttpKeepAliveMs;
+    Limits.WriteMs = O.HttpWriteMs;
     Limits.MaxConnectionsPerAddress = O.HttpConnectionsPerAddress;
     Limits.Workers = O.HttpWorkers;
+    // A session holds at most one worker at a time, however long its request waits for a lock:
+    // with one more for each session the front may hold, sessions that wait never keep another
+    // client from a worker.
+    Limits.MaxWorkers = O.HttpWorkers + FrontShare(TFront::Http);
     Limits.BodyBudget = std::max(O.HttpBodyBudget, Limits.MaxBody);
     FHttp = std::make_unique<THttpFront>(
         *this, THttpFrontSetup{O.Bind, O.HttpPort, O.HttpPath, O.TlsCertFile, O.TlsKeyFile,

@@ -80,6 +80,10 @@ struct THostOptions {
   int MaxWaitMs = 300000;
   // How long an HTTP session may stay idle.
   std::int64_t HttpIdleMs = 30 * 60 * 1000;
+  // How long the gateway keeps a connection for its next request once the peer has taken the
+  // last reply, and for how long a peer may take nothing of a reply.
+  int HttpKeepAliveMs = 5000;
+  int HttpWriteMs = 60000;
   // The gateway's workers and its budget for large bodies in flight together.
   int HttpWorkers = 8;
   std::size_t HttpBodyBudget = 96u * 1024u * 1024u;

@@ -28,7 +28,9 @@
 // Threads: the HTTP server's workers answer requests at once; requests of one session are
 // answered one at a time, in the order they came, and a session holds at most one worker: its
 // further requests (a reconnect's handshake and its end among them) wait in its own queue, not
-// in a worker, so that a session waiting for a lock keeps no other session from being served.
+// in a worker, and the server may start one worker more for each session the front may hold
+// (THttpLimits::MaxWorkers, set by the host), so that sessions waiting for locks, however many,
+// keep no other client from being served.
 // Start runs the server; Stop (from any other thread) stops it, waits for its threads and ends
 // every session. The constructor raises Platform::Exception when the address or port cannot be
 // had or the certificate not loaded.

@@ -3,9 +3,13 @@
 // and the library's HTTP connection talking to it, over https too.
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KVHTTPConnection/HttpBody.h"
@@ -159,6 +163,174 @@ TEST_F(HttpGateway, AReplyTheSocketCannotTakeAtOnceComesWholeAndTheConnectionSer
     for (std::size_t I = 0; I < Plain.size(); I += 9973)
       ASSERT_EQ(Plain[I], RelayhostTesting::PatternByte(I)) << I;
     EXPECT_EQ(Plain.back(), RelayhostTesting::PatternByte(Length - 1));
+  }
+}
+
+// The request of Session for a patterned reply of Length bytes, as one POST.
+std::string PatternRequest(const THttpWireClient& Session, std::size_t Length) {
+  const std::string Body = RelayhostTesting::HttpBody(
+      RelayhostTesting::Frame("Pot", std::to_string(Length), Session.SessionKey), Session.RefId);
+  return "POST /cgi-bin/Relaygate.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+         std::to_string(Body.size()) + "\r\n\r\n" + Body;
+}
+
+// Whether Body is the gateway's patterned reply of Length bytes to Session.
+void ExpectPatternReply(const THttpWireClient& Session, const std::string& Body,
+                        std::size_t Length) {
+  int RefId = 0;
+  const RelayhostTesting::TFrame Reply =
+      RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Body, RefId));
+  EXPECT_EQ(Reply.Code, "Pot");
+  EXPECT_EQ(RefId, Session.RefId);
+  const std::string Plain = RelayhostTesting::Xor(Reply.Body, Session.SessionKey);
+  ASSERT_EQ(Plain.size(), Length);
+  for (std::size_t I = 0; I < Plain.size(); I += 9973)
+    ASSERT_EQ(Plain[I], RelayhostTesting::PatternByte(I)) << I;
+  EXPECT_EQ(Plain.back(), RelayhostTesting::PatternByte(Length - 1));
+}
+
+// A peer still taking a long reply is not idle: the gateway's keep-alive counts from when the
+// peer has taken the whole reply, not from when the last of it was handed to the socket. The
+// client takes all but the end of a reply of several megabytes through a small receive buffer,
+// stops for many times the keep-alive, sends its next request and reads on: the reply comes
+// whole, and the next one after it on the same connection.
+TEST_F(HttpGateway, APeerStillTakingALongReplyKeepsItsConnection) {
+  auto Host = StartGateway([](Relayhost::THostOptions& O) { O.HttpKeepAliveMs = 200; },
+                           RelayhostTesting::ServePatternedReplies);
+  auto Session = Admitted();
+  TWireClient Raw(HttpPort, "", 65536);
+  const std::size_t Length = 6000000;
+  Raw.Send(PatternRequest(*Session, Length));
+  RelayhostTesting::THttpAnswer Answer;
+  std::string Byte;
+  while (!Answer.Head.ends_with("\r\n\r\n")) {
+    ASSERT_TRUE(Raw.ReadExact(Byte, 1, 60000));
+    Answer.Head += Byte;
+  }
+  ASSERT_EQ(Answer.Status(), "200") << Answer.Head;
+  const std::size_t Whole = std::stoul(Answer.Header("Content-Length"));
+  const std::size_t End = 512 * 1024;
+  ASSERT_GT(Whole, End);
+  ASSERT_TRUE(Raw.ReadExact(Answer.Body, Whole - End, 60000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Raw.Send(PatternRequest(*Session, 10));
+  std::string Rest;
+  ASSERT_TRUE(Raw.ReadExact(Rest, End, 60000)) << "the reply was cut short";
+  ExpectPatternReply(*Session, Answer.Body + Rest, Length);
+  const RelayhostTesting::THttpAnswer Next = RelayhostTesting::ReadHttpAnswer(Raw, 60000);
+  ASSERT_EQ(Next.Status(), "200") << "the next request was not answered";
+  ExpectPatternReply(*Session, Next.Body, 10);
+}
+
+// A peer that stops taking a reply is cut off once it has taken nothing of it for the write
+// limit, whether the reply is still being written or its last bytes wait in the socket, and
+// the system keeps none of it for the peer: what the peer reads afterwards ends short.
+TEST_F(HttpGateway, APeerThatStopsTakingAReplyIsCutOff) {
+  auto Host = StartGateway([](Relayhost::THostOptions& O) { O.HttpWriteMs = 500; },
+                           RelayhostTesting::ServePatternedReplies);
+  auto Session = Admitted();
+  int Cut = 0;
+  for (const std::size_t Length : {300000u, 6000000u}) {
+    TWireClient Raw(HttpPort, "", 16384);
+    Raw.Send(PatternRequest(*Session, Length));
+    ++Cut;
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::string Log = LogText();
+      int Lines = 0;
+      for (std::size_t At = Log.find("reply not taken for 500 ms"); At != std::string::npos;
+           At = Log.find("reply not taken for 500 ms", At + 1))
+        ++Lines;
+      if (Lines >= Cut) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), Deadline) << Length << "\n" << Log;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const RelayhostTesting::THttpAnswer Answer = RelayhostTesting::ReadHttpAnswer(Raw, 10000);
+    EXPECT_TRUE(Answer.Head.empty() || Answer.Body == "(cut short)") << Length;
+  }
+  // The gateway serves on.
+  EXPECT_EQ(Session->Request("Got", "").Code, "Got");
+}
+
+// Requests of the test's "Lut" that wait until Release: each holds its worker meanwhile, as a
+// request waiting for another session's lock does.
+class TWaitingRequests : public std::enable_shared_from_this<TWaitingRequests> {
+ public:
+  void ServeOn(THost& Host) {
+    Host.SetTestHandler(TTransactionTypes::LkUkInxRc,
+                        [Self = shared_from_this()](TRemoteDb&, TTransactionData& Txn) {
+                          std::unique_lock<std::mutex> Hold(Self->FMutex);
+                          ++Self->FWaiting;
+                          Self->FChanged.notify_all();
+                          Self->FChanged.wait(Hold, [&] { return Self->FReleased; });
+                          Txn.ResponseData = "waited";
+                          Txn.SetEvent();
+                          return true;
+                        });
+  }
+  // Whether Count requests wait now (within a minute).
+  bool Waiting(int Count) {
+    std::unique_lock<std::mutex> Hold(FMutex);
+    return FChanged.wait_for(Hold, std::chrono::seconds(60), [&] { return FWaiting >= Count; });
+  }
+  void Release() {
+    const std::lock_guard<std::mutex> Hold(FMutex);
+    FReleased = true;
+    FChanged.notify_all();
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  int FWaiting = 0;
+  bool FReleased = false;
+};
+
+// Clients that keep their connections open between requests hold no worker of the gateway, and
+// sessions whose requests wait (for another session's lock, say) hold one each, but never all:
+// with as many of either as the gateway starts workers with, one more client is admitted and
+// served at once, and the waiting requests are answered once they may go on.
+TEST_F(HttpGateway, ClientsKeepingConnectionsOrWaitingLeaveTheGatewayToOneMore) {
+  const auto Waits = std::make_shared<TWaitingRequests>();
+  constexpr int Workers = 2;
+  auto Host = StartGateway([](Relayhost::THostOptions& O) { O.HttpWorkers = Workers; },
+                           [&](THost& H) { Waits->ServeOn(H); });
+  // Whatever happens, the waits end before the gateway stops.
+  const struct TReleased {
+    TWaitingRequests& Waits;
+    ~TReleased() { Waits.Release(); }
+  } Released{*Waits};
+  std::vector<std::unique_ptr<THttpWireClient>> Keeping;
+  for (int I = 0; I < Workers; ++I) {
+    Keeping.push_back(Admitted());
+    EXPECT_EQ(Keeping.back()->Request("Got", "").Code, "Got");
+  }
+  std::vector<std::unique_ptr<THttpWireClient>> Sessions;
+  std::vector<std::unique_ptr<TWireClient>> Posts;
+  for (int I = 0; I < Workers; ++I) {
+    Sessions.push_back(Admitted());
+    Posts.push_back(std::make_unique<TWireClient>(HttpPort));
+    const std::string Body = RelayhostTesting::HttpBody(
+        RelayhostTesting::Frame("Lut", "", Sessions.back()->SessionKey), Sessions.back()->RefId);
+    Posts.back()->Send(
+        "POST /cgi-bin/Relaygate.exe HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+        std::to_string(Body.size()) + "\r\n\r\n" + Body);
+  }
+  ASSERT_TRUE(Waits->Waiting(Workers));
+
+  auto OneMore = Admitted();
+  EXPECT_EQ(OneMore->Request("Got", "").Code, "Got");
+  for (const auto& Client : Keeping) EXPECT_EQ(Client->Request("Got", "").Code, "Got");
+
+  Waits->Release();
+  for (std::size_t I = 0; I < Posts.size(); ++I) {
+    const RelayhostTesting::THttpAnswer Answer = RelayhostTesting::ReadHttpAnswer(*Posts[I], 60000);
+    ASSERT_EQ(Answer.Status(), "200") << I;
+    int RefId = 0;
+    const RelayhostTesting::TFrame Reply =
+        RelayhostTesting::SplitFrame(RelayhostTesting::FrameOfHttpBody(Answer.Body, RefId));
+    EXPECT_EQ(Reply.Code, "Lut") << I;
+    EXPECT_EQ(RelayhostTesting::Xor(Reply.Body, Sessions[I]->SessionKey), "waited") << I;
   }
 }
 

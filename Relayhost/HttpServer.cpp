@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 #include <asio.hpp>
 #include <asio/ssl.hpp>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include "Platform/Exception.h"
@@ -30,6 +33,12 @@ using asio::ip::tcp;
 // a reset.
 constexpr int LingerMs = 500;
 constexpr std::size_t LingerBytes = 256 * 1024;
+
+// While the peer takes the last of a reply from the socket, how often the server looks
+// whether it has taken it all: at first, and after it took some, this often, then less often
+// while it takes nothing, down to once a second.
+constexpr int DrainPollMs = 50;
+constexpr int MaxDrainPollMs = 1000;
 
 const char* Reason(int Status) {
   switch (Status) {
@@ -141,7 +150,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
       Socket().close(Ignored);
     }
     if (!Why.empty()) FServer.FLog("closed " + Peer.Text() + ": " + Why);
-    FTimer.cancel();
+    Disarm();
     FServer.Release(FHeld);
     FServer.Gone(*this);
   }
@@ -184,14 +193,10 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     if (FClosed) return;
     FServer.Release(FHeld);
     FPhase = TPhase::Writing;
+    FTakenAt = std::chrono::steady_clock::now();
     if (Out->Sent < Out->Bytes.size()) {
-      Out->Bytes.erase(0, Out->Sent);
-      Arm(FLimits.WriteMs, "reply not taken within " + std::to_string(FLimits.WriteMs) + " ms");
-      Write(Out->Bytes, [Self = shared_from_this(), Out](const asio::error_code& Error) {
-        if (Error) return Self->Close("");
-        Self->Written(Out->KeepAlive);
-      });
-      return;
+      Arm(FLimits.WriteMs, "");
+      return WriteRest(Out);
     }
     Written(Out->KeepAlive);
   }
@@ -214,11 +219,78 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
  private:
   enum class TPhase { Waiting, Head, Body, Working, Writing, Lingering };
 
+  // Sets the connection's one timer; an expiry already on its way when the timer is set again
+  // or stopped (Disarm) is of no account.
   void Arm(int Ms, std::string Why) {
+    const std::uint64_t Armed = ++FArmed;
     FTimer.expires_after(std::chrono::milliseconds(Ms));
-    FTimer.async_wait([Self = shared_from_this(), Why = std::move(Why)](const asio::error_code& E) {
-      if (!E) Self->Close(Self->FPhase == TPhase::Lingering ? std::string() : Why);
+    FTimer.async_wait([Self = shared_from_this(), Why = std::move(Why),
+                       Armed](const asio::error_code& E) {
+      if (E || Armed != Self->FArmed || Self->FClosed) return;
+      if (Self->FPhase == TPhase::Writing || (Self->FPhase == TPhase::Waiting && Self->FDraining))
+        return Self->Watch();
+      Self->Close(Self->FPhase == TPhase::Lingering ? std::string() : Why);
     });
+  }
+
+  void Disarm() {
+    ++FArmed;
+    FTimer.cancel();
+  }
+
+  // The bytes the socket holds that the peer has not acknowledged yet.
+  int Unacknowledged() {
+    int Count = 0;
+    if (::ioctl(Socket().native_handle(), SIOCOUTQ, &Count) != 0) return 0;
+    return Count;
+  }
+
+  // A reply is not done with when the last of it is handed to the socket, but when the peer
+  // has taken it: until then the connection is not idle, however long a slow reader takes,
+  // and only a reply the peer stops taking for WriteMs ends it, at once (a reset, so that the
+  // system keeps none of its bytes for it).
+  void Watch() {
+    const auto Now = std::chrono::steady_clock::now();
+    if (FPhase == TPhase::Waiting) {
+      const int Unacked = Unacknowledged();
+      if (Unacked == 0) {
+        FDraining = false;
+        return Arm(FLimits.KeepAliveMs, "");
+      }
+      if (Unacked < FUnacked) {
+        FTakenAt = Now;
+        FDrainPollMs = DrainPollMs;
+      }
+      FUnacked = Unacked;
+    }
+    const auto Stalled =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now - FTakenAt).count();
+    if (Stalled >= FLimits.WriteMs) {
+      const ::linger Abort{1, 0};
+      ::setsockopt(Socket().native_handle(), SOL_SOCKET, SO_LINGER, &Abort, sizeof Abort);
+      return Close("reply not taken for " + std::to_string(FLimits.WriteMs) + " ms");
+    }
+    const int Left = FLimits.WriteMs - static_cast<int>(Stalled);
+    if (FPhase == TPhase::Writing) return Arm(Left, "");
+    Arm(std::min(FDrainPollMs, Left), "");
+    FDrainPollMs = std::min(FDrainPollMs * 2, MaxDrainPollMs);
+  }
+
+  // The rest of Out, in pieces as the socket takes them; each piece counts as the peer taking
+  // some of the reply.
+  void WriteRest(const std::shared_ptr<TOutgoing>& Out) {
+    auto Done = [Self = shared_from_this(), Out](const asio::error_code& Error, std::size_t N) {
+      if (Error || Self->FClosed) return Self->Close("");
+      Out->Sent += N;
+      Self->FTakenAt = std::chrono::steady_clock::now();
+      if (Out->Sent < Out->Bytes.size()) return Self->WriteRest(Out);
+      Self->Written(Out->KeepAlive);
+    };
+    const asio::const_buffer Rest(Out->Bytes.data() + Out->Sent, Out->Bytes.size() - Out->Sent);
+    if (FTls)
+      FTls->async_write_some(Rest, std::move(Done));
+    else
+      FSocket.async_write_some(Rest, std::move(Done));
   }
 
   template <typename THandler>
@@ -247,8 +319,12 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
     FHeadSeen = false;
     FDueMs = 0;
     if (FPhase != TPhase::Head) {
+      // Idle from when the peer has taken the whole reply, not from when the socket had it.
       FPhase = TPhase::Waiting;
-      Arm(FLimits.KeepAliveMs, "");
+      FUnacked = Unacknowledged();
+      FDraining = FUnacked > 0;
+      FDrainPollMs = DrainPollMs;
+      Arm(FDraining ? FDrainPollMs : FLimits.KeepAliveMs, "");
     }
     if (!FPending.empty()) {
       const std::string Pending = std::move(FPending);
@@ -271,6 +347,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
       Data.remove_prefix(Used);
       if (FPhase == TPhase::Waiting && FReader->Started()) {
         FPhase = TPhase::Head;
+        FDraining = false;
         Due(FLimits.HeadMs, "no request head within " + std::to_string(FLimits.HeadMs) + " ms");
       }
       const THttpRequestReader::TState State = FReader->State();
@@ -327,7 +404,7 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   void Work() {
     FPhase = TPhase::Working;
     FDueMs = 0;
-    FTimer.cancel();
+    Disarm();
     auto Body = std::make_shared<std::string>(std::move(FReader->Body()));
     std::function<void()> Job = [Self = shared_from_this(), Body] {
       const auto Pending = std::make_shared<TPendingReply>(Self);
@@ -425,6 +502,15 @@ class THttpServer::TConnection : public std::enable_shared_from_this<TConnection
   // The deadline Due set and ArmDue has not armed yet (0: none).
   int FDueMs = 0;
   std::string FDueWhy;
+  // When the peer last took some of a reply (the socket took a piece of it, or the peer
+  // acknowledged bytes the socket held), and how many bytes it had not acknowledged when last
+  // looked at. Draining: waiting for the next request while the peer has not taken the whole
+  // reply yet.
+  std::chrono::steady_clock::time_point FTakenAt;
+  std::uint64_t FArmed = 0;  // how often the timer was set or stopped
+  int FUnacked = 0;
+  bool FDraining = false;
+  int FDrainPollMs = DrainPollMs;
 };
 
 THttpServer::THttpServer(THttpServerSetup Setup, THandler Handler, TLogger Log)
@@ -451,7 +537,10 @@ THttpServer::THttpServer(THttpServerSetup Setup, THandler Handler, TLogger Log)
 THttpServer::~THttpServer() { Stop(); }
 
 void THttpServer::Start() {
-  for (int I = 0; I < FSetup.Limits.Workers; ++I) FWorkers.emplace_back([this] { WorkerLoop(); });
+  {
+    const std::lock_guard<std::mutex> Hold(FJobsMutex);
+    for (int I = 0; I < FSetup.Limits.Workers; ++I) FWorkers.emplace_back([this] { WorkerLoop(); });
+  }
   AcceptNext();
   FThread = std::thread([this] { FNet->Io.run(); });
 }
@@ -541,6 +630,12 @@ bool THttpServer::Post(std::function<void()>& Job) {
     const std::lock_guard<std::mutex> Hold(FJobsMutex);
     if (FJobsStopping) return false;
     FJobs.push_back(std::move(Job));
+    // Every worker has a job: one more, up to the limit, rather than a job waiting for workers
+    // that may all wait for something else.
+    if (FIdleWorkers < FJobs.size() &&
+        static_cast<int>(FWorkers.size()) <
+            std::max(FSetup.Limits.Workers, FSetup.Limits.MaxWorkers))
+      FWorkers.emplace_back([this] { WorkerLoop(); });
   }
   FJobsWake.notify_one();
   return true;
@@ -551,7 +646,9 @@ void THttpServer::WorkerLoop() {
     std::function<void()> Job;
     {
       std::unique_lock<std::mutex> Hold(FJobsMutex);
+      ++FIdleWorkers;
       FJobsWake.wait(Hold, [this] { return FJobsStopping || !FJobs.empty(); });
+      --FIdleWorkers;
       if (FJobsStopping) return;
       Job = std::move(FJobs.front());
       FJobs.pop_front();

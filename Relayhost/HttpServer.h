@@ -12,8 +12,10 @@
 //   deadlines    a request's head must come whole within HeadMs of its first byte (on a new
 //                connection: of the accept, its TLS handshake included), its body within
 //                BodyMs of the head's end; a connection waits KeepAliveMs at most for the next
-//                request, and a reply is taken by the peer within WriteMs. A peer that misses
-//                one is closed, however its bytes trickle in.
+//                request, counted from when the peer has taken the whole reply (acknowledged
+//                its last byte: a peer still taking a reply is not idle, however slowly it
+//                reads). A peer that misses one is closed, however its bytes trickle in, and
+//                one that takes nothing of a reply for WriteMs is cut off at once (reset).
 //   connections  at most MaxConnections at once, MaxConnectionsPerAddress from one address; one
 //                more is closed at once.
 //   workers      reading and writing are asynchronous on the server's own thread and never
@@ -23,7 +25,9 @@
 //                something else (another request of the same client) need hold none. Over
 //                plain HTTP the thread that answers writes what the socket takes of the reply
 //                at once, never waiting for it; the rest, if any, goes out from the server's
-//                thread.
+//                thread. A request (or job) that finds every worker busy starts one more, up
+//                to MaxWorkers, rather than wait for handlers that may all wait for something
+//                else; workers once started stay until the server stops.
 //
 // A method HTTP does not name is answered 501, any other but a POST to the path 404, and
 // malformed heads 400 (HTTP/1.0 and 1.1 are served, "Expect: 100-continue" is answered; an
@@ -60,7 +64,9 @@ struct THttpLimits {
   int WriteMs = 60000;
   int MaxConnections = 512;
   int MaxConnectionsPerAddress = 32;
+  // Workers started with the server, and how many there may be at most.
   int Workers = 8;
+  int MaxWorkers = 8;
 };
 
 struct THttpServerSetup {
@@ -121,6 +127,7 @@ class THttpServer {
   std::mutex FJobsMutex;
   std::condition_variable FJobsWake;
   std::deque<std::function<void()>> FJobs;
+  std::size_t FIdleWorkers = 0;  // workers waiting for a job
   bool FJobsStopping = false;
 };
 
