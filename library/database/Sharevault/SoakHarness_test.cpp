@@ -104,12 +104,11 @@ TEST_P(SoakKillPoint, EveryConfirmedSaveSurvivesTheKillAndTheRebuild) {
   PlatformTesting::TTempDir Dir;
   const std::string Count = Dir.File("count");
   const std::string D = Dir.File("db");
-  for (const std::string& Where : {Count, D}) {
-    ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(Where)));
-    ASSERT_EQ(RunSoak({"create", Where, "4"}, {Alone}).Code, 0);
-    ASSERT_EQ(RunSoak({"run", Where, "w1", "20", "1"}, {Alone}).Code, 0);
-  }
-  // The steps of the whole tour, counted on an identical database.
+  ASSERT_TRUE(Platform::ForceDirectories(Platform::Utf8ToUnicode(D)));
+  ASSERT_EQ(RunSoak({"create", D, "4"}, {Alone}).Code, 0);
+  ASSERT_EQ(RunSoak({"run", D, "w1", "20", "1"}, {Alone}).Code, 0);
+  // The steps of the whole tour, counted on a copy of the database.
+  ASSERT_NO_FATAL_FAILURE(CopySoakDir(D, Count));
   ASSERT_EQ(RunSoak({"tour", Count, "v"}, {{"KV_KILL_AT", "0"}, Alone}).Code, 0);
   const std::uint64_t Steps = SoakStepsIn(ReadFileBytes(Count + "/v.jnl"));
   ASSERT_GT(Steps, 2U * KillPoints);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,19 +157,30 @@ void TProgramUnderTest::Interrupt() { ::kill(FPid, SIGINT); }
 int TProgramUnderTest::Wait(int TimeoutMs) {
   if (FReaped) return FCode;
   const Clock::time_point Deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+  // The child's process descriptor becomes readable when it ends: the wait sleeps until then
+  // or the deadline. Where the system has none, a short pause between looks.
+  const int Ended = static_cast<int>(::syscall(SYS_pidfd_open, FPid, 0));
+  int Code = -1;
   for (;;) {
     int Status = 0;
     const pid_t Done = ::waitpid(FPid, &Status, WNOHANG);
     if (Done == FPid) {
       FReaped = true;
       FCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-      return FCode;
+      Code = FCode;
+      break;
     }
-    if (MillisecondsLeft(Deadline) == 0) return -1;
-    // No signal to wait on for a child's end here: a short pause between looks, bounded by
-    // the deadline, decides nothing but how soon the end is seen.
-    ::usleep(2000);
+    const int Left = MillisecondsLeft(Deadline);
+    if (Left == 0) break;
+    if (Ended >= 0) {
+      pollfd Poll{Ended, POLLIN, 0};
+      ::poll(&Poll, 1, Left);
+    } else {
+      ::usleep(2000);
+    }
   }
+  if (Ended >= 0) ::close(Ended);
+  return Code;
 }
 
 }  // namespace PlatformTesting
