@@ -106,7 +106,7 @@ TKVMultiUserDbBaseObj* TClassIndexRef::ExtractSerialData(const AnsiString& AData
   const std::int64_t Length = AData.Length();
   if (Length < CitRequestHead) throw Platform::Exception("Bad Sz");
   // Kept within the index list: a step from there ends or turns at once.
-  const auto Count = static_cast<std::int32_t>(FOwnerDB->GetListofIndexObjects().size());
+  const auto Count = FOwnerDB->GetListofIndexObjects().Count();
   FLastIndex = Position < 0 ? 0 : (Position > Count ? Count : Position);
   const std::string_view Bytes = AData.View();
   FGoingBackwards = Bytes[4] == 'Y';

@@ -228,9 +228,8 @@ bool TKVMultiUserDBObjectFile::RecoverIndexRecordAndObjStream(Platform::TMemoryS
         }
         const auto ObjectNo = static_cast<std::int32_t>(RepairWord(Head + 8));
         TIndexObjectList& List = *FPrimeIndex.ListIfMade();
-        if (ObjectNo > 0 && static_cast<std::size_t>(ObjectNo) < List.size() &&
-            List[static_cast<std::size_t>(ObjectNo)]) {
-          Last = List[static_cast<std::size_t>(ObjectNo)].get();
+        if (ObjectNo > 0 && ObjectNo < List.Count()) {
+          Last = List.At(ObjectNo);
           if (ObjectNo == Number) {
             if (!Found) {
               RObjRef Record = ThisIndex->CurrentIndexRecord();

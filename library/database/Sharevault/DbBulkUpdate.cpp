@@ -77,7 +77,7 @@ bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
   } else {
     ReadInAnIndexFile();
   }
-  FRegisterLock.SetBulkFirstNewIndex(static_cast<std::int32_t>(GetListofIndexObjects().size()));
+  FRegisterLock.SetBulkFirstNewIndex(GetListofIndexObjects().Count());
   // Every index reads its file once now; until the end its list changes in memory only.
   UpdateIndexFiles(nullptr);
   return true;

@@ -87,10 +87,7 @@ void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
   if (FRemoteFile || !FTheFile || !FPrimeIndex.IsOpen() || !FPrimeIndex.ListIfMade()) return;
   // The blocks no record names lie past the last block a record names: blocks are appended,
   // and a block is reused only for a number the prime index holds.
-  std::int64_t Last = 0;
-  for (const auto& Index : *FPrimeIndex.ListIfMade()) {
-    if (Index && Index->CurrentOffset() > Last) Last = Index->CurrentOffset();
-  }
+  const std::int64_t Last = FPrimeIndex.LargestOffset();
   std::int64_t Position = Last > 0 ? Last - BlockHeaderSize : 8;
   const std::int32_t Highest = HighestOwnerFrom(Position);
   FCheckedDataEnd = Position;

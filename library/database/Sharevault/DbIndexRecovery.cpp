@@ -132,7 +132,7 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
 
   LogAMessage("Entry RecoverIndexs");
   FRecoveryErrorString = AnsiString();
-  FPrimeIndex.DropList();
+  FPrimeIndex.DropList(FRegisterLock.ProcessLockId());
   if (DbFileExists(FPrimeIndex.FileName())) {
     throw EInvalidPersistentFileAction("Cannot Recover Index if Primary Index File Exists");
   }
@@ -166,11 +166,7 @@ void TKVMultiUserDBObjectFile::RecoverIndexs() {
       if (StartBulkUpDate()) {
         try {
           ScanBlocksIntoIndexList();
-          TIndexObjectList& List = GetListofIndexObjects();
-          for (std::size_t N = 1; N < List.size(); ++N) {
-            if (!List[N])
-              List[N] = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
-          }
+          // A number no block carries stays a blank entry of the list.
           const bool ClassesKnown = RegisterList() != nullptr && RegisterList()->Count() > 0;
           if (!ClassesKnown && !RecoverRegisterListFromMainFile()) {
             FFailedtoBuildIndexes = true;
@@ -269,15 +265,13 @@ void TKVMultiUserDBObjectFile::ScanBlocksIntoIndexList() {
       auto Found = std::make_unique<TKVIndexObject>(ObjectNo, this);
       Found->SetCurrentOffset(Position + 12);
       Found->FCurAllocSize = Allocation - BlockHeaderSize;
-      if (List.size() <= static_cast<std::size_t>(ObjectNo)) {
-        List.resize(static_cast<std::size_t>(ObjectNo) + 1);
-      }
-      if (List[static_cast<std::size_t>(ObjectNo)]) {
+      // The list is built from the blocks alone: an entry made is one a block filed already.
+      if (List.Made(ObjectNo) != nullptr) {
         RepairBadIndex(ObjectNo, std::move(Found));
       } else {
-        List[static_cast<std::size_t>(ObjectNo)] = std::move(Found);
+        List.Put(ObjectNo, std::move(Found));
       }
-      Previous = List[static_cast<std::size_t>(ObjectNo)].get();
+      Previous = List.Made(ObjectNo);
     }
     Position += Allocation;
   }
@@ -302,13 +296,12 @@ bool TKVMultiUserDBObjectFile::BlockHoldsAnObject(std::int64_t Payload) {
 // Frees the blocks of the rebuilt list that hold no object and empties their records.
 void TKVMultiUserDBObjectFile::ReleaseBlocksHoldingNoObject() {
   TIndexObjectList& List = GetListofIndexObjects();
-  for (std::size_t N = 1; N < List.size(); ++N) {
-    const std::int64_t Payload = List[N]->CurrentOffset();
+  for (std::int32_t N = 1; N < List.Count(); ++N) {
+    const std::int64_t Payload = List.Record(N).FileOffset;
     if (Payload <= 0 || BlockHoldsAnObject(Payload)) continue;
-    LogAMessage("Not an Object " + RecoveryNumber(static_cast<std::int64_t>(N)) + " Released at " +
-                RecoveryNumber(Payload));
+    LogAMessage("Not an Object " + RecoveryNumber(N) + " Released at " + RecoveryNumber(Payload));
     ReleaseBlockAt(Payload, 0);
-    List[N] = std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(N), this);
+    List.Put(N, std::make_unique<TKVIndexObject>(N, this));
   }
 }
 
@@ -317,8 +310,9 @@ void TKVMultiUserDBObjectFile::WriteRebuiltIndexList() {
   // The bulk update's end then finds nothing left to write.
   TIndexObjectList& List = GetListofIndexObjects();
   FPrimeIndex.WriteList();
-  for (const auto& Index : List) Index->SetDiskRecord(Index->CurrentIndexRecord());
-  FRegisterLock.SetBulkFirstNewIndex(static_cast<std::int32_t>(List.size()));
+  for (TKVIndexObject* Index : List.MadeObjects())
+    Index->SetDiskRecord(Index->CurrentIndexRecord());
+  FRegisterLock.SetBulkFirstNewIndex(List.Count());
 }
 
 void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
@@ -330,12 +324,7 @@ void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
     LogAMessage("Save Index Exists >> " + SavedName);
     const std::vector<RObjRef> Records = ReadSavedIndexRecords(SavedName);
     if (!Records.empty()) {
-      FPrimeIndex.DatedRecords() = std::make_unique<TIndexObjectList>();
-      for (std::size_t N = 0; N < Records.size(); ++N) {
-        auto Old = FPrimeIndex.NewIndexObject(static_cast<std::int32_t>(N));
-        Old->SetCurrentIndexRecord(Records[N]);
-        FPrimeIndex.DatedRecords()->push_back(std::move(Old));
-      }
+      FPrimeIndex.DatedRecords() = std::make_unique<std::vector<RObjRef>>(Records);
     }
   }
   // Where two blocks carry one number, the block the newest saved prime index that names a
@@ -376,11 +365,11 @@ void TKVMultiUserDBObjectFile::RecoverOldIndexRefIfExists() {
 void TKVMultiUserDBObjectFile::RecoverOldDateInfoIfAvailable() {
   try {
     if (FPrimeIndex.DatedRecords() && FPrimeIndex.ListIfMade()) {
-      const TIndexObjectList& Old = *FPrimeIndex.DatedRecords();
+      const std::vector<RObjRef>& Old = *FPrimeIndex.DatedRecords();
       TIndexObjectList& List = *FPrimeIndex.ListIfMade();
-      for (std::size_t N = 1; N < Old.size(); ++N) {
-        if (N >= List.size() || !Old[N] || !List[N]) continue;
-        List[N]->SetLastWrite(Old[N]->CurrentIndexRecord().LastWrite);
+      const auto Dated = static_cast<std::int32_t>(std::min<std::size_t>(Old.size(), 0x7FFFFFFF));
+      for (std::int32_t N = 1; N < Dated && N < List.Count(); ++N) {
+        List.At(N)->SetLastWrite(Old[static_cast<std::size_t>(N)].LastWrite);
       }
     }
   } catch (const std::exception& E) {
@@ -394,9 +383,7 @@ void TKVMultiUserDBObjectFile::RecoverOldDateInfoIfAvailable() {
 void TKVMultiUserDBObjectFile::RepairBadIndex(std::int32_t AIndex,
                                               std::unique_ptr<TKVIndexObject> ANewIndex) {
   TIndexObjectList& List = GetListofIndexObjects();
-  TKVIndexObject* Existing = AIndex >= 0 && static_cast<std::size_t>(AIndex) < List.size()
-                                 ? List[static_cast<std::size_t>(AIndex)].get()
-                                 : nullptr;
+  TKVIndexObject* Existing = List.At(AIndex);
   if (Existing == nullptr || !ANewIndex) {
     throw Platform::Exception("Bad Call to RepairBadIndex :: Index " + std::to_string(AIndex));
   }
@@ -542,12 +529,10 @@ void TKVMultiUserDBObjectFile::RemoveObjectRaisingExceptions(
   }
   bool AnyFailed = false;
   try {
-    const auto Count = static_cast<std::int32_t>(GetListofIndexObjects().size());
+    const std::int32_t Count = GetListofIndexObjects().Count();
     for (std::int32_t N = 1; N < Count; ++N) {
-      TIndexObjectList& List = GetListofIndexObjects();
-      if (static_cast<std::size_t>(N) >= List.size() || !List[static_cast<std::size_t>(N)])
-        continue;
-      TKVIndexObject* Index = List[static_cast<std::size_t>(N)].get();
+      TKVIndexObject* Index = GetListofIndexObjects().At(N);
+      if (Index == nullptr) continue;
       try {
         ReadFileObjectByIndex(N);
       } catch (const std::exception& E) {

@@ -96,7 +96,7 @@ TKVMultiUserDBObjectFile::TOnlyOfClass TKVMultiUserDBObjectFile::FindOrStoreOnly
     }
     // Kept as a new object's number and block keep it (AllocateNewIndex, AllocateFileSpace),
     // for the index list's placeholder, which is never stored: given back below.
-    KeptFor = GetListofIndexObjects().front().get();
+    KeptFor = GetListofIndexObjects().At(0);
     FRegisterLock.KeepNewObjectLock(std::move(Lock), KeptFor);
   }
   TNewObjectLockGiveBack GiveBack{*this, KeptFor};

@@ -2,6 +2,7 @@
 // rules between processes): when the list is read and written, under which lock, and what a
 // file shorter than the list means.
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -50,7 +51,7 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
   TIndexObjectList& List = GetListofIndexObjects();
   FPrimeIndex.SetEndOfFile(-1);
   if (!FPrimeIndex.IsOpen()) return false;
-  const auto Known = static_cast<std::int64_t>(List.size());
+  const std::int64_t Known = List.Count();
   const std::int64_t Actual = FPrimeIndex.File()->Size();
   const std::int64_t OnFile = (Actual + RObjRefSize - 1) / RObjRefSize;
   if (OnFile < Known && !FPrimeIndex.DropBlankEntriesPast(OnFile)) {
@@ -80,22 +81,23 @@ bool TKVMultiUserDBObjectFile::ReadInAnIndexFile() {
   FPrimeIndex.SetEndOfFile(Actual - 1);
   if (OnFile <= Known) return false;
   FPrimeIndex.AppendRecordsFromFile(Actual);
-  return List.back()->CurrentOffset() <= Size();
+  return List.Record(List.Count() - 1).FileOffset <= Size();
 }
 
 // Drops trailing index objects that are not recent and point past the data file's end.
 void TKVMultiUserDBObjectFile::PurgeIndex() {
-  if (!FPrimeIndex.ListIfMade() || FPrimeIndex.ListIfMade()->size() < 2) return;
+  TIndexObjectList* List = FPrimeIndex.ListIfMade();
+  if (!List || List->Count() < 2) return;
   try {
     // The data file's size is asked only for an entry that could qualify: the usual last
     // entry (recent, or without data) ends the walk without it.
     std::int64_t DataSize = -1;
-    while (FPrimeIndex.ListIfMade()->size() > 1) {
-      const TKVIndexObject& Last = *FPrimeIndex.ListIfMade()->back();
+    while (List->Count() > 1) {
+      const TKVIndexObject& Last = *List->At(List->Count() - 1);
       if (Last.IsRecent() || Last.CurrentOffset() <= 0) break;
       if (DataSize < 0) DataSize = Size();
       if (Last.CurrentOffset() <= DataSize) break;
-      FPrimeIndex.ListIfMade()->pop_back();
+      List->DropLast();
     }
   } catch (...) {
     // A purge that fails leaves the list as it is.
@@ -179,11 +181,17 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
   // this object last read of it. A number given out here whose object was never stored (its
   // save failed: a full disk) is not appended: every block a save claims has its record in
   // the file first (EnsureRecordBeforeBlock), so past the file's end there is nothing to keep.
+  // An entry whose index object was never made holds its record as read: nothing to write,
+  // unless it was appended here.
   const std::int64_t FileEnd = FPrimeIndex.File()->Size();
-  for (const auto& Index : *FPrimeIndex.ListIfMade()) {
-    if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
-    const std::int32_t N = Index->index();
+  TIndexObjectList& List = *FPrimeIndex.ListIfMade();
+  std::vector<std::int32_t> Numbers = List.MadeNumbers();
+  const std::int32_t FirstNew = std::max(FRegisterLock.BulkFirstNewIndex(), 1);
+  Numbers.erase(std::lower_bound(Numbers.begin(), Numbers.end(), FirstNew), Numbers.end());
+  for (std::int32_t N = FirstNew; N < List.Count(); ++N) Numbers.push_back(N);
+  for (const std::int32_t N : Numbers) {
     if (N == 0) continue;
+    TKVIndexObject* Index = List.At(N);
     const bool Appended = N >= FRegisterLock.BulkFirstNewIndex();
     if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) continue;
     const std::int64_t At = static_cast<std::int64_t>(N) * RObjRefSize;
@@ -236,8 +244,7 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   if (Obj == nullptr || Obj->IndexObj() != nullptr) return;
   TIndexObjectList& List = GetListofIndexObjects();
   if (BulkUpdateInProgress()) {
-    List.push_back(FPrimeIndex.NewIndexObject(NewIndexRefNo()));
-    Obj->SetIndexObj(List.back().get());
+    Obj->SetIndexObj(List.Add(FPrimeIndex.NewIndexObject(NewIndexRefNo())));
     return;
   }
   if (FRemoteFile) {
@@ -282,8 +289,7 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
       FPrimeIndex.CutTo(static_cast<std::int64_t>(N) * RObjRefSize);
       throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
     }
-    List.push_back(FPrimeIndex.NewIndexObject(N));
-    Added = List.back().get();
+    Added = List.Add(FPrimeIndex.NewIndexObject(N));
     // The list was read to the end of the file under this same register lock, and only the
     // holder appends: the file now ends with the record just written.
     FPrimeIndex.SetEndOfFile((static_cast<std::int64_t>(N) + 1) * RObjRefSize - 1);
@@ -320,7 +326,7 @@ void TKVMultiUserDBObjectFile::GiveBackNewObjectLock(const TKVIndexObject* Index
 
 std::int32_t TKVMultiUserDBObjectFile::NewIndexRefNo() {
   if (!BulkUpdateInProgress()) BuildIndexRefList();
-  return static_cast<std::int32_t>(GetListofIndexObjects().size());
+  return GetListofIndexObjects().Count();
 }
 
 // The index object of an object number; nullptr past the end of the prime index.
@@ -328,15 +334,15 @@ TKVIndexObject* TKVMultiUserDBObjectFile::RecoverIndexObject(std::int32_t Object
   CheckNotClosedForIndexRebuild();
   TIndexObjectList& List = GetListofIndexObjects();
   if (ObjectNo < 0) return nullptr;
-  if (static_cast<std::size_t>(ObjectNo) >= List.size()) {
+  if (ObjectNo >= List.Count()) {
     try {
       BuildIndexRefList();
     } catch (...) {
       // Looked up again below; a number still past the end has no index object.
     }
   }
-  if (static_cast<std::size_t>(ObjectNo) >= List.size()) return nullptr;
-  TKVIndexObject* Found = List[static_cast<std::size_t>(ObjectNo)].get();
+  if (ObjectNo >= List.Count()) return nullptr;
+  TKVIndexObject* Found = List.At(ObjectNo);
   if (Found == nullptr) {
     throw EInvalidPersistentFileAction("Nil Indx in retrieve of Index Object - Why oh Why");
   }

@@ -1,7 +1,9 @@
 // Record locks: the face's side. The read-check-write steps of a record's lock are the part
 // TDbRecordLocks's, taken over this database's prime index; here is when each runs.
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
@@ -83,12 +85,28 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
 
 // Unlocks every prime-index record this database holds.
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
-  if (FRegisterLock.ProcessLockId() == 0 || !FPrimeIndex.ListIfMade()) return;
-  for (const auto& Index : *FPrimeIndex.ListIfMade()) {
-    if (Index && Index->index() != 0 && Index->LockID() == FRegisterLock.ProcessLockId()) {
-      LockUnlockIndex(Index.get(), false, FRegisterLock.ProcessLockId());
-    }
+  const std::uint32_t Own = FRegisterLock.ProcessLockId();
+  if (Own == 0) return;
+  // A record takes this database's lock id only through an index object, so the index
+  // objects made hold every lock of it, but for those of a list dropped since (their numbers
+  // kept by the drop), whose records are read again here.
+  std::vector<std::int32_t> Numbers = FPrimeIndex.NumbersLockedBefore();
+  TIndexObjectList* List = FPrimeIndex.ListIfMade();
+  if (!Numbers.empty() && List == nullptr) {
+    BuildIndexRefList();
+    List = FPrimeIndex.ListIfMade();
   }
+  if (List == nullptr) return;
+  for (const TKVIndexObject* Index : List->MadeObjects()) {
+    if (Index->index() != 0 && Index->LockID() == Own) Numbers.push_back(Index->index());
+  }
+  std::sort(Numbers.begin(), Numbers.end());
+  Numbers.erase(std::unique(Numbers.begin(), Numbers.end()), Numbers.end());
+  for (const std::int32_t N : Numbers) {
+    TKVIndexObject* Index = List->At(N);
+    if (Index != nullptr && N != 0 && Index->LockID() == Own) LockUnlockIndex(Index, false, Own);
+  }
+  FPrimeIndex.ForgetNumbersLockedBefore();
 }
 
 }  // namespace Sharevault

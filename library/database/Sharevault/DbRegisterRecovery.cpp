@@ -75,7 +75,7 @@ AnsiString MoveLockFileAside(const AnsiString& Existing, const AnsiString& LockN
 // object, its saved list is empty, or the lock file could not be made; never raises.
 bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
   try {
-    if (!FPrimeIndex.ListIfMade() || FPrimeIndex.ListIfMade()->size() < 2) return false;
+    if (!FPrimeIndex.ListIfMade() || FPrimeIndex.ListIfMade()->Count() < 2) return false;
     // The control object is read afresh from its block.
     if (FDBRemControlObj != nullptr) {
       TKVIndexObject* Index = FDBRemControlObj->IndexObj();
@@ -87,11 +87,12 @@ bool TKVMultiUserDBObjectFile::RecoverRegisterListFromMainFile() {
     }
     FDBRemControlObj = nullptr;
     TRemDbControlObj* Found = nullptr;
-    const auto Last = static_cast<std::int32_t>(FPrimeIndex.ListIfMade()->size()) - 1;
+    TIndexObjectList& Entries = *FPrimeIndex.ListIfMade();
+    const std::int32_t Last = Entries.Count() - 1;
     for (std::int32_t N = 1; N <= Last && Found == nullptr; ++N) {
-      TKVIndexObject* Index = (*FPrimeIndex.ListIfMade())[static_cast<std::size_t>(N)].get();
+      if (Entries.Record(N).FileOffset <= 0) continue;
+      TKVIndexObject* Index = Entries.At(N);
       if (Index == nullptr || Index->GetObject() != nullptr) continue;
-      if (Index->CurrentIndexRecord().FileOffset <= 0) continue;
       try {
         Found = TRemDbControlObj::LoadFromRawIndex(Index);
       } catch (const std::exception&) {

@@ -121,7 +121,7 @@ AnsiString TKVMultiUserDBObjectFile::ServePutStream(const AnsiString& Body, bool
     AllocateNewIndex(&Scratch);
     Index = Scratch.IndexObj();
     Scratch.SetIndexObj(nullptr);
-    if (Index == nullptr || static_cast<std::size_t>(Index->index()) + 1 != List.size()) {
+    if (Index == nullptr || Index->index() + 1 != List.Count()) {
       throw EInvalidPersistentFileAction("Count <> IdxNo");
     }
   } else {
@@ -131,10 +131,7 @@ AnsiString TKVMultiUserDBObjectFile::ServePutStream(const AnsiString& Body, bool
     }
     // Numbers a client handed out itself under its register lock become real here.
     if (MayExtendList) {
-      while (static_cast<std::int64_t>(List.size()) <= Number) {
-        List.push_back(
-            std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), this));
-      }
+      List.ExtendTo(Number + 1);
     }
     Index = RecoverIndexObject(Number);
     if (Index == nullptr) throw Platform::Exception("ProcessPutStmTxn::Index out of range");

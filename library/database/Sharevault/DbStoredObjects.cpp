@@ -82,7 +82,7 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectByIndex(
   if (auto* Carrier = dynamic_cast<Tallyrack::TKvIntPtrStringsObject*>(IdxAsObject)) {
     Number = Carrier->StoreInt;
   }
-  const auto Count = [this] { return static_cast<std::int64_t>(GetListofIndexObjects().size()); };
+  const auto Count = [this] { return std::int64_t{GetListofIndexObjects().Count()}; };
   if (Number >= Count()) BuildIndexRefList();
   if (Number >= Count()) throw EInvalidPersistentFileAction("Accept Index As Object not Object");
   return ReadFileObjectByIndex(static_cast<std::int32_t>(Number));
@@ -193,11 +193,8 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
   try {
     if (IndexNo < 0)
       throw Platform::EListError("List index out of bounds (" + std::to_string(IndexNo) + ")");
-    if (!FPrimeIndex.ListIfMade() ||
-        static_cast<std::size_t>(IndexNo) >= FPrimeIndex.ListIfMade()->size()) {
-      return false;
-    }
-    TKVIndexObject* Entry = (*FPrimeIndex.ListIfMade())[static_cast<std::size_t>(IndexNo)].get();
+    if (!FPrimeIndex.ListIfMade() || IndexNo >= FPrimeIndex.ListIfMade()->Count()) return false;
+    TKVIndexObject* Entry = FPrimeIndex.ListIfMade()->At(IndexNo);
     if (Entry == nullptr || IndexNo == 0) return false;
     if (FRemoteFile) {
       Entry->SetObject(nullptr);

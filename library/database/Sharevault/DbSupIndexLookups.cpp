@@ -152,12 +152,12 @@ void TKVMultiUserDBObjectFile::RefreshSecondaryIndexes() {
   FFailedtoBuildIndexes = false;
   int Failures = 0;
   TIndexObjectList& List = GetListofIndexObjects();
-  for (std::int32_t ObjectNo = 1; ObjectNo < static_cast<std::int32_t>(List.size()); ++ObjectNo) {
+  for (std::int32_t ObjectNo = 1; ObjectNo < List.Count(); ++ObjectNo) {
     if (Failures >= RefreshFailureLimit) continue;
-    TKVIndexObject* Index = List[static_cast<std::size_t>(ObjectNo)].get();
-    if (Index == nullptr) continue;
-    const RObjRef& Record = Index->CurrentIndexRecord();
+    const RObjRef Record = List.Record(ObjectNo);
     if (Record.FileOffset == 0 || Record.Status == 0xFFFF) continue;
+    TKVIndexObject* Index = List.At(ObjectNo);
+    if (Index == nullptr) continue;
     try {
       auto* Obj = dynamic_cast<TKVMultiUserDbBaseObj*>(Index->GetObject());
       if (Obj == nullptr) Obj = ReadFileObjectByIndex(ObjectNo);
@@ -168,7 +168,7 @@ void TKVMultiUserDBObjectFile::RefreshSecondaryIndexes() {
                     " of " + RefreshCountText(TotalObjectsInDb()) + " :: " + AnsiString(E.what()));
       }
       ++Failures;
-      if (Failures >= RefreshFailureLimit) Failures = static_cast<int>(List.size()) - 1;
+      if (Failures >= RefreshFailureLimit) Failures = List.Count() - 1;
       if (Index->GetObject() == nullptr) FFailedtoBuildIndexes = true;
     }
   }

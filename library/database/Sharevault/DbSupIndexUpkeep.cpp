@@ -109,7 +109,7 @@ void TKVMultiUserDBObjectFile::ForceSecondaryIndexReload() {
 // EInvalidPersistentFileAction "The Index File " + name + " which implies the database is in
 // use. Cannot clear indexs", deleting nothing, while another open of the prime index exists.
 void TKVMultiUserDBObjectFile::ClearAllIndexFiles() {
-  FPrimeIndex.DropList();
+  FPrimeIndex.DropList(FRegisterLock.ProcessLockId());
   if (FPrimeIndex.IsOpen()) {
     FPrimeIndex.CloseFile();
     Platform::Delay(ClearIndexPauseMs);

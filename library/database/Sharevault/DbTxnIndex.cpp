@@ -14,7 +14,7 @@
 namespace Sharevault {
 
 AnsiString TKVMultiUserDBObjectFile::BuildIndexTransaction() {
-  const std::int64_t Count = static_cast<std::int64_t>(GetListofIndexObjects().size());
+  const std::int64_t Count = GetListofIndexObjects().Count();
   return cBuildIndexTransaction() + TxnDecimal(Count - 1);
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FileServices.h"
+#include "Platform/SystemCallCounter.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
@@ -233,6 +234,84 @@ TEST_F(PrimeIndexTest, AReadOnlyOpenWithoutAPrimeIndexChangesNoFile) {
   const auto Before = Listing();
   EXPECT_EQ(MessageOf([&] { OpenDb(DbOpenReadOnly); }), "Index File " + IndexFile() + " Not Valid");
   EXPECT_EQ(Listing(), Before);
+}
+
+// An open reads the records and makes no index object for them: an object first asked for
+// afterwards is read as the file holds it then, also when another process moved it or appended
+// records since this open read them.
+TEST_F(PrimeIndexTest, AnObjectFirstAskedForAfterAnotherProcessChangedItIsReadAsItIsNow) {
+  {
+    auto Db = OpenDb(DbCreate);
+    for (const char* Text : {"two", "three", "four"})
+      SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), Text);
+  }
+  auto Reader = OpenDb(DbOpenReadWrite);
+  ASSERT_EQ(Reader->GetListofIndexObjects().Count(), 5);
+  EXPECT_EQ(Reader->GetListofIndexObjects().Made(3), nullptr);
+  TChildProcess Writer([this](TChildProcess&) {
+    auto Db = OpenDb(DbOpenReadWrite);
+    // A stream of a larger block: the object moves.
+    SharevaultTesting::Save(*Db, Db->IndexObjByRefNo(3), std::string(5000, 'x'));
+    SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), "six");
+    return 0;
+  });
+  ASSERT_EQ(Writer.Wait(), 0);
+  // A payload fills its block: the stream saved is its head.
+  const auto Head = [&](std::int32_t N, std::size_t Length) {
+    return SharevaultTesting::Load(*Reader, Reader->IndexObjByRefNo(N)).substr(0, Length);
+  };
+  TKVIndexObject* Moved = Reader->IndexObjByRefNo(3);
+  EXPECT_EQ(Head(3, 5000), std::string(5000, 'x'));
+  EXPECT_EQ(Head(5, 3), "six");
+  EXPECT_EQ(Head(4, 4), "four");
+  EXPECT_EQ(Reader->TotalObjectsInDb(), 5);
+  // The index object handed out stays the entry's.
+  EXPECT_EQ(Reader->IndexObjByRefNo(3), Moved);
+  EXPECT_EQ(Reader->RecoverIndexObject(3), Moved);
+}
+
+// An open costs the same system calls for thousands of objects as for a few, and makes an
+// index object only for the entries it reads through (the control object's, and the last).
+TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjectsAsForAFew) {
+  const auto Build = [this](const std::string& Name, int Objects) {
+    auto Db = OpenDb(DbCreate, Name);
+    ASSERT_TRUE(Db->StartBulkUpDate());
+    for (int I = 0; I < Objects; ++I)
+      SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), "object");
+    ASSERT_TRUE(Db->EndBulkUpDate());
+  };
+  Build("few", 3);
+  Build("many", 5000);
+  const auto OpenCalls = [this](const std::string& Name, std::size_t& Made) {
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    auto Db = OpenDb(DbOpenReadWrite, Name);
+    const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+    Made = Db->GetListofIndexObjects().MadeObjects().size();
+    EXPECT_GT(Db->TotalObjectsInDb(), 3);
+    return Calls;
+  };
+  std::size_t MadeFew = 0;
+  std::size_t MadeMany = 0;
+  const Platform::TSystemCallCounts Few = OpenCalls("few", MadeFew);
+  const Platform::TSystemCallCounts Many = OpenCalls("many", MadeMany);
+  EXPECT_EQ(Many.Calls, Few.Calls);
+  EXPECT_EQ(MadeMany, MadeFew);
+  EXPECT_LE(MadeMany, 3u);
+}
+
+// A record lock taken through a list dropped since (a bulk update's end drops it with every
+// cached object) is still let go when the database closes.
+TEST_F(PrimeIndexTest, ALockTakenBeforeTheListWasDroppedIsLetGoAtClose) {
+  auto A = OpenDb(DbCreate);
+  Allocate(*A);
+  Allocate(*A);
+  ASSERT_TRUE(A->LockUnlockIndex(A->RecoverIndexObject(3), true, 0));
+  A->ResetDb();
+  auto B = OpenDb(DbOpenReadWrite);
+  EXPECT_TRUE(B->IndexObjByRefNo(3)->IsLockedByOther());
+  EXPECT_FALSE(B->IndexObjByRefNo(2)->IsLockedByOther());
+  A.reset();
+  EXPECT_FALSE(B->IndexObjByRefNo(3)->IsLockedByOther());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(RemoteRoad, ARegisteredClassReachesTheServersLockFile) {
 TEST_F(RemoteRoad, ANewObjectTakesTheServersNumberAfterAnotherProcessMadeThree) {
   // The records the server has before the other process makes three: the placeholder and
   // the control object.
-  const std::size_t Before = Server->GetListofIndexObjects().size();
+  const std::int32_t Before = Server->GetListofIndexObjects().Count();
   TChildProcess Other([this](TChildProcess&) {
     auto Db = OpenDb(Sharevault::DbOpenReadWrite);
     for (int I = 0; I < 3; ++I) SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), "o");
@@ -85,12 +85,12 @@ TEST_F(RemoteRoad, ANewObjectTakesTheServersNumberAfterAnotherProcessMadeThree) 
 
   TKVMultiUserDbBaseObj Object(nullptr, nullptr);
   const std::int32_t N = SaveNew(Object, "first save");
-  EXPECT_EQ(N, static_cast<std::int32_t>(Before) + 3);
-  ASSERT_EQ(Client->GetListofIndexObjects().size(), Before + 4);
-  for (std::size_t I = 0; I < Client->GetListofIndexObjects().size(); ++I) {
-    EXPECT_EQ(Client->GetListofIndexObjects()[I]->index(), static_cast<std::int32_t>(I));
+  EXPECT_EQ(N, Before + 3);
+  ASSERT_EQ(Client->GetListofIndexObjects().Count(), Before + 4);
+  for (std::int32_t I = 0; I < Client->GetListofIndexObjects().Count(); ++I) {
+    EXPECT_EQ(Client->GetListofIndexObjects().At(I)->index(), I);
   }
-  EXPECT_EQ(Client->GetListofIndexObjects().back().get(), Object.IndexObj());
+  EXPECT_EQ(Client->GetListofIndexObjects().At(Before + 3), Object.IndexObj());
   EXPECT_FALSE(Object.IndexObj()->BlankIndx());
 
   TKVMultiUserDbBaseObj Second(nullptr, nullptr);

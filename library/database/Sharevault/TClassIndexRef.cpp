@@ -69,8 +69,8 @@ bool TClassIndexRef::DoesItMatch(std::int32_t AObjectNo) {
   if ((FClassRef < 0 && !ByTableOnly) || FOwnerDB == nullptr) return false;
   try {
     TIndexObjectList& List = FOwnerDB->GetListofIndexObjects();
-    if (AObjectNo <= 0 || static_cast<std::size_t>(AObjectNo) >= List.size()) return false;
-    TKVIndexObject* Index = List[static_cast<std::size_t>(AObjectNo)].get();
+    if (AObjectNo <= 0 || AObjectNo >= List.Count()) return false;
+    TKVIndexObject* Index = List.At(AObjectNo);
     if (Index == nullptr) return false;
     Platform::TFileStream* Data = FOwnerDB->FTheFile.get();
     if (Data == nullptr) return false;
@@ -119,7 +119,7 @@ void TClassIndexRef::DoNext() {
     FOwnerDB->GetByClassTransaction(this);
     return;
   }
-  const auto Highest = static_cast<std::int32_t>(FOwnerDB->GetListofIndexObjects().size()) - 1;
+  const auto Highest = FOwnerDB->GetListofIndexObjects().Count() - 1;
   if (Highest <= 0) {
     // Nothing stored: the walk is over before it began, and a position left standing would
     // name an object that was never matched once objects arrive.
@@ -160,7 +160,7 @@ TKVMultiUserDbBaseObj* TClassIndexRef::NextInLine(bool ABackwards, bool AInclude
     // A remote database's list holds only the numbers it has met so far: it is brought up to
     // the server's count first, or a backwards walk would start below the highest objects.
     if (FOwnerDB->RemoteFile()) FOwnerDB->BuildIndexRefList();
-    FLastIndex = static_cast<std::int32_t>(FOwnerDB->GetListofIndexObjects().size());
+    FLastIndex = FOwnerDB->GetListofIndexObjects().Count();
   }
   DoNext();
   if (FLastIndex <= 0) return nullptr;

@@ -89,7 +89,7 @@ TEST_F(ClassWalk, StepsThroughTheMatchingNumbersAndStartsAgainAfterTheEnd) {
   EXPECT_EQ(Walk(Forwards, 4), (std::vector<int>{2, 4, 0, 2}));
 
   TClassIndexRef Backwards(TWalkBase::ClassRef(), Db.get(), true, false);
-  Backwards.SetLastIndex(static_cast<int>(Db->GetListofIndexObjects().size()));
+  Backwards.SetLastIndex(Db->GetListofIndexObjects().Count());
   EXPECT_EQ(Walk(Backwards, 3), (std::vector<int>{4, 2, 0}));
 }
 

@@ -1,5 +1,7 @@
 #include "Sharevault/TDbPrimeIndex.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -53,15 +55,7 @@ void TDbPrimeIndex::CutTo(std::int64_t Length) {
 }
 
 void TDbPrimeIndex::WriteList() {
-  std::vector<std::uint8_t> Bytes;
-  Bytes.reserve(FList ? FList->size() * RObjRefSize : 0);
-  if (FList) {
-    for (const auto& Index : *FList) {
-      if (!Index) throw EInvalidPersistentFileAction("Non Index Object On List");
-      const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
-      Bytes.insert(Bytes.end(), Record.begin(), Record.end());
-    }
-  }
+  const std::vector<std::uint8_t> Bytes = FList ? FList->Image() : std::vector<std::uint8_t>();
   const std::int64_t Written =
       Platform::WriteAt(*FFile, 0, Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
   RefreshEndOfFile();
@@ -74,15 +68,22 @@ TIndexObjectList& TDbPrimeIndex::List() {
   if (!FList) {
     // A new list: every object cached by the one before is gone.
     ++FCacheGeneration;
-    FList = std::make_unique<TIndexObjectList>();
-    FList->push_back(NewIndexObject(0));
+    FList = std::make_unique<TIndexObjectList>(FOwner);
   }
   return *FList;
 }
 
-std::int32_t TDbPrimeIndex::ObjectsListed() const {
-  return FList ? static_cast<std::int32_t>(FList->size()) - 1 : 0;
+void TDbPrimeIndex::DropList(std::uint32_t HeldLockId) {
+  if (FList && HeldLockId != 0) {
+    for (const TKVIndexObject* Index : FList->MadeObjects()) {
+      if (Index->index() != 0 && Index->LockID() == HeldLockId)
+        FLockedBefore.push_back(Index->index());
+    }
+  }
+  FList.reset();
 }
+
+std::int32_t TDbPrimeIndex::ObjectsListed() const { return FList ? FList->Count() - 1 : 0; }
 
 std::unique_ptr<TKVIndexObject> TDbPrimeIndex::NewIndexObject(std::int32_t N) const {
   return std::make_unique<TKVIndexObject>(N, FOwner);
@@ -90,25 +91,21 @@ std::unique_ptr<TKVIndexObject> TDbPrimeIndex::NewIndexObject(std::int32_t N) co
 
 void TDbPrimeIndex::AppendRecordsFromFile(std::int64_t FileSize) {
   TIndexObjectList& Entries = List();
-  const auto Known = static_cast<std::int64_t>(Entries.size());
+  const std::int64_t Known = Entries.Count();
   const std::int64_t Records = (FileSize + RObjRefSize - 1) / RObjRefSize;
   if (Records <= Known) return;
   try {
-    // One read for all new records; a partial last record reads as zeros past the end.
-    std::vector<std::uint8_t> Bytes(static_cast<std::size_t>((Records - Known) * RObjRefSize), 0);
-    Platform::ReadAt(*FFile, Known * RObjRefSize, Bytes.data(),
-                     static_cast<std::int64_t>(Bytes.size()));
-    for (std::int64_t N = Known; N < Records; ++N) {
-      auto Index = NewIndexObject(static_cast<std::int32_t>(N));
-      const RObjRef Record =
-          DecodeRObjRef(&Bytes[static_cast<std::size_t>((N - Known) * RObjRefSize)]);
-      Index->SetCurrentIndexRecord(Record);
-      Index->SetDiskRecord(Record);
-      Entries.push_back(std::move(Index));
-    }
+    // One read for all new records, straight into the list's records; a partial last record
+    // reads as zeros past the end.
+    const std::int64_t Bytes = (Records - Known) * RObjRefSize;
+    std::uint8_t* Tail = Entries.WritableTail(Records - Known);
+    const std::int64_t Got =
+        std::max<std::int64_t>(0, Platform::ReadAt(*FFile, Known * RObjRefSize, Tail, Bytes));
+    if (Got < Bytes) std::memset(Tail + Got, 0, static_cast<std::size_t>(Bytes - Got));
+    Entries.CommitTail(Records - Known);
   } catch (const Platform::Exception& E) {
     throw EInvalidPersistentFileAction("Why Oh Why Update Indexes - Failed to Load Index No" +
-                                       std::to_string(Entries.size()) + "\r :: " + E.Message());
+                                       std::to_string(Entries.Count()) + "\r :: " + E.Message());
   }
 }
 
@@ -119,16 +116,18 @@ bool TDbPrimeIndex::DropBlankEntriesPast(std::int64_t Records) {
   // A file without even its placeholder record was emptied, not cut back by an append.
   if (Records < 1) return false;
   TIndexObjectList& Entries = List();
-  for (std::size_t N = static_cast<std::size_t>(Records); N < Entries.size(); ++N) {
-    const TKVIndexObject* Index = Entries[N].get();
-    if (Index == nullptr || Index->GetObject() != nullptr ||
-        Index->CurrentIndexRecord() != RObjRef{} || Index->DiskRecord() != RObjRef{}) {
+  for (std::int64_t N = Records; N < Entries.Count(); ++N) {
+    const auto Number = static_cast<std::int32_t>(N);
+    const TKVIndexObject* Index = Entries.Made(Number);
+    if (Index != nullptr && (Index->GetObject() != nullptr || Index->DiskRecord() != RObjRef{}))
       return false;
-    }
+    if (Entries.Record(Number) != RObjRef{}) return false;
   }
-  while (static_cast<std::int64_t>(Entries.size()) > Records) Entries.pop_back();
+  while (Entries.Count() > Records) Entries.DropLast();
   return true;
 }
+
+std::int64_t TDbPrimeIndex::LargestOffset() const { return FList ? FList->LargestOffset() : 0; }
 
 std::int64_t TDbPrimeIndex::SavedOffsetOf(std::int32_t ObjectNo) const {
   return ObjectNo >= 0 && static_cast<std::size_t>(ObjectNo) < FSavedOffsets.size()

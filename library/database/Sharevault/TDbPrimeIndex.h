@@ -4,8 +4,9 @@
 // rebuild of it from the data file.
 //
 // Record i of the file (24 bytes, RObjRef.h) lies at byte i * 24 and describes object number
-// i; record 0 is a placeholder of zeros. Entry i of the index list is the index object of
-// number i. Between processes:
+// i; record 0 is a placeholder of zeros. Entry i of the index list (TIndexObjectList.h) stands
+// for number i: the list keeps the records as read and makes an entry's index object when it
+// is first asked for. Between processes:
 //  - a record is appended only under the register lock, after the list was brought up to
 //    date under that same lock, so no number is handed out twice; the append writes its own
 //    24 bytes and nothing else;
@@ -26,6 +27,7 @@
 #include "Bytewell/AnsiString.h"
 #include "Platform/TFileStream.h"
 #include "Sharevault/RObjRef.h"
+#include "Sharevault/TIndexObjectList.h"
 #include "Sharevault/TKVIndexObject.h"
 
 namespace Sharevault {
@@ -33,9 +35,6 @@ namespace Sharevault {
 using Bytewell::AnsiString;
 
 class TKVMultiUserDBObjectFile;
-
-// The owning index list: entry i is the index object of object number i.
-using TIndexObjectList = std::vector<std::unique_ptr<TKVIndexObject>>;
 
 class TDbPrimeIndex {
  public:
@@ -71,8 +70,7 @@ class TDbPrimeIndex {
   // Cuts the file back to Length bytes after a failed append (never raises), and reads its end.
   void CutTo(std::int64_t Length);
   // Writes every record of the list from byte 0 in one write and reads the end; raises
-  // "Non Index Object On List" for an empty entry and "WriteIndexFile::Stream write error"
-  // when the disk took the records only in part.
+  // "WriteIndexFile::Stream write error" when the disk took the records only in part.
   void WriteList();
 
   // ---- The index list ---------------------------------------------------------------------
@@ -81,21 +79,30 @@ class TDbPrimeIndex {
   TIndexObjectList& List();
   // The list when there is one, else nullptr (nothing is made).
   TIndexObjectList* ListIfMade() const { return FList.get(); }
-  // Drops the list with every index object and cached object.
-  void DropList() { FList.reset(); }
+  // Drops the list with every index object and cached object. The numbers whose index object
+  // holds HeldLockId as its lock id (a database's own, 0 for none) are kept for
+  // NumbersLockedBefore: their records name that lock in the file still.
+  void DropList(std::uint32_t HeldLockId = 0);
+  // The numbers kept by DropList since the last ForgetNumbersLockedBefore.
+  const std::vector<std::int32_t>& NumbersLockedBefore() const { return FLockedBefore; }
+  void ForgetNumbersLockedBefore() { FLockedBefore.clear(); }
   std::uint64_t CacheGeneration() const { return FCacheGeneration; }
   // The number of objects the list knows (its entries less the placeholder); 0 without one.
   std::int32_t ObjectsListed() const;
   // A new index object for number N, owned by the caller until it joins the list.
   std::unique_ptr<TKVIndexObject> NewIndexObject(std::int32_t N) const;
   // Reads the records of the file (FileSize bytes) past the end of the list in one read, a
-  // partial last record as zeros, each into a new entry. Raises "Why Oh Why Update Indexes -
-  // Failed to Load Index No" + count + "\r :: " + message when the read fails.
+  // partial last record as zeros, each into a new entry (no index object is made for them). Raises
+  // "Why Oh Why Update Indexes - Failed to Load Index No" + count + "\r :: " + message when the
+  // read fails.
   void AppendRecordsFromFile(std::int64_t FileSize);
   // Drops the entries from Records on that hold nothing: records read while another process
   // appended them, taken back since by that process (a full disk). True when that leaves the
   // list no longer than the file; False, the list unchanged, when any of them holds anything.
   bool DropBlankEntriesPast(std::int64_t Records);
+  // The largest data offset the list's records name (TIndexObjectList::LargestOffset); 0
+  // without a list.
+  std::int64_t LargestOffset() const;
 
   // ---- A rebuild from the data file --------------------------------------------------------
   // While RecoverIndexs runs (the list is built from the blocks, not read from the file).
@@ -105,7 +112,7 @@ class TDbPrimeIndex {
   bool ClosedForRebuild() const { return FClosedForRebuild; }
   void SetClosedForRebuild(bool Value) { FClosedForRebuild = Value; }
   // The records of a saved prime index (.vip) whose dates the rebuild keeps; nullptr when none.
-  std::unique_ptr<TIndexObjectList>& DatedRecords() { return FDatedRecords; }
+  std::unique_ptr<std::vector<RObjRef>>& DatedRecords() { return FDatedRecords; }
   // The data offsets the saved prime indexes name, by object number, while a rebuild runs: of
   // the copies that name a block for a number, the newest. 0 for a number none names.
   std::vector<std::int64_t>& SavedOffsets() { return FSavedOffsets; }
@@ -121,7 +128,8 @@ class TDbPrimeIndex {
   std::uint64_t FCacheGeneration = 0;
   bool FRebuilding = false;
   bool FClosedForRebuild = false;
-  std::unique_ptr<TIndexObjectList> FDatedRecords;
+  std::unique_ptr<std::vector<RObjRef>> FDatedRecords;
+  std::vector<std::int32_t> FLockedBefore;
   std::vector<std::int64_t> FSavedOffsets;
 };
 

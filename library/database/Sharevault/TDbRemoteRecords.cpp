@@ -94,16 +94,12 @@ void TDbRemoteRecords::GrowTo(const AnsiString& Reply) const {
   const std::int32_t Highest = TxnDecimalOr(Reply, -1);
   TIndexObjectList& List = *FRoad.PrimeIndex->ListIfMade();
   CheckServerNumberReach(Highest, "LoadIndexList::");
-  while (static_cast<std::int64_t>(List.size()) - 1 < Highest) {
-    List.push_back(
-        std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), FRoad.Owner));
-  }
+  if (Highest >= 0) List.ExtendTo(Highest + 1);
 }
 
 void TDbRemoteRecords::CheckServerNumberReach(std::int32_t Number, const char* Prefix) const {
-  const auto Count = FRoad.PrimeIndex->ListIfMade()
-                         ? static_cast<std::int64_t>(FRoad.PrimeIndex->ListIfMade()->size())
-                         : 0;
+  const std::int64_t Count =
+      FRoad.PrimeIndex->ListIfMade() ? FRoad.PrimeIndex->ListIfMade()->Count() : 0;
   if (static_cast<std::int64_t>(Number) - (Count - 1) > ServerNumberReach) {
     throw EInvalidPersistentFileAction(std::string(Prefix) + "Server Number Out Of Reach::" +
                                        std::to_string(Number) + "::" + std::to_string(Count));
@@ -151,7 +147,7 @@ void TDbRemoteRecords::Pop(Platform::TMemoryStream& Strm, TKVIndexObject& ThisIn
 void TDbRemoteRecords::AdoptServerNumber(TKVIndexObject& ThisIndex, const char* Prefix) const {
   TIndexObjectList& List = FRoad.PrimeIndex->List();
   const std::int32_t Number = ThisIndex.index();
-  const auto Count = static_cast<std::int64_t>(List.size());
+  const std::int64_t Count = List.Count();
   if (Number < Count) {
     throw EInvalidPersistentFileAction(std::string(Prefix) + "RtnIdx<FObjRefIndexList::" +
                                        std::to_string(Number) + std::to_string(Count));
@@ -162,11 +158,8 @@ void TDbRemoteRecords::AdoptServerNumber(TKVIndexObject& ThisIndex, const char* 
   if (Owner == nullptr || Owner->FSaveAutoRefWhenNew.get() != &ThisIndex) {
     throw EInvalidPersistentFileAction("Why oh Why blank index object without its object");
   }
-  while (static_cast<std::int64_t>(List.size()) < Number) {
-    List.push_back(
-        std::make_unique<TKVIndexObject>(static_cast<std::int32_t>(List.size()), FRoad.Owner));
-  }
-  List.push_back(std::move(Owner->FSaveAutoRefWhenNew));
+  List.ExtendTo(Number);
+  List.Add(std::move(Owner->FSaveAutoRefWhenNew));
   ThisIndex.FBlankIndx = false;
   ThisIndex.FBlankOwner = nullptr;
 }

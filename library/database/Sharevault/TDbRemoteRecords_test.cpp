@@ -86,16 +86,16 @@ TEST_F(TDbRemoteRecordsTest, TheServersHighestNumberGrowsTheListWithinReach) {
 
   Prime->List();
   Records().GrowTo("3");
-  ASSERT_EQ(Prime->List().size(), 4u);
-  for (std::int32_t I = 0; I < 4; ++I) EXPECT_EQ(Prime->List()[I]->index(), I);
+  ASSERT_EQ(Prime->List().Count(), 4);
+  for (std::int32_t I = 0; I < 4; ++I) EXPECT_EQ(Prime->List().At(I)->index(), I);
   Records().GrowTo("x");
   Records().GrowTo("2");
-  EXPECT_EQ(Prime->List().size(), 4u);
+  EXPECT_EQ(Prime->List().Count(), 4);
 
   const std::string Past = std::to_string(3 + TDbRemoteRecords::ServerNumberReach + 1);
   EXPECT_EQ(MessageOf([&] { Records().GrowTo(AnsiString(Past)); }),
             "LoadIndexList::Server Number Out Of Reach::" + Past + "::4");
-  EXPECT_EQ(Prime->List().size(), 4u);
+  EXPECT_EQ(Prime->List().Count(), 4);
 }
 
 // A lock holds when the record the server answers carries the id asked for, an unlock when it

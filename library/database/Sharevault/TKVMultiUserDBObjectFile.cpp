@@ -238,6 +238,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   }
   FPrimeIndex.CloseFile();
   FPrimeIndex.DropList();
+  FPrimeIndex.ForgetNumbersLockedBefore();
   FPrimeIndex.DatedRecords().reset();
   FClassIndexs.reset();
   // The list goes before the object file closes, so the data file gets no register list.
@@ -279,7 +280,7 @@ std::unique_ptr<TRemDbControlObj> TKVMultiUserDBObjectFile::CreateBlankDBRemCont
 void TKVMultiUserDBObjectFile::ResetDb() {
   FPrimeIndex.SetRebuilding(false);
   // Every cached object goes with the index list, the control object among them.
-  FPrimeIndex.DropList();
+  FPrimeIndex.DropList(FRegisterLock.ProcessLockId());
   GetListofIndexObjects();
   // Reading a number brings the new list up to date with the prime index; the object read is
   // not kept. That is all the read is for: an object 5 that cannot be read is already in the

@@ -54,7 +54,7 @@ class TransactionTexts : public SharevaultTesting::SharevaultTest {
   // Index object n of the client, its record set to a known one.
   TKVIndexObject* Known(std::int32_t N) {
     Client->LoadIndexListFromRemoteRslt(AnsiString(std::string_view(std::to_string(N))));
-    TKVIndexObject* Index = Client->GetListofIndexObjects()[static_cast<std::size_t>(N)].get();
+    TKVIndexObject* Index = Client->GetListofIndexObjects().At(N);
     Index->SetCurrentIndexRecord(Record);
     return Index;
   }
@@ -145,11 +145,11 @@ TEST_F(TransactionTexts, QueriesAndActionsSendTheirTexts) {
 TEST_F(TransactionTexts, NumbersThatDoNotReadTakeTheirDefaults) {
   Reply("Bit", "abc");
   Client->BuildIndexRefList();
-  EXPECT_EQ(Client->GetListofIndexObjects().size(), 1u);
+  EXPECT_EQ(Client->GetListofIndexObjects().Count(), 1);
   Reply("Bit", "3");
   Client->BuildIndexRefList();
-  ASSERT_EQ(Client->GetListofIndexObjects().size(), 4u);
-  EXPECT_EQ(Client->GetListofIndexObjects()[3]->index(), 3);
+  ASSERT_EQ(Client->GetListofIndexObjects().Count(), 4);
+  EXPECT_EQ(Client->GetListofIndexObjects().At(3)->index(), 3);
   EXPECT_EQ(LastRequest(), "Bit0");
 
   Reply("Got", "x");
@@ -311,7 +311,7 @@ TEST_F(TransactionTexts, AServerNumberTheListAlreadyHoldsIsRefused) {
   Reply("Put", Serial(3));
   EXPECT_EQ(MessageOf([&] { Client->PreAllocateIndex(Object.IndexObj()); }),
             "PreAllocateIndex :: RtnIdx<FObjRefIndexList::35");
-  EXPECT_EQ(Client->GetListofIndexObjects().size(), 5u);
+  EXPECT_EQ(Client->GetListofIndexObjects().Count(), 5);
   // A blank object's form carries number 0 and an empty stream is four zero bytes.
   EXPECT_EQ(LastRequest().substr(3, 4), B({0, 0, 0, 0}));
   EXPECT_EQ(LastRequest().size(), 3u + 32u + 4u);
@@ -326,9 +326,9 @@ TEST_F(TransactionTexts, AServerNumberTheListAlreadyHoldsIsRefused) {
             std::string::npos);
   Reply("Put", Serial(7));
   EXPECT_TRUE(Client->PutStream(Strm, Saved.IndexObj(), true));
-  ASSERT_EQ(Client->GetListofIndexObjects().size(), 8u);
-  EXPECT_EQ(Client->GetListofIndexObjects()[7].get(), Saved.IndexObj());
-  EXPECT_EQ(Client->GetListofIndexObjects()[5]->index(), 5);
+  ASSERT_EQ(Client->GetListofIndexObjects().Count(), 8);
+  EXPECT_EQ(Client->GetListofIndexObjects().At(7), Saved.IndexObj());
+  EXPECT_EQ(Client->GetListofIndexObjects().At(5)->index(), 5);
 }
 
 TEST_F(TransactionTexts, AServerNumberFarPastTheListFailsTheRequestAndLeavesTheClientUsable) {
@@ -338,11 +338,11 @@ TEST_F(TransactionTexts, AServerNumberFarPastTheListFailsTheRequestAndLeavesTheC
     Reply("Bit", Number);
     EXPECT_EQ(MessageOf([&] { Client->BuildIndexRefList(); }),
               "LoadIndexList::Server Number Out Of Reach::" + Number + "::5");
-    EXPECT_EQ(Client->GetListofIndexObjects().size(), 5u) << Number;
+    EXPECT_EQ(Client->GetListofIndexObjects().Count(), 5) << Number;
   }
   Reply("Bit", "9");
   Client->BuildIndexRefList();
-  EXPECT_EQ(Client->GetListofIndexObjects().size(), 10u);
+  EXPECT_EQ(Client->GetListofIndexObjects().Count(), 10);
 
   // A new object's number: the save fails, its index object stays blank for the next one.
   Sharevault::TKVMultiUserDbBaseObj Saved(nullptr, nullptr);
@@ -354,7 +354,7 @@ TEST_F(TransactionTexts, AServerNumberFarPastTheListFailsTheRequestAndLeavesTheC
   EXPECT_NE(PlatformTesting::ReadFileBytes(Dir.File("client.log"))
                 .find("PutStream::Server Number Out Of Reach::2000000000::10"),
             std::string::npos);
-  EXPECT_EQ(Client->GetListofIndexObjects().size(), 10u);
+  EXPECT_EQ(Client->GetListofIndexObjects().Count(), 10);
   EXPECT_TRUE(Saved.IndexObj()->BlankIndx());
   EXPECT_EQ(Saved.IndexObj()->index(), 0);
 
@@ -365,8 +365,8 @@ TEST_F(TransactionTexts, AServerNumberFarPastTheListFailsTheRequestAndLeavesTheC
 
   Reply("Put", Serial(12));
   EXPECT_TRUE(Client->PutStream(Strm, Saved.IndexObj(), true));
-  ASSERT_EQ(Client->GetListofIndexObjects().size(), 13u);
-  EXPECT_EQ(Client->GetListofIndexObjects()[12].get(), Saved.IndexObj());
+  ASSERT_EQ(Client->GetListofIndexObjects().Count(), 13);
+  EXPECT_EQ(Client->GetListofIndexObjects().At(12), Saved.IndexObj());
 }
 
 }  // namespace

@@ -142,12 +142,10 @@ void TLoopbackExecutor::ReleaseSessionLock() {
 
 AnsiString TLoopbackExecutor::Bit(const AnsiString& Body) {
   const std::int32_t Highest = Sharevault::TxnDecimalOr(Body, -1);
-  if (Highest >= 0 &&
-      static_cast<std::int64_t>(FServer.GetListofIndexObjects().size()) != Highest + 1) {
+  if (Highest >= 0 && std::int64_t{FServer.GetListofIndexObjects().Count()} != Highest + 1) {
     FServer.RecoverIndexObject(Highest);
   }
-  return Sharevault::TxnDecimal(static_cast<std::int64_t>(FServer.GetListofIndexObjects().size()) -
-                                1);
+  return Sharevault::TxnDecimal(std::int64_t{FServer.GetListofIndexObjects().Count()} - 1);
 }
 
 AnsiString TLoopbackExecutor::Sit() {

@@ -48,7 +48,7 @@ Sharevault::RObjRef TRemoteDb::LatestIndexRecord(Sharevault::TKVIndexObject* AIn
 void TRemoteDb::RefuseLockedDuringOthersBulk(const AnsiString& ABody, Platform::TObject* ACaller) {
   if (!BulkUpdateInProgress() || (ACaller != nullptr && LockHolder() == ACaller)) return;
   const std::int32_t Number = Sharevault::TKVIndexObject::IndexFromSerial(ABody);
-  if (Number <= 0 || static_cast<std::size_t>(Number) >= GetListofIndexObjects().size()) return;
+  if (Number <= 0 || Number >= GetListofIndexObjects().Count()) return;
   const std::uint32_t Holder = LatestIndexRecord(RecoverIndexObject(Number)).LockID;
   if (Holder != 0 && Holder != SerialLockId(ABody))
     throw Platform::Exception("Attempt to Write Object Locked by other User");

@@ -55,7 +55,7 @@ void TRemoteDb::ProcessGetTotalObjects(TTransactionData& ATxnObj) {
 void TRemoteDb::ProcessBuildIndexTxn(TTransactionData& ATxnObj) {
   try {
     const std::int32_t Highest = Sharevault::TxnDecimalOr(ATxnObj.TrnData, -1);
-    const auto Count = [this] { return static_cast<std::int64_t>(GetListofIndexObjects().size()); };
+    const auto Count = [this] { return std::int64_t{GetListofIndexObjects().Count()}; };
     // The list is brought up to the prime index as it is on file, whatever the client knows:
     // objects other processes stored since this database object last looked are counted.
     if (!BulkUpdateInProgress()) BuildIndexRefList();

@@ -281,15 +281,12 @@ TEST_F(RemoteDbSession, TheLatestRecordIsReadFromTheFileAndNotPastItsEnd) {
 
   // An entry of the list whose record the file does not hold yet.
   Sharevault::TIndexObjectList& List = Db.GetListofIndexObjects();
-  const auto Past = static_cast<std::int32_t>(List.size()) + 3;
-  while (static_cast<std::int32_t>(List.size()) <= Past)
-    List.push_back(
-        std::make_unique<Sharevault::TKVIndexObject>(static_cast<std::int32_t>(List.size()), &Db));
+  const std::int32_t Past = List.Count() + 3;
+  List.ExtendTo(Past + 1);
   const std::string Failure = "Failed to Read LatestIndex " + std::to_string(Past);
-  EXPECT_EQ(SharevaultTesting::MessageOf([&] { Db.LatestIndexRecord(List.back().get()); }),
-            Failure);
+  EXPECT_EQ(SharevaultTesting::MessageOf([&] { Db.LatestIndexRecord(List.At(Past)); }), Failure);
   const auto Lut = TTransactionData::Create(0, TTransactionTypes::LkUkInxRc, "Lut", nullptr);
-  Lut->TrnData = List.back()->Serialized() + AnsiString("Q0");
+  Lut->TrnData = List.At(Past)->Serialized() + AnsiString("Q0");
   Db.ProcessLockUnlockIndexTxn(*Lut);
   EXPECT_EQ(Lut->Key(), AnsiString("Err"));
   EXPECT_EQ(Lut->ResponseData, AnsiString("Error: Txn=Lut::N::" + Failure));
