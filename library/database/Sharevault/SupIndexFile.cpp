@@ -23,7 +23,9 @@
 // to a side file ("<folder>/.<name>.new"), which then takes the file's name in one step
 // (SaveThroughHold): the name stands for the old file or the new one, never for part of
 // each. The two names are swapped where the file system can, so the side file then holds the
-// list before the change: the new list is written over it at once, so that a key the change
+// list before the change: the new list is written over it at once (its count and the entries
+// from the first one the change spliced in or out: the bytes before it are the same in the
+// list before the change, which this writer read or wrote there), so that a key the change
 // removed is kept in no file beside the index, and it stays, a copy of the index file, for the
 // next change to write over (a file written over keeps its blocks; one emptied and filled
 // again takes them anew, which costs several times as much). A side file left by a killed
@@ -387,6 +389,7 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
     ForgetListCopies();
     FImageValid = !Image.Bytes.empty();
     FImage = std::move(Image);
+    FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
   }
   Remember(Age);
   if (Age.DosDate > 0) FIndexLastChanged = Platform::FileDateToDateTime(Age.Stamp.ModifiedSeconds);
@@ -462,6 +465,7 @@ const std::string& TKVSupIndexRef::ImageOfList() {
   PutLE(Image.Bytes, SupIndexEndMarker, 2);
   FImage = std::move(Image);
   FImageValid = true;
+  FImageAsFileUpTo = 0;
   return FImage.Bytes;
 }
 
@@ -482,6 +486,7 @@ int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
   const std::size_t At =
       P < FImage.EntryAt.size() ? FImage.EntryAt[P] : FImage.Bytes.size() - ImageTailSize;
   FImage.Bytes.insert(At, Entry);
+  FImageAsFileUpTo = std::min(FImageAsFileUpTo, At);
   FImage.EntryAt.insert(FImage.EntryAt.begin() + Position, static_cast<std::uint32_t>(At));
   for (std::size_t I = P + 1; I < FImage.EntryAt.size(); ++I) {
     FImage.EntryAt[I] += static_cast<std::uint32_t>(Entry.size());
@@ -503,6 +508,7 @@ void TKVSupIndexRef::DeleteEntry(TKVSupIndexKeyList& List, int Position) {
   const std::size_t To =
       P + 1 < FImage.EntryAt.size() ? FImage.EntryAt[P + 1] : FImage.Bytes.size() - ImageTailSize;
   FImage.Bytes.erase(From, To - From);
+  FImageAsFileUpTo = std::min(FImageAsFileUpTo, From);
   FImage.EntryAt.erase(FImage.EntryAt.begin() + Position);
   for (std::size_t I = P; I < FImage.EntryAt.size(); ++I) {
     FImage.EntryAt[I] -= static_cast<std::uint32_t>(To - From);
@@ -563,6 +569,12 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   const Platform::UnicodeString Side = SideFileName(Name);
   const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
+  // What of the list the held file holds: it is the file this object last read or wrote.
+  std::size_t SameUpTo = 0;
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    if (FImageValid) SameUpTo = FImageAsFileUpTo;
+  }
   // Only the holder of the index file writes its side file: one there is empty, or holds a
   // part of a new list, or the list before a change, that a writer killed in that change left.
   // It is written over (a file made and removed per change costs a change some twenty times as
@@ -593,16 +605,34 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   // one and opens that): the new list is written over it, so that no key the change removed
   // stays on disk, and the next change writes over blocks the file has already (a write into
   // an emptied file, which takes its blocks anew, costs three to four times as much).
-  WriteOverHeldFile(*Held);
+  // The old list differs from the new one only from the first entry the change spliced in or
+  // out (and in the count): only that span is written, which leaves the same bytes as a whole
+  // write. This file is no longer the index file: a kill in this write leaves the index whole.
+  WriteOverHeldFile(*Held, SameUpTo);
   Held = std::move(Fresh);
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
+  }
   Remember(FileAgeOf(Platform::FileStampOf(*Held)));
 }
 
-void TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File) {
+void TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo) {
   try {
-    File.Seek(0, Platform::soBeginning);
-    WriteEntries(File);
-    File.SetSize(File.Position());
+    if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    const std::string& Image = ImageOfList();
+    // An image made afresh (the keys' scrambling changed meanwhile) is written whole.
+    const std::size_t From =
+        FImageAsFileUpTo > ImageHeadSize ? std::min(SameUpTo, Image.size()) : 0;
+    if (From > ImageHeadSize) {
+      File.Seek(2, Platform::soBeginning);
+      File.WriteBuffer(Image.data() + 2, 2);
+    }
+    const std::size_t At = From > ImageHeadSize ? From : 0;
+    File.Seek(static_cast<std::int64_t>(At), Platform::soBeginning);
+    File.WriteBuffer(Image.data() + At, static_cast<std::int64_t>(Image.size() - At));
+    File.SetSize(static_cast<std::int64_t>(Image.size()));
   } catch (const std::exception&) {
     EmptyHeldFile(File);  // a full disk: the room goes back, and no old key stays
   }

@@ -327,9 +327,11 @@ class TKVSupIndexRef : public Platform::TObject {
   // The image of the list as the file holds it (the keys in their stored form), brought up to
   // date first. Only under the reload lock.
   const std::string& ImageOfList();
-  // Writes the list's image over the held File from its start and cuts it there; on a failure
-  // the file is emptied.
-  void WriteOverHeldFile(Platform::TFileStream& File);
+  // Writes the list's image over the held File and cuts it there; on a failure the file is
+  // emptied. SameUpTo: the image's first bytes File holds already, but for the count in its
+  // head (0: File's bytes are not known): only the count and the image from there on are
+  // written.
+  void WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo);
   // Adds (Key, ObjectNo) to the list, and to its image while that is kept: the position.
   // Deletes entry Position. Both only under the reload lock.
   int AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key, std::int32_t ObjectNo);
@@ -347,6 +349,7 @@ class TKVSupIndexRef : public Platform::TObject {
   // Forgets the image and the keys kept beside the list. Only under the reload lock.
   void ForgetListCopies() {
     FImageValid = false;
+    FImageAsFileUpTo = 0;
     FKeyOfValid = false;
   }
   // The stored form of one entry (key cut to 250 bytes and scrambled as the file holds it).
@@ -420,6 +423,10 @@ class TKVSupIndexRef : public Platform::TObject {
   // during a bulk update, whose end writes the list whole); changed under FReloadLock.
   TListImage FImage;
   bool FImageValid = false;
+  // How far the image is what the index file held when this object last read or wrote it,
+  // but for the count in its head: a change splices the image from some entry on, and the
+  // bytes before it stay as they were in the file (0: not known). Changed under FReloadLock.
+  std::size_t FImageAsFileUpTo = 0;
   // The key of every object that has an entry, so that its entry is found by a search of the
   // list, not a pass over it. Valid while FKeyOfValid (made when first needed, for a list with
   // one entry per object); changed under FReloadLock.
