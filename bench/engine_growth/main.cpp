@@ -1,8 +1,8 @@
 // engine_growth: the operations whose cost may grow with a database, on the engine, SQLite and
-// LMDB in one run: opening a store of N objects, the first new object after opening, a walk
-// over every object, and, on a store of K keyed objects, lookups by key, saves that file a new
-// key and saves that change a key. Prints µs per operation for every size side by side, and
-// the engine's ratio to SQLite. See bench/README.md.
+// LMDB in one run: opening a store of N objects and closing it again, the first new object
+// after opening, a walk over every object, and, on a store of K keyed objects, lookups by key,
+// saves that file a new key and saves that change a key. Prints µs per operation for every
+// size side by side, and the engine's ratio to SQLite. See bench/README.md.
 //
 //   engine_growth [--objects N,N,...] [--keys K,K,...] [--ops M] [--stores a,b,...]
 //                 [--folder DIR]
@@ -121,13 +121,17 @@ void MeasureObjects(TGrowthStore& Store, const std::string& Folder, std::int64_t
   Store.Build(Folder, N, 0, PayloadSize);
   const std::string Payload(PayloadSize, 'n');
   std::vector<double> Opens;
+  std::vector<double> Closes;
   for (int R = 0; R < OpenRepeats; ++R) {
-    const auto Start = TClock::now();
+    auto Start = TClock::now();
     Store.Open(Folder);
     Opens.push_back(Micros(TClock::now() - Start));
+    Start = TClock::now();
     Store.Close();
+    Closes.push_back(Micros(TClock::now() - Start));
   }
   Results["open"][N][Store.Name()] = Median(Opens);
+  Results["close after open"][N][Store.Name()] = Median(Closes);
   std::vector<double> Firsts;
   for (int R = 0; R < FirstNewRepeats; ++R) {
     Store.Open(Folder);
