@@ -173,7 +173,15 @@ inline bool Contains(const std::string& Text, const std::string& Part) {
 
 // Under a sanitizer the programs keep shadow memory and freed blocks of their own, so their
 // resident memory says nothing of what they hold: bounds on it are checked in plain builds only.
+// GCC names the sanitizers with macros, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_HOST_TESTS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_HOST_TESTS_SANITIZED 1
+#endif
+#endif
+#ifdef KV_HOST_TESTS_SANITIZED
 inline constexpr bool MemoryIsMeasurable = false;
 #else
 inline constexpr bool MemoryIsMeasurable = true;

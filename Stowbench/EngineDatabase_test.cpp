@@ -19,7 +19,7 @@ using PlatformTesting::WriteFileBytes;
 
 // Objects in three block sizes (30, 100 and 300-byte payloads); both of the 100-byte size deleted.
 const std::vector<std::size_t> Sizes = {10, 50, 200, 20, 80, 250};
-const std::vector<std::size_t> Deleted = {1, 4};
+const std::vector<std::size_t> DeletedAt = {1, 4};
 
 class EngineDatabaseTest : public SharevaultTesting::SharevaultTest {
  protected:
@@ -39,7 +39,7 @@ class EngineDatabaseTest : public SharevaultTesting::SharevaultTest {
 };
 
 TEST_F(EngineDatabaseTest, EveryObjectIsListedAtItsRecordsOffsetAndCountedBySize) {
-  const auto Objects = StowbenchFixture::MakeDatabase(Base(), Sizes, Deleted);
+  const auto Objects = StowbenchFixture::MakeDatabase(Base(), Sizes, DeletedAt);
   TKeys Keys;
   for (int I = 0; I < 40000; ++I) Keys.emplace_back("k" + std::to_string(100000 + I), 1 + I % 6);
   WriteFileBytes(Base() + ".VX0", SecIndex(Keys));

@@ -40,7 +40,7 @@ TEST_P(FullDiskWriters, NoConfirmedSaveIsLost) {
     Writers.push_back(StartSoak({"run", D, "w" + std::to_string(I), "400", std::to_string(I)}));
   }
   for (auto& Writer : Writers) FinishSoak(*Writer);
-  const auto Check = [&D](const std::vector<std::string>& Args, const char* When) {
+  const auto Check = [](const std::vector<std::string>& Args, const char* When) {
     const TSoakRun Run = RunSoak(Args);
     EXPECT_EQ(Run.Code, 0) << When << ":\n" << Run.Output.substr(0, 4000);
     return Run.Code == 0;

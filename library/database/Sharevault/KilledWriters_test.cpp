@@ -94,7 +94,10 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
           Record->Name = AnsiString(Grown.c_str());
           Db.WriteIndexedObject(Record);
         }}};
-  for (const auto& [Name, Save] : Saves) {
+  for (const auto& [Name, SaveOf] : Saves) {
+    // The child's body takes the save by a reference of its own: a structured binding is not
+    // captured by every compiler.
+    const auto& Save = SaveOf;
     bool Finished = false;
     for (std::uint64_t At = 1; !Finished && At < 200; ++At) {
       SCOPED_TRACE(std::string(Name) + ", killed at step " + std::to_string(At));

@@ -15,18 +15,29 @@
 
 namespace UiWidgets {
 
-template <class Sender, class Signal, class Body>
-QMetaObject::Connection ConnectGuarded(Sender* From, Signal Which, const QObject* Context,
-                                       Body Run) {
-  // The body takes every argument of the signal, or none of them.
-  return QObject::connect(From, Which, Context, [Run = std::move(Run)](auto&&... Arguments) {
+// The slot ConnectGuarded connects: the body takes every argument of the signal, or none of them.
+// The constraint is what tells Qt, which tries a slot with fewer and fewer of the signal's
+// arguments, how many of them the body takes.
+template <class Body>
+struct TGuardedSlot {
+  Body Run;
+
+  template <class... Arguments>
+  requires std::is_invocable_v<const Body&, Arguments...> || std::is_invocable_v<const Body&>
+  void operator()(Arguments&&... Given) const {
     UiSeam::runGuarded([&] {
-      if constexpr (std::is_invocable_v<const Body&, decltype(Arguments)...>)
-        Run(Arguments...);
+      if constexpr (std::is_invocable_v<const Body&, Arguments...>)
+        Run(std::forward<Arguments>(Given)...);
       else
         Run();
     });
-  });
+  }
+};
+
+template <class Sender, class Signal, class Body>
+QMetaObject::Connection ConnectGuarded(Sender* From, Signal Which, const QObject* Context,
+                                       Body Run) {
+  return QObject::connect(From, Which, Context, TGuardedSlot<Body>{std::move(Run)});
 }
 
 }  // namespace UiWidgets
