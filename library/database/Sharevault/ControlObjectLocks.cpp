@@ -227,10 +227,17 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
     const std::int32_t Caller = Db->CurrentLockIndex();
     // The register lock is the open of the lock file: it waits for a live holder, whose
     // process keeps the file open. The holding recorded in object 1 adds to it only for a
-    // server's session, which a server keeps recorded while it lets the file go between a
-    // session's requests or over its own restart: a take waits for that holding (with the file
-    // let go) until it lapses or is cleared. A holding left by any other caller, a local
-    // process that died with the lock (its file closed with it), keeps nobody out.
+    // server's session: a take that records a holding (a bulk update, a session's lock) waits
+    // for a session's holding found there until it lapses or is cleared, also when no process
+    // has the file (a server that died holding it for a session). A holding left by any other
+    // caller, a local process that died with the lock (its file closed with it), keeps nobody
+    // out.
+    //
+    // A short hold neither records nor reads a holding: a server keeps the lock file open for
+    // a session the whole time the session holds the lock (between its requests too) and
+    // clears the holding before it lets the file go, so a holding that stands while the file
+    // is free was left by a server that died, which its restart clears. The exclusive open is
+    // then all the exclusion there is, as for a local holder that died.
     const bool Recovering = FRecoveringData;
     const bool Short = LockWish && Db->FRegisterLock.ShortHold();
     const auto SessionHoldingStands = [Caller](std::int32_t Holder, Platform::TDateTime Until) {
@@ -255,6 +262,7 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
       // From here this object holds the lock file: a store below that must append a block
       // appends under this hold instead of waiting for the lock file it holds itself.
       if (LockWish) Db->FRegisterLock.SetHeld(true);
+      if (Short) return;
       auto Change = [this, LockWish, Caller, Seconds, Recovering] {
         if (LockWish) {
           FWholeDbLockIndex = Caller;
@@ -269,8 +277,6 @@ void TRemDbControlObj::AquireRegisterLock(std::unique_ptr<Platform::TStream>& St
       }
       const auto Decide = [&](std::int32_t Holder, Platform::TDateTime Until) {
         if (!Recovering && SessionHoldingStands(Holder, Until)) return TVerdict::Wait;
-        // A short hold records nothing (TDbRegisterLock.h).
-        if (Short) return TVerdict::Leave;
         // A reader clears a holding that is left: nobody has the lock file to himself.
         return LockWish || Holder != 0 ? TVerdict::Write : TVerdict::Leave;
       };

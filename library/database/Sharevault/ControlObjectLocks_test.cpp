@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -219,6 +220,57 @@ TEST_F(ControlObjectLocks, AHoldingWhoseHolderIsNotThereKeepsNobodyOut) {
     // The release clears the caller's own holding: the same lock index the take recorded.
     EXPECT_EQ(Holding().Holder, 0);
   }
+}
+
+// A new object's hold of the register lock, a short one, waits for whoever has the lock file
+// and for nothing else: a session's holding that a server recorded and left when it died (its
+// lock file closed with it) keeps no new object out, and stays as it was for the server's
+// restart to clear; while a server still has the file for its session, a new object waits its
+// whole 5 s and fails, leaving no record behind.
+TEST_F(ControlObjectLocks, ANewObjectWaitsForTheLockFilesHolderAndForNoHoldingLeftBehind) {
+  std::int32_t Session = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Session = AddRecord(*Db, "session", 0);
+  }
+  HoldingLeftByAnotherProcess(Session, 60);
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    TPausedClock Clock;
+    const std::int32_t N = AddRecord(*Db, "after a server that died", 1);
+    EXPECT_EQ(Clock.Paused(), 0);
+    ASSERT_NE(ReadRecord(*Db, N), nullptr);
+    EXPECT_EQ(ReadRecord(*Db, N)->Name, "after a server that died");
+    EXPECT_EQ(Holding().Holder, Session);
+    EXPECT_EQ(Holding().TimeOut, FNow + Secs(60));
+  }
+
+  auto Db = OpenDb(DbOpenReadWrite);
+  TChildProcess Server([this, Session](TChildProcess& Self) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    Own->SetLockIdObject(ReadRecord(*Own, Session));
+    std::unique_ptr<Platform::TStream> Lock;
+    if (!Own->LoadRegisterList(Lock, true, 60)) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    return Own->BuildNewLockFile(Lock) ? 0 : 2;
+  });
+  Server.WaitForSignal();
+  const std::size_t Records = FileBytes(".VIX").size();
+  {
+    TPausedClock Clock;
+    auto Refused = std::make_unique<TTestRecord>(nullptr, nullptr);
+    const std::string Message = MessageOf([&] { Db->WriteIndexedObject(Refused.get()); });
+    EXPECT_NE(Message.find("Unable to Lock File"), std::string::npos) << Message;
+    EXPECT_GE(Clock.Paused(), 5000);
+    EXPECT_EQ(Refused->IndexObj(), nullptr);
+  }
+  EXPECT_EQ(FileBytes(".VIX").size(), Records);
+  EXPECT_FALSE(Db->IsLocked());
+  Server.Release();
+  EXPECT_EQ(Server.Wait(), 0);
+  EXPECT_EQ(Holding().Holder, 0);
+  EXPECT_GT(AddRecord(*Db, "once the server let go", 2), 0);
 }
 
 TEST_F(ControlObjectLocks, ABulkUpdateHoldsTheLockForHalfAnHourUntilItsEnd) {

@@ -107,7 +107,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
       std::unique_ptr<Platform::TStream> LockStream;
       const bool TookLock = [&] {
         if (HoldsRegisterLock()) return false;
-        const TDbRegisterLock::TShortHold Short(FRegisterLock);
+        const TDbRegisterLock::TShortHold Short(FRegisterLock, false);
         return LoadRegisterList(LockStream, true, 0);
       }();
       auto GiveBack = [&] {
@@ -127,7 +127,11 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
       };
       try {
         if (HoldsRegisterLock()) {
-          const std::int64_t End = FTheFile->Size();
+          // Only the holder of the register lock appends: an end learnt under this hold is
+          // still the file's end.
+          const std::int64_t Known = FRegisterLock.KnownDataEnd();
+          const std::int64_t End = Known >= 0 ? Known : FTheFile->Size();
+          FRegisterLock.SetKnownDataEnd(-1);
           if (End + Payload + BlockHeaderSize > DataFileLimit) {
             throw EInvalidPersistentFileAction("Data File Full");
           }
@@ -168,6 +172,7 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
           }
           Offset = End + BlockHeaderSize;
           ContentWritten = Carried > 0;
+          NoteOwnAppend(End, Payload + BlockHeaderSize);
           if (FFreeSpaceObj) FFreeSpaceObj->Appended(End, Payload + BlockHeaderSize);
         }
       } catch (...) {

@@ -42,10 +42,13 @@ std::uint32_t CoverageWord(const std::uint8_t* Bytes) {
 
 // The highest object number carried by the sound blocks from Position (a block boundary)
 // on; Position is left where the look stopped: the end of the file, or a block that is
-// damaged or not yet written whole.
-std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position) {
+// damaged or not yet written whole. FileEnd (when given) receives the file's length the look
+// went by.
+std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position,
+                                                        std::int64_t* FileEnd) {
   std::int32_t Highest = 0;
   const std::int64_t End = FTheFile->Size();
+  if (FileEnd != nullptr) *FileEnd = End;
   std::vector<std::uint8_t> Window;
   std::int64_t WindowAt = 0;
   while (Position + BlockHeaderSize <= End) {
@@ -107,11 +110,15 @@ void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
 
 // Before ObjectNo is given out (under the register lock): raises the same error when a
 // block appended since the last look carries ObjectNo or a higher number.
+// The data file's length it reads is the file's end for as long as this hold lasts (only the
+// holder appends): the block appended next under it needs no second look (NoteOwnAppend).
 void TKVMultiUserDBObjectFile::CheckNoBlockOwnsNumber(std::int32_t ObjectNo) {
   if (FRemoteFile || !FTheFile || FCheckedDataEnd <= 0) return;
   std::int64_t Position = FCheckedDataEnd;
-  const std::int32_t Highest = HighestOwnerFrom(Position);
+  std::int64_t End = -1;
+  const std::int32_t Highest = HighestOwnerFrom(Position, &End);
   FCheckedDataEnd = Position;
+  FRegisterLock.SetKnownDataEnd(End);
   if (Highest >= ObjectNo)
     throw EInvalidPersistentFileAction(ShortIndexText(Highest).ToStdString());
 }
@@ -132,6 +139,15 @@ void TKVMultiUserDBObjectFile::EnsureRecordBeforeBlock(std::int32_t ObjectNo) {
     throw EInvalidPersistentFileAction("AllocateNewIndex::Stream write error");
   }
   FPrimeIndex.RefreshEndOfFile();
+}
+
+// A block of Length this object appended at At under the register lock, whole, for a number
+// the prime index holds: the file now ends after it, and when the last look had reached At,
+// the next look starts after it (it carries no number past the records). So a process that
+// alone makes new objects reads no block header again for them.
+void TKVMultiUserDBObjectFile::NoteOwnAppend(std::int64_t At, std::uint32_t Length) {
+  FRegisterLock.SetKnownDataEnd(At + Length);
+  if (FCheckedDataEnd == At) FCheckedDataEnd = At + Length;
 }
 
 }  // namespace Sharevault

@@ -71,20 +71,29 @@ TEST_F(IndexCoverageTest, ACutShortPrimeIndexIsRefusedWhileAnotherProcessHasItOp
 
 // A block of a number past the prime index's end appended while this database is open (as
 // damage, or a writer that wrote blocks before records, leaves it): the next number is not
-// given out, and no record is added.
+// given out, and no record is added. So also when this database appended a block of its own
+// just before: the look past the blocks it has seen skips only its own.
 TEST_F(IndexCoverageTest, ABlockPastThePrimeIndexStopsTheNextNumber) {
   MakeRecords(2);
-  auto Db = OpenDb(DbOpenReadWrite);
-  const std::string Data = FileBytes(".VDB");
-  const std::int64_t Last = OnDisk(3).FileOffset - 16;
-  std::string Block = Data.substr(static_cast<std::size_t>(Last), WordIn(Data, Last + 8));
-  Block.replace(12, 4, std::string("\x05\x00\x00\x00", 4));
-  PlatformTesting::WriteFileBytes(Path(".VDB"), Data + Block);
-  const std::string Index = FileBytes(".VIX");
-  TTestRecord Record(nullptr, nullptr);
-  EXPECT_EQ(MessageOf([&] { Db->AllocateNewIndex(&Record); }), ShortText(5));
-  EXPECT_EQ(Record.IndexObj(), nullptr);
-  EXPECT_EQ(FileBytes(".VIX").size(), Index.size());
+  const std::string DataBefore = FileBytes(".VDB"), IndexBefore = FileBytes(".VIX");
+  for (const bool OwnNewObjectFirst : {false, true}) {
+    SCOPED_TRACE(OwnNewObjectFirst ? "after a new object of its own" : "after the open");
+    PlatformTesting::WriteFileBytes(Path(".VDB"), DataBefore);
+    PlatformTesting::WriteFileBytes(Path(".VIX"), IndexBefore);
+    auto Db = OpenDb(DbOpenReadWrite);
+    std::int32_t Past = 5;
+    if (OwnNewObjectFirst) Past = AddRecord(*Db, "own", 4) + 1;
+    const std::string Data = FileBytes(".VDB");
+    const std::int64_t Last = OnDisk(3).FileOffset - 16;
+    std::string Block = Data.substr(static_cast<std::size_t>(Last), WordIn(Data, Last + 8));
+    for (int I = 0; I < 4; ++I) Block[12 + I] = static_cast<char>(Past >> (8 * I));
+    PlatformTesting::WriteFileBytes(Path(".VDB"), Data + Block);
+    const std::string Index = FileBytes(".VIX");
+    TTestRecord Record(nullptr, nullptr);
+    EXPECT_EQ(MessageOf([&] { Db->AllocateNewIndex(&Record); }), ShortText(Past));
+    EXPECT_EQ(Record.IndexObj(), nullptr);
+    EXPECT_EQ(FileBytes(".VIX").size(), Index.size());
+  }
 }
 
 // A bulk update killed after it appended the blocks of two new objects: their records are in

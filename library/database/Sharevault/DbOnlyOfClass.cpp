@@ -33,8 +33,8 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::FirstStoredOnFile(Keepsake::TPF
   CheckNotClosedForIndexRebuild();
   if (AClass == nullptr) return nullptr;
   if (FRemoteFile) return NextPrevObjectByClass(AClass, false, IncludeDescendants, true);
-  // The holder of the register lock read the list when it took the lock.
-  if (!FRegisterLock.Held()) ReLoadRegisterList();
+  // Under the register lock the list is read once, when the take left it unread.
+  ReLoadRegisterList();
   BuildIndexRefList();
   if (!FPrimeIndex.IsOpen() || !FTheFile) return nullptr;
   const TClassIndexRef Match(AClass, this, false, IncludeDescendants);

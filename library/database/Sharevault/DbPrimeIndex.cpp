@@ -258,7 +258,7 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   const bool Kept = FRegisterLock.NewObjectLockFor() != nullptr;
   std::unique_ptr<Platform::TStream> Lock;
   if (!Kept) {
-    const TDbRegisterLock::TShortHold Short(FRegisterLock);
+    const TDbRegisterLock::TShortHold Short(FRegisterLock, false);
     if (!LoadRegisterList(Lock, true))
       throw Platform::Exception("Could not Lock Database " + FileName().ToStdString());
   }

@@ -190,10 +190,17 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
       LockStream = OpenLockFileStream(LockWish);
     }
     if (LockStream) {
-      if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
-      StmToNonObjStgList(*FRegisterList, *LockStream);
-      if (LockWish) {
-        FRegisterLock.NoteListAsRead(FRegisterList.get(), FRegisterList->Count(), LockStream.get());
+      if (LockWish && FRegisterLock.ListNotNeeded() && FRegisterList) {
+        // Read only when a step under this hold needs it (TDbRegisterLock::ListUnreadIn).
+        FRegisterLock.ForgetListAsRead();
+        FRegisterLock.NoteListUnread(LockStream.get());
+      } else {
+        if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
+        StmToNonObjStgList(*FRegisterList, *LockStream);
+        if (LockWish) {
+          FRegisterLock.NoteListAsRead(FRegisterList.get(), FRegisterList->Count(),
+                                       LockStream.get());
+        }
       }
       Result = true;
     }
@@ -205,10 +212,30 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
   return Result;
 }
 
+// Reads the register list from the held lock file when its take left it unread. A file that
+// does not read leaves the list in memory as it was and the file's unread, so that nothing is
+// written back over it at the release.
+void TKVMultiUserDBObjectFile::ReadListUnderHold() {
+  Platform::TStream* In = FRegisterLock.ListUnreadIn();
+  if (In == nullptr) return;
+  TKVStringPtrList Read;
+  try {
+    StmToNonObjStgList(Read, *In);
+  } catch (const Platform::Exception& E) {
+    throw Platform::Exception("LoadRegisterList::" + E.Message());
+  }
+  if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
+  FRegisterList->Clear();
+  for (int I = 0; I < Read.Count(); ++I) FRegisterList->Add(Read.Get(I));
+  FRegisterLock.NoteListUnread(nullptr);
+  FRegisterLock.NoteListAsRead(FRegisterList.get(), FRegisterList->Count(), In);
+}
+
 // Writes the register list into the lock file through LockStream (creating the file when
 // LockStream is empty) and closes it, which releases the register lock.
 bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStream>& LockStream) {
   bool Result = false;
+  bool ListUnread = false;
   // A lock file made here holds no list yet, whatever stream once stood at this address.
   if (!LockStream) FRegisterLock.ForgetListAsRead();
   try {
@@ -228,9 +255,12 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     }
     if (LockStream) {
       if (!FRegisterList) FRegisterList = std::make_unique<TKVStringPtrList>();
-      // The list goes back into the file only when it changed under this hold.
-      if (FRemoteFile || !FRegisterLock.ListAsRead(FRegisterList.get(), FRegisterList->Count(),
-                                                   LockStream.get())) {
+      // The list goes back into the file only when it changed under this hold; a list left
+      // unread was not changed.
+      ListUnread = FRegisterLock.ListUnreadIn() == LockStream.get();
+      if (FRemoteFile ||
+          (!ListUnread && !FRegisterLock.ListAsRead(FRegisterList.get(), FRegisterList->Count(),
+                                                    LockStream.get()))) {
         NonObjStgListToStm(*FRegisterList, *LockStream);
       }
       FRegisterLock.ForgetListAsRead();
@@ -244,6 +274,7 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     }
   } catch (...) {
     LockStream.reset();
+    FRegisterLock.ForgetListAsRead();
     FRegisterLock.SetHeld(false);
     throw;
   }
@@ -254,10 +285,16 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
   // taken out of the caller's variable first: when that variable is the bulk update's, the
   // bulk update is over from here, while the lock is still held for the store.
   std::unique_ptr<Platform::TStream> Held = std::move(LockStream);
-  auto RefreshControl = [this] {
+  auto RefreshControl = [this, ListUnread] {
     if (FDBRemControlObj == nullptr || !FRegisterList) return;
     try {
-      FDBRemControlObj->RefreshLockFile(*FRegisterList);
+      // A list left unread is the file's as the control object saved it last: only the
+      // holding can change.
+      if (ListUnread) {
+        FDBRemControlObj->ReleaseRegisterLock();
+      } else {
+        FDBRemControlObj->RefreshLockFile(*FRegisterList);
+      }
     } catch (const Platform::Exception&) {
       // The lock itself is given back; the record of it lapses with its time-out.
     }
@@ -275,7 +312,10 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
 
 // Reloads the register list from the lock file unless the register lock is held.
 void TKVMultiUserDBObjectFile::ReLoadRegisterList() {
-  if (FRegisterLock.Held()) return;
+  if (FRegisterLock.Held()) {
+    ReadListUnderHold();
+    return;
+  }
   TKVObjectFile::ReLoadRegisterList();
   FRegisterList.reset();
   std::unique_ptr<Platform::TStream> Fresh;
@@ -284,7 +324,7 @@ void TKVMultiUserDBObjectFile::ReLoadRegisterList() {
 
 // The register list, loaded first when absent.
 TKVStringPtrList* TKVMultiUserDBObjectFile::RegisterList() {
-  if (!FRegisterList) ReLoadRegisterList();
+  if (!FRegisterList || FRegisterLock.ListUnreadIn() != nullptr) ReLoadRegisterList();
   return FRegisterList.get();
 }
 
@@ -315,7 +355,12 @@ std::int32_t TKVMultiUserDBObjectFile::RegisterStoredClass(Keepsake::TPFClass AC
   if (!FRegisterList) ReLoadRegisterList();
   if (FindClass(AClass) >= 0) return AppendClass(AClass, Obj);
   if (FRemoteFile) return RegisterStoredClassRemote(AClass, Obj);
-  if (FRegisterLock.Held()) return AppendClass(AClass, Obj);
+  if (FRegisterLock.Held()) {
+    // Another process may have added classes since the list was read: found or appended in
+    // the list as the held file has it.
+    ReadListUnderHold();
+    return AppendClass(AClass, Obj);
+  }
   if (BulkUpdateInProgress()) return AppendClass(AClass, Obj);
   // Another process may have added classes since the list was read: reload under the lock,
   // then find or append, so that every process agrees on every index.

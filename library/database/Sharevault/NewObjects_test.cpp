@@ -56,10 +56,12 @@ class NewObjects : public SharevaultTesting::StoredObjectTest {
 };
 
 // A new object of a class the register list holds: the lock file's open, its share lock and
-// close; object 1's holding read under its record's shared hold (a server's session may hold
-// the lock across its calls); the register list; the two files' sizes and the blocks others
-// appended since the last look; the new record, written under its own exclusive hold; the
-// block appended with its header and stream in one write under the block's range lock; the
+// close, and nothing of object 1 (a server's session that holds the lock across its calls
+// keeps the lock file open) nor of the register list in the lock file (no class is looked up
+// in it); the two files' sizes (no block header is read: the only block appended since the
+// last look is this process's own); the new record, written under its own exclusive hold; the
+// magic before the stream is scrambled; the block appended with its header and stream in one
+// write under the block's range lock, at the data file's end as read under this hold; the
 // record naming the block. The record is neither read again nor locked with an id: it was
 // made under this hold, and no other process has touched it.
 TEST_F(NewObjects, ANewObjectMakesTheseCallsAndNoMore) {
@@ -70,9 +72,9 @@ TEST_F(NewObjects, ANewObjectMakesTheseCallsAndNoMore) {
   const std::int32_t N = AddRecord(*Db, "counted", 2);
   const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
   const std::map<TSystemCall, std::uint64_t> Expected = {
-      {TSystemCall::Open, 1},   {TSystemCall::Fstat, 4}, {TSystemCall::Flock, 1},
-      {TSystemCall::Close, 1},  {TSystemCall::Read, 1},  {TSystemCall::Pread, 4},
-      {TSystemCall::Pwrite, 3}, {TSystemCall::Lock, 3},  {TSystemCall::Unlock, 3}};
+      {TSystemCall::Open, 1},   {TSystemCall::Fstat, 3}, {TSystemCall::Flock, 1},
+      {TSystemCall::Close, 1},  {TSystemCall::Read, 0},  {TSystemCall::Pread, 1},
+      {TSystemCall::Pwrite, 3}, {TSystemCall::Lock, 2},  {TSystemCall::Unlock, 2}};
   std::uint64_t Total = 0;
   for (const auto& [Kind, Count] : Expected) {
     SCOPED_TRACE(Platform::SystemCallName(Kind));
@@ -123,6 +125,51 @@ TEST_F(NewObjects, TheNewRecordIsHeldFromItsFirstWriteToTheEndOfItsFirstSave) {
   EXPECT_EQ(OnDisk(Left).LockID, 0u);
   // The number stays given: the next new object takes the one after it.
   EXPECT_EQ(AddRecord(*Db, "after", 3), Left + 1);
+}
+
+// A new object's take of the register lock leaves the list in the lock file unread. A process
+// whose list is older than the file's (another process added a class since it read it) writes
+// nothing of its own list back over the file's, and misses no class: under the held lock, an
+// object of a class its list does not hold reads the list as the file has it first, and so does
+// a class it has not met, which then takes the index the file gives it.
+TEST_F(NewObjects, ANewObjectUnderAnOlderRegisterListKeepsAndFindsTheClassesOthersAdded) {
+  using SharevaultTesting::TTestOtherRecord;
+  auto Db = OpenDb(DbOpenReadWrite);
+  AddRecord(*Db, "registers the class", 1);
+  const int Known = Db->RegisterList()->Count();
+  TChildProcess Other([this](TChildProcess&) {
+    auto Own = OpenDb(DbOpenReadWrite);
+    auto* Added = new TTestOtherRecord(nullptr, nullptr);
+    Added->Label = "another's class";
+    return Own->WriteIndexedObject(Added) ? Added->index() : 0;
+  });
+  const std::int32_t OthersObject = Other.Wait();
+  ASSERT_GT(OthersObject, 0);
+  const std::string Classes = FileBytes(".VIL");
+  ASSERT_EQ(Db->RegisterList()->Count(), Known);  // not looked at since
+
+  auto* Record = new TTestRecord(nullptr, nullptr);
+  Record->Name = "reads another's";
+  std::string Seen;
+  Record->OnStore = [&] {
+    if (!Seen.empty()) return;
+    EXPECT_TRUE(Db->IsLocked());
+    auto* Found = dynamic_cast<TTestOtherRecord*>(Db->ReadFileObjectByIndex(OthersObject));
+    Seen = Found != nullptr ? std::string(Found->Label.View()) : "nothing";
+  };
+  ASSERT_TRUE(Db->WriteIndexedObject(Record));
+  EXPECT_EQ(Seen, "another's class");
+  EXPECT_EQ(FileBytes(".VIL"), Classes);
+
+  auto* Mine = new TTestOtherRecord(nullptr, nullptr);
+  Mine->Label = "mine";
+  ASSERT_TRUE(Db->WriteIndexedObject(Mine));
+  EXPECT_EQ(FileBytes(".VIL"), Classes);
+  EXPECT_EQ(Db->RegisterList()->Count(), Known + 1);
+  auto Reopened = OpenDb(DbOpenReadWrite);
+  auto* Back = dynamic_cast<TTestOtherRecord*>(Reopened->ReadFileObjectByIndex(Mine->index()));
+  ASSERT_NE(Back, nullptr);
+  EXPECT_EQ(Back->Label, "mine");
 }
 
 // Four processes make new objects at once, with the system's own waits for the lock file:

@@ -44,7 +44,13 @@ class TDbRegisterLock {
 
   // ---- The register lock ------------------------------------------------------------------
   bool Held() const { return FHeld; }
-  void SetHeld(bool Value) { FHeld = Value; }
+  // Every take and every release forgets the data file's end known under the hold; a release
+  // forgets the lock file whose list was left unread.
+  void SetHeld(bool Value) {
+    FHeld = Value;
+    FKnownDataEnd = -1;
+    if (!Value) FListUnreadIn = nullptr;
+  }
   bool SessionBased() const { return FSessionBased; }
   void SetSessionBased(bool Value) { FSessionBased = Value; }
   // Held here, for a session, or by a running bulk update.
@@ -98,24 +104,43 @@ class TDbRegisterLock {
   // A hold that starts and ends inside one call (a new object's number and block, a class
   // registration, a one-of-a-kind object's look and number) records no holder and time-out in
   // the control object: the exclusive open of the lock file keeps every other process out
-  // already, and the kernel frees it when its holder dies. The take still reads the holding, so
-  // that it waits for a server's session that holds the lock across its requests. A bulk
-  // update, which holds the lock across calls, records its holding.
+  // already, and the kernel frees it when its holder dies. Nor does the take read the holding
+  // recorded there: a server's session that holds the lock across its requests keeps the lock
+  // file open all that time, so the open waits for it. A bulk update, which holds the lock
+  // across calls, records its holding.
   bool ShortHold() const { return FShortHold; }
-  // Marks the takes of the register lock made while it stands as short holds.
+  // Whether the take of a short hold may leave the register list unread (see ListUnreadIn).
+  bool ListNotNeeded() const { return FShortHold && FListNotNeeded; }
+  // Marks the takes of the register lock made while it stands as short holds; with ListNeeded
+  // false (a new object's number, the block appended for it), as ones that need nothing of the
+  // register list.
   class TShortHold {
    public:
-    explicit TShortHold(TDbRegisterLock& Lock) : FLock(Lock), FWas(Lock.FShortHold) {
+    explicit TShortHold(TDbRegisterLock& Lock, bool ListNeeded = true)
+        : FLock(Lock), FWas(Lock.FShortHold), FWasListNotNeeded(Lock.FListNotNeeded) {
       Lock.FShortHold = true;
+      Lock.FListNotNeeded = !ListNeeded;
     }
-    ~TShortHold() { FLock.FShortHold = FWas; }
+    ~TShortHold() {
+      FLock.FShortHold = FWas;
+      FLock.FListNotNeeded = FWasListNotNeeded;
+    }
     TShortHold(const TShortHold&) = delete;
     TShortHold& operator=(const TShortHold&) = delete;
 
    private:
     TDbRegisterLock& FLock;
     bool FWas;
+    bool FWasListNotNeeded;
   };
+  // The held lock file whose register list the take left unread: a take that needs nothing
+  // of the list leaves it in the file, as long as the database has a list already (classes
+  // are only ever added, so every entry it holds names the class the file names there). The
+  // first step under the hold that needs the list as the file holds it (a class not found,
+  // a class index past the list's end) reads it then; until then nothing was added to it, and
+  // the list is not written back. nullptr when the list was read, and after every release.
+  Platform::TStream* ListUnreadIn() const { return FHeld ? FListUnreadIn : nullptr; }
+  void NoteListUnread(Platform::TStream* In) { FListUnreadIn = In; }
   // The register list as read from the held lock file: the list object, its count and the
   // lock file's stream. Classes are only ever added, so a list of that count in that object,
   // given back through that stream, is what the file holds and is not written back.
@@ -127,7 +152,17 @@ class TDbRegisterLock {
   bool ListAsRead(const void* List, int Count, const Platform::TStream* From) const {
     return From != nullptr && FListRead == List && FListReadCount == Count && FListReadFrom == From;
   }
-  void ForgetListAsRead() { NoteListAsRead(nullptr, -1, nullptr); }
+  void ForgetListAsRead() {
+    NoteListAsRead(nullptr, -1, nullptr);
+    FListUnreadIn = nullptr;
+  }
+
+  // ---- The data file's end under the hold ---------------------------------------------------
+  // Only the holder of the register lock appends to the data file: a length of it read while
+  // this object holds the lock (Held), kept in step with the blocks it appends itself, is the
+  // file's end until the lock is let go. -1 when not known.
+  std::int64_t KnownDataEnd() const { return FHeld ? FKnownDataEnd : -1; }
+  void SetKnownDataEnd(std::int64_t End) { FKnownDataEnd = FHeld ? End : -1; }
 
   // ---- Who holds ----------------------------------------------------------------------------
   // The id written into the prime-index records this database locks.
@@ -150,12 +185,14 @@ class TDbRegisterLock {
   // prime index's close lets go of a record still held).
   void DropHolds() {
     FBulkLockStream.reset();
-    FHeld = false;
+    SetHeld(false);
     FNewRecordFor = nullptr;
+    ForgetListAsRead();
   }
 
  private:
   bool FHeld = false;
+  std::int64_t FKnownDataEnd = -1;
   bool FSessionBased = false;
   std::unique_ptr<Platform::TStream> FBulkLockStream;
   bool FBulkAsked = false;
@@ -171,6 +208,8 @@ class TDbRegisterLock {
   Platform::TObject* FLockIdObject = nullptr;
   bool FSavingControl = false;
   bool FShortHold = false;
+  bool FListNotNeeded = false;
+  Platform::TStream* FListUnreadIn = nullptr;
   const void* FListRead = nullptr;
   int FListReadCount = -1;
   const Platform::TStream* FListReadFrom = nullptr;

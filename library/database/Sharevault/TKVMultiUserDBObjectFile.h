@@ -453,6 +453,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::int32_t AppendClass(Keepsake::TPFClass AClass, Platform::TObject* Obj);
   std::int32_t FindClass(Keepsake::TPFClass AClass);
   std::unique_ptr<Platform::TStream> OpenLockFileStream(bool LockWish);
+  void ReadListUnderHold();
   std::unique_ptr<Platform::TStream> RecoverLockFileHeld();
   bool HoldsRegisterLock();
   void GiveBackNewObjectLock(const TKVIndexObject* Index);
@@ -467,11 +468,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void WriteBulkChanges();
   void ReleaseBulkLeftBlocks();
   // ---- Blocks against records (DbIndexCoverage.cpp) -----------------------------------
-  std::int32_t HighestOwnerFrom(std::int64_t& Position);
+  std::int32_t HighestOwnerFrom(std::int64_t& Position, std::int64_t* FileEnd = nullptr);
   AnsiString ShortIndexText(std::int32_t Owner);
   void CheckIndexCoversDataFile();
   void CheckNoBlockOwnsNumber(std::int32_t ObjectNo);
   void EnsureRecordBeforeBlock(std::int32_t ObjectNo);
+  void NoteOwnAppend(std::int64_t At, std::uint32_t Length);
   bool LoadRegisterListRemote(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish);
   std::int32_t RegisterStoredClassRemote(Keepsake::TPFClass AClass, Platform::TObject* Obj);
 
