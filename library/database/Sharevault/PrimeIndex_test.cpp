@@ -270,8 +270,9 @@ TEST_F(PrimeIndexTest, AnObjectFirstAskedForAfterAnotherProcessChangedItIsReadAs
   EXPECT_EQ(Reader->RecoverIndexObject(3), Moved);
 }
 
-// An open costs the same system calls for thousands of objects as for a few, and makes an
-// index object only for the entries it reads through (the control object's, and the last).
+// An open costs the same system calls for thousands of objects as for a few, but for one
+// read of the prime index for each piece of its records past the first, and makes an index
+// object only for the entries it reads through (the control object's, and the last).
 TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjectsAsForAFew) {
   const auto Build = [this](const std::string& Name, int Objects) {
     auto Db = OpenDb(DbCreate, Name);
@@ -280,8 +281,11 @@ TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjec
       SharevaultTesting::Save(*Db, SharevaultTesting::NewIndex(*Db), "object");
     ASSERT_TRUE(Db->EndBulkUpDate());
   };
+  // Records past the first piece: the placeholder, the control object's and the objects'.
+  constexpr std::int64_t Piece = TIndexObjectList::PieceRecords;
   Build("few", 3);
   Build("many", 5000);
+  Build("more", static_cast<int>(2 * Piece));
   const auto OpenCalls = [this](const std::string& Name, std::size_t& Made) {
     const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
     auto Db = OpenDb(DbOpenReadWrite, Name);
@@ -292,11 +296,18 @@ TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjec
   };
   std::size_t MadeFew = 0;
   std::size_t MadeMany = 0;
+  std::size_t MadeMore = 0;
   const Platform::TSystemCallCounts Few = OpenCalls("few", MadeFew);
   const Platform::TSystemCallCounts Many = OpenCalls("many", MadeMany);
+  const Platform::TSystemCallCounts More = OpenCalls("more", MadeMore);
   EXPECT_EQ(Many.Calls, Few.Calls);
   EXPECT_EQ(MadeMany, MadeFew);
   EXPECT_LE(MadeMany, 3u);
+  // 2 * Piece objects and two records more: three pieces, the first of them one short.
+  Platform::TSystemCallCounts Expected = Few;
+  Expected.Calls[static_cast<std::size_t>(Platform::TSystemCall::Pread)] += 2;
+  EXPECT_EQ(More.Calls, Expected.Calls);
+  EXPECT_EQ(MadeMore, MadeFew);
 }
 
 // A record lock taken through a list dropped since (a bulk update's end drops it with every

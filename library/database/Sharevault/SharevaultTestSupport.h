@@ -18,9 +18,12 @@
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
+#include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "PlatformTesting/TempDir.h"
+#include "Sharevault/RObjRef.h"
 #include "Sharevault/SharevaultUnit.h"
+#include "Sharevault/TDbPrimeIndex.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
 
@@ -207,5 +210,42 @@ inline std::string BlockRequest(std::int32_t Count, std::int64_t Offset, const s
     Body.push_back(static_cast<char>(static_cast<std::uint64_t>(Offset) >> (8 * I)));
   return Body + "^" + Name;
 }
+
+// A prime-index record as the tests write them, dated 46000.5.
+inline Sharevault::RObjRef TestRecord(std::int64_t Offset, std::uint16_t Status = 0,
+                                      std::uint32_t LockId = 0) {
+  Sharevault::RObjRef R;
+  R.FileOffset = Offset;
+  R.LastWrite = 46000.5;
+  R.Status = Status;
+  R.LockID = LockId;
+  return R;
+}
+
+// The 24 bytes of a record as the prime index file holds them.
+inline std::string RecordImage(const Sharevault::RObjRef& R) {
+  const Sharevault::TRObjRefBytes Image = Sharevault::EncodeRObjRef(R);
+  return std::string(Image.begin(), Image.end());
+}
+
+// A prime index file of the scratch folder and the part over it; the database is only the
+// index objects' owner and is never opened.
+class PrimeIndexFileTest : public SharevaultTest {
+ protected:
+  std::string Name() const { return Base() + ".VIX"; }
+  // Writes Image as the file and opens the part on it, for reading and writing.
+  void OpenOn(const std::string& Image) {
+    PlatformTesting::WriteFileBytes(Name(), Image);
+    Part.SetFileName(AnsiString(Name()));
+    Part.OpenFile(Part.FileName(), Platform::fmOpenReadWrite | Platform::fmShareDenyNone);
+  }
+  // The 24 bytes of record Number as the file holds them.
+  std::string OnFile(std::int32_t Number) const {
+    return PlatformTesting::ReadFileBytes(Name()).substr(static_cast<std::size_t>(Number) * 24, 24);
+  }
+
+  TKVMultiUserDBObjectFile Owner;
+  Sharevault::TDbPrimeIndex Part{&Owner};
+};
 
 }  // namespace SharevaultTesting

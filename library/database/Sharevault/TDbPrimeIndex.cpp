@@ -69,8 +69,31 @@ TIndexObjectList& TDbPrimeIndex::List() {
     // A new list: every object cached by the one before is gone.
     ++FCacheGeneration;
     FList = std::make_unique<TIndexObjectList>(FOwner);
+    // The records it has not read yet come from the file open then.
+    FList->SetRecordReader([this](std::int64_t Offset, std::uint8_t* Into, std::int64_t Bytes) {
+      return FFile ? Platform::ReadAt(*FFile, Offset, Into, Bytes) : std::int64_t{0};
+    });
   }
   return *FList;
+}
+
+void TDbPrimeIndex::CloseFile() {
+  if (FList && FFile) {
+    // The list stays what the file held: what it has not read yet is read now, while the
+    // file is still this one.
+    try {
+      FList->ReadAllRecords();
+    } catch (const Platform::Exception&) {
+      // Records that cannot be read read as zeros from here on.
+    }
+  }
+  FFile.reset();
+}
+
+void TDbPrimeIndex::CloseWithList() {
+  if (FList) FList->SetRecordReader(nullptr);
+  FFile.reset();
+  DropList();
 }
 
 void TDbPrimeIndex::DropList(std::uint32_t HeldLockId) {
@@ -95,14 +118,8 @@ void TDbPrimeIndex::AppendRecordsFromFile(std::int64_t FileSize) {
   const std::int64_t Records = (FileSize + RObjRefSize - 1) / RObjRefSize;
   if (Records <= Known) return;
   try {
-    // One read for all new records, straight into the list's records; a partial last record
-    // reads as zeros past the end.
-    const std::int64_t Bytes = (Records - Known) * RObjRefSize;
-    std::uint8_t* Tail = Entries.WritableTail(Records - Known);
-    const std::int64_t Got =
-        std::max<std::int64_t>(0, Platform::ReadAt(*FFile, Known * RObjRefSize, Tail, Bytes));
-    if (Got < Bytes) std::memset(Tail + Got, 0, static_cast<std::size_t>(Bytes - Got));
-    Entries.CommitTail(Records - Known);
+    // A partial last record reads as zeros past the end.
+    Entries.AppendRecords(Records - Known);
   } catch (const Platform::Exception& E) {
     throw EInvalidPersistentFileAction("Why Oh Why Update Indexes - Failed to Load Index No" +
                                        std::to_string(Entries.Count()) + "\r :: " + E.Message());
@@ -117,11 +134,7 @@ bool TDbPrimeIndex::DropBlankEntriesPast(std::int64_t Records) {
   if (Records < 1) return false;
   TIndexObjectList& Entries = List();
   for (std::int64_t N = Records; N < Entries.Count(); ++N) {
-    const auto Number = static_cast<std::int32_t>(N);
-    const TKVIndexObject* Index = Entries.Made(Number);
-    if (Index != nullptr && (Index->GetObject() != nullptr || Index->DiskRecord() != RObjRef{}))
-      return false;
-    if (Entries.Record(Number) != RObjRef{}) return false;
+    if (!Entries.HoldsNothing(static_cast<std::int32_t>(N))) return false;
   }
   while (Entries.Count() > Records) Entries.DropLast();
   return true;

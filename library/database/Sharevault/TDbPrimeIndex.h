@@ -5,8 +5,9 @@
 //
 // Record i of the file (24 bytes, RObjRef.h) lies at byte i * 24 and describes object number
 // i; record 0 is a placeholder of zeros. Entry i of the index list (TIndexObjectList.h) stands
-// for number i: the list keeps the records as read and makes an entry's index object when it
-// is first asked for. Between processes:
+// for number i: the list reads the records in chunks when first asked for, through this
+// part's open of the file, and makes an entry's index object when it is first asked for.
+// Between processes:
 //  - a record is appended only under the register lock, after the list was brought up to
 //    date under that same lock, so no number is handed out twice; the append writes its own
 //    24 bytes and nothing else;
@@ -51,7 +52,11 @@ class TDbPrimeIndex {
   // Opens the file under Name (FileName, or the name it resolves to) with Mode
   // (Platform::fm... flags); raises what the stream raises, the part unchanged then.
   void OpenFile(const AnsiString& Name, std::uint16_t Mode);
-  void CloseFile() { FFile.reset(); }
+  // Closes the file; the list, when there is one, first reads every record it has not read
+  // yet, so that it stays what this file held.
+  void CloseFile();
+  // Closes the file and drops the list (DropList()), reading nothing more.
+  void CloseWithList();
   // Offset of the file's last byte as last read; -1 for an empty or closed file.
   std::int64_t EndOfFile() const { return FEndOfFile; }
   void SetEndOfFile(std::int64_t End) { FEndOfFile = End; }
@@ -91,8 +96,9 @@ class TDbPrimeIndex {
   std::int32_t ObjectsListed() const;
   // A new index object for number N, owned by the caller until it joins the list.
   std::unique_ptr<TKVIndexObject> NewIndexObject(std::int32_t N) const;
-  // Reads the records of the file (FileSize bytes) past the end of the list in one read, a
-  // partial last record as zeros, each into a new entry (no index object is made for them). Raises
+  // Reads the records of the file (FileSize bytes) past the end of the list (a piece at a
+  // time, TIndexObjectList::AppendRecords), a partial last record as zeros, each into a new
+  // entry (no index object is made for them). Raises
   // "Why Oh Why Update Indexes - Failed to Load Index No" + count + "\r :: " + message when the
   // read fails.
   void AppendRecordsFromFile(std::int64_t FileSize);

@@ -8,6 +8,8 @@ namespace Sharevault {
 
 namespace {
 
+constexpr std::int64_t ChunkBytes = TIndexObjectList::ChunkRecords * RObjRefSize;
+
 // The record's FileOffset: its first 8 bytes, little-endian. Read as one word where the host
 // is little-endian: the largest offset of a million records is looked for at every open.
 std::int64_t OffsetAt(const std::uint8_t* Record) {
@@ -18,6 +20,38 @@ std::int64_t OffsetAt(const std::uint8_t* Record) {
     for (int I = 7; I >= 0; --I) Value = Value << 8 | Record[I];
   }
   return static_cast<std::int64_t>(Value);
+}
+
+bool IsBlank(const std::uint8_t* Record) {
+  static constexpr std::uint8_t Zeros[RObjRefSize] = {};
+  return std::memcmp(Record, Zeros, RObjRefSize) == 0;
+}
+
+// The largest offset among Count records at Bytes (record First the first of them), and the
+// first record naming it, when above Largest.
+void FindLargest(const std::uint8_t* Bytes, std::int64_t First, std::int64_t Count,
+                 std::int64_t& Largest, std::int64_t& At) {
+  std::int64_t Best = Largest;
+  std::int64_t BestAt = -1;
+  for (std::int64_t I = 0; I < Count; ++I) {
+    const std::int64_t Offset = OffsetAt(Bytes + I * RObjRefSize);
+    if (Offset > Best) {
+      Best = Offset;
+      BestAt = I;
+    }
+  }
+  if (BestAt >= 0) {
+    Largest = Best;
+    At = First + BestAt;
+  }
+}
+
+// The last of Count records at Bytes that holds anything (record First the first), else -1.
+std::int64_t LastHolding(const std::uint8_t* Bytes, std::int64_t First, std::int64_t Count) {
+  for (std::int64_t I = Count - 1; I >= 0; --I) {
+    if (!IsBlank(Bytes + I * RObjRefSize)) return First + I;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -41,13 +75,83 @@ RObjRef TIndexObjectList::Record(std::int32_t N) const {
 }
 
 RObjRef TIndexObjectList::RecordAsRead(std::int32_t N) const {
-  if (N < 0 || N >= RecordsRead()) return RObjRef{};
-  return DecodeRObjRef(&FRecords[static_cast<std::size_t>(N) * RObjRefSize]);
+  if (N < 0 || N >= FFileRecords) return RObjRef{};
+  return DecodeRObjRef(RecordBytes(N));
+}
+
+bool TIndexObjectList::HoldsNothing(std::int32_t N) const {
+  if (const TKVIndexObject* Index = Made(N)) {
+    return Index->GetObject() == nullptr && Index->DiskRecord() == RObjRef{} &&
+           Index->CurrentIndexRecord() == RObjRef{};
+  }
+  // Of an entry not made, every read of its record counts: its chunk may have been read
+  // after the file lost it.
+  return N < 0 || N >= FFileRecords || N > FLastHolding;
+}
+
+const std::uint8_t* TIndexObjectList::RecordBytes(std::int64_t N) const {
+  const std::int64_t K = N / ChunkRecords;
+  const std::uint8_t* Chunk = FChunks[static_cast<std::size_t>(K)].get();
+  if (Chunk == nullptr) Chunk = ReadChunk(K);
+  return Chunk + (N - K * ChunkRecords) * RObjRefSize;
+}
+
+void TIndexObjectList::ReadRecords(std::int64_t First, std::int64_t Count,
+                                   std::uint8_t* Into) const {
+  const std::int64_t Bytes = Count * RObjRefSize;
+  std::int64_t Got = 0;
+  if (FReader && Bytes > 0)
+    Got = std::clamp<std::int64_t>(FReader(First * RObjRefSize, Into, Bytes), 0, Bytes);
+  if (Got < Bytes) std::memset(Into + Got, 0, static_cast<std::size_t>(Bytes - Got));
+  // Record 0 is the placeholder, never read into the list.
+  if (First == 0 && Count > 0) std::memset(Into, 0, RObjRefSize);
+}
+
+std::uint8_t* TIndexObjectList::ReadChunk(std::int64_t K) const {
+  auto Chunk = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ChunkBytes));
+  const std::int64_t First = K * ChunkRecords;
+  const std::int64_t Count = std::clamp<std::int64_t>(FFileRecords - First, 0, ChunkRecords);
+  ReadRecords(First, Count, Chunk.get());
+  std::memset(Chunk.get() + Count * RObjRefSize, 0,
+              static_cast<std::size_t>(ChunkBytes - Count * RObjRefSize));
+  FLastHolding = std::max(FLastHolding, LastHolding(Chunk.get(), First, Count));
+  std::unique_ptr<std::uint8_t[]>& Slot = FChunks[static_cast<std::size_t>(K)];
+  Slot = std::move(Chunk);
+  return Slot.get();
+}
+
+void TIndexObjectList::ForEachPiece(
+    std::int64_t First, std::int64_t Last,
+    const std::function<void(const std::uint8_t*, std::int64_t, std::int64_t)>& Visit) const {
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  std::int64_t N = First;
+  while (N < Last) {
+    const std::int64_t K = N / ChunkRecords;
+    const std::int64_t ChunkEnd = std::min(Last, (K + 1) * ChunkRecords);
+    if (const std::uint8_t* Chunk = FChunks[static_cast<std::size_t>(K)].get()) {
+      Visit(Chunk + (N - K * ChunkRecords) * RObjRefSize, N, ChunkEnd - N);
+      N = ChunkEnd;
+      continue;
+    }
+    // A run of chunks not read, in one read.
+    std::int64_t End = ChunkEnd;
+    while (End < Last && End - N < PieceRecords &&
+           FChunks[static_cast<std::size_t>(End / ChunkRecords)] == nullptr) {
+      End = std::min({Last, End + ChunkRecords, N + PieceRecords});
+    }
+    if (!Buffer) {
+      Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
+          static_cast<std::size_t>(PieceRecords * RObjRefSize));
+    }
+    ReadRecords(N, End - N, Buffer.get());
+    Visit(Buffer.get(), N, End - N);
+    N = End;
+  }
 }
 
 TKVIndexObject* TIndexObjectList::Make(std::int32_t N) {
   auto Index = std::make_unique<TKVIndexObject>(N, FOwner);
-  if (N < RecordsRead()) {
+  if (N < FFileRecords) {
     // As when the whole list was made at once from the file: the record read is both the
     // current record and the one on disk.
     const RObjRef Read = RecordAsRead(N);
@@ -90,48 +194,95 @@ void TIndexObjectList::DropLast() {
     Dropped.reset();
   }
   FCount = Last;
-  if (RecordsRead() > FCount) {
-    FRecordBytes = static_cast<std::int64_t>(FCount) * RObjRefSize;
+  if (FFileRecords > FCount) {
+    FFileRecords = FCount;
     if (FLargestAt >= FCount) ForgetLargest();
   }
+  // What the entries left held is not known to the record: taken as holding something.
+  if (FLastHolding >= FCount) FLastHolding = FCount - 1;
 }
 
-void TIndexObjectList::ReserveRecordBytes(std::int64_t Bytes) {
-  if (Bytes <= FRecordRoom) return;
-  // Grown by half at least, so that the records of one new object after another are copied
-  // a bounded number of times in all.
-  const std::int64_t Room = std::max(Bytes, FRecordRoom + FRecordRoom / 2);
-  auto Grown = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(Room));
-  if (FRecordBytes > 0)
-    std::memcpy(Grown.get(), FRecords.get(), static_cast<std::size_t>(FRecordBytes));
-  FRecords = std::move(Grown);
-  FRecordRoom = Room;
-}
-
-std::uint8_t* TIndexObjectList::WritableTail(std::int64_t Records) {
-  const std::int64_t From = static_cast<std::int64_t>(FCount) * RObjRefSize;
-  ReserveRecordBytes(From + Records * RObjRefSize);
-  // Blank entries past the records read before: their records are zeros.
-  if (FRecordBytes < From) {
-    std::memset(&FRecords[static_cast<std::size_t>(FRecordBytes)], 0,
-                static_cast<std::size_t>(From - FRecordBytes));
-  }
-  return &FRecords[static_cast<std::size_t>(From)];
-}
-
-void TIndexObjectList::CommitTail(std::int64_t Records) {
-  const std::int64_t From = static_cast<std::int64_t>(FCount) * RObjRefSize;
-  FRecordBytes = From + Records * RObjRefSize;
-  if (FLargestKnown) {
-    for (std::int64_t N = FCount; N < FCount + Records; ++N) {
-      const std::int64_t Offset = OffsetAt(&FRecords[static_cast<std::size_t>(N * RObjRefSize)]);
-      if (Offset > FLargestRead) {
-        FLargestRead = Offset;
-        FLargestAt = static_cast<std::int32_t>(N);
-      }
+void TIndexObjectList::AppendRecords(std::int64_t Records) {
+  if (Records <= 0) return;
+  const std::int64_t From = FCount;
+  const std::int64_t To = From + Records;
+  const auto Chunks = static_cast<std::size_t>((To + ChunkRecords - 1) / ChunkRecords);
+  if (FChunks.size() < Chunks) FChunks.resize(Chunks);
+  // Blank entries past the records read before: their records are zeros in the chunks read.
+  for (std::int64_t N = FFileRecords; N < From;) {
+    const std::int64_t K = N / ChunkRecords;
+    const std::int64_t End = std::min(From, (K + 1) * ChunkRecords);
+    if (std::uint8_t* Chunk = FChunks[static_cast<std::size_t>(K)].get()) {
+      std::memset(Chunk + (N - K * ChunkRecords) * RObjRefSize, 0,
+                  static_cast<std::size_t>((End - N) * RObjRefSize));
     }
+    N = End;
   }
-  FCount = static_cast<std::int32_t>(FCount + Records);
+  // The chunks of the first and the last new entry are kept (the control object's and the
+  // end's are asked for at every open), as are the chunks read before; a first chunk begun
+  // before and not read is not, as its earlier records are not read here.
+  const std::int64_t FirstChunk = From / ChunkRecords;
+  const std::int64_t LastChunk = (To - 1) / ChunkRecords;
+  std::vector<std::unique_ptr<std::uint8_t[]>> Kept(
+      static_cast<std::size_t>(LastChunk - FirstChunk + 1));
+  std::int64_t Largest = FLargestRead;
+  std::int64_t LargestAt = FLargestAt;
+  std::int64_t Holding = FLastHolding;
+  auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
+      static_cast<std::size_t>(std::min(PieceRecords, Records) * RObjRefSize));
+  for (std::int64_t N = From; N < To;) {
+    // Pieces end on a chunk's end, so that a chunk is copied from one piece.
+    const std::int64_t End =
+        std::min({To, N + PieceRecords, N / ChunkRecords * ChunkRecords + PieceRecords});
+    ReadRecords(N, End - N, Buffer.get());
+    if (FLargestKnown) FindLargest(Buffer.get(), N, End - N, Largest, LargestAt);
+    Holding = std::max(Holding, LastHolding(Buffer.get(), N, End - N));
+    for (std::int64_t At = N; At < End;) {
+      const std::int64_t K = At / ChunkRecords;
+      const std::int64_t ChunkEnd = std::min(End, (K + 1) * ChunkRecords);
+      // Records past those read go into a chunk read before as they come: nothing reads
+      // them there until the list takes them.
+      std::uint8_t* Into = FChunks[static_cast<std::size_t>(K)].get();
+      if (Into == nullptr && (K == FirstChunk || K == LastChunk) &&
+          (K * ChunkRecords >= From || From <= 1)) {
+        std::unique_ptr<std::uint8_t[]>& Copy = Kept[static_cast<std::size_t>(K - FirstChunk)];
+        if (!Copy) Copy = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(ChunkBytes));
+        Into = Copy.get();
+      }
+      if (Into != nullptr) {
+        std::memcpy(Into + (At - K * ChunkRecords) * RObjRefSize,
+                    Buffer.get() + (At - N) * RObjRefSize,
+                    static_cast<std::size_t>((ChunkEnd - At) * RObjRefSize));
+      }
+      At = ChunkEnd;
+    }
+    N = End;
+  }
+  // Every read went well: the list takes the records.
+  for (std::int64_t K = FirstChunk; K <= LastChunk; ++K) {
+    std::unique_ptr<std::uint8_t[]>& Copy = Kept[static_cast<std::size_t>(K - FirstChunk)];
+    if (Copy) FChunks[static_cast<std::size_t>(K)] = std::move(Copy);
+  }
+  if (FLargestKnown) {
+    FLargestRead = Largest;
+    FLargestAt = static_cast<std::int32_t>(LargestAt);
+  }
+  FLastHolding = Holding;
+  FFileRecords = To;
+  FCount = static_cast<std::int32_t>(To);
+}
+
+void TIndexObjectList::ReadAllRecords() {
+  const std::int64_t Chunks = (FFileRecords + ChunkRecords - 1) / ChunkRecords;
+  for (std::int64_t K = 0; K < Chunks; ++K) {
+    if (FChunks[static_cast<std::size_t>(K)] == nullptr) ReadChunk(K);
+  }
+}
+
+std::int64_t TIndexObjectList::ChunksRead() const {
+  return std::count_if(
+      FChunks.begin(), FChunks.end(),
+      [](const std::unique_ptr<std::uint8_t[]>& Chunk) { return Chunk != nullptr; });
 }
 
 std::vector<TKVIndexObject*> TIndexObjectList::MadeObjects() const {
@@ -150,17 +301,15 @@ std::vector<std::int32_t> TIndexObjectList::MadeNumbers() const {
 }
 
 std::int64_t TIndexObjectList::LargestOffset() const {
-  const std::int64_t Read = RecordsRead();
   if (!FLargestKnown) {
-    FLargestRead = 0;
-    FLargestAt = -1;
-    for (std::int64_t N = 0; N < Read; ++N) {
-      const std::int64_t Offset = OffsetAt(&FRecords[static_cast<std::size_t>(N * RObjRefSize)]);
-      if (Offset > FLargestRead) {
-        FLargestRead = Offset;
-        FLargestAt = static_cast<std::int32_t>(N);
-      }
-    }
+    std::int64_t Largest = 0;
+    std::int64_t At = -1;
+    ForEachPiece(0, FFileRecords,
+                 [&](const std::uint8_t* Bytes, std::int64_t First, std::int64_t Count) {
+                   FindLargest(Bytes, First, Count, Largest, At);
+                 });
+    FLargestRead = Largest;
+    FLargestAt = static_cast<std::int32_t>(At);
     FLargestKnown = true;
   }
   std::int64_t Largest = 0;
@@ -171,18 +320,23 @@ std::int64_t TIndexObjectList::LargestOffset() const {
   }
   // Its entry was made and may name another offset now: the records of the entries not made
   // are looked at one by one.
-  for (std::int64_t N = 0; N < Read; ++N) {
-    if (FMade.find(static_cast<std::int32_t>(N)) != FMade.end()) continue;
-    Largest = std::max(Largest, OffsetAt(&FRecords[static_cast<std::size_t>(N * RObjRefSize)]));
-  }
+  ForEachPiece(0, FFileRecords,
+               [&](const std::uint8_t* Bytes, std::int64_t First, std::int64_t Count) {
+                 for (std::int64_t I = 0; I < Count; ++I) {
+                   if (FMade.find(static_cast<std::int32_t>(First + I)) != FMade.end()) continue;
+                   Largest = std::max(Largest, OffsetAt(Bytes + I * RObjRefSize));
+                 }
+               });
   return Largest;
 }
 
 std::vector<std::uint8_t> TIndexObjectList::Image() const {
   std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(FCount) * RObjRefSize, 0);
-  const std::int64_t Read =
-      std::min<std::int64_t>(FRecordBytes, static_cast<std::int64_t>(Bytes.size()));
-  if (Read > 0) std::memcpy(Bytes.data(), FRecords.get(), static_cast<std::size_t>(Read));
+  ForEachPiece(0, std::min<std::int64_t>(FFileRecords, FCount),
+               [&](const std::uint8_t* Records, std::int64_t First, std::int64_t Count) {
+                 std::memcpy(&Bytes[static_cast<std::size_t>(First * RObjRefSize)], Records,
+                             static_cast<std::size_t>(Count * RObjRefSize));
+               });
   for (const auto& [N, Index] : FMade) {
     const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
     std::memcpy(&Bytes[static_cast<std::size_t>(N) * RObjRefSize], Record.data(), RObjRefSize);

@@ -1,23 +1,33 @@
 #pragma once
 // TIndexObjectList: the index list of one database: entry i stands for object number i and
-// entry 0 is the placeholder of record 0. The list keeps the records it read from the prime
-// index as they lie in the file (24 bytes each, RObjRef.h) and makes the index object of an
-// entry only when that entry is first asked for (At), from its record as read; an entry past
-// the records read (a number handed out here, or named by a server) is made blank. Opening a
-// database of a million objects so reads its records and makes no index object for them.
+// entry 0 is the placeholder of record 0. The entries up to those read from the prime index
+// take their records from the file (24 bytes each, RObjRef.h); the list keeps them in chunks
+// of 2048 records, each read when a record of it is first asked for, and makes the index
+// object of an entry only when that entry is first asked for (At), from its record as read;
+// an entry past the records read (a number handed out here, or named by a server) is made
+// blank. Opening a database of a million objects so reads its records once through a small
+// buffer (for the largest data offset and the last record that holds anything), keeps the
+// chunks of its first and last entries, and makes no index object for them: no memory in
+// proportion to the file is filled at an open.
+//
+// A chunk read later holds the file's records as they are then, which another process may
+// have changed since the open: every operation that relies on a record (a read, a save, a
+// lock) reads it again under its hold anyway. The records kept are the file's as last read;
+// what changed since lives in the index objects (an entry made answers with its index
+// object's record, one not made with its record as read). While the file is not to be read
+// (no reader), records not read yet read as zeros.
 //
 // An index object, once made, stays where it is until its entry is dropped (DropLast, Put)
-// or the list goes: a TKVIndexObject* handed out stays valid as long as its entry. The
-// records kept are the file's as last read; what changed since lives in the index objects
-// (an entry made answers with its index object's record, one not made with its record as
-// read).
+// or the list goes: a TKVIndexObject* handed out stays valid as long as its entry.
 //
-// Ownership: the list owns its index objects; the database named is only the owner each
-// index object records. Threads: as its database. Raises nothing of its own but what making
-// an index object raises (EInvalidPersistentFileAction "Index Must Have Owner").
+// Ownership: the list owns its index objects and chunks; the database named is only the owner
+// each index object records. Threads: as its database. Raises what making an index object
+// raises (EInvalidPersistentFileAction "Index Must Have Owner") and what the reader raises
+// while a chunk is read (Platform::Exception).
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +41,14 @@ class TKVMultiUserDBObjectFile;
 
 class TIndexObjectList {
  public:
+  // Reads Bytes bytes of the prime index from byte Offset into Into; answers the bytes it got
+  // (fewer past the end of the file, none while there is no file).
+  using TRecordReader =
+      std::function<std::int64_t(std::int64_t Offset, std::uint8_t* Into, std::int64_t Bytes)>;
+  // The records of a chunk and the pieces the file is read in.
+  static constexpr std::int64_t ChunkRecords = 2048;
+  static constexpr std::int64_t PieceRecords = 4 * ChunkRecords;
+
   // A list with its placeholder entry (record 0, not read from any file).
   explicit TIndexObjectList(TKVMultiUserDBObjectFile* Owner);
   TIndexObjectList(const TIndexObjectList&) = delete;
@@ -47,6 +65,9 @@ class TIndexObjectList {
   RObjRef Record(std::int32_t N) const;
   // The entry's last read record from the file, or zeros past the records read.
   RObjRef RecordAsRead(std::int32_t N) const;
+  // Whether entry N holds nothing: no object, and its records all zeros (of an entry not
+  // made: every time it was read). True outside the list.
+  bool HoldsNothing(std::int32_t N) const;
 
   // Index as entry Count() (its number must be Count()); returns it.
   TKVIndexObject* Add(std::unique_ptr<TKVIndexObject> Index);
@@ -58,12 +79,18 @@ class TIndexObjectList {
   // Drops the last entry with its index object; never the placeholder.
   void DropLast();
 
-  // Records read from the file for the entries from Count() on: Bytes holds whole records of
-  // 24 bytes; the list grows by as many entries. Blank entries past the records read before
-  // read as zeros first. The bytes are written at the end of the records kept, where the
-  // caller reads them into (WritableTail).
-  std::uint8_t* WritableTail(std::int64_t Records);
-  void CommitTail(std::int64_t Records);
+  // Where the records not read yet come from; none: they read as zeros.
+  void SetRecordReader(TRecordReader Reader) { FReader = std::move(Reader); }
+  // Reads Records records of the file for the entries from Count() on, a piece at a time
+  // (PieceRecords), and adds as many entries; bytes the file no longer holds read as zeros.
+  // Blank entries past the records read before read as zeros first. Only the chunks of the
+  // first and last new entries, and chunks read before, keep what was read: the others are
+  // read again when asked for. Raises what the reader raises, the list unchanged then.
+  void AppendRecords(std::int64_t Records);
+  // Reads every chunk not read yet: the list then needs its file no more.
+  void ReadAllRecords();
+  // The chunks read (for tests).
+  std::int64_t ChunksRead() const;
 
   // The index objects made, in no order (each holds its entry's number).
   std::vector<TKVIndexObject*> MadeObjects() const;
@@ -77,17 +104,28 @@ class TIndexObjectList {
 
  private:
   TKVIndexObject* Make(std::int32_t N);
-  // The records read cover entries 0 to RecordsRead() - 1.
-  std::int64_t RecordsRead() const { return FRecordBytes / RObjRefSize; }
-  void ReserveRecordBytes(std::int64_t Bytes);
+  // The bytes of record N (N < FFileRecords), its chunk read first when it was not.
+  const std::uint8_t* RecordBytes(std::int64_t N) const;
+  std::uint8_t* ReadChunk(std::int64_t K) const;
+  // Reads Count records from record First into Into, zeros for what the file did not give and
+  // for the placeholder record.
+  void ReadRecords(std::int64_t First, std::int64_t Count, std::uint8_t* Into) const;
+  // Visit(bytes, first record, count) over records First to Last - 1 of the file, from the
+  // chunks read or, for the others, read afresh into a buffer that is not kept.
+  void ForEachPiece(
+      std::int64_t First, std::int64_t Last,
+      const std::function<void(const std::uint8_t*, std::int64_t, std::int64_t)>& Visit) const;
   void ForgetLargest() { FLargestKnown = false; }
 
   TKVMultiUserDBObjectFile* FOwner;
+  TRecordReader FReader;
   std::int32_t FCount = 1;
-  // The records as read; bytes beyond FRecordBytes are unused room.
-  std::unique_ptr<std::uint8_t[]> FRecords;
-  std::int64_t FRecordBytes = 0;
-  std::int64_t FRecordRoom = 0;
+  // Entries 0 to FFileRecords - 1 take their records from the file.
+  std::int64_t FFileRecords = 0;
+  // Chunk k holds records k * ChunkRecords on; nullptr while not read.
+  mutable std::vector<std::unique_ptr<std::uint8_t[]>> FChunks;
+  // The highest entry whose record read as anything but zeros, any time it was read.
+  mutable std::int64_t FLastHolding = -1;
   std::unordered_map<std::int32_t, std::unique_ptr<TKVIndexObject>> FMade;
   // The largest offset among the records read and the entry that names it; recomputed after
   // records are dropped.

@@ -236,8 +236,7 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
     ReleaseAllLocks();
   } catch (...) {
   }
-  FPrimeIndex.CloseFile();
-  FPrimeIndex.DropList();
+  FPrimeIndex.CloseWithList();
   FPrimeIndex.ForgetNumbersLockedBefore();
   FPrimeIndex.DatedRecords().reset();
   FClassIndexs.reset();
