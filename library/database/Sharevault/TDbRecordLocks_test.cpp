@@ -16,45 +16,26 @@ namespace Sharevault {
 namespace {
 
 using PlatformTesting::ReadFileBytes;
-using PlatformTesting::WriteFileBytes;
 using SharevaultTesting::MessageOf;
 
-constexpr std::uint16_t LockTestOpenMode = Platform::fmOpenReadWrite | Platform::fmShareDenyNone;
 constexpr std::uint32_t LockerId = 501;
 constexpr std::uint32_t OtherLockerId = 777;
 
-RObjRef Rec(std::int64_t Offset, std::uint32_t LockId, std::uint16_t Status = 0) {
-  RObjRef R;
-  R.FileOffset = Offset;
-  R.LastWrite = 46000.5;
-  R.Status = Status;
-  R.LockID = LockId;
-  return R;
-}
-
-std::string Image(const RObjRef& R) {
-  const TRObjRefBytes Image = EncodeRObjRef(R);
-  return std::string(Image.begin(), Image.end());
-}
+using SharevaultTesting::RecordImage;
+using SharevaultTesting::TestRecord;
 
 // The prime index holds records 0 (the placeholder), 1 and 2; the database is only the index
 // objects' owner and is never opened.
-class TDbRecordLocksTest : public SharevaultTesting::SharevaultTest {
+class TDbRecordLocksTest : public SharevaultTesting::PrimeIndexFileTest {
  protected:
   void SetUp() override {
-    SharevaultTest::SetUp();
-    WriteFileBytes(Name(),
-                   std::string(24, '\0') + Image(Rec(100, 0)) + Image(Rec(200, OtherLockerId, 3)));
-    Prime.SetFileName(AnsiString(Name()));
-    Prime.OpenFile(Prime.FileName(), LockTestOpenMode);
-    Prime.RefreshEndOfFile();
-  }
-  std::string Name() const { return Base() + ".VIX"; }
-  std::string OnFile(std::int32_t Number) const {
-    return ReadFileBytes(Name()).substr(static_cast<std::size_t>(Number) * 24, 24);
+    PrimeIndexFileTest::SetUp();
+    OpenOn(std::string(24, '\0') + RecordImage(TestRecord(100)) +
+           RecordImage(TestRecord(200, 3, OtherLockerId)));
+    Part.RefreshEndOfFile();
   }
   TDbRecordLocks Locks() {
-    return TDbRecordLocks(Prime, LockerId, [this] { return HoldsRegisterLock; });
+    return TDbRecordLocks(Part, LockerId, [this] { return HoldsRegisterLock; });
   }
   // Takes the record's range and runs one step under it, as the database does.
   bool LockUnlock(TKVIndexObject& Index, bool Lock, std::uint32_t Id) {
@@ -63,8 +44,6 @@ class TDbRecordLocksTest : public SharevaultTesting::SharevaultTest {
     return Locks().LockUnlockHeld(Index, Lock, Id);
   }
 
-  TKVMultiUserDBObjectFile Owner;
-  TDbPrimeIndex Prime{&Owner};
   bool HoldsRegisterLock = false;
 };
 
@@ -74,22 +53,22 @@ class TDbRecordLocksTest : public SharevaultTesting::SharevaultTest {
 TEST_F(TDbRecordLocksTest, ALockWritesTheIdAndOnlyItsHolderUnlocks) {
   TKVIndexObject One(1, &Owner);
   ASSERT_TRUE(LockUnlock(One, true, LockerId));
-  EXPECT_EQ(OnFile(1), Image(Rec(100, LockerId)));
+  EXPECT_EQ(OnFile(1), RecordImage(TestRecord(100, 0, LockerId)));
   EXPECT_EQ(One.LockID(), LockerId);
   EXPECT_FALSE(LockUnlock(One, true, OtherLockerId));
   EXPECT_FALSE(LockUnlock(One, false, OtherLockerId));
-  EXPECT_EQ(OnFile(1), Image(Rec(100, LockerId)));
+  EXPECT_EQ(OnFile(1), RecordImage(TestRecord(100, 0, LockerId)));
 
   One.SetLastWrite(47000.25);
   ASSERT_TRUE(LockUnlock(One, false, LockerId));
-  RObjRef Changed = Rec(100, 0);
+  RObjRef Changed = TestRecord(100);
   Changed.LastWrite = 47000.25;
-  EXPECT_EQ(OnFile(1), Image(Changed));
+  EXPECT_EQ(OnFile(1), RecordImage(Changed));
   EXPECT_EQ(One.LockID(), 0u);
 
   TKVIndexObject Two(2, &Owner);
   EXPECT_FALSE(LockUnlock(Two, true, LockerId));
-  EXPECT_EQ(OnFile(2), Image(Rec(200, OtherLockerId, 3)));
+  EXPECT_EQ(OnFile(2), RecordImage(TestRecord(200, 3, OtherLockerId)));
 }
 
 // A lock past the end of the prime index extends it (zero records up to it) only for the
@@ -104,7 +83,7 @@ TEST_F(TDbRecordLocksTest, ALockPastTheEndExtendsTheFileOnlyUnderTheRegisterLock
   EXPECT_EQ(OnFile(3), std::string(24, '\0'));
   EXPECT_EQ(OnFile(4), std::string(24, '\0'));
   EXPECT_EQ(static_cast<std::uint32_t>(static_cast<unsigned char>(OnFile(5)[20])), LockerId & 0xFF);
-  EXPECT_EQ(Prime.EndOfFile(), 6 * 24 - 1);  // its last byte
+  EXPECT_EQ(Part.EndOfFile(), 6 * 24 - 1);  // its last byte
 }
 
 // An unlock of one's own record that checks the id writes nothing once another holds it.
@@ -113,7 +92,7 @@ TEST_F(TDbRecordLocksTest, AnUnlockThatChecksTheIdLeavesAnotherHoldersLock) {
   std::optional<Platform::TPolledRangeLock> Range;
   Locks().TakeRange(Two, Range);
   EXPECT_FALSE(Locks().UnlockOwnHeld(Two, true));
-  EXPECT_EQ(OnFile(2), Image(Rec(200, OtherLockerId, 3)));
+  EXPECT_EQ(OnFile(2), RecordImage(TestRecord(200, 3, OtherLockerId)));
   EXPECT_TRUE(Locks().UnlockOwnHeld(Two, false));
   EXPECT_EQ(OnFile(2).substr(20), std::string(4, '\0'));
 }
@@ -124,14 +103,14 @@ TEST_F(TDbRecordLocksTest, AForcedReleaseClearsWhatTheRecordStillCarries) {
   TKVIndexObject Two(2, &Owner);
   Locks().ForceClear(Two);
   const std::string Forced = OnFile(2);
-  EXPECT_EQ(Forced.substr(0, 8), Image(Rec(200, 0)).substr(0, 8));
-  EXPECT_NE(Forced.substr(8, 8), Image(Rec(200, 0)).substr(8, 8));
+  EXPECT_EQ(Forced.substr(0, 8), RecordImage(TestRecord(200)).substr(0, 8));
+  EXPECT_NE(Forced.substr(8, 8), RecordImage(TestRecord(200)).substr(8, 8));
   EXPECT_EQ(Forced.substr(16), std::string(8, '\0'));
   EXPECT_EQ(Two.LockID(), 0u);
 
   TKVIndexObject One(1, &Owner);
   Locks().ForceClear(One);
-  EXPECT_EQ(OnFile(1), Image(Rec(100, 0)));
+  EXPECT_EQ(OnFile(1), RecordImage(TestRecord(100)));
   TKVIndexObject Nine(9, &Owner);
   Locks().ForceClear(Nine);
   EXPECT_EQ(ReadFileBytes(Name()).size(), 3u * 24);
