@@ -125,6 +125,10 @@ class TEngineGrowth : public TGrowthStore {
 
   bool Lookup(const std::string& Key) override { return Find(Key) != nullptr; }
 
+  std::string KeyListFile(const std::string& Folder) const override {
+    return Folder + "/growth.VX0";
+  }
+
   void Prepare(const std::vector<std::string>& Keys) override {
     for (const std::string& Key : Keys) {
       if (Find(Key) == nullptr) Fail("no object under " + Key);

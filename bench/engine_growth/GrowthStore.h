@@ -36,6 +36,8 @@ class TGrowthStore {
   virtual void Prepare(const std::vector<std::string>& /*Keys*/) {}
   // Gives the object found by OldKey the key NewKey and saves it.
   virtual void ChangeKey(const std::string& OldKey, const std::string& NewKey) = 0;
+  // The file a keyed save writes whole (the engine's index file), empty when there is none.
+  virtual std::string KeyListFile(const std::string& /*Folder*/) const { return std::string(); }
 };
 
 std::unique_ptr<TGrowthStore> MakeEngineGrowth();

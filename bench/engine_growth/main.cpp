@@ -1,8 +1,9 @@
 // engine_growth: the operations whose cost may grow with a database, on the engine, SQLite and
 // LMDB in one run: opening a store of N objects and closing it again, the first new object
 // after opening, a walk over every object, and, on a store of K keyed objects, lookups by key,
-// saves that file a new key and saves that change a key. Prints µs per operation for every
-// size side by side, and the engine's ratio to SQLite. See bench/README.md.
+// saves that file a new key and saves that change a key, beside one write of the engine's key
+// list (what a keyed save writes whole). Prints µs per operation for every size side by side,
+// and the engine's ratio to SQLite. See bench/README.md.
 //
 //   engine_growth [--objects N,N,...] [--keys K,K,...] [--ops M] [--stores a,b,...]
 //                 [--folder DIR]
@@ -18,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "GrowthStore.h"
 
@@ -152,6 +155,39 @@ void MeasureObjects(TGrowthStore& Store, const std::string& Folder, std::int64_t
   Results["walk, per object"][N][Store.Name()] = Took / static_cast<double>(Walked);
 }
 
+// What a keyed save cannot go below: the bytes of the list it writes (the file List as the saves
+// left it), written once over a file of the same size beside it, as a save writes over the
+// blocks its side file has; the median of Repeats writes.
+double WriteOnce(const std::string& List, int Repeats) {
+  std::string Bytes;
+  {
+    std::FILE* In = std::fopen(List.c_str(), "rb");
+    if (In == nullptr) throw std::runtime_error("cannot read " + List);
+    char Buffer[65536];
+    for (std::size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, In)) > 0;)
+      Bytes.append(Buffer, Got);
+    std::fclose(In);
+  }
+  const std::string Copy = List + ".write-once";
+  std::FILE* Out = std::fopen(Copy.c_str(), "w+b");
+  if (Out == nullptr) throw std::runtime_error("cannot write " + Copy);
+  const int Fd = ::fileno(Out);
+  std::vector<double> Writes;
+  for (int R = 0; R <= Repeats; ++R) {
+    // The list differs from the last write in one byte, as each save's list differs.
+    Bytes[Bytes.size() / 2] = static_cast<char>(R);
+    const auto Start = TClock::now();
+    const ssize_t Wrote = ::pwrite(Fd, Bytes.data(), Bytes.size(), 0);
+    const double Took = Micros(TClock::now() - Start);
+    if (Wrote != static_cast<ssize_t>(Bytes.size())) throw std::runtime_error("short write");
+    // The first write fills a new file; the others write over its blocks.
+    if (R > 0) Writes.push_back(Took);
+  }
+  std::fclose(Out);
+  std::filesystem::remove(Copy);
+  return Median(Writes);
+}
+
 void MeasureKeys(TGrowthStore& Store, const std::string& Folder, std::int64_t K, int Ops,
                  TResults& Results) {
   Store.Build(Folder, K, K, PayloadSize);
@@ -182,6 +218,10 @@ void MeasureKeys(TGrowthStore& Store, const std::string& Folder, std::int64_t K,
   for (const std::string& Key : Old) Store.ChangeKey(Key, "chg" + Key);
   Results["save changing a key"][K][Store.Name()] = Micros(TClock::now() - Start) / Ops;
   Store.Close();
+  const std::string ListFile = Store.KeyListFile(Folder);
+  if (!ListFile.empty()) {
+    Results["write of the key list once"][K][Store.Name()] = WriteOnce(ListFile, Ops);
+  }
 }
 
 void Print(const TResults& Results, const std::vector<std::string>& Stores) {
