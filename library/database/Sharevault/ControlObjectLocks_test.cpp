@@ -537,8 +537,9 @@ TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeld
 // The calls one take and one release of the register lock make through the control object,
 // kind by kind: the take opens the lock file without first asking whether it exists, reads
 // the holding recorded (a server's session may hold it) and writes its own in place, and
-// reads the register list; the release writes the cleared holding in place and closes the
-// file (the list, unchanged, is not written back). Writing the holding in place is a hold of
+// reads the register list; the release writes the cleared holding in place and lets go of the
+// file's share lock, keeping the file open for the next take (the list, unchanged, is not
+// written back). Writing the holding in place is a hold of
 // object 1's record, a read of it (the object may have moved), a hold of the bytes written
 // and one write: object 1 is not read whole nor saved whole.
 TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
@@ -553,7 +554,7 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
     std::uint64_t Read, Open, Fstat, Flock, Close, Total;
   };
   const TExpected Take{"take", Store(2, 2, 1), 1, 1, 1, 1, 0, 11};
-  const TExpected Release{"release", Store(2, 1, 1), 0, 0, 0, 0, 1, 7};
+  const TExpected Release{"release", Store(2, 1, 1), 0, 0, 0, 1, 0, 7};
   std::unique_ptr<Platform::TStream> Lock;
   for (const TExpected* Step : {&Take, &Release}) {
     SCOPED_TRACE(Step->Step);
@@ -603,16 +604,17 @@ TEST_F(ControlObjectLocks, ANewObjectGetsItsNumberAndBlockUnderOneTake) {
   EXPECT_EQ(Holding().Holder, 0);
   EXPECT_TRUE(AnotherProcessCanLock());
 
-  // Counted apart from the looks above: one open of the lock file, never a look by name.
+  // Counted apart from the looks above: the lock file kept open since the first take, its
+  // share lock taken and let go, and one look that its name still stands for it.
   auto* Second = new TTestOtherRecord(nullptr, nullptr);
   Second->Label = "second";
   const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
   ASSERT_TRUE(Db->WriteIndexedObject(Second));
   const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
-  EXPECT_EQ(Calls[TSystemCall::Open], 1u);
-  EXPECT_EQ(Calls[TSystemCall::Flock], 1u);
-  EXPECT_EQ(Calls[TSystemCall::Close], 1u);
-  EXPECT_EQ(Calls[TSystemCall::Stat], 0u);
+  EXPECT_EQ(Calls[TSystemCall::Open], 0u);
+  EXPECT_EQ(Calls[TSystemCall::Flock], 2u);
+  EXPECT_EQ(Calls[TSystemCall::Close], 0u);
+  EXPECT_EQ(Calls[TSystemCall::Stat], 1u);
   EXPECT_EQ(Holding().Holder, 0);
   EXPECT_TRUE(AnotherProcessCanLock());
   EXPECT_NE(FileBytes(".VIL").find("TTestOtherRecord"), std::string::npos);

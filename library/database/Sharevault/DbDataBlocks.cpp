@@ -121,7 +121,8 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
             LogAMessage("AllocateFileSpace::" + AnsiString(E.Message().c_str()));
           }
         }
-        LockStream.reset();  // closes the lock file; the register list is not rewritten
+        // Lets go of the lock file; the register list is not rewritten.
+        FRegisterLock.LetGo(std::move(LockStream));
         FRegisterLock.ForgetListAsRead();
         FRegisterLock.SetHeld(BulkUpdateInProgress() || FRegisterLock.SessionBased());
       };

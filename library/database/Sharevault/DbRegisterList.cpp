@@ -148,6 +148,17 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
   // locker out while it reads.
   const std::uint16_t Mode = LockWish ? Platform::fmOpenReadWrite | Platform::fmShareExclusive
                                       : Platform::fmOpenRead | Platform::fmShareDenyWrite;
+  // A locker takes the lock file kept open since the last take again, when its name still
+  // stands for it (TDbRegisterLock::TakeIdleLockFile).
+  if (std::unique_ptr<Platform::TFileStream> Idle =
+          LockWish ? FRegisterLock.TakeIdleLockFile() : nullptr;
+      Idle && Idle->FileName() == ToPlatformName(FFileObjectLockName)) {
+    try {
+      if (Idle->RetakeShareLock(LockFileWait)) return Idle;
+    } catch (const Platform::EStreamError&) {
+      return nullptr;  // held by another open through the whole wait
+    }
+  }
   const auto TryOpen = [Mode](const AnsiString& Name) -> std::unique_ptr<Platform::TStream> {
     try {
       return std::make_unique<Platform::TFileStream>(ToPlatformName(Name), Mode, LockFileWait);
@@ -303,8 +314,8 @@ bool TKVMultiUserDBObjectFile::BuildNewLockFile(std::unique_ptr<Platform::TStrea
     FRegisterLock.SetHeld(true);  // a block the store appends goes under this hold
     RefreshControl();
   }
-  // Closing the lock file is what ends the register lock.
-  Held.reset();
+  // Letting go of the lock file's share lock is what ends the register lock.
+  FRegisterLock.LetGo(std::move(Held));
   FRegisterLock.SetHeld(false);
   if (!Result) RefreshControl();
   return Result;

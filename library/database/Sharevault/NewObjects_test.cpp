@@ -3,8 +3,10 @@
 // new objects at once, and a process killed while it holds the lock.
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -55,8 +57,9 @@ class NewObjects : public SharevaultTesting::StoredObjectTest {
   }
 };
 
-// A new object of a class the register list holds: the lock file's open, its share lock and
-// close, and nothing of object 1 (a server's session that holds the lock across its calls
+// A new object of a class the register list holds: the share lock of the lock file kept open
+// since the last take, taken and let go, and one look that the name still stands for that
+// file; nothing of object 1 (a server's session that holds the lock across its calls
 // keeps the lock file open) nor of the register list in the lock file (no class is looked up
 // in it); the two files' sizes (no block header is read: the only block appended since the
 // last look is this process's own); the new record, written under its own exclusive hold; the
@@ -72,8 +75,8 @@ TEST_F(NewObjects, ANewObjectMakesTheseCallsAndNoMore) {
   const std::int32_t N = AddRecord(*Db, "counted", 2);
   const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
   const std::map<TSystemCall, std::uint64_t> Expected = {
-      {TSystemCall::Open, 1},   {TSystemCall::Fstat, 3}, {TSystemCall::Flock, 1},
-      {TSystemCall::Close, 1},  {TSystemCall::Read, 0},  {TSystemCall::Pread, 1},
+      {TSystemCall::Open, 0},   {TSystemCall::Fstat, 2}, {TSystemCall::Flock, 2},
+      {TSystemCall::Stat, 1},   {TSystemCall::Read, 0},  {TSystemCall::Pread, 1},
       {TSystemCall::Pwrite, 3}, {TSystemCall::Lock, 2},  {TSystemCall::Unlock, 2}};
   std::uint64_t Total = 0;
   for (const auto& [Kind, Count] : Expected) {
@@ -229,27 +232,75 @@ TEST_F(NewObjects, AProcessKilledWhileItHoldsTheLockLeavesItFree) {
     auto Db = OpenDb(DbOpenReadWrite);
     AddRecord(*Db, "registers the class", 1);
   }
-  const std::int32_t Next = static_cast<std::int32_t>(FileBytes(".VIX").size() / 24);
-  TChildProcess Killed([this](TChildProcess&) {
+  // Killed in its first take, and in a take of the lock file it kept open since the last.
+  for (const bool TakenBefore : {false, true}) {
+    SCOPED_TRACE(TakenBefore ? "a take of the kept lock file" : "the first take");
+    const std::int32_t Next =
+        static_cast<std::int32_t>(FileBytes(".VIX").size() / 24) + (TakenBefore ? 1 : 0);
+    TChildProcess Killed([this, TakenBefore](TChildProcess&) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      if (TakenBefore) AddRecord(*Db, "taken before", 3);
+      auto* Record = new TTestRecord(nullptr, nullptr);
+      Record->OnStore = [] { std::raise(SIGKILL); };
+      Db->WriteIndexedObject(Record);
+      return 0;
+    });
+    EXPECT_EQ(Killed.Wait(), 128 + SIGKILL);
+    ASSERT_EQ(FileBytes(".VIX").size() / 24, static_cast<std::size_t>(Next) + 1);
+    const TSeen Seen = SeenFromAnotherProcess(Next);
+    EXPECT_TRUE(Seen.RecordReadable);
+    EXPECT_TRUE(Seen.RegisterLockFree);
+    EXPECT_EQ(OnDisk(Next).FileOffset, 0);
+    EXPECT_EQ(OnDisk(Next).LockID, 0u);
+    // The pauses of a wait would count here: none is taken.
+    int Pauses = 0;
+    Platform::SetDelay([&](std::int64_t) { ++Pauses; });
     auto Db = OpenDb(DbOpenReadWrite);
-    auto* Record = new TTestRecord(nullptr, nullptr);
-    Record->OnStore = [] { std::raise(SIGKILL); };
-    Db->WriteIndexedObject(Record);
-    return 0;
-  });
-  EXPECT_EQ(Killed.Wait(), 128 + SIGKILL);
-  ASSERT_EQ(FileBytes(".VIX").size() / 24, static_cast<std::size_t>(Next) + 1);
-  const TSeen Seen = SeenFromAnotherProcess(Next);
-  EXPECT_TRUE(Seen.RecordReadable);
-  EXPECT_TRUE(Seen.RegisterLockFree);
-  EXPECT_EQ(OnDisk(Next).FileOffset, 0);
-  EXPECT_EQ(OnDisk(Next).LockID, 0u);
-  // The pauses of a wait would count here: none is taken.
-  int Pauses = 0;
-  Platform::SetDelay([&](std::int64_t) { ++Pauses; });
+    EXPECT_EQ(AddRecord(*Db, "after", 2), Next + 1);
+    EXPECT_EQ(Pauses, 0);
+    Platform::SetDelay(nullptr);
+  }
+}
+
+// A process keeps the lock file open between its takes. Should another process remove it, or
+// move it away and put a copy in its place, meanwhile, the next new object holds the file the
+// name stands for now: no other process can take the register lock while its first save runs,
+// and the classes stay as they were.
+TEST_F(NewObjects, ANewObjectHoldsTheLockFileItsNameStandsForAfterAnotherProcessReplacedIt) {
   auto Db = OpenDb(DbOpenReadWrite);
-  EXPECT_EQ(AddRecord(*Db, "after", 2), Next + 1);
-  EXPECT_EQ(Pauses, 0);
+  AddRecord(*Db, "registers the class", 1);
+  const std::string Classes = FileBytes(".VIL");
+  const std::string Name = Base() + ".VIL";
+  for (const bool PutCopy : {false, true}) {
+    SCOPED_TRACE(PutCopy ? "moved away, a copy in its place" : "removed");
+    AddRecord(*Db, "keeps the lock file open", 2);
+    TChildProcess Other([&Name, PutCopy](TChildProcess&) {
+      std::filesystem::rename(Name, Name + ".aside");
+      if (PutCopy) {
+        std::filesystem::copy_file(Name + ".aside", Name);
+      } else {
+        std::filesystem::remove(Name + ".aside");
+      }
+      return 0;
+    });
+    ASSERT_EQ(Other.Wait(), 0);
+    auto* Record = new TTestRecord(nullptr, nullptr);
+    Record->Name = "after the change";
+    std::optional<TSeen> During;
+    Record->OnStore = [&] {
+      if (!During) During = SeenFromAnotherProcess(Record->index());
+    };
+    ASSERT_TRUE(Db->WriteIndexedObject(Record));
+    ASSERT_TRUE(During.has_value());
+    EXPECT_FALSE(During->RegisterLockFree);
+    EXPECT_TRUE(SeenFromAnotherProcess(Record->index()).RegisterLockFree);
+    EXPECT_EQ(FileBytes(".VIL"), Classes);
+    if (PutCopy) {
+      // Nor does the process hold the file moved away.
+      EXPECT_NO_THROW(TakeRegisterLock(AnsiString((Name + ".aside").c_str())));
+      std::filesystem::remove(Name + ".aside");
+    }
+  }
 }
 
 }  // namespace

@@ -49,6 +49,14 @@ void TDbRegisterLock::ReleaseNewRecordHold() {
   Platform::UnlockRange(FNewRecordHandle, FNewRecordOffset, RObjRefSize);
 }
 
+void TDbRegisterLock::LetGo(std::unique_ptr<Platform::TStream> Lock) {
+  auto* File = dynamic_cast<Platform::TFileStream*>(Lock.get());
+  if (File == nullptr) return;  // freed with Lock
+  File->LetGoShareLock();
+  FIdleLockFile.reset(File);
+  static_cast<void>(Lock.release());
+}
+
 std::int32_t TDbRegisterLock::CurrentLockIndex() const {
   const auto* Holder = dynamic_cast<const TKVMultiUserDbBaseObj*>(FLockIdObject);
   if (Holder == nullptr) return NoLockIdObjectIndex;

@@ -17,13 +17,15 @@
 // The database takes and gives back the lock (the register list travels with it); the part
 // only keeps what is held.
 //
-// Ownership: the part owns the streams it keeps (freeing one releases its lock); the lock-id
-// object and the index object named are not owned. Threads: as its database. Never raises.
+// Ownership: the part owns the streams it keeps (freeing one releases its lock; the lock file
+// kept between takes holds none); the lock-id object and the index object named are not owned.
+// Threads: as its database. Never raises.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "Platform/TFileStream.h"
 #include "Platform/TObject.h"
 #include "Platform/TStream.h"
 
@@ -181,9 +183,24 @@ class TDbRegisterLock {
   bool SavingControl() const { return FSavingControl; }
   void SetSavingControl(bool Value) { FSavingControl = Value; }
 
+  // ---- The lock file between takes --------------------------------------------------------
+  // A take's lock-file stream is kept open when the take ends, with its share lock let go
+  // (LetGo): between takes it holds nothing, and every other process finds the file as after a
+  // close (it may take the lock, read the list, remove or rename the file). The next take
+  // takes the share lock again on it, and looks that the lock file's name still stands for it
+  // (TFileStream::RetakeShareLock), instead of opening and closing the file each time; a file
+  // removed or replaced meanwhile is opened afresh by its name. A process that dies holding
+  // the lock closes the file with it, as before: the kernel frees the lock.
+  // The lock file's stream kept since the last take ended; empty when none.
+  std::unique_ptr<Platform::TFileStream> TakeIdleLockFile() { return std::move(FIdleLockFile); }
+  // Ends the hold Lock stands for: a stream on a file is kept without its share lock, any
+  // other (a memory stream standing for a server's lock) freed.
+  void LetGo(std::unique_ptr<Platform::TStream> Lock);
+
   // The database closes: the bulk update's stream is freed and the lock no longer held (the
-  // prime index's close lets go of a record still held).
+  // prime index's close lets go of a record still held); the lock file kept is closed.
   void DropHolds() {
+    FIdleLockFile.reset();
     FBulkLockStream.reset();
     SetHeld(false);
     FNewRecordFor = nullptr;
@@ -195,6 +212,7 @@ class TDbRegisterLock {
   std::int64_t FKnownDataEnd = -1;
   bool FSessionBased = false;
   std::unique_ptr<Platform::TStream> FBulkLockStream;
+  std::unique_ptr<Platform::TFileStream> FIdleLockFile;
   bool FBulkAsked = false;
   std::int32_t FBulkFirstNewIndex = 0;
   std::vector<TBulkLeftBlock> FBulkLeftBlocks;

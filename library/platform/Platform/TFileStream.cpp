@@ -44,6 +44,56 @@ template <typename E>
 // Stamps are handed out once each, process-wide.
 std::atomic<std::uint64_t> NextWriteStamp{1};
 
+// The wait for a share lock as a TShareWait says, its clock running across every ask of one
+// open (also when the open has to start again on a file that replaced the one it waited for).
+class TShareLockWait {
+ public:
+  explicit TShareLockWait(const TShareWait& Wait)
+      : FWait(Wait),
+        FLongestPauseUs((Wait.PollMs > 0 ? Wait.PollMs : 1) * 1000),
+        FPauseUs(std::min(FirstSharePollUs, FLongestPauseUs)),
+        FStart(Wait.WaitMs > 0 ? MonotonicMilliseconds() : 0) {}
+
+  // Takes the share lock on Fd; 0 when granted (Waited: only after a refusal), else the errno
+  // that ended the wait (EWOULDBLOCK: held elsewhere throughout).
+  int Take(int Fd, bool Exclusive, bool& Waited) {
+    const int Operation = Exclusive ? LOCK_EX : LOCK_SH;
+    Waited = false;
+    for (;;) {
+      CountSystemCall(TSystemCall::Flock);
+      if (::flock(Fd, Operation | LOCK_NB) == 0) return 0;
+      const int Error = errno;
+      if (Error != EWOULDBLOCK || !WaitLeft()) return Error;
+      Waited = true;
+      if (FWait.InKernel && !DelayReplaced() && TimedFlockAvailable()) {
+        // What is left of the whole wait, in the kernel: the same limit, the same refusal.
+        return TimedFlock(Fd, Operation, FWait.WaitMs - (MonotonicMilliseconds() - FStart));
+      }
+      DelayMicroseconds(FPauseUs);
+      FPausedUs += FPauseUs;
+      FPauseUs = std::min(FPauseUs * 2, FLongestPauseUs);
+    }
+  }
+
+ private:
+  bool WaitLeft() const {
+    return FPausedUs < FWait.WaitMs * 1000 && MonotonicMilliseconds() - FStart < FWait.WaitMs;
+  }
+
+  const TShareWait& FWait;
+  const std::int64_t FLongestPauseUs;
+  std::int64_t FPauseUs;
+  const std::int64_t FStart;
+  std::int64_t FPausedUs = 0;
+};
+
+// Whether Name stands for the file Info describes (the one an open holds).
+bool NameStandsFor(const std::string& Name, const struct stat& Info) {
+  struct stat Now;
+  CountSystemCall(TSystemCall::Stat);
+  return ::stat(Name.c_str(), &Now) == 0 && Now.st_dev == Info.st_dev && Now.st_ino == Info.st_ino;
+}
+
 }  // namespace
 
 void TFileStream::RenewWriteStamp() { FWriteStamp = NextWriteStamp.fetch_add(1); }
@@ -78,13 +128,7 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
   // Creating empties the file, so a create without a share mode is exclusive: it must not
   // empty a file that another open is using.
   const bool Exclusive = Share == fmShareExclusive || (Create && Share == fmShareCompat);
-  const std::int64_t LongestPauseUs = (Wait.PollMs > 0 ? Wait.PollMs : 1) * 1000;
-  std::int64_t PauseUs = std::min(FirstSharePollUs, LongestPauseUs);
-  const std::int64_t Start = Wait.WaitMs > 0 ? MonotonicMilliseconds() : 0;
-  std::int64_t PausedUs = 0;
-  const auto WaitLeft = [&] {
-    return PausedUs < Wait.WaitMs * 1000 && MonotonicMilliseconds() - Start < Wait.WaitMs;
-  };
+  TShareLockWait ShareWait(Wait);
 
   int Fd = -1;
   const auto FailWith = [&](int Error) {
@@ -108,33 +152,12 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
     if (S_ISDIR(Info.st_mode)) FailWith(EISDIR);
     AtKillPoint(Fd, nullptr, 0, 0);
     bool Waited = false;
-    for (;;) {
-      CountSystemCall(TSystemCall::Flock);
-      if (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
-      const int Error = errno;
-      if (Error != EWOULDBLOCK || !WaitLeft()) FailWith(Error);
-      if (Wait.InKernel && !DelayReplaced() && TimedFlockAvailable()) {
-        // What is left of the whole wait, in the kernel: the same limit, the same refusal.
-        const int Timed = TimedFlock(Fd, Exclusive ? LOCK_EX : LOCK_SH,
-                                     Wait.WaitMs - (MonotonicMilliseconds() - Start));
-        if (Timed != 0) FailWith(Timed);
-        Waited = true;
-        break;
-      }
-      DelayMicroseconds(PauseUs);
-      PausedUs += PauseUs;
-      PauseUs = std::min(PauseUs * 2, LongestPauseUs);
-      Waited = true;
-    }
+    if (const int Error = ShareWait.Take(Fd, Exclusive, Waited); Error != 0) FailWith(Error);
     if (!Waited) break;
     // While this open waited, the file it opened may have been removed or replaced under its
     // name (a refusal only keeps others from locking, not from deleting): the lock must be on
     // the file the name stands for now, else it is asked for again on that one.
-    struct stat Now;
-    CountSystemCall(TSystemCall::Stat);
-    if (::stat(Name.c_str(), &Now) == 0 && Now.st_dev == Info.st_dev && Now.st_ino == Info.st_ino) {
-      break;
-    }
+    if (NameStandsFor(Name, Info)) break;
     CountSystemCall(TSystemCall::Close);
     ::close(Fd);
     Fd = -1;
@@ -144,10 +167,38 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
     if (::ftruncate(Fd, 0) != 0) FailWith(errno);
   }
   FHandle = Fd;
+  FExclusive = Exclusive;
+  FShareHeld = true;
+  FDevice = static_cast<std::uint64_t>(Info.st_dev);
+  FInode = static_cast<std::uint64_t>(Info.st_ino);
   // Only a regular file keeps still while nobody else moves it; anything else (a pipe, a
   // device) is asked for its position every time, as the system keeps it.
   FPositionKnown = S_ISREG(Info.st_mode);
   RenewWriteStamp();
+}
+
+void TFileStream::LetGoShareLock() {
+  if (!FShareHeld) return;
+  FShareHeld = false;
+  CountSystemCall(TSystemCall::Flock);
+  ::flock(FHandle, LOCK_UN);
+}
+
+bool TFileStream::RetakeShareLock(const TShareWait& Wait) {
+  if (FShareHeld) return true;
+  const std::string Name = UnicodeToUtf8(FFileName);
+  bool Waited = false;
+  if (const int Error = TShareLockWait(Wait).Take(FHandle, FExclusive, Waited); Error != 0)
+    Fail<EFOpenError>("open", FFileName, Error);
+  FShareHeld = true;
+  // Since the lock was let go, the name may have come to stand for another file, or none: the
+  // lock is then on a file nobody else looks for, and is let go again.
+  struct stat Mine {};
+  Mine.st_dev = static_cast<dev_t>(FDevice);
+  Mine.st_ino = static_cast<ino_t>(FInode);
+  if (NameStandsFor(Name, Mine)) return true;
+  LetGoShareLock();
+  return false;
 }
 
 TFileStream::~TFileStream() {

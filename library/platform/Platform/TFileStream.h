@@ -3,7 +3,8 @@
 // system's file API.
 //
 // Share modes are kept with flock on the open file description, taken without waiting when
-// the file is opened and held until the stream is freed:
+// the file is opened and held until the stream is freed (or let go and taken again on the same
+// open, LetGoShareLock and RetakeShareLock):
 //   fmShareExclusive, and fmCreate     LOCK_EX: refused while any other open of the file
 //   without a share mode               exists, in this process or another; while it stands,
 //                                      every other open is refused.
@@ -92,9 +93,24 @@ class TFileStream : public TStream {
   // The name as given to the constructor.
   const UnicodeString& FileName() const { return FFileName; }
 
+  // The share lock the open took is let go while the file stays open: every other open is
+  // admitted as after the close of this one (and removing or renaming the file too).
+  void LetGoShareLock();
+  // Takes again the share lock the open took (exclusive or shared as then), waiting as Wait
+  // says. True when it is held on the file FileName() stands for now; False, nothing held,
+  // when the name stands for another file or none (the file was removed, or moved away and
+  // another put in its place, meanwhile): the caller opens the name afresh. Raises EFOpenError
+  // as the open does when another open holds the file through the whole wait.
+  bool RetakeShareLock(const TShareWait& Wait);
+
  private:
   int FHandle = -1;
   UnicodeString FFileName;
+  // The share lock: exclusive or shared, whether held now, and the file it is on.
+  bool FExclusive = false;
+  bool FShareHeld = false;
+  std::uint64_t FDevice = 0;
+  std::uint64_t FInode = 0;
   // The position, when FPositionKnown; FSeekPending: the descriptor's offset is still to be
   // moved there.
   mutable std::int64_t FPosition = 0;

@@ -153,5 +153,79 @@ TEST(TFileStreamWait, AFileRemovedWhileTheOpenWaitedIsOpenedAgainByItsName) {
   EXPECT_EQ(Holder.Wait(), 0);
 }
 
+// Whether another process can open Name exclusively right now.
+bool AnotherProcessOpensExclusively(const std::string& Name) {
+  TChildProcess Other([Name](TChildProcess&) {
+    try {
+      TFileStream Stream(U(Name), fmOpenReadWrite | fmShareExclusive);
+      return 0;
+    } catch (const EStreamError&) {
+      return 1;
+    }
+  });
+  return Other.Wait() == 0;
+}
+
+// A share lock let go while the file stays open admits every other open, as a close would;
+// taken again, it waits for another holder as an open does (refused the same way once the
+// wait is spent), and once granted keeps every other process out again.
+TEST(TFileStreamWait, AShareLockLetGoAdmitsOthersAndIsTakenAgainAsAnOpenTakesIt) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("lock.bin");
+  WriteFileBytes(Name, "held");
+  TFileStream Mine(U(Name), fmOpenReadWrite | fmShareExclusive);
+  EXPECT_FALSE(AnotherProcessOpensExclusively(Name));
+  Mine.LetGoShareLock();
+  EXPECT_TRUE(AnotherProcessOpensExclusively(Name));
+
+  TChildProcess Holder(HoldExclusivelyUntilReleased(Name));
+  Holder.WaitForSignal();
+  {
+    TPausedClock Clock;
+    std::string Refused;
+    try {
+      Mine.RetakeShareLock(TShareWait{500, 2});
+    } catch (const EFOpenError& E) {
+      Refused = E.what();
+    }
+    EXPECT_NE(Refused.find("being used by another process"), std::string::npos) << Refused;
+    EXPECT_GE(Clock.Paused(), 500);
+  }
+  Holder.Release();
+  Holder.WaitForSignal();
+  EXPECT_EQ(Holder.Wait(), 0);
+  EXPECT_TRUE(Mine.RetakeShareLock(TShareWait{500, 2}));
+  EXPECT_FALSE(AnotherProcessOpensExclusively(Name));
+  Mine.LetGoShareLock();
+  EXPECT_TRUE(AnotherProcessOpensExclusively(Name));
+}
+
+// A file removed, or moved away with another put under its name, while its share lock was let
+// go: taking it again answers False and holds nothing, so the file the name stands for now is
+// free for an open by its name.
+TEST(TFileStreamWait, AShareLockTakenAgainOnAFileNoLongerUnderItsNameHoldsNothing) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("lock.bin");
+  for (const bool PutAnother : {false, true}) {
+    SCOPED_TRACE(PutAnother ? "moved away, another in its place" : "removed");
+    WriteFileBytes(Name, "first");
+    TFileStream Mine(U(Name), fmOpenReadWrite | fmShareExclusive);
+    Mine.LetGoShareLock();
+    if (PutAnother) {
+      std::filesystem::rename(Name, Name + ".aside");
+      WriteFileBytes(Name, "second");
+    } else {
+      std::filesystem::remove(Name);
+    }
+    EXPECT_FALSE(Mine.RetakeShareLock(TShareWait{500, 2}));
+    if (PutAnother) {
+      EXPECT_TRUE(AnotherProcessOpensExclusively(Name));
+      // Nor is the file moved away held.
+      EXPECT_TRUE(AnotherProcessOpensExclusively(Name + ".aside"));
+      std::filesystem::remove(Name + ".aside");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Platform
