@@ -152,9 +152,10 @@ TEST_F(ControlObjectLocks, ALiveHolderMakesATakeWaitItsWholeTimeThenFailHoldingN
   EXPECT_EQ(Holding().Holder, 0);
 }
 
-// A server keeps a session's holding recorded while it lets the lock file go (between the
-// session's requests, over its own restart): a take waits its whole time for it, then fails,
-// having held the lock file only to read the holding.
+// A session's holding found in object 1 while no process has the lock file (a server that died
+// holding the lock for a session, until its restart clears it): a take that records a holding
+// of its own waits its whole time for it, then fails, having held the lock file only to read
+// the holding. (A new object's short hold does not wait for it: see below.)
 TEST_F(ControlObjectLocks, ASessionsUnexpiredHoldingMakesATakeWaitItsWholeTimeThenFail) {
   std::int32_t Session = 0;
   {
