@@ -16,6 +16,7 @@
 namespace Sharevault {
 namespace {
 
+using SharevaultTesting::A;
 using SharevaultTesting::B;
 using SharevaultTesting::MessageOf;
 using SharevaultTesting::S;
@@ -47,8 +48,6 @@ std::string Le32(std::uint32_t V) {
   return B({static_cast<int>(V & 0xFF), static_cast<int>(V >> 8 & 0xFF),
             static_cast<int>(V >> 16 & 0xFF), static_cast<int>(V >> 24)});
 }
-
-AnsiString A(const std::string& Bytes) { return AnsiString(std::string_view(Bytes)); }
 
 // A database whose objects 2 onward are stored locally with the classes given, then a server
 // database object on it and a remote client through the loopback.

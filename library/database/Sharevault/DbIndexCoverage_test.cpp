@@ -9,6 +9,7 @@
 
 #include "Platform/KillPoint.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/SoakTestSupport.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 
 namespace SharevaultTesting {
@@ -16,8 +17,6 @@ namespace {
 
 using Sharevault::DbOpenReadWrite;
 using Sharevault::RObjRefSize;
-
-constexpr int KilledBySigkill = 128 + 9;
 
 class IndexCoverageTest : public DbFilesTest {
  protected:

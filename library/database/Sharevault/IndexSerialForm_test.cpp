@@ -15,11 +15,10 @@
 namespace Sharevault {
 namespace {
 
+using SharevaultTesting::A;
 using SharevaultTesting::B;
 using SharevaultTesting::MessageOf;
 using SharevaultTesting::S;
-
-AnsiString A(const std::string& Bytes) { return AnsiString(std::string_view(Bytes)); }
 
 // A form of object number Number whose record has FileOffset Offset.
 std::string Form(int Number, std::int64_t Offset = 0, std::uint32_t LockId = 0) {

@@ -14,14 +14,13 @@
 #include "Platform/KillPoint.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/DataBlocks.h"
+#include "Sharevault/SoakTestSupport.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 
 namespace SharevaultTesting {
 namespace {
 
 using Sharevault::DbOpenReadWrite;
-
-constexpr int KilledBySigkill = 128 + 9;
 
 class KilledWriterTest : public DbFilesTest {
  protected:

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,8 @@ inline std::string MessageOf(const std::function<void()>& Action) {
 }
 
 inline std::string S(const AnsiString& A) { return A.ToStdString(); }
+// The bytes of Bytes as an AnsiString.
+inline AnsiString A(const std::string& Bytes) { return AnsiString(std::string_view(Bytes)); }
 
 // The lock-file image of a register list.
 inline std::string LockFileImage(std::initializer_list<std::string> Names) {
