@@ -14,6 +14,7 @@
 // last one any record names, and a new number is given out only after the blocks appended
 // since the last look were seen.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ namespace {
 
 // 64 KiB: the headers of hundreds of small blocks in one read.
 constexpr std::int64_t CoverageWindow = 64 * 1024;
+// The least of the data file the open's look may pass from the largest offset among the
+// records it read before it reads every record for the largest offset of all.
+constexpr std::int64_t CoverageLookBudget = 256 * 1024;
 
 std::uint32_t CoverageWord(const std::uint8_t* Bytes) {
   return static_cast<std::uint32_t>(Bytes[0]) | static_cast<std::uint32_t>(Bytes[1]) << 8 |
@@ -42,16 +46,19 @@ std::uint32_t CoverageWord(const std::uint8_t* Bytes) {
 
 // The highest object number carried by the sound blocks from Position (a block boundary)
 // on; Position is left where the look stopped: the end of the file, or a block that is
-// damaged or not yet written whole. FileEnd (when given) receives the file's length the look
-// went by.
+// damaged or not yet written whole, or the first block starting Budget bytes or more past
+// where it began (when Budget is not negative). FileEnd (when given) receives the file's
+// length the look went by.
 std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position,
-                                                        std::int64_t* FileEnd) {
+                                                        std::int64_t* FileEnd,
+                                                        std::int64_t Budget) {
   std::int32_t Highest = 0;
   const std::int64_t End = FTheFile->Size();
   if (FileEnd != nullptr) *FileEnd = End;
+  const std::int64_t Stop = Budget >= 0 ? Position + Budget : End;
   std::vector<std::uint8_t> Window;
   std::int64_t WindowAt = 0;
-  while (Position + BlockHeaderSize <= End) {
+  while (Position + BlockHeaderSize <= End && Position < Stop) {
     if (Position < WindowAt ||
         Position + BlockHeaderSize > WindowAt + static_cast<std::int64_t>(Window.size())) {
       Window.resize(static_cast<std::size_t>(CoverageWindow));
@@ -89,10 +96,24 @@ void TKVMultiUserDBObjectFile::CheckIndexCoversDataFile() {
   FCheckedDataEnd = 0;
   if (FRemoteFile || !FTheFile || !FPrimeIndex.IsOpen() || !FPrimeIndex.ListIfMade()) return;
   // The blocks no record names lie past the last block a record names: blocks are appended,
-  // and a block is reused only for a number the prime index holds.
-  const std::int64_t Last = FPrimeIndex.LargestOffset();
+  // and a block is reused only for a number the prime index holds. The open reads only the
+  // records at the prime index's ends; the block of the largest offset among them lies no
+  // further on than the last one any record names, and the look from there passes every
+  // block from that one on when it reaches the file's end. Where it stops short (a damaged
+  // block, an append not finished, or further than a read of every record), the look starts
+  // again from the largest offset of all the records, which are read for it.
+  bool Exact = false;
+  std::int64_t Last = FPrimeIndex.LargestOffsetKnown(Exact);
   std::int64_t Position = Last > 0 ? Last - BlockHeaderSize : 8;
-  const std::int32_t Highest = HighestOwnerFrom(Position);
+  std::int64_t End = 0;
+  std::int32_t Highest = HighestOwnerFrom(
+      Position, &End,
+      Exact ? -1 : std::max<std::int64_t>(FPrimeIndex.EndOfFile() + 1, CoverageLookBudget));
+  if (!Exact && Position != End) {
+    Last = FPrimeIndex.LargestOffset();
+    Position = Last > 0 ? Last - BlockHeaderSize : 8;
+    Highest = HighestOwnerFrom(Position);
+  }
   FCheckedDataEnd = Position;
   if (Highest < FPrimeIndex.RecordsOnFile()) return;
   // The prime index lost records: set aside and rebuilt from the blocks, it gets them back.

@@ -11,6 +11,7 @@
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/SoakTestSupport.h"
 #include "Sharevault/StoredObjectTestSupport.h"
+#include "Sharevault/TIndexObjectList.h"
 
 namespace SharevaultTesting {
 namespace {
@@ -44,6 +45,57 @@ TEST_F(IndexCoverageTest, APrimeIndexCutShortIsRebuiltAtOpen) {
   EXPECT_EQ(ReadName(*Db, 5), "r3");
   EXPECT_NE(LogText().find(ShortText(5)), std::string::npos);
   EXPECT_NE(LogText().find("set aside and rebuilt"), std::string::npos);
+}
+
+// A prime index of many records, cut short, whose largest data offset is named by a record
+// between its first and last pieces (records an open does not read): two objects there grew
+// and moved to the data file's end, and the two objects appended after them lost their
+// records.
+// The open still rebuilds the prime index, also when the block of the first of the moved
+// objects is damaged (the look from the records it read stops there, short of the blocks of
+// the lost ones).
+TEST_F(IndexCoverageTest,
+       APrimeIndexCutShortIsRebuiltWhereItsLargestOffsetLiesAmongRecordsNotRead) {
+  constexpr std::int64_t Piece = Sharevault::TIndexObjectList::PieceRecords;
+  const std::int32_t Moved = static_cast<std::int32_t>(Piece + 10);
+  const std::int32_t Largest = static_cast<std::int32_t>(2 * Piece + 10);
+  std::int32_t Lost = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    ASSERT_TRUE(Db->StartBulkUpDate());
+    for (std::int64_t I = 0; I < 3 * Piece; ++I) AddRecord(*Db, "r", 0);
+    ASSERT_TRUE(Db->EndBulkUpDate());
+    for (const std::int32_t N : {Moved, Largest}) {
+      TTestRecord* Record = ReadRecord(*Db, N);
+      ASSERT_NE(Record, nullptr);
+      Record->Name = Bytewell::AnsiString(std::string(3000, 'g').c_str());
+      ASSERT_TRUE(Record->SaveToDb());
+    }
+    // Too large for the blocks the moved objects left: appended.
+    AddRecord(*Db, std::string(3000, 'a').c_str(), 1);
+    Lost = AddRecord(*Db, std::string(3000, 'b').c_str(), 2);
+  }
+  const std::int64_t MovedBlock = OnDisk(Moved).FileOffset - 16;
+  ASSERT_GT(OnDisk(Largest).FileOffset, OnDisk(Moved).FileOffset);
+  // Every record an open reads (of the first and last pieces) names a block before both.
+  for (const std::int32_t N : {1, Lost - 2})
+    ASSERT_LT(OnDisk(N).FileOffset, OnDisk(Moved).FileOffset) << N;
+  const std::string Data = FileBytes(".VDB");
+  const std::string Index = FileBytes(".VIX");
+  for (const bool Damaged : {false, true}) {
+    SCOPED_TRACE(Damaged ? "the moved block damaged" : "sound blocks");
+    PlatformTesting::WriteFileBytes(Path(".VDB"), Data);
+    PlatformTesting::WriteFileBytes(Path(".VIX"), Index);
+    Remove(".vbx");
+    Remove(".log");
+    if (Damaged) PatchBytes(".VDB", MovedBlock, std::string(4, '\x55'));
+    CutPrimeIndex(static_cast<std::size_t>(Lost - 1));
+    auto Db = OpenDb(DbOpenReadWrite);
+    EXPECT_NE(LogText().find(ShortText(Lost)), std::string::npos);
+    EXPECT_EQ(ReadName(*Db, Lost - 1), std::string(3000, 'a'));
+    EXPECT_EQ(ReadName(*Db, Lost), std::string(3000, 'b'));
+    EXPECT_EQ(ReadName(*Db, Largest), std::string(3000, 'g'));
+  }
 }
 
 // Another process has the database open: the open is refused with the text that names the

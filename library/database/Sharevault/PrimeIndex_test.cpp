@@ -271,8 +271,9 @@ TEST_F(PrimeIndexTest, AnObjectFirstAskedForAfterAnotherProcessChangedItIsReadAs
 }
 
 // An open costs the same system calls for thousands of objects as for a few, but for one
-// read of the prime index for each piece of its records past the first, and makes an index
-// object only for the entries it reads through (the control object's, and the last).
+// read of the prime index for the last piece of its records when there is more than one (the
+// pieces between are not read), and makes an index object only for the entries it reads
+// through (the control object's, and the last).
 TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjectsAsForAFew) {
   const auto Build = [this](const std::string& Name, int Objects) {
     auto Db = OpenDb(DbCreate, Name);
@@ -303,9 +304,10 @@ TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjec
   EXPECT_EQ(Many.Calls, Few.Calls);
   EXPECT_EQ(MadeMany, MadeFew);
   EXPECT_LE(MadeMany, 3u);
-  // 2 * Piece objects and two records more: three pieces, the first of them one short.
+  // 2 * Piece objects and two records more: three pieces, the first of them one short; the
+  // first and the last are read.
   Platform::TSystemCallCounts Expected = Few;
-  Expected.Calls[static_cast<std::size_t>(Platform::TSystemCall::Pread)] += 2;
+  Expected.Calls[static_cast<std::size_t>(Platform::TSystemCall::Pread)] += 1;
   EXPECT_EQ(More.Calls, Expected.Calls);
   EXPECT_EQ(MadeMore, MadeFew);
 }

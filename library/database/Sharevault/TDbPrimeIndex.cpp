@@ -142,6 +142,11 @@ bool TDbPrimeIndex::DropBlankEntriesPast(std::int64_t Records) {
 
 std::int64_t TDbPrimeIndex::LargestOffset() const { return FList ? FList->LargestOffset() : 0; }
 
+std::int64_t TDbPrimeIndex::LargestOffsetKnown(bool& Exact) const {
+  Exact = true;
+  return FList ? FList->LargestOffsetKnown(Exact) : 0;
+}
+
 std::int64_t TDbPrimeIndex::SavedOffsetOf(std::int32_t ObjectNo) const {
   return ObjectNo >= 0 && static_cast<std::size_t>(ObjectNo) < FSavedOffsets.size()
              ? FSavedOffsets[static_cast<std::size_t>(ObjectNo)]

@@ -109,6 +109,9 @@ class TDbPrimeIndex {
   // The largest data offset the list's records name (TIndexObjectList::LargestOffset); 0
   // without a list.
   std::int64_t LargestOffset() const;
+  // A lower bound of it that reads nothing (TIndexObjectList::LargestOffsetKnown); Exact set
+  // when it is the largest offset itself. 0, exact, without a list.
+  std::int64_t LargestOffsetKnown(bool& Exact) const;
 
   // ---- A rebuild from the data file --------------------------------------------------------
   // While RecoverIndexs runs (the list is built from the blocks, not read from the file).

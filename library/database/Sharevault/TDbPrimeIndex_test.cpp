@@ -12,6 +12,7 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/FileServices.h"
 #include "Platform/PositionedIO.h"
+#include "Platform/SystemCallCounter.h"
 #include "Platform/TFileStream.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
@@ -228,6 +229,76 @@ TEST_F(PrimeIndexPartTest, AFileCutBehindTheListIsDamageInChunksNotReadSince) {
   Part.File()->SetSize(static_cast<std::int64_t>(Image.size()));
   EXPECT_TRUE(Part.DropBlankEntriesPast(Records));
   EXPECT_EQ(Part.List().Count(), Records);
+}
+
+constexpr std::int64_t Piece = TIndexObjectList::PieceRecords;
+
+// An open reads the first piece of the records and, back from the end, the pieces up to the
+// first holding anything: the last record holding anything is known as if every record had
+// been read, so a file cut behind it is damage and one cut past it an append taken back. The
+// largest offset comes from the records read until it is asked for, then from all of them.
+TEST_F(PrimeIndexPartTest, AnOpenReadsBackFromTheEndToTheLastRecordHoldingAnything) {
+  // Records hold offsets up to 2 * Piece + 99; the two pieces after them are zeros (appended,
+  // not written yet), and the piece between the first and those holding the last is not read.
+  const std::int64_t Holding = 2 * Piece + 100;
+  const std::int64_t Records = 4 * Piece + 100;
+  const std::string Image = ManyRecords(Holding, TimesTen) +
+                            std::string(static_cast<std::size_t>((Records - Holding) * 24), '\0');
+  for (const std::int64_t CutTo : {Holding - 50, Holding}) {
+    SCOPED_TRACE(CutTo);
+    Part.DropList();
+    OpenOn(Image);
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    Part.AppendRecordsFromFile(static_cast<std::int64_t>(Image.size()));
+    const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+    // Pieces 0, 4, 3 and 2.
+    EXPECT_EQ(Calls[Platform::TSystemCall::Pread], 4u);
+    TIndexObjectList& List = Part.List();
+    ASSERT_EQ(List.Count(), Records);
+    EXPECT_EQ(List.ChunksRead(), 2);
+    bool Exact = true;
+    EXPECT_EQ(Part.LargestOffsetKnown(Exact), (Chunk - 1) * 10);
+    EXPECT_FALSE(Exact);
+    Part.File()->SetSize(CutTo * 24);
+    EXPECT_EQ(Part.DropBlankEntriesPast(CutTo), CutTo == Holding);
+    EXPECT_EQ(List.Count(), CutTo == Holding ? Holding : Records);
+    EXPECT_EQ(List.ChunksRead(), 2);
+  }
+  Part.DropList();
+  OpenOn(Image);
+  Part.AppendRecordsFromFile(static_cast<std::int64_t>(Image.size()));
+  EXPECT_EQ(Part.LargestOffset(), (Holding - 1) * 10);
+  bool Exact = false;
+  EXPECT_EQ(Part.LargestOffsetKnown(Exact), (Holding - 1) * 10);
+  EXPECT_TRUE(Exact);
+  // An index object made (its chunk read for it) names a smaller offset than its record as
+  // read: the bound counts the index object, and is no longer exact.
+  Part.List().At(static_cast<std::int32_t>(Holding - 1))->SetCurrentIndexRecord(TestRecord(1));
+  EXPECT_EQ(Part.LargestOffsetKnown(Exact), (Holding - 2) * 10);
+  EXPECT_FALSE(Exact);
+  EXPECT_EQ(Part.LargestOffset(), (Holding - 2) * 10);
+}
+
+// A chunk between the ends read before the list was cut back is read again when the list
+// grows over it once more: another process may have changed its records meanwhile.
+TEST_F(PrimeIndexPartTest, AChunkReadBeforeTheListWasCutBackIsReadAgainAfterItGrows) {
+  const std::int64_t Records = 3 * Piece + 100;
+  const std::string Image = ManyRecords(Records, TimesTen);
+  OpenOn(Image);
+  Part.AppendRecordsFromFile(static_cast<std::int64_t>(Image.size()));
+  TIndexObjectList& List = Part.List();
+  const auto Middle = static_cast<std::int32_t>(Piece + 5);
+  EXPECT_EQ(List.Record(Middle), TestRecord(Middle * 10));
+  EXPECT_EQ(List.ChunksRead(), 3);
+  while (List.Count() > Chunk - 1) List.DropLast();
+  {
+    Platform::TFileStream Other(Platform::Utf8ToUnicode(Name()), ReadWrite);
+    const std::string Changed = RecordImage(TestRecord(777, 4));
+    ASSERT_EQ(Platform::WriteAt(Other, Middle * 24, Changed.data(), 24), 24);
+  }
+  Part.AppendRecordsFromFile(static_cast<std::int64_t>(Image.size()));
+  EXPECT_EQ(List.Count(), Records);
+  EXPECT_EQ(List.Record(Middle), TestRecord(777, 4));
 }
 
 // Closing the file keeps the list what the file held: every chunk not read is read first.

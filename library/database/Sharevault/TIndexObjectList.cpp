@@ -218,6 +218,16 @@ void TIndexObjectList::AppendRecords(std::int64_t Records) {
     }
     N = End;
   }
+  // The pieces: piece I holds records Starts[I] to Starts[I + 1] - 1. Each ends on a chunk's
+  // end, so that a chunk is copied from one piece, and every piece past the first starts a
+  // chunk.
+  std::vector<std::int64_t> Starts;
+  for (std::int64_t N = From; N < To;) {
+    Starts.push_back(N);
+    N = std::min({To, N + PieceRecords, N / ChunkRecords * ChunkRecords + PieceRecords});
+  }
+  Starts.push_back(To);
+  const std::size_t Pieces = Starts.size() - 1;
   // The chunks of the first and the last new entry are kept (the control object's and the
   // end's are asked for at every open), as are the chunks read before; a first chunk begun
   // before and not read is not, as its earlier records are not read here.
@@ -230,13 +240,14 @@ void TIndexObjectList::AppendRecords(std::int64_t Records) {
   std::int64_t Holding = FLastHolding;
   auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
       static_cast<std::size_t>(std::min(PieceRecords, Records) * RObjRefSize));
-  for (std::int64_t N = From; N < To;) {
-    // Pieces end on a chunk's end, so that a chunk is copied from one piece.
-    const std::int64_t End =
-        std::min({To, N + PieceRecords, N / ChunkRecords * ChunkRecords + PieceRecords});
+  // Reads piece I; whether a record of it holds anything.
+  const auto ReadPiece = [&](std::size_t I) {
+    const std::int64_t N = Starts[I];
+    const std::int64_t End = Starts[I + 1];
     ReadRecords(N, End - N, Buffer.get());
-    if (FLargestKnown) FindLargest(Buffer.get(), N, End - N, Largest, LargestAt);
-    Holding = std::max(Holding, LastHolding(Buffer.get(), N, End - N));
+    FindLargest(Buffer.get(), N, End - N, Largest, LargestAt);
+    const std::int64_t Last = LastHolding(Buffer.get(), N, End - N);
+    Holding = std::max(Holding, Last);
     for (std::int64_t At = N; At < End;) {
       const std::int64_t K = At / ChunkRecords;
       const std::int64_t ChunkEnd = std::min(End, (K + 1) * ChunkRecords);
@@ -256,14 +267,29 @@ void TIndexObjectList::AppendRecords(std::int64_t Records) {
       }
       At = ChunkEnd;
     }
-    N = End;
+    return Last >= 0;
+  };
+  // The first piece (for its chunk), then the pieces from the last back to the first that
+  // holds anything: the last record holding anything is the open's only need of the records
+  // between. Those not read are read when first asked for, as any chunk not kept.
+  ReadPiece(0);
+  // Pieces 1 to Lowest - 1 are not read.
+  std::size_t Lowest = Pieces;
+  while (Lowest > 1 && !ReadPiece(--Lowest)) {
   }
   // Every read went well: the list takes the records.
   for (std::int64_t K = FirstChunk; K <= LastChunk; ++K) {
     std::unique_ptr<std::uint8_t[]>& Copy = Kept[static_cast<std::size_t>(K - FirstChunk)];
     if (Copy) FChunks[static_cast<std::size_t>(K)] = std::move(Copy);
   }
-  if (FLargestKnown) {
+  if (Lowest > 1) {
+    // A chunk there kept from before the list was cut back holds records the file may no
+    // longer hold: it is read again when asked for.
+    for (std::int64_t K = Starts[1] / ChunkRecords; K < Starts[Lowest] / ChunkRecords; ++K)
+      FChunks[static_cast<std::size_t>(K)].reset();
+    // The largest offset is looked for over every record when first asked for.
+    ForgetLargest();
+  } else if (FLargestKnown) {
     FLargestRead = Largest;
     FLargestAt = static_cast<std::int32_t>(LargestAt);
   }
@@ -327,6 +353,27 @@ std::int64_t TIndexObjectList::LargestOffset() const {
                    Largest = std::max(Largest, OffsetAt(Bytes + I * RObjRefSize));
                  }
                });
+  return Largest;
+}
+
+std::int64_t TIndexObjectList::LargestOffsetKnown(bool& Exact) const {
+  Exact = FLargestKnown && (FLargestAt < 0 || FMade.find(FLargestAt) == FMade.end());
+  if (Exact) return LargestOffset();
+  std::int64_t Largest = 0;
+  for (const auto& [N, Index] : FMade) Largest = std::max(Largest, Index->CurrentOffset());
+  const std::int64_t Records = std::min<std::int64_t>(FFileRecords, FCount);
+  for (std::size_t K = 0; K < FChunks.size(); ++K) {
+    const std::uint8_t* Chunk = FChunks[K].get();
+    const std::int64_t First = static_cast<std::int64_t>(K) * ChunkRecords;
+    if (Chunk == nullptr || First >= Records) continue;
+    const std::int64_t Count = std::min(ChunkRecords, Records - First);
+    for (std::int64_t I = 0; I < Count; ++I) {
+      // The record of an entry made may have been replaced since: its index object counts.
+      const std::int64_t Offset = OffsetAt(Chunk + I * RObjRefSize);
+      if (Offset > Largest && FMade.find(static_cast<std::int32_t>(First + I)) == FMade.end())
+        Largest = Offset;
+    }
+  }
   return Largest;
 }
 

@@ -5,10 +5,11 @@
 // of 2048 records, each read when a record of it is first asked for, and makes the index
 // object of an entry only when that entry is first asked for (At), from its record as read;
 // an entry past the records read (a number handed out here, or named by a server) is made
-// blank. Opening a database of a million objects so reads its records once through a small
-// buffer (for the largest data offset and the last record that holds anything), keeps the
-// chunks of its first and last entries, and makes no index object for them: no memory in
-// proportion to the file is filled at an open.
+// blank. Opening a database of a million objects so reads the pieces of its first and last
+// entries and, back from the end, those up to the last record that holds anything, keeps the
+// chunks of its first and last entries, and makes no index object for them: neither a read
+// nor memory in proportion to the file at an open. The largest data offset the records name
+// is looked for over every record only when first asked for.
 //
 // A chunk read later holds the file's records as they are then, which another process may
 // have changed since the open: every operation that relies on a record (a read, a save, a
@@ -81,11 +82,13 @@ class TIndexObjectList {
 
   // Where the records not read yet come from; none: they read as zeros.
   void SetRecordReader(TRecordReader Reader) { FReader = std::move(Reader); }
-  // Reads Records records of the file for the entries from Count() on, a piece at a time
-  // (PieceRecords), and adds as many entries; bytes the file no longer holds read as zeros.
-  // Blank entries past the records read before read as zeros first. Only the chunks of the
-  // first and last new entries, and chunks read before, keep what was read: the others are
-  // read again when asked for. Raises what the reader raises, the list unchanged then.
+  // Adds Records entries from Count() on for the records of the file there, reading of them
+  // the piece (PieceRecords) of the first and, back from the end, the pieces up to the first
+  // that holds anything, so that the last record holding anything is known; bytes the file
+  // no longer holds read as zeros. Blank entries past the records read before read as zeros
+  // first. Only the chunks of the first and last new entries, and chunks read before in the
+  // pieces read, keep what was read: the others are read again when asked for. Raises what
+  // the reader raises, the list unchanged then.
   void AppendRecords(std::int64_t Records);
   // Reads every chunk not read yet: the list then needs its file no more.
   void ReadAllRecords();
@@ -97,8 +100,14 @@ class TIndexObjectList {
   // The numbers of the entries made, ascending.
   std::vector<std::int32_t> MadeNumbers() const;
   // The largest data offset the records name: of an entry made, its index object's; of the
-  // others, the record as read.
+  // others, the record as read. Looks through every record when it is not known (after
+  // records were appended without a read of them, or the entry found largest was made).
   std::int64_t LargestOffset() const;
+  // What LargestOffset() is known to be at least without a read of the file: the largest
+  // offset among the records of the chunks read (of the entries not made) and the index
+  // objects made. Exact is set when it is LargestOffset() itself (every record was looked at
+  // when read, and the entry found largest was not made since).
+  std::int64_t LargestOffsetKnown(bool& Exact) const;
   // Every record of the list in file order, 24 bytes each.
   std::vector<std::uint8_t> Image() const;
 

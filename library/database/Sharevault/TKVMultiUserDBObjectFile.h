@@ -468,7 +468,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void WriteBulkChanges();
   void ReleaseBulkLeftBlocks();
   // ---- Blocks against records (DbIndexCoverage.cpp) -----------------------------------
-  std::int32_t HighestOwnerFrom(std::int64_t& Position, std::int64_t* FileEnd = nullptr);
+  std::int32_t HighestOwnerFrom(std::int64_t& Position, std::int64_t* FileEnd = nullptr,
+                                std::int64_t Budget = -1);
   AnsiString ShortIndexText(std::int32_t Owner);
   void CheckIndexCoversDataFile();
   void CheckNoBlockOwnsNumber(std::int32_t ObjectNo);
