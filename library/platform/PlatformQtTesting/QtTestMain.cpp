@@ -7,9 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformQtTesting/PooledThreads.h"
+
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication App(argc, argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  int Result = 0;
+  {
+    QApplication App(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    Result = RUN_ALL_TESTS();
+  }
+  // The application's end waited for the painter's pooled threads, but they are detached and may
+  // still be ending: Qt's exit must not run beside them (PooledThreads.h).
+  PlatformQtTesting::WaitForPooledThreadsToEnd();
+  return Result;
 }
