@@ -537,7 +537,7 @@ int TKVSupIndexRef::PositionOf(const TKVSupIndexKeyList& List, std::int32_t Obje
   const Platform::UnicodeString Text = KeyListText(Found->second);
   int At = 0;
   if (!List.Find(Text, At)) return List.IndexOfInteger(ObjectNo);
-  for (; At < List.GetCount() && List.CompareKeys(List.Key(At), Found->second) == 0; ++At) {
+  for (; At < List.GetCount() && List.CompareStrings(List.Get(At), Text) == 0; ++At) {
     if (List.ObjectNo(At) == ObjectNo) return At;
   }
   return List.IndexOfInteger(ObjectNo);

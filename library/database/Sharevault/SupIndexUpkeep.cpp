@@ -348,14 +348,19 @@ void TKVSupIndexRef::WriteBulkChanges() {
   // Equal keys keep the order of All, which each entry's place in it settles.
   std::vector<std::pair<AnsiString, std::int32_t>> All = std::move(Added);
   All.insert(All.end(), Kept.begin(), Kept.end());
+  // Each key's text in the list is made once: a comparison only reads two of them.
+  std::vector<Platform::UnicodeString> Texts;
+  Texts.reserve(All.size());
+  for (const auto& Entry : All) Texts.push_back(KeyListText(Entry.first));
   std::vector<std::size_t> Order(All.size());
   for (std::size_t I = 0; I < Order.size(); ++I) Order[I] = I;
   auto Fresh = std::make_shared<TKVSupIndexKeyList>();
   std::sort(Order.begin(), Order.end(), [&](std::size_t A, std::size_t B) {
-    const int Compared = Fresh->CompareKeys(All[A].first, All[B].first);
+    const int Compared = Fresh->CompareStrings(Texts[A], Texts[B]);
     return Compared != 0 ? Compared < 0 : A < B;
   });
-  for (const std::size_t I : Order) Fresh->AppendKey(All[I].first, All[I].second);
+  Fresh->SetCapacity(static_cast<int>(Order.size()));
+  for (const std::size_t I : Order) Fresh->AppendText(Texts[I], All[I].second);
   ReplaceList(std::move(Fresh));
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);

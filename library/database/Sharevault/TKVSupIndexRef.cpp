@@ -35,7 +35,10 @@ int TKVSupIndexKeyList::AddKey(const AnsiString& Key, std::int32_t ObjectNo) {
 }
 
 int TKVSupIndexKeyList::AppendKey(const AnsiString& Key, std::int32_t ObjectNo) {
-  const Platform::UnicodeString Text = KeyListText(Key);
+  return AppendText(KeyListText(Key), ObjectNo);
+}
+
+int TKVSupIndexKeyList::AppendText(const Platform::UnicodeString& Text, std::int32_t ObjectNo) {
   // A file is written in list order, so its keys arrive sorted: try the end first.
   int Index = GetCount();
   if (Index > 0 && CompareStrings(Get(Index - 1), Text) > 0) {

@@ -97,6 +97,8 @@ class TKVSupIndexKeyList : public Tallyrack::TKVStringPtrList {
   // Adds behind the keys equal to Key: a list loaded from a file keeps the file's order of
   // equal keys, so that a save and a load never reorder them. The position.
   int AppendKey(const AnsiString& Key, std::int32_t ObjectNo);
+  // AppendKey of a key already in its list form (KeyListText).
+  int AppendText(const Platform::UnicodeString& Text, std::int32_t ObjectNo);
   AnsiString Key(int Index) const { return KeyFromListText(Get(Index)); }
   // How A sorts against B in this list: below 0, 0 (equal without regard to case), above 0.
   int CompareKeys(const AnsiString& A, const AnsiString& B) const {
