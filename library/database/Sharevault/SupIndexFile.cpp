@@ -34,7 +34,9 @@
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
 // holds the new one); each new file's modification time is later than the one it replaces
-// (Platform/FileStamp.h). A list in memory is current while the file's stamp is the one it
+// (Platform/FileStamp.h) and, where the writer may set it, one the clock has passed before
+// the file takes the name, so that its stamp is settled from the first look
+// (Platform::SettleStamp). A list in memory is current while the file's stamp is the one it
 // was read or written under; a list whose load failed is never written. The image kept beside
 // the list (TListImage) is the list's stored form whenever FImageValid is set.
 
@@ -586,12 +588,17 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
       (Platform::FileExists(Side) ? Platform::fmOpenReadWrite : Platform::fmCreate) |
           Platform::fmShareExclusive,
       Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
+  const Platform::TFileStamp SideBefore = Platform::FileStampOf(*Fresh);
   try {
     WriteEntries(*Fresh);
     // Cut where the list ends, also when the file held no more (a step of its own in every
     // change, whatever a killed writer left here).
     Fresh->SetSize(Fresh->Position());
     Platform::StampLaterThanReplaced(*Fresh, Before);
+    // A stamp settled before the file takes the name: this index, and every process that
+    // reads the list under it, knows the list current from its stamp alone (no change can
+    // leave that stamp again), without reading the file back to compare.
+    Platform::SettleStamp(*Fresh, {Before, SideBefore});
     if (!Platform::ReplaceHeldFile(Side, Name)) {
       throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
     }
@@ -609,6 +616,9 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   // out (and in the count): only that span is written, which leaves the same bytes as a whole
   // write. This file is no longer the index file: a kill in this write leaves the index whole.
   WriteOverHeldFile(*Held, SameUpTo);
+  // Its time goes back as well before the file is let go: the next change puts the side file's
+  // time past the one it has now, which leaves it room to settle that change's stamp.
+  Platform::SettleStamp(*Held, {Before});
   Held = std::move(Fresh);
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);

@@ -2,17 +2,22 @@
 // modification time, size) stands, once that stamp was settled when the list was read. On a
 // file system of whole-second times, written by processes that may not set a file's time,
 // another process's change within that second can leave the very same stamp: the list read
-// within it is checked again at its next use, and the change is seen.
+// within it is checked again at its next use, and the change is seen. Where a writer may set
+// the time, it puts the time of each file it writes back to one the clock has passed: the
+// next use takes the list from the stamp alone.
 
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Platform/FileStamp.h"
+#include "Platform/SystemCallCounter.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/DbNames.h"
@@ -116,6 +121,47 @@ INSTANTIATE_TEST_SUITE_P(StampWriters, SupIndexStampWriters, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<TStampWriters>& Info) {
                            return std::string(Info.param.What);
                          });
+
+bool SettledNow(const std::string& File) {
+  return Platform::StampSettled(Platform::FileStampOf(Platform::Utf8ToUnicode(File)));
+}
+
+// A save puts the time of the index file it writes back to one the clock has passed, as far
+// as the time of the file before allows: the next save takes its list as current from the
+// stamp alone and reads nothing of the file back. A writer that sets no time, rewriting the
+// list in place at once, one size, is still seen.
+TEST_F(SupIndexTest, ASavedIndexFileIsSettledAndTheNextSaveReadsNoListBack) {
+  auto Db = OpenKeyed(Sharevault::DbCreate);
+  Db->SecondIndex = false;
+  TKeyedObj* Obj = SaveKeyed(*Db, "key 0");
+  const std::int32_t Number = No(Obj);
+  // The files' times then lie behind the clock: the first save may settle its stamp, and
+  // each save after it does.
+  const std::string Side = Dir.File(".db.VX0.new");
+  for (int Wait = 0; Wait < 60000 && !(SettledNow(IndexFile()) && SettledNow(Side)); ++Wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int Save = 1; Save <= 4; ++Save) {
+    SCOPED_TRACE("save " + std::to_string(Save));
+    Obj->Key = AnsiString(("key " + std::to_string(Save)).c_str());
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    ASSERT_TRUE(Obj->SaveToDb());
+    const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
+    EXPECT_TRUE(SettledNow(IndexFile()));
+    if (Save > 1) {
+      EXPECT_EQ(Calls[Platform::TSystemCall::Read], 0u);
+    }
+  }
+  EXPECT_EQ(OnDisk('0'), (TEntries{{"key 4", Number}}));
+  TChildProcess Child([&](TChildProcess&) {
+    Platform::SimulateWholeSecondFileTimes(true);
+    PlatformTesting::WriteFileBytes(IndexFile(), IndexImage({{"key 5", Number}}));
+    return 0;
+  });
+  ASSERT_EQ(Child.Wait(), 0);
+  EXPECT_EQ(Entries(*Db->SecondaryIndexStringList(Sharevault::idx0, true)),
+            (TEntries{{"key 5", Number}}));
+}
 
 }  // namespace
 }  // namespace SharevaultTesting

@@ -16,7 +16,8 @@
 // last ones. A list in memory is taken as current while the file's stamp (modification time
 // in nanoseconds, size and file number) is the one it was read under, once that stamp was
 // settled when it was read (Platform/FileStamp.h): a list read within its stamp's own tick is
-// compared with the file's bytes at its next use.
+// compared with the file's bytes at its next use. A writer puts the time of each file it writes
+// back to one already settled where it may, so that this compare is seldom needed.
 //
 // The key list is copy-on-write: the index holds it through a shared pointer, swapped under
 // the reload lock, and readers work on a snapshot (a shared pointer to a list nobody changes

@@ -127,6 +127,49 @@ bool StampSettled(const TFileStamp& Stamp) {
   return NowNs - Modified >= FileTimeStep(Stamp.ModifiedNanoseconds) + 2 * ClockTick;
 }
 
+bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before) {
+  const TFileStamp Now = FileStampOf(File);
+  if (!Now.Exists) return false;
+  if (StampSettled(Now)) return true;
+  if (WholeSecondTimes.load()) return false;
+  const TFileStamp* Latest = nullptr;
+  for (const TFileStamp& B : Before) {
+    if (B.Exists && (Latest == nullptr || IsLater(B, *Latest))) Latest = &B;
+  }
+  static const std::int64_t ClockTick = ClockTickNanoseconds();
+  struct timespec Clock {};
+  ::clock_gettime(CLOCK_REALTIME, &Clock);
+  // Settled with a margin of a microsecond; a last digit other than 0, so that the time reads
+  // as kept to the nanosecond (its step is taken from its trailing zeros).
+  std::int64_t Target = static_cast<std::int64_t>(Clock.tv_sec) * NanosecondsPerSecond +
+                        Clock.tv_nsec - 2 * ClockTick - 1000;
+  if (Target % 10 == 0) --Target;
+  const bool Settles =
+      Latest == nullptr ||
+      Target > Latest->ModifiedSeconds * NanosecondsPerSecond + Latest->ModifiedNanoseconds;
+  if (!Settles) {
+    // Too close behind the last time to settle now: the time goes just past it instead, so
+    // that changes in quick succession keep close to it and one made a tick later settles.
+    Target = Latest->ModifiedSeconds * NanosecondsPerSecond + Latest->ModifiedNanoseconds + 1;
+    const std::int64_t Current =
+        Now.ModifiedSeconds * NanosecondsPerSecond + Now.ModifiedNanoseconds;
+    if (Target >= Current) return false;
+  }
+  if (Target <= 0) return false;
+  const struct timespec Times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(Target / NanosecondsPerSecond),
+                                     static_cast<long>(Target % NanosecondsPerSecond)}};
+  ::futimens(static_cast<int>(File.Handle()), Times);
+  const TFileStamp After = FileStampOf(File);
+  // A file system that keeps coarser times may have put the time at or before a Before's:
+  // it goes past that again, as the discipline asks.
+  if (Latest != nullptr && !IsLater(After, *Latest)) {
+    MoveTimePast(File, After, *Latest);
+    return false;
+  }
+  return Settles && StampSettled(After);
+}
+
 void SimulateWholeSecondFileTimes(bool On) { WholeSecondTimes.store(On); }
 
 }  // namespace Platform

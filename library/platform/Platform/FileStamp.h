@@ -20,6 +20,7 @@
 // Thread-safe; never throws.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Platform/PlatformText.h"
 
@@ -60,6 +61,19 @@ bool StampLaterThanReplaced(TFileStream& Replacement, const TFileStamp& Before);
 // held against writers, the answer holds for every change made after the hold. False for a
 // stamp of no file.
 bool StampSettled(const TFileStamp& Stamp);
+
+// Puts the modification time of File, which this process holds against writers and has just
+// written, back to the latest time that is settled already (StampSettled), so that a copy of
+// what File holds now is known current from the first look at its stamp: no rewrite can leave
+// that time again (the file clock has passed it, and a writer under the discipline above puts
+// its time past it). The time stays later than each stamp in Before (the file File replaces,
+// and File's own stamp before the write), as the discipline asks. Where the settled time is
+// not later than all of them (a change less than two ticks ago), the time goes back only to
+// just past the latest of them, so that changes in quick succession stay close behind it and
+// the first one a little later settles. True when File's stamp is settled on return; False
+// under the test seam below (nothing changed), on a file system keeping coarser times than the
+// clock's tick, or where the system refused.
+bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before);
 
 // A test seam: file times as a file system with whole-second times shows them to a process
 // that may not set them. Stamps lose their fraction of a second, and StampLaterThan and

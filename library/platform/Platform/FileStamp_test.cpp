@@ -95,6 +95,54 @@ TEST(FileStamp, AStampIsSettledOnlyOnceTheClockPassedItsTick) {
   EXPECT_TRUE(StampSettled(Fine));
 }
 
+// A writer that has just written a file it holds puts its time back to one the clock has
+// passed: the stamp is settled at once, no later rewrite (with the clock's time or under the
+// discipline) can leave it again, and the time stays past every stamp it must follow. Where
+// that time is not past them, the time goes just past the latest, never settled.
+TEST(FileStamp, AJustWrittenFileIsGivenASettledTimePastTheStampsItFollows) {
+  PlatformTesting::TTempDir Dir;
+  const UnicodeString Name = Utf8ToUnicode(Dir.File("a.bin"));
+  PlatformTesting::WriteFileBytes(Dir.File("a.bin"), "abcd");
+  ASSERT_TRUE(FileSetDate(Name, FileAge(Name) - 3600));
+  TFileStream File(Name, fmOpenReadWrite | fmShareExclusive);
+  const TFileStamp Old = FileStampOf(File);
+  File.WriteBuffer("wxyz", 4);
+  const TFileStamp Written = FileStampOf(File);
+  EXPECT_TRUE(SettleStamp(File, {Old, TFileStamp{}}));
+  const TFileStamp Settled = FileStampOf(File);
+  EXPECT_TRUE(StampSettled(Settled));
+  EXPECT_TRUE(Settled.ModifiedSeconds > Old.ModifiedSeconds);
+  EXPECT_TRUE(Settled.ModifiedSeconds < Written.ModifiedSeconds ||
+              (Settled.ModifiedSeconds == Written.ModifiedSeconds &&
+               Settled.ModifiedNanoseconds <= Written.ModifiedNanoseconds));
+  EXPECT_TRUE(SettleStamp(File, {Old}));
+  EXPECT_EQ(FileStampOf(File), Settled);
+
+  // A rewrite of the same size by a writer that sets no time, at once, is another stamp.
+  File.Seek(0, soBeginning);
+  File.WriteBuffer("abcd", 4);
+  EXPECT_NE(FileStampOf(File), Settled);
+
+  // A stamp to follow that lies past the settled time (ahead of the clock here): the time goes
+  // just past it, unsettled.
+  ASSERT_TRUE(FileSetDate(Name, FileAge(Name) + 3600));
+  TFileStamp Ahead = FileStampOf(File);
+  ASSERT_EQ(Ahead.ModifiedNanoseconds, 0);
+  Ahead.ModifiedSeconds -= 1800;
+  EXPECT_FALSE(SettleStamp(File, {Old, Ahead}));
+  const TFileStamp After = FileStampOf(File);
+  EXPECT_EQ(After.ModifiedSeconds, Ahead.ModifiedSeconds);
+  EXPECT_EQ(After.ModifiedNanoseconds, 1);
+
+  // Under the seam nothing is set.
+  File.WriteBuffer("efgh", 4);
+  SimulateWholeSecondFileTimes(true);
+  const TFileStamp Seamed = FileStampOf(File);
+  EXPECT_FALSE(SettleStamp(File, {Old}));
+  EXPECT_EQ(FileStampOf(File), Seamed);
+  SimulateWholeSecondFileTimes(false);
+}
+
 // The seam: whole-second times that this process may not set.
 TEST(FileStamp, WholeSecondTimesThatCannotBeSetAsAFileSystemShowsThem) {
   PlatformTesting::TTempDir Dir;
