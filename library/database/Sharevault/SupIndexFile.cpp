@@ -30,6 +30,10 @@
 // next change to write over (a file written over keeps its blocks; one emptied and filled
 // again takes them anew, which costs several times as much). A side file left by a killed
 // writer is written over the same way. Nothing but a writer holding the index file reads it.
+// The next change of the same writer finds both files as it left them while both stamps are
+// the settled ones it left: it then writes into the side file, too, only the count and the
+// entries from the first one it spliced (a kill in that write leaves the index file whole, and
+// the side file with another stamp, written whole by the next change).
 //
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
@@ -589,11 +593,19 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
           Platform::fmShareExclusive,
       Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
   const Platform::TFileStamp SideBefore = Platform::FileStampOf(*Fresh);
+  // The side file holds the list the held file holds when both stamps are the ones this
+  // object's last write left, settled: no change of either since could have left them. Only
+  // the span that differs is then written (a kill in it leaves the index file whole, and the
+  // side file's stamp changed); any other side file is written whole.
+  std::size_t SideSameUpTo = 0;
+  if (FWrittenStamps && FWrittenStamps->Index == Before && FWrittenStamps->Side == SideBefore) {
+    SideSameUpTo = SameUpTo;
+  }
+  FWrittenStamps.reset();
   try {
-    WriteEntries(*Fresh);
     // Cut where the list ends, also when the file held no more (a step of its own in every
     // change, whatever a killed writer left here).
-    Fresh->SetSize(Fresh->Position());
+    WriteImageOver(*Fresh, SideSameUpTo);
     Platform::StampLaterThanReplaced(*Fresh, Before);
     // A stamp settled before the file takes the name: this index, and every process that
     // reads the list under it, knows the list current from its stamp alone (no change can
@@ -615,36 +627,45 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   // The old list differs from the new one only from the first entry the change spliced in or
   // out (and in the count): only that span is written, which leaves the same bytes as a whole
   // write. This file is no longer the index file: a kill in this write leaves the index whole.
-  WriteOverHeldFile(*Held, SameUpTo);
+  const bool SideWritten = WriteOverHeldFile(*Held, SameUpTo);
   // Its time goes back as well before the file is let go: the next change puts the side file's
   // time past the one it has now, which leaves it room to settle that change's stamp.
-  Platform::SettleStamp(*Held, {Before});
+  const bool SideSettled = SideWritten && Platform::SettleStamp(*Held, {Before});
+  const Platform::TFileStamp SideStamp =
+      SideSettled ? Platform::FileStampOf(*Held) : Platform::TFileStamp{};
   Held = std::move(Fresh);
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
   }
-  Remember(FileAgeOf(Platform::FileStampOf(*Held)));
+  const TFileAge Written = FileAgeOf(Platform::FileStampOf(*Held));
+  if (SideSettled && Written.Settled && FImageValid) FWrittenStamps = {Written.Stamp, SideStamp};
+  Remember(Written);
 }
 
-void TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo) {
+void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo) {
+  if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  const std::string& Image = ImageOfList();
+  // An image made afresh (the keys' scrambling changed meanwhile) is written whole.
+  const std::size_t From = FImageAsFileUpTo > ImageHeadSize ? std::min(SameUpTo, Image.size()) : 0;
+  if (From > ImageHeadSize) {
+    File.Seek(2, Platform::soBeginning);
+    File.WriteBuffer(Image.data() + 2, 2);
+  }
+  const std::size_t At = From > ImageHeadSize ? From : 0;
+  File.Seek(static_cast<std::int64_t>(At), Platform::soBeginning);
+  File.WriteBuffer(Image.data() + At, static_cast<std::int64_t>(Image.size() - At));
+  File.SetSize(static_cast<std::int64_t>(Image.size()));
+}
+
+bool TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo) {
   try {
-    if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
-    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-    const std::string& Image = ImageOfList();
-    // An image made afresh (the keys' scrambling changed meanwhile) is written whole.
-    const std::size_t From =
-        FImageAsFileUpTo > ImageHeadSize ? std::min(SameUpTo, Image.size()) : 0;
-    if (From > ImageHeadSize) {
-      File.Seek(2, Platform::soBeginning);
-      File.WriteBuffer(Image.data() + 2, 2);
-    }
-    const std::size_t At = From > ImageHeadSize ? From : 0;
-    File.Seek(static_cast<std::int64_t>(At), Platform::soBeginning);
-    File.WriteBuffer(Image.data() + At, static_cast<std::int64_t>(Image.size() - At));
-    File.SetSize(static_cast<std::int64_t>(Image.size()));
+    WriteImageOver(File, SameUpTo);
+    return true;
   } catch (const std::exception&) {
     EmptyHeldFile(File);  // a full disk: the room goes back, and no old key stays
+    return false;
   }
 }
 

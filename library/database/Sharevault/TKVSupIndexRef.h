@@ -318,9 +318,10 @@ class TKVSupIndexRef : public Platform::TObject {
   // Writes the list through the held file and gives it a new wire date.
   void WriteThroughHold();
   // Puts the list in place of the index file that Held holds exclusively, in one step: the
-  // image is written whole to a side file, which then takes the file's name. A process killed
-  // at any point, or a write that fails (a full disk), leaves the file as it was or as it is
-  // now, never part of each. Held is then the new file, still held; its stamp is remembered.
+  // image is written to a side file (whole, or the span that differs from the list this object
+  // left there), which then takes the file's name. A process killed at any point, or a write
+  // that fails (a full disk), leaves the file as it was or as it is now, never part of each.
+  // Held is then the new file, still held; its stamp is remembered.
   // Raises what the write raises, with the file and Held as they were.
   void ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held);
   // ReplaceHeldFile with SaveToFile's check and texts: "Index Exceeds 60000 :: Idx" + slot
@@ -330,11 +331,12 @@ class TKVSupIndexRef : public Platform::TObject {
   // The image of the list as the file holds it (the keys in their stored form), brought up to
   // date first. Only under the reload lock.
   const std::string& ImageOfList();
-  // Writes the list's image over the held File and cuts it there; on a failure the file is
-  // emptied. SameUpTo: the image's first bytes File holds already, but for the count in its
-  // head (0: File's bytes are not known): only the count and the image from there on are
-  // written.
-  void WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo);
+  // Writes the list's image over the held File and cuts it there. SameUpTo: the image's first
+  // bytes File holds already, but for the count in its head (0: File's bytes are not known):
+  // only the count and the image from there on are written. Raises what the write raises.
+  void WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo);
+  // WriteImageOver, the file emptied on a failure; False then.
+  bool WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo);
   // Adds (Key, ObjectNo) to the list, and to its image while that is kept: the position.
   // Deletes entry Position. Both only under the reload lock.
   int AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key, std::int32_t ObjectNo);
@@ -430,6 +432,14 @@ class TKVSupIndexRef : public Platform::TObject {
   // but for the count in its head: a change splices the image from some entry on, and the
   // bytes before it stay as they were in the file (0: not known). Changed under FReloadLock.
   std::size_t FImageAsFileUpTo = 0;
+  // The stamps of the index file and of its side file that this object's last write of the
+  // list left, both settled: both files hold that list, as far as FImageAsFileUpTo says, while
+  // their stamps are these. Empty when not known.
+  struct TWrittenStamps {
+    Platform::TFileStamp Index;
+    Platform::TFileStamp Side;
+  };
+  std::optional<TWrittenStamps> FWrittenStamps;
   // The key of every object that has an entry, so that its entry is found by a search of the
   // list, not a pass over it. Valid while FKeyOfValid (made when first needed, for a list with
   // one entry per object); changed under FReloadLock.
