@@ -61,8 +61,11 @@ std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position,
   while (Position + BlockHeaderSize <= End && Position < Stop) {
     if (Position < WindowAt ||
         Position + BlockHeaderSize > WindowAt + static_cast<std::int64_t>(Window.size())) {
-      Window.resize(static_cast<std::size_t>(CoverageWindow));
-      const std::int64_t Got = Platform::ReadAt(*FTheFile, Position, Window.data(), CoverageWindow);
+      // No more than the file holds from here: the look from the last blocks at an open
+      // fills no more memory than they take.
+      const std::int64_t Want = std::min(CoverageWindow, End - Position);
+      Window.resize(static_cast<std::size_t>(Want));
+      const std::int64_t Got = Platform::ReadAt(*FTheFile, Position, Window.data(), Want);
       Window.resize(static_cast<std::size_t>(Got > 0 ? Got : 0));
       WindowAt = Position;
       if (Got < BlockHeaderSize) break;

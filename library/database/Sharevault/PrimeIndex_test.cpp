@@ -271,8 +271,8 @@ TEST_F(PrimeIndexTest, AnObjectFirstAskedForAfterAnotherProcessChangedItIsReadAs
 }
 
 // An open costs the same system calls for thousands of objects as for a few, but for one
-// read of the prime index for the last piece of its records when there is more than one (the
-// pieces between are not read), and makes an index object only for the entries it reads
+// read of the prime index for the chunk of its last records when that is not the first's (the
+// chunks between are not read), and makes an index object only for the entries it reads
 // through (the control object's, and the last).
 TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjectsAsForAFew) {
   const auto Build = [this](const std::string& Name, int Objects) {
@@ -301,13 +301,13 @@ TEST_F(PrimeIndexTest, AnOpenTakesTheSameCallsAndIndexObjectsForThousandsOfObjec
   const Platform::TSystemCallCounts Few = OpenCalls("few", MadeFew);
   const Platform::TSystemCallCounts Many = OpenCalls("many", MadeMany);
   const Platform::TSystemCallCounts More = OpenCalls("more", MadeMore);
-  EXPECT_EQ(Many.Calls, Few.Calls);
-  EXPECT_EQ(MadeMany, MadeFew);
-  EXPECT_LE(MadeMany, 3u);
-  // 2 * Piece objects and two records more: three pieces, the first of them one short; the
-  // first and the last are read.
+  // 5000 objects: three chunks; 2 * Piece objects and two records more: nine. The first and
+  // the last are read.
   Platform::TSystemCallCounts Expected = Few;
   Expected.Calls[static_cast<std::size_t>(Platform::TSystemCall::Pread)] += 1;
+  EXPECT_EQ(Many.Calls, Expected.Calls);
+  EXPECT_EQ(MadeMany, MadeFew);
+  EXPECT_LE(MadeMany, 3u);
   EXPECT_EQ(More.Calls, Expected.Calls);
   EXPECT_EQ(MadeMore, MadeFew);
 }

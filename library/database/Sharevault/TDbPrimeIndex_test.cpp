@@ -233,13 +233,14 @@ TEST_F(PrimeIndexPartTest, AFileCutBehindTheListIsDamageInChunksNotReadSince) {
 
 constexpr std::int64_t Piece = TIndexObjectList::PieceRecords;
 
-// An open reads the first piece of the records and, back from the end, the pieces up to the
+// An open reads the first chunk of the records and, back from the end, the chunks up to the
 // first holding anything: the last record holding anything is known as if every record had
 // been read, so a file cut behind it is damage and one cut past it an append taken back. The
 // largest offset comes from the records read until it is asked for, then from all of them.
 TEST_F(PrimeIndexPartTest, AnOpenReadsBackFromTheEndToTheLastRecordHoldingAnything) {
   // Records hold offsets up to 2 * Piece + 99; the two pieces after them are zeros (appended,
-  // not written yet), and the piece between the first and those holding the last is not read.
+  // not written yet), and the chunks between the first and those read back from the end are
+  // not read.
   const std::int64_t Holding = 2 * Piece + 100;
   const std::int64_t Records = 4 * Piece + 100;
   const std::string Image = ManyRecords(Holding, TimesTen) +
@@ -251,8 +252,10 @@ TEST_F(PrimeIndexPartTest, AnOpenReadsBackFromTheEndToTheLastRecordHoldingAnythi
     const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
     Part.AppendRecordsFromFile(static_cast<std::int64_t>(Image.size()));
     const Platform::TSystemCallCounts Calls = Platform::SystemCallCounts() - Before;
-    // Pieces 0, 4, 3 and 2.
-    EXPECT_EQ(Calls[Platform::TSystemCall::Pread], 4u);
+    // The first chunk, then the chunks from the last back to the one of the last record
+    // holding anything.
+    EXPECT_EQ(Calls[Platform::TSystemCall::Pread],
+              static_cast<std::uint64_t>(1 + (Records - 1) / Chunk - (Holding - 1) / Chunk + 1));
     TIndexObjectList& List = Part.List();
     ASSERT_EQ(List.Count(), Records);
     EXPECT_EQ(List.ChunksRead(), 2);

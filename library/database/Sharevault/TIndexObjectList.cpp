@@ -218,14 +218,11 @@ void TIndexObjectList::AppendRecords(std::int64_t Records) {
     }
     N = End;
   }
-  // The pieces: piece I holds records Starts[I] to Starts[I + 1] - 1. Each ends on a chunk's
-  // end, so that a chunk is copied from one piece, and every piece past the first starts a
-  // chunk.
+  // The pieces read: piece I holds records Starts[I] to Starts[I + 1] - 1, one chunk's (the
+  // first from From on).
   std::vector<std::int64_t> Starts;
-  for (std::int64_t N = From; N < To;) {
+  for (std::int64_t N = From; N < To; N = std::min(To, (N / ChunkRecords + 1) * ChunkRecords))
     Starts.push_back(N);
-    N = std::min({To, N + PieceRecords, N / ChunkRecords * ChunkRecords + PieceRecords});
-  }
   Starts.push_back(To);
   const std::size_t Pieces = Starts.size() - 1;
   // The chunks of the first and the last new entry are kept (the control object's and the
@@ -238,35 +235,42 @@ void TIndexObjectList::AppendRecords(std::int64_t Records) {
   std::int64_t Largest = FLargestRead;
   std::int64_t LargestAt = FLargestAt;
   std::int64_t Holding = FLastHolding;
-  auto Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(
-      static_cast<std::size_t>(std::min(PieceRecords, Records) * RObjRefSize));
-  // Reads piece I; whether a record of it holds anything.
+  // For a piece whose chunk is not kept; made when first needed.
+  std::unique_ptr<std::uint8_t[]> Buffer;
+  // Reads piece I straight into its chunk where that is kept; whether a record of it holds
+  // anything. No memory is filled but the chunks kept: memory a process has not used before
+  // costs a page fault per 4 KiB, and an open's reads are few.
   const auto ReadPiece = [&](std::size_t I) {
     const std::int64_t N = Starts[I];
     const std::int64_t End = Starts[I + 1];
-    ReadRecords(N, End - N, Buffer.get());
-    FindLargest(Buffer.get(), N, End - N, Largest, LargestAt);
-    const std::int64_t Last = LastHolding(Buffer.get(), N, End - N);
-    Holding = std::max(Holding, Last);
-    for (std::int64_t At = N; At < End;) {
-      const std::int64_t K = At / ChunkRecords;
-      const std::int64_t ChunkEnd = std::min(End, (K + 1) * ChunkRecords);
-      // Records past those read go into a chunk read before as they come: nothing reads
-      // them there until the list takes them.
-      std::uint8_t* Into = FChunks[static_cast<std::size_t>(K)].get();
-      if (Into == nullptr && (K == FirstChunk || K == LastChunk) &&
-          (K * ChunkRecords >= From || From <= 1)) {
-        std::unique_ptr<std::uint8_t[]>& Copy = Kept[static_cast<std::size_t>(K - FirstChunk)];
-        if (!Copy) Copy = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(ChunkBytes));
-        Into = Copy.get();
-      }
-      if (Into != nullptr) {
-        std::memcpy(Into + (At - K * ChunkRecords) * RObjRefSize,
-                    Buffer.get() + (At - N) * RObjRefSize,
-                    static_cast<std::size_t>((ChunkEnd - At) * RObjRefSize));
-      }
-      At = ChunkEnd;
+    const std::int64_t K = N / ChunkRecords;
+    // Records past those read go into a chunk read before as they come: nothing reads them
+    // there until the list takes them.
+    std::uint8_t* Into = FChunks[static_cast<std::size_t>(K)].get();
+    if (Into == nullptr && (K == FirstChunk || K == LastChunk) &&
+        (K * ChunkRecords >= From || From <= 1)) {
+      std::unique_ptr<std::uint8_t[]>& Copy = Kept[static_cast<std::size_t>(K - FirstChunk)];
+      Copy = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ChunkBytes));
+      // Zeros for the placeholder before the first record and past the last.
+      std::memset(Copy.get(), 0, static_cast<std::size_t>((N - K * ChunkRecords) * RObjRefSize));
+      std::memset(Copy.get() + (End - K * ChunkRecords) * RObjRefSize, 0,
+                  static_cast<std::size_t>(((K + 1) * ChunkRecords - End) * RObjRefSize));
+      Into = Copy.get();
     }
+    std::uint8_t* Read = nullptr;
+    if (Into != nullptr) {
+      Read = Into + (N - K * ChunkRecords) * RObjRefSize;
+    } else {
+      if (!Buffer) {
+        Buffer =
+            std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(ChunkBytes));
+      }
+      Read = Buffer.get();
+    }
+    ReadRecords(N, End - N, Read);
+    FindLargest(Read, N, End - N, Largest, LargestAt);
+    const std::int64_t Last = LastHolding(Read, N, End - N);
+    Holding = std::max(Holding, Last);
     return Last >= 0;
   };
   // The first piece (for its chunk), then the pieces from the last back to the first that

@@ -5,7 +5,7 @@
 // of 2048 records, each read when a record of it is first asked for, and makes the index
 // object of an entry only when that entry is first asked for (At), from its record as read;
 // an entry past the records read (a number handed out here, or named by a server) is made
-// blank. Opening a database of a million objects so reads the pieces of its first and last
+// blank. Opening a database of a million objects so reads the chunks of its first and last
 // entries and, back from the end, those up to the last record that holds anything, keeps the
 // chunks of its first and last entries, and makes no index object for them: neither a read
 // nor memory in proportion to the file at an open. The largest data offset the records name
@@ -46,7 +46,7 @@ class TIndexObjectList {
   // (fewer past the end of the file, none while there is no file).
   using TRecordReader =
       std::function<std::int64_t(std::int64_t Offset, std::uint8_t* Into, std::int64_t Bytes)>;
-  // The records of a chunk and the pieces the file is read in.
+  // The records of a chunk, and of the pieces a look through every record reads them in.
   static constexpr std::int64_t ChunkRecords = 2048;
   static constexpr std::int64_t PieceRecords = 4 * ChunkRecords;
 
@@ -83,12 +83,12 @@ class TIndexObjectList {
   // Where the records not read yet come from; none: they read as zeros.
   void SetRecordReader(TRecordReader Reader) { FReader = std::move(Reader); }
   // Adds Records entries from Count() on for the records of the file there, reading of them
-  // the piece (PieceRecords) of the first and, back from the end, the pieces up to the first
-  // that holds anything, so that the last record holding anything is known; bytes the file
-  // no longer holds read as zeros. Blank entries past the records read before read as zeros
-  // first. Only the chunks of the first and last new entries, and chunks read before in the
-  // pieces read, keep what was read: the others are read again when asked for. Raises what
-  // the reader raises, the list unchanged then.
+  // the chunk of the first and, back from the end, the chunks up to the first that holds
+  // anything, so that the last record holding anything is known; bytes the file no longer
+  // holds read as zeros. Blank entries past the records read before read as zeros first.
+  // Only the chunks of the first and last new entries, and chunks read before in the pieces
+  // read, keep what was read: the others are read again when asked for. Raises what the
+  // reader raises, the list unchanged then.
   void AppendRecords(std::int64_t Records);
   // Reads every chunk not read yet: the list then needs its file no more.
   void ReadAllRecords();
