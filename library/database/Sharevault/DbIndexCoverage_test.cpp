@@ -48,7 +48,7 @@ TEST_F(IndexCoverageTest, APrimeIndexCutShortIsRebuiltAtOpen) {
 }
 
 // A prime index of many records, cut short, whose largest data offset is named by a record
-// between its first and last pieces (records an open does not read): two objects there grew
+// between its first and last chunks (records an open does not read): two objects there grew
 // and moved to the data file's end, and the two objects appended after them lost their
 // records.
 // The open still rebuilds the prime index, also when the block of the first of the moved
@@ -77,7 +77,7 @@ TEST_F(IndexCoverageTest,
   }
   const std::int64_t MovedBlock = OnDisk(Moved).FileOffset - 16;
   ASSERT_GT(OnDisk(Largest).FileOffset, OnDisk(Moved).FileOffset);
-  // Every record an open reads (of the first and last pieces) names a block before both.
+  // Every record an open reads (of the first and last chunks) names a block before both.
   for (const std::int32_t N : {1, Lost - 2})
     ASSERT_LT(OnDisk(N).FileOffset, OnDisk(Moved).FileOffset) << N;
   const std::string Data = FileBytes(".VDB");

@@ -96,9 +96,9 @@ class TDbPrimeIndex {
   std::int32_t ObjectsListed() const;
   // A new index object for number N, owned by the caller until it joins the list.
   std::unique_ptr<TKVIndexObject> NewIndexObject(std::int32_t N) const;
-  // Reads the records of the file (FileSize bytes) past the end of the list (a piece at a
-  // time, TIndexObjectList::AppendRecords), a partial last record as zeros, each into a new
-  // entry (no index object is made for them). Raises
+  // Adds an entry for each record of the file (FileSize bytes) past the end of the list,
+  // reading only those TIndexObjectList::AppendRecords reads, a partial last record as zeros
+  // (no index object is made for them). Raises
   // "Why Oh Why Update Indexes - Failed to Load Index No" + count + "\r :: " + message when the
   // read fails.
   void AppendRecordsFromFile(std::int64_t FileSize);

@@ -86,7 +86,7 @@ class TIndexObjectList {
   // the chunk of the first and, back from the end, the chunks up to the first that holds
   // anything, so that the last record holding anything is known; bytes the file no longer
   // holds read as zeros. Blank entries past the records read before read as zeros first.
-  // Only the chunks of the first and last new entries, and chunks read before in the pieces
+  // Only the chunks of the first and last new entries, and chunks read before among those
   // read, keep what was read: the others are read again when asked for. Raises what the
   // reader raises, the list unchanged then.
   void AppendRecords(std::int64_t Records);
