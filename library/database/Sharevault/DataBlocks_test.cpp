@@ -3,10 +3,16 @@
 
 #include "Sharevault/DataBlocks.h"
 
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "Platform/SystemCallCounter.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SharevaultTestSupport.h"
@@ -191,49 +197,107 @@ TEST_F(DataBlockTest, TheEndOfABulkUpdateKeepsWhatOtherProcessesWroteMeanwhile) 
   EXPECT_EQ(Other.Wait(), 0);
 }
 
-// A process learns the free blocks of every size in one pass over the data file, a window of
-// the file per save at most: no save reads the whole file, and a block is appended while the
-// pass has not reached a free one of its size.
-TEST_F(DataBlockTest, OnePassAWindowAtATimeLearnsTheFreeBlocksOfEverySize) {
-  auto Db = OpenDb(DbCreate);
-  // More than a window of blocks in use, then a free block of 100 bytes and one of 300.
-  ASSERT_TRUE(Db->StartBulkUpDate());
-  for (int I = 0; I < 3000; ++I) Save(*Db, NewIndex(*Db), std::string(50, 'u'));
-  TKVIndexObject* P = NewIndex(*Db);
-  TKVIndexObject* Q = NewIndex(*Db);
-  Save(*Db, P, std::string(50, 'p'));
-  Save(*Db, Q, std::string(200, 'q'));
+// Holds the pass's reader thread at its first block header until Release (the steps a test's
+// own thread takes are never held), and counts the headers read on other threads.
+class THeldReader {
+ public:
+  THeldReader() {
+    TDbFreeSpaceObject::SetScanHook([this] {
+      if (std::this_thread::get_id() == FTestThread) return;
+      std::unique_lock<std::mutex> Lock(FMutex);
+      ++FHeadersElsewhere;
+      FHeld.notify_all();
+      FGo.wait(Lock, [this] { return FReleased; });
+    });
+  }
+  ~THeldReader() {
+    Release();
+    TDbFreeSpaceObject::SetScanHook(nullptr);
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> Lock(FMutex);
+      FReleased = true;
+    }
+    FGo.notify_all();
+  }
+  // Waits until the reader thread stands at its first header.
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> Lock(FMutex);
+    FHeld.wait(Lock, [this] { return FHeadersElsewhere > 0; });
+  }
+  int HeadersElsewhere() {
+    const std::lock_guard<std::mutex> Lock(FMutex);
+    return FHeadersElsewhere;
+  }
+
+ private:
+  const std::thread::id FTestThread = std::this_thread::get_id();
+  std::mutex FMutex;
+  std::condition_variable FGo;
+  std::condition_variable FHeld;
+  bool FReleased = false;
+  int FHeadersElsewhere = 0;
+};
+
+// A data file of Used blocks of 100 bytes in use, then a free block of 100 bytes and one of
+// 300; their payload offsets.
+std::pair<std::int64_t, std::int64_t> FillThenFreeTwo(TKVMultiUserDBObjectFile& Db, int Used) {
+  EXPECT_TRUE(Db.StartBulkUpDate());
+  for (int I = 0; I < Used; ++I) Save(Db, NewIndex(Db), std::string(50, 'u'));
+  TKVIndexObject* P = NewIndex(Db);
+  TKVIndexObject* Q = NewIndex(Db);
+  Save(Db, P, std::string(50, 'p'));
+  Save(Db, Q, std::string(200, 'q'));
   const std::int32_t PNo = P->index();
   const std::int32_t QNo = Q->index();
-  ASSERT_TRUE(Db->EndBulkUpDate());
-  P = Db->IndexObjByRefNo(PNo);
-  Q = Db->IndexObjByRefNo(QNo);
-  const std::int64_t Free100 = P->CurrentOffset();
-  const std::int64_t Free300 = Q->CurrentOffset();
-  ASSERT_EQ(Free100, FirstBlockAt + 3000 * 116 + 16);
+  EXPECT_TRUE(Db.EndBulkUpDate());
+  P = Db.IndexObjByRefNo(PNo);
+  Q = Db.IndexObjByRefNo(QNo);
+  const std::pair<std::int64_t, std::int64_t> Free{P->CurrentOffset(), Q->CurrentOffset()};
   for (TKVIndexObject* Index : {P, Q}) {
-    ASSERT_TRUE(Db->LockUnlockIndex(Index, true, 0));
-    Db->ReleaseFileSpace(Index);
+    EXPECT_TRUE(Db.LockUnlockIndex(Index, true, 0));
+    Db.ReleaseFileSpace(Index);
     Index->SetCurrentOffset(0);
-    ASSERT_TRUE(Index->ReleaseLock());
+    EXPECT_TRUE(Index->ReleaseLock());
   }
+  return Free;
+}
+
+// A process learns the free blocks of every size in one pass over the data file. Over a file
+// longer than a window or so, the pass is read by a thread of its own: no save waits for it
+// nor makes a call for it (a new object made meanwhile makes the calls of one made once the
+// pass is done), and a block is appended while the pass has not handed over a free one of its
+// size, a new object's as well as a save's into a size no block was found for yet.
+TEST_F(DataBlockTest, APassOverALargeFileIsReadOnAThreadOfItsOwnAndNoSaveWaitsForIt) {
+  auto Db = OpenDb(DbCreate);
+  const auto [Free100, Free300] = FillThenFreeTwo(*Db, 3000);
+  ASSERT_EQ(Free100, FirstBlockAt + 3000 * 116 + 16);
   Db.reset();
   const auto End = static_cast<std::int64_t>(DataFile().size());
 
+  THeldReader Held;
   Db = OpenDb(DbOpenReadWrite);
   TKVIndexObject* A = NewIndex(*Db);
   Save(*Db, A, std::string(50, 'a'));
-  EXPECT_EQ(A->CurrentOffset(), End + 16);  // the pass has not reached the free one yet
+  EXPECT_EQ(A->CurrentOffset(), End + 16);  // the pass has handed over no free block yet
   ASSERT_NE(Db->FreeSpaceObj(), nullptr);
-  EXPECT_GT(Db->FreeSpaceObj()->Scanned(), FirstBlockAt);
-  // One window of 256 KiB read, the pass standing past the last block whose header it held.
-  EXPECT_LE(Db->FreeSpaceObj()->Scanned(), 12 + 256 * 1024 + 116);
-  EXPECT_FALSE(Db->FreeSpaceObj()->PassDone());
+  EXPECT_TRUE(Db->FreeSpaceObj()->Reading());
+  const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
   TKVIndexObject* B = NewIndex(*Db);
-  Save(*Db, B, "b");  // no free block of 30 bytes anywhere: appended
+  Save(*Db, B, std::string(50, 'b'));
+  const Platform::TSystemCallCounts WhileHeld = Platform::SystemCallCounts() - Before;
   EXPECT_EQ(B->CurrentOffset(), End + 116 + 16);
+  TKVIndexObject* Grown = A;
+  Save(*Db, Grown, std::string(200, 'g'));  // into a size with no free block known
+  EXPECT_EQ(Grown->CurrentOffset(), End + 2 * 116 + 16);
+  EXPECT_TRUE(Db->FreeSpaceObj()->Reading());
+
+  Held.Release();
+  Db->FreeSpaceObj()->WaitForReader();
+  EXPECT_GT(Held.HeadersElsewhere(), 0);
   EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
-  EXPECT_EQ(Db->FreeSpaceObj()->Scanned(), End + 116 + 46);
+  EXPECT_GE(Db->FreeSpaceObj()->Scanned(), End);
   TKVIndexObject* C = NewIndex(*Db);
   TKVIndexObject* D = NewIndex(*Db);
   Save(*Db, C, std::string(50, 'c'));
@@ -241,10 +305,66 @@ TEST_F(DataBlockTest, OnePassAWindowAtATimeLearnsTheFreeBlocksOfEverySize) {
   EXPECT_EQ(C->CurrentOffset(), Free100);
   EXPECT_EQ(D->CurrentOffset(), Free300);
   EXPECT_EQ(Load(*Db, D).substr(0, 200), std::string(200, 'd'));
+  EXPECT_EQ(Load(*Db, Grown).substr(0, 200), std::string(200, 'g'));
   TKVIndexObject* E = NewIndex(*Db);
   Save(*Db, E, std::string(50, 'e'));
-  EXPECT_EQ(E->CurrentOffset(), End + 116 + 46 + 16);  // appended where the pass stands
-  EXPECT_EQ(Db->FreeSpaceObj()->Scanned(), End + 2 * 116 + 46);
+  EXPECT_EQ(E->CurrentOffset(), End + 16);  // the block A left when it grew
+  // A new object once the pass is done, to compare with the one made while it was held.
+  const Platform::TSystemCallCounts BeforeWarm = Platform::SystemCallCounts();
+  TKVIndexObject* F = NewIndex(*Db);
+  Save(*Db, F, std::string(50, 'f'));
+  const Platform::TSystemCallCounts Warm = Platform::SystemCallCounts() - BeforeWarm;
+  for (std::size_t Kind = 0; Kind < Platform::SystemCallKinds; ++Kind) {
+    SCOPED_TRACE(Platform::SystemCallName(static_cast<Platform::TSystemCall>(Kind)));
+    EXPECT_EQ(WhileHeld.Calls[Kind], Warm.Calls[Kind]);
+  }
+}
+
+// Over a small file the step reads the pass itself, in one window: the first new object
+// after the open finds the free blocks.
+TEST_F(DataBlockTest, APassOverASmallFileIsReadByTheFirstStep) {
+  auto Db = OpenDb(DbCreate);
+  const auto [Free100, Free300] = FillThenFreeTwo(*Db, 20);
+  Db.reset();
+  THeldReader Held;  // would hold any thread but this one
+  Db = OpenDb(DbOpenReadWrite);
+  TKVIndexObject* A = NewIndex(*Db);
+  Save(*Db, A, std::string(200, 'a'));
+  EXPECT_EQ(A->CurrentOffset(), Free300);
+  EXPECT_FALSE(Db->FreeSpaceObj()->Reading());
+  EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
+  TKVIndexObject* B = NewIndex(*Db);
+  Save(*Db, B, std::string(50, 'b'));
+  EXPECT_EQ(B->CurrentOffset(), Free100);
+  EXPECT_EQ(Held.HeadersElsewhere(), 0);
+}
+
+// A process forked while its parent's pass is with the reader thread has no such thread: a
+// step there gives the parent's reader up untouched and reads the pass on a thread of its own.
+TEST_F(DataBlockTest, AForkedProcessReadsThePassOnItsOwnThread) {
+  auto Db = OpenDb(DbCreate);
+  FillThenFreeTwo(*Db, 3000);
+  Db.reset();
+  THeldReader Held;
+  Db = OpenDb(DbOpenReadWrite);
+  Save(*Db, NewIndex(*Db), std::string(50, 'a'));
+  ASSERT_TRUE(Db->FreeSpaceObj()->Reading());
+  // Forked while the thread is held, not while it starts or takes memory: the allocator of the
+  // sanitizer builds is not made ready for a fork, and a child would wait for it for ever.
+  Held.WaitUntilHeld();
+  TChildProcess Child([&Db](TChildProcess&) {
+    TDbFreeSpaceObject::SetScanHook(nullptr);
+    TDbFreeSpaceObject* Space = Db->FreeSpaceObj();
+    Space->Prepare();
+    Space->WaitForReader();
+    if (!Space->PassDone()) return 1;
+    TCacheOfFreeData* Cache = Space->CacheOf(100);
+    return Cache != nullptr && Cache->Count() == 1 ? 0 : 2;
+  });
+  EXPECT_EQ(Child.Wait(), 0);
+  Held.Release();
+  Db->FreeSpaceObj()->WaitForReader();
+  EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
 }
 
 // Once its pass has reached the end, a process reads what other processes appended since, as
@@ -280,22 +400,39 @@ TEST_F(DataBlockTest, APassFollowsWhatOthersAppendedAndFindsTheBlocksTheyFreedTh
   EXPECT_EQ(Load(*Db, Second).substr(0, 50), std::string(50, '2'));
 }
 
+// Read by the step itself (a small file) or by the reader thread (a large one), a header with
+// a length no block can have stops the pass, read again under its lock and logged by a step.
 TEST_F(DataBlockTest, ABlockLengthNoBlockCanHaveStopsTheScanAndAllocationAppends) {
-  auto Db = OpenDb(DbCreate);
-  Save(*Db, NewIndex(*Db), "x");
-  Db.reset();
-  // A header with length 0, then a free block the scan can no longer reach.
-  std::string Image = DataFile() + B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
-                      B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0}) +
-                      std::string(30, 'f');
-  PlatformTesting::WriteFileBytes(Base() + ".VDB", Image);
-  Db = OpenDb(DbOpenReadWrite);
-  TKVIndexObject* Index = NewIndex(*Db);
-  Save(*Db, Index, "y");
-  EXPECT_EQ(Index->CurrentOffset(), static_cast<std::int64_t>(Image.size()) + 16);
-  EXPECT_NE(ReadFileBytes(Base() + ".log")
-                .find("::Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack"),
-            std::string::npos);
+  for (const int Used : {1, 6000}) {
+    SCOPED_TRACE(Used);
+    const std::filesystem::path Named(Base());
+    for (const auto& Entry : std::filesystem::directory_iterator(Named.parent_path())) {
+      if (Entry.path().stem() == Named.filename()) std::filesystem::remove(Entry.path());
+    }
+    auto Db = OpenDb(DbCreate);
+    ASSERT_TRUE(Db->StartBulkUpDate());
+    for (int I = 0; I < Used; ++I) Save(*Db, NewIndex(*Db), "x");
+    ASSERT_TRUE(Db->EndBulkUpDate());
+    Db.reset();
+    // A header with length 0, then a free block the scan can no longer reach.
+    std::string Image =
+        DataFile() + B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) +
+        B({0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0}) + std::string(30, 'f');
+    PlatformTesting::WriteFileBytes(Base() + ".VDB", Image);
+    Db = OpenDb(DbOpenReadWrite);
+    TKVIndexObject* Index = NewIndex(*Db);
+    Save(*Db, Index, "y");
+    EXPECT_EQ(Index->CurrentOffset(), static_cast<std::int64_t>(Image.size()) + 16);
+    Db->FreeSpaceObj()->WaitForReader();
+    TKVIndexObject* Next = NewIndex(*Db);
+    Save(*Db, Next, "z");
+    EXPECT_EQ(Next->CurrentOffset(), static_cast<std::int64_t>(Image.size()) + 46 + 16);
+    EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
+    EXPECT_EQ(Db->FreeSpaceObj()->Scanned(), static_cast<std::int64_t>(Image.size()) - 62);
+    EXPECT_NE(ReadFileBytes(Base() + ".log")
+                  .find("::Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "Sharevault/TDbFreeSpaceObject.h"
 
 #include <algorithm>
-#include <cstring>
+#include <system_error>
 
 #include "Platform/Clock.h"
 #include "Platform/PositionedIO.h"
@@ -16,8 +16,11 @@ namespace {
 
 // A pass that ended and began longer ago than this (30 minutes) starts again.
 constexpr double StaleDays = 1.0 / 48;
-// A step reads at most this much of the file (one system call).
+// One read of the pass takes at most this much of the file (one system call).
 constexpr std::int64_t WindowSize = 256 * 1024;
+// A span of the pass up to this long is read by the step itself, in less time than the reader
+// thread takes to start; a longer one goes to the thread.
+constexpr std::int64_t NearSpan = 128 * 1024;
 // Once the pass has reached the end, what others appended is read when it comes to this much.
 constexpr std::int64_t TailBatch = 64 * 1024;
 // The most free blocks the stacks hold at once; a pass passes further ones by.
@@ -32,6 +35,10 @@ std::uint32_t Word32(const std::uint8_t* Bytes) {
 std::function<void()>& ScanHook() {
   static std::function<void()> Hook;
   return Hook;
+}
+
+void RunScanHook() {
+  if (ScanHook()) ScanHook()();
 }
 
 }  // namespace
@@ -89,6 +96,12 @@ TDbFreeSpaceObject::TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB,
                                        Platform::TFileStream* AFileStream)
     : FDb(ADB), FDbFile(AFileStream) {}
 
+TDbFreeSpaceObject::~TDbFreeSpaceObject() {
+  // In a fork of the process that started it, the reader has no thread to stop, and its lock
+  // may have been held at the fork: it is left as it is.
+  if (FReader && FReader->Orphaned()) static_cast<void>(FReader.release());
+}
+
 TCacheOfFreeData* TDbFreeSpaceObject::CacheOf(std::uint32_t PayloadSize) {
   auto Found = FListOfBlocks.find(PayloadSize);
   return Found == FListOfBlocks.end() ? nullptr : Found->second.get();
@@ -97,7 +110,7 @@ TCacheOfFreeData* TDbFreeSpaceObject::CacheOf(std::uint32_t PayloadSize) {
 std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo,
                                               bool MayScan, const TBlockContent& Content) {
   if (FDbFile == nullptr) return 0;
-  if (MayScan) BuildList();
+  BuildList(MayScan);
   TCacheOfFreeData* Cache = CacheOf(PayloadSize);
   return Cache != nullptr ? Cache->NextLocation(*FDbFile, ObjectNo, Content) : 0;
 }
@@ -117,7 +130,8 @@ void TDbFreeSpaceObject::AddFreeSpaceObject(std::uint32_t PayloadSize,
 }
 
 void TDbFreeSpaceObject::Appended(std::int64_t At, std::uint32_t Length) {
-  if (At == FScanned - 4 && FPassDone && !FStopped) FScanned += Length;
+  if (!FReading && !FCheckHeader && At == FScanned - 4 && FPassDone && !FStopped)
+    FScanned += Length;
   FEndSeen = std::max(FEndSeen, At + static_cast<std::int64_t>(Length));
 }
 
@@ -125,13 +139,121 @@ bool TDbFreeSpaceObject::ReadHeaderLocked(std::int64_t Position, std::uint8_t (&
   Platform::TPolledRangeLock Read(FDbFile->Handle(), static_cast<std::uint64_t>(Position - 4),
                                   BlockHeaderSize, Platform::TRangeLockKind::Shared,
                                   EngineConfig().LockPoll);
-  return Read.Locked() && Platform::ReadAt(*FDbFile, Position, Words, 12) >= 4;
+  return Read.Locked() && Platform::ReadAt(*FDbFile, Position, Words, 12) >= 12;
 }
 
-bool TDbFreeSpaceObject::BuildList() {
+void TDbFreeSpaceObject::TakeIn(const std::vector<TFreeBlockAt>& Found) {
+  for (const TFreeBlockAt& Block : Found)
+    Add(Block.Allocation - BlockHeaderSize, TFreeDataRecord{Block.Location, Block.Allocation});
+}
+
+bool TDbFreeSpaceObject::TakeFromReader() {
+  if (FReader->Orphaned()) {
+    // A fork: the span is read again from where the last take left it, by a thread of its own.
+    static_cast<void>(FReader.release());
+    FReading = false;
+    return false;
+  }
+  FReader->Take(FSpan);
+  TakeIn(FSpan.Free);
+  FScanned = FSpan.Position;
+  FEndSeen = std::max(FEndSeen, FSpan.Length);
+  if (FSpan.Ended) {
+    FReading = false;
+    if (FSpan.Stop == TPassStop::Damage) {
+      FCheckHeader = true;
+    } else {
+      FPassDone = true;
+    }
+  }
+  return !FSpan.Free.empty();
+}
+
+void TDbFreeSpaceObject::WaitForReader() {
+  if (!FReading) return;
+  if (!FReader->Orphaned()) FReader->WaitForEnd();
+  TakeFromReader();
+}
+
+bool TDbFreeSpaceObject::StartReader() {
+  if (FNoReader) return false;
+  if (FReader && FReader->Orphaned()) static_cast<void>(FReader.release());
+  if (!FReader) {
+    try {
+      FReader = std::make_unique<TDbFreeSpaceReader>(static_cast<int>(FDbFile->Handle()),
+                                                     WindowSize, MaxKnown, &RunScanHook);
+    } catch (const std::system_error&) {
+      FNoReader = true;
+      return false;
+    }
+  }
+  FReader->Start(FScanned);
+  FReading = true;
+  return true;
+}
+
+bool TDbFreeSpaceObject::CheckHeader() {
+  std::uint8_t Words[12];
+  if (!ReadHeaderLocked(FScanned, Words)) return false;
+  FCheckHeader = false;
+  const std::uint32_t L = Word32(Words + 4);
+  if (Word32(Words) != 0 || !IsAValidAllocationBlk(L)) {
+    if (Word32(Words) == 0) {
+      // A length no block can have: stepping by it would walk into the middle of other
+      // blocks (or nowhere, for 0). The free blocks past it stay unknown; new blocks append.
+      FDb->LogAMessage("Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack");
+      FDb->LogErrorBlkData(FScanned - 4, FScanned + BlockHeaderSize);
+    }
+    FStopped = true;
+    FPassDone = true;
+    return true;
+  }
+  if (FScanned - 4 + static_cast<std::int64_t>(L) > FDbFile->Size()) {
+    // Not whole yet: read again with what is appended after it.
+    FPassDone = true;
+    return true;
+  }
+  if (Word32(Words + 8) == 0) Add(L - BlockHeaderSize, TFreeDataRecord{FScanned + 12, L});
+  FScanned += L;
+  return true;
+}
+
+bool TDbFreeSpaceObject::ReadWindowHere(std::int64_t Length) {
+  const std::int64_t Want = std::min(WindowSize, Length - FScanned);
+  if (Want < 12) {
+    FPassDone = true;  // a header not yet whole: read with what is appended after it
+    return false;
+  }
+  if (Want > FWindowBytes) {
+    FWindow.reset(new std::uint8_t[static_cast<std::size_t>(Want)]);
+    FWindowBytes = Want;
+  }
+  const std::int64_t Got =
+      std::max<std::int64_t>(0, Platform::ReadAt(*FDbFile, FScanned, FWindow.get(), Want));
+  FFound.clear();
+  const TWindowParse Parse =
+      ReadFreeBlocks(FWindow.get(), Got, FScanned, Length, FFound, MaxKnown, &RunScanHook);
+  TakeIn(FFound);
+  FScanned = Parse.Position;
+  if (Parse.Stop == TPassStop::Reached) FPassDone = true;
+  if (Parse.Stop == TPassStop::Damage) {
+    FCheckHeader = true;
+    CheckHeader();
+  }
+  return !FFound.empty();
+}
+
+bool TDbFreeSpaceObject::BuildList(bool MayRead) {
   if (FDbFile == nullptr) return false;
   const Platform::TDateTime Now = Platform::Now();
   if (FFreeListBuild == 0) FFreeListBuild = Now;
+  bool Learnt = false;
+  if (FReading) {
+    Learnt = TakeFromReader();
+    if (FReading) return Learnt;
+  }
+  if (!MayRead) return Learnt;
+  if (FCheckHeader && !CheckHeader()) return Learnt;
   if (FPassDone) {
     if (FFreeListBuild < Now - StaleDays) {
       FScanned = 12;
@@ -139,52 +261,17 @@ bool TDbFreeSpaceObject::BuildList() {
       FStopped = false;
       FFreeListBuild = Now;
     } else if (FStopped || FEndSeen - Scanned() < TailBatch) {
-      return false;
+      return Learnt;
     }
   }
   const std::int64_t Length = FDbFile->Size();
   FEndSeen = std::max(FEndSeen, Length);
-  std::int64_t Position = FScanned;
-  if (Position - 4 >= Length) {
+  if (Scanned() >= Length) {
     FPassDone = true;
-    return false;
+    return Learnt;
   }
-  const std::int64_t Want = std::min(WindowSize, Length - Position);
-  if (Want < 12) return false;  // a header not yet whole
-  FWindow.resize(static_cast<std::size_t>(Want));
-  const std::int64_t Got =
-      std::max<std::int64_t>(0, Platform::ReadAt(*FDbFile, Position, FWindow.data(), Want));
-  const std::int64_t Start = Position;
-  bool Read = false;
-  while (Position - Start + 12 <= Got) {
-    if (ScanHook()) ScanHook()();
-    std::uint8_t Words[12];
-    std::memcpy(Words, FWindow.data() + (Position - Start), 12);
-    if (Word32(Words) != 0 || !IsAValidAllocationBlk(Word32(Words + 4))) {
-      if (!ReadHeaderLocked(Position, Words)) break;
-    }
-    const std::uint32_t L = Word32(Words + 4);
-    if (Word32(Words) != 0 || !IsAValidAllocationBlk(L)) {
-      if (Word32(Words) == 0) {
-        // A length no block can have: stepping by it would walk into the middle of other
-        // blocks (or nowhere, for 0). The free blocks past it stay unknown; new blocks append.
-        FDb->LogAMessage("Zero Allocation in TDbFreeSpaceObject.BuildList >> Use Stowbench Pack");
-        FDb->LogErrorBlkData(Position - 4, Position + BlockHeaderSize);
-      }
-      FStopped = true;
-      break;
-    }
-    // A block not yet whole in the file (being appended, or cut back by a full disk) is
-    // read again by a later step.
-    if (Position - 4 + static_cast<std::int64_t>(L) > Length) break;
-    const std::uint32_t Owner = Word32(Words + 8);
-    if (Owner == 0) Add(L - BlockHeaderSize, TFreeDataRecord{Position + 12, L});
-    Position += L;
-    Read = true;
-  }
-  FScanned = Position;
-  FPassDone = FStopped || Position - 4 >= Length;
-  return Read;
+  if (Length - Scanned() > NearSpan && StartReader()) return Learnt;
+  return ReadWindowHere(Length) || Learnt;
 }
 
 }  // namespace Sharevault

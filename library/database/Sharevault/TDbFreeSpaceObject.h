@@ -6,23 +6,28 @@
 // block gets its new stream before its owner's number, so a block never carries a number
 // over bytes that are not that object's (a freed block keeps its last owner's stream).
 //
-// The scan is one pass over the data file per process, taken a window at a time: each step
-// reads the block headers of one window (one system call) from where the last step stopped
-// and learns the free blocks of every size there. A step is taken before a new object asks
-// for its number and before a save looks for a block of its own (never while this process
-// holds the register lock: every other process's new object waits for that lock), so no call
-// waits for more than one window, whatever the size of the file. Until the pass has passed a
-// free block, a block of its size is appended. Once the pass has reached the end, it follows
-// only what others appended since, a window at a time; a block this process appends right at
-// the pass's end is passed without a read. A pass that ended and began more than 30 minutes
+// The scan is one pass over the data file per process, from its head to its end, reading the
+// block headers a window at a time without a lock per block, and learning the free blocks of
+// every size there. A step of the pass is taken before a new object asks for its number and
+// before a save looks for a block of its own; a long span of the file is read by a thread of
+// the cache's own (TDbFreeSpaceReader.h), so that no operation waits for the pass, however
+// large the file: a step only takes in the blocks the thread has found so far. Until the pass
+// has passed a free block, a block of its size is appended. A short span (all of a small
+// file, or what others appended since the pass reached the end) is read by the step itself in
+// one window, as starting the thread costs more than that read. Nothing reads while this process
+// holds the register lock (every other process's new object waits for that lock): a step
+// there only takes in what the thread found. Once the pass has reached the end, it follows
+// only what others appended since, as it comes to a batch; a block this process appends right
+// at the pass's end is passed without a read. A pass that ended and began more than 30 minutes
 // ago starts again from the head of the file, for the blocks other processes freed behind it.
 //
-// A step reads the headers without a lock per block (a header that reads as damage is read
-// again under its range lock, which a writer of it holds); a block that does not lie whole
-// within the file yet is left for a later step. A pass stops at a block header that is not
-// valid (logged: the file needs a pack) until the next pass.
+// A header that reads as damage is read again under its range lock, which a writer of it holds,
+// by a step (never by the thread); a block that does not lie whole within the file yet is left
+// for a later look. A pass stops at a block header that is not valid (logged: the file needs a
+// pack) until the next pass.
 // Ownership: the cache owns its stacks and records; the database and its data file are not
-// owned. Threads: as its database.
+// owned; the reader thread, when started, is stopped and joined at destruction. Threads: as
+// its database (the reader thread touches none of the cache's state).
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +39,7 @@
 #include "Platform/DateTime.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TObject.h"
+#include "Sharevault/TDbFreeSpaceReader.h"
 
 namespace Sharevault {
 
@@ -79,10 +85,11 @@ class TDbFreeSpaceObject : public Platform::TObject {
  public:
   // Reads nothing yet: the pass begins with the first step.
   TDbFreeSpaceObject(TKVMultiUserDBObjectFile* ADB, Platform::TFileStream* AFileStream);
+  ~TDbFreeSpaceObject() override;
 
   // A free block of exactly PayloadSize claimed for ObjectNo, holding Content; its payload
-  // offset, or 0. With MayScan (the register lock is not held) one step of the pass is taken
-  // first.
+  // offset, or 0. One step of the pass is taken first, which reads nothing without MayScan
+  // (the register lock is held).
   std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo, bool MayScan = true,
                             const TBlockContent& Content = {});
   // One step of the pass (see the head of this file).
@@ -92,13 +99,19 @@ class TDbFreeSpaceObject : public Platform::TObject {
   // A block of Length this process appended at At (its first byte): passed without a read
   // when the pass stands right there.
   void Appended(std::int64_t At, std::uint32_t Length);
-  // Reads the headers of one window from where the pass stands; false when it read none.
-  bool BuildList();
+  // One step of the pass: takes in what the reader thread found, and with MayRead goes on
+  // reading (or hands the rest to the thread); true when it learnt of a free block.
+  bool BuildList(bool MayRead = true);
   TCacheOfFreeData* CacheOf(std::uint32_t PayloadSize);
   // Where the pass stands: the offset of the next block it reads (the file's end once it has
   // read every block).
   std::int64_t Scanned() const { return FScanned - 4; }
   bool PassDone() const { return FPassDone; }
+  // The reader thread has a span of the pass that a step has not taken in whole yet.
+  bool Reading() const { return FReading; }
+  // Test seam: waits for the reader thread's span to end and takes in what it found, so that
+  // a test sees the pass at a point it knows.
+  void WaitForReader();
 
   // Test seam: runs at each block header a scan reads (none unless a test sets one).
   static void SetScanHook(std::function<void()> Hook);
@@ -109,6 +122,16 @@ class TDbFreeSpaceObject : public Platform::TObject {
   // have been in the middle of a write. False when it cannot be read.
   bool ReadHeaderLocked(std::int64_t Position, std::uint8_t (&Words)[12]);
   void Add(std::uint32_t PayloadSize, const TFreeDataRecord& Record);
+  // Takes in the blocks the reader found so far and where it stands; true when any.
+  bool TakeFromReader();
+  // Hands the pass from where it stands to the reader thread; false when none can be started.
+  bool StartReader();
+  // Reads one window from where the pass stands, the file being Length bytes long.
+  bool ReadWindowHere(std::int64_t Length);
+  // The header where the pass stands, which read as damage, read again under its range lock:
+  // passed when valid, the pass stopped when not. False when it could not be read now.
+  bool CheckHeader();
+  void TakeIn(const std::vector<TFreeBlockAt>& Found);
 
   TKVMultiUserDBObjectFile* FDb;
   Platform::TFileStream* FDbFile;
@@ -124,7 +147,18 @@ class TDbFreeSpaceObject : public Platform::TObject {
   // The pass has read every block up to the end it last saw, or stopped at damage.
   bool FPassDone = false;
   bool FStopped = false;
-  std::vector<std::uint8_t> FWindow;
+  // The header where the pass stands read as damage; it is read again under its lock.
+  bool FCheckHeader = false;
+  // A span of the pass is with the reader thread (FScanned: where it stood at the last take).
+  bool FReading = false;
+  // No thread could be started: every step reads a window itself.
+  bool FNoReader = false;
+  // The window a step reads itself, taken when first needed (no zero fill), and its size.
+  std::unique_ptr<std::uint8_t[]> FWindow;
+  std::int64_t FWindowBytes = 0;
+  std::vector<TFreeBlockAt> FFound;
+  TSpanSoFar FSpan;
+  std::unique_ptr<TDbFreeSpaceReader> FReader;
 };
 
 }  // namespace Sharevault

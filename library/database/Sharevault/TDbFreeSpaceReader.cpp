@@ -1,0 +1,179 @@
+#include "Sharevault/TDbFreeSpaceReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Sharevault/DataBlocks.h"
+
+namespace Sharevault {
+
+namespace {
+
+std::uint32_t HeaderWord(const std::uint8_t* Bytes) {
+  return static_cast<std::uint32_t>(Bytes[0]) | (static_cast<std::uint32_t>(Bytes[1]) << 8) |
+         (static_cast<std::uint32_t>(Bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(Bytes[3]) << 24);
+}
+
+// Counts the forks of this process: a child sees a count its readers were not made under.
+std::atomic<unsigned> ForkGeneration{0};
+
+void CountFork() { ForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+unsigned CurrentForkGeneration() {
+  static const bool Registered = [] {
+    return ::pthread_atfork(nullptr, nullptr, CountFork) == 0;
+  }();
+  (void)Registered;
+  return ForkGeneration.load(std::memory_order_relaxed);
+}
+
+std::int64_t DataFileLength(int Fd) {
+  struct stat Info;
+  return ::fstat(Fd, &Info) == 0 ? static_cast<std::int64_t>(Info.st_size) : -1;
+}
+
+std::int64_t ReadHeadersAt(int Fd, std::uint8_t* Buffer, std::int64_t Count, std::int64_t Offset) {
+  ssize_t N;
+  do {
+    N = ::pread(Fd, Buffer, static_cast<std::size_t>(Count), Offset);
+  } while (N < 0 && errno == EINTR);
+  return N < 0 ? 0 : N;
+}
+
+}  // namespace
+
+TWindowParse ReadFreeBlocks(const std::uint8_t* Window, std::int64_t Got, std::int64_t Position,
+                            std::int64_t Length, std::vector<TFreeBlockAt>& Free,
+                            std::size_t MaxFree, void (*Hook)()) {
+  const std::int64_t Start = Position;
+  TWindowParse Result;
+  while (Position - Start + 12 <= Got) {
+    if (Hook != nullptr) Hook();
+    const std::uint8_t* Words = Window + (Position - Start);
+    const std::uint32_t L = HeaderWord(Words + 4);
+    if (HeaderWord(Words) != 0 || !IsAValidAllocationBlk(L)) {
+      Result.Position = Position;
+      Result.Stop = TPassStop::Damage;
+      return Result;
+    }
+    // A block not yet whole in the file (being appended, or cut back by a full disk) is read
+    // by a later pass over what was appended.
+    if (Position - 4 + static_cast<std::int64_t>(L) > Length) {
+      Result.Position = Position;
+      Result.Stop = TPassStop::Reached;
+      return Result;
+    }
+    if (HeaderWord(Words + 8) == 0 && Free.size() < MaxFree)
+      Free.push_back(TFreeBlockAt{Position + 12, L});
+    Position += L;
+  }
+  Result.Position = Position;
+  // A read that came back short of the window wanted (a file cut meanwhile) ends it too.
+  Result.Stop = Position - 4 >= Length || Got < 12 ? TPassStop::Reached : TPassStop::More;
+  return Result;
+}
+
+TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_t MostFree,
+                                       void (*Hook)())
+    : FFd(Fd),
+      FWindowSize(ReadSize),
+      FMaxFree(MostFree),
+      FHook(Hook),
+      FForkGeneration(CurrentForkGeneration()),
+      FThread([this] { Run(); }) {}
+
+TDbFreeSpaceReader::~TDbFreeSpaceReader() {
+  {
+    const std::lock_guard<std::mutex> Lock(FMutex);
+    FQuit = true;
+  }
+  FWake.notify_one();
+  FThread.join();
+}
+
+bool TDbFreeSpaceReader::Orphaned() const { return CurrentForkGeneration() != FForkGeneration; }
+
+void TDbFreeSpaceReader::Start(std::int64_t Position) {
+  {
+    const std::lock_guard<std::mutex> Lock(FMutex);
+    FStartWanted = true;
+    FStartAt = Position;
+    FSoFar.Free.clear();
+    FSoFar.Position = Position;
+    FSoFar.Ended = false;
+    FSoFar.Stop = TPassStop::More;
+  }
+  FWake.notify_one();
+}
+
+void TDbFreeSpaceReader::Take(TSpanSoFar& So) {
+  So.Free.clear();
+  const std::lock_guard<std::mutex> Lock(FMutex);
+  So.Free.swap(FSoFar.Free);
+  So.Position = FSoFar.Position;
+  So.Length = FSoFar.Length;
+  So.Ended = FSoFar.Ended;
+  So.Stop = FSoFar.Stop;
+}
+
+void TDbFreeSpaceReader::WaitForEnd() {
+  std::unique_lock<std::mutex> Lock(FMutex);
+  FEnded.wait(Lock, [this] { return FSoFar.Ended; });
+}
+
+void TDbFreeSpaceReader::Run() {
+  std::unique_lock<std::mutex> Lock(FMutex);
+  for (;;) {
+    FWake.wait(Lock, [this] { return FQuit || FStartWanted; });
+    if (FQuit) return;
+    FStartWanted = false;
+    std::int64_t Position = FStartAt;
+    Lock.unlock();
+    const std::int64_t Length = DataFileLength(FFd);
+    // Taken for the span only (no zero fill: the reads fill it), so that an idle reader holds
+    // no window and its owner's close hands none back.
+    std::unique_ptr<std::uint8_t[]> Window;
+    std::vector<TFreeBlockAt> Found;
+    TPassStop Stop = TPassStop::More;
+    bool Quit = false;
+    do {
+      const std::int64_t Want = Length < 0 ? 0 : std::min(FWindowSize, Length - Position);
+      if (Want < 12) {
+        Stop = TPassStop::Reached;  // at the end, or a header not yet whole
+      } else {
+        if (!Window) Window.reset(new std::uint8_t[static_cast<std::size_t>(FWindowSize)]);
+        const std::int64_t Got = ReadHeadersAt(FFd, Window.get(), Want, Position);
+        const TWindowParse Parse =
+            ReadFreeBlocks(Window.get(), Got, Position, Length, Found, FMaxFree, FHook);
+        Position = Parse.Position;
+        Stop = Parse.Stop;
+      }
+      Lock.lock();
+      Quit = FQuit;
+      const std::size_t Room = FMaxFree - std::min(FMaxFree, FSoFar.Free.size());
+      FSoFar.Free.insert(FSoFar.Free.end(), Found.begin(),
+                         Found.begin() + static_cast<std::ptrdiff_t>(std::min(Room, Found.size())));
+      FSoFar.Position = Position;
+      FSoFar.Length = Length;
+      if (Stop != TPassStop::More) {
+        FSoFar.Stop = Stop;
+        FSoFar.Ended = true;
+        FEnded.notify_all();
+      }
+      Lock.unlock();
+      Found.clear();
+    } while (Stop == TPassStop::More && !Quit);
+    Window.reset();
+    Lock.lock();
+  }
+}
+
+}  // namespace Sharevault
