@@ -1,9 +1,10 @@
 // engine_growth: the operations whose cost may grow with a database, on the engine, SQLite and
 // LMDB in one run: opening a store of N objects and closing it again, the first new object
-// after opening, a walk over every object, and, on a store of K keyed objects, lookups by key,
-// saves that file a new key and saves that change a key, beside one write of the engine's key
-// list (what a keyed save writes whole). Prints µs per operation for every size side by side,
-// and the engine's ratio to SQLite. See bench/README.md.
+// after opening, the second, the 50 after the first and 50 in a warm process, a walk over every
+// object, and, on a store of K keyed objects, lookups by key, saves that file a new key and saves
+// that change a key, beside one write of the engine's key list (what a keyed save writes whole).
+// Prints µs per operation for every size side by side, and the engine's ratio to SQLite. See
+// bench/README.md.
 //
 //   engine_growth [--objects N,N,...] [--keys K,K,...] [--ops M] [--stores a,b,...]
 //                 [--folder DIR]
@@ -41,6 +42,12 @@ using TClock = std::chrono::steady_clock;
 constexpr std::size_t PayloadSize = 100;
 constexpr int OpenRepeats = 5;
 constexpr int FirstNewRepeats = 3;
+// After an open, the new objects timed one by one after the first: the second, the 50 after the
+// first (what a process pays while it learns the file's free blocks), and the 50 after the
+// first 1400 (a warm process: 1400 new objects are more than the engine's free-space pass took
+// at a million objects when it read one window per new object).
+constexpr int LaterNews = 50;
+constexpr int WarmFrom = 1400;
 
 struct TOptions {
   std::vector<std::int64_t> Objects{1000, 10000, 100000, 1000000};
@@ -144,12 +151,31 @@ void MeasureObjects(TGrowthStore& Store, const std::string& Folder, std::int64_t
     Store.Close();
   }
   Results["first new after open"][N][Store.Name()] = Median(Firsts);
+  std::vector<double> Seconds;
+  std::vector<double> Laters;
+  std::vector<double> Warms;
+  for (int R = 0; R < FirstNewRepeats; ++R) {
+    Store.Open(Folder);
+    Store.New(Payload, std::string());
+    for (int I = 1; I < WarmFrom + LaterNews; ++I) {
+      const auto Start = TClock::now();
+      Store.New(Payload, std::string());
+      const double Took = Micros(TClock::now() - Start);
+      if (I == 1) Seconds.push_back(Took);
+      if (I <= LaterNews) Laters.push_back(Took);
+      if (I >= WarmFrom) Warms.push_back(Took);
+    }
+    Store.Close();
+  }
+  Results["second new after open"][N][Store.Name()] = Median(Seconds);
+  Results["new 2 to 51 after open, median"][N][Store.Name()] = Median(Laters);
+  Results["new 1401 to 1450 after open, median"][N][Store.Name()] = Median(Warms);
   Store.Open(Folder);
   const auto Start = TClock::now();
   const std::int64_t Walked = Store.Walk();
   const double Took = Micros(TClock::now() - Start);
   Store.Close();
-  if (Walked != N + FirstNewRepeats) {
+  if (Walked != N + FirstNewRepeats + FirstNewRepeats * (WarmFrom + LaterNews)) {
     throw std::runtime_error(Store.Name() + ": walk found " + std::to_string(Walked));
   }
   Results["walk, per object"][N][Store.Name()] = Took / static_cast<double>(Walked);
