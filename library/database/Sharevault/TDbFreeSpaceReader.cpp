@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,8 +88,20 @@ TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_
       FWindowSize(ReadSize),
       FMaxFree(MostFree),
       FHook(Hook),
-      FForkGeneration(CurrentForkGeneration()),
-      FThread([this] { Run(); }) {}
+      FForkGeneration(CurrentForkGeneration()) {
+  // The thread takes no signal meant for the process: its owner's threads keep them all.
+  sigset_t All;
+  sigset_t Before;
+  sigfillset(&All);
+  pthread_sigmask(SIG_SETMASK, &All, &Before);
+  try {
+    FThread = std::thread([this] { Run(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+}
 
 TDbFreeSpaceReader::~TDbFreeSpaceReader() {
   {

@@ -99,7 +99,7 @@ class TDbFreeSpaceReader {
   std::int64_t FStartAt = 0;
   // No span yet: as one ended.
   TSpanSoFar FSoFar{{}, 0, 0, true, TPassStop::Reached};
-  // Last: started once everything it reads stands.
+  // Started last, once everything it reads stands, with every signal blocked.
   std::thread FThread;
 };
 
