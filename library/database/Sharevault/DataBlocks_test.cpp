@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -349,8 +350,7 @@ TEST_F(DataBlockTest, AForkedProcessReadsThePassOnItsOwnThread) {
   Db = OpenDb(DbOpenReadWrite);
   Save(*Db, NewIndex(*Db), std::string(50, 'a'));
   ASSERT_TRUE(Db->FreeSpaceObj()->Reading());
-  // Forked while the thread is held, not while it starts or takes memory: the allocator of the
-  // sanitizer builds is not made ready for a fork, and a child would wait for it for ever.
+  // Forked while the thread is held, so that the pass is not done when the child looks.
   Held.WaitUntilHeld();
   TChildProcess Child([&Db](TChildProcess&) {
     TDbFreeSpaceObject::SetScanHook(nullptr);
@@ -365,6 +365,27 @@ TEST_F(DataBlockTest, AForkedProcessReadsThePassOnItsOwnThread) {
   Held.Release();
   Db->FreeSpaceObj()->WaitForReader();
   EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
+}
+
+// A fork may come at any moment of the reader thread's life: as it starts, as it hands over
+// the free blocks it found, or idle. The child's allocator is never left held by the thread it
+// does not have (the sanitizers' allocators are not made ready for a fork as glibc's is): each
+// child allocates and ends.
+TEST_F(DataBlockTest, AProcessForkedAtAnyMomentOfThePassAllocatesAndEnds) {
+  auto Db = OpenDb(DbCreate);
+  FillThenFreeTwo(*Db, 3000);
+  Db.reset();
+  for (int Round = 0; Round < 40; ++Round) {
+    Db = OpenDb(DbOpenReadWrite);
+    Save(*Db, NewIndex(*Db), std::string(50, 'a'));
+    TChildProcess Child([](TChildProcess&) {
+      std::vector<std::string> Texts;
+      for (int I = 0; I < 1000; ++I) Texts.emplace_back(static_cast<std::size_t>(100 + I), 'c');
+      return Texts.back().size() == 1099 ? 0 : 1;
+    });
+    EXPECT_EQ(Child.Wait(), 0) << Round;
+    Db.reset();
+  }
 }
 
 // Once its pass has reached the end, a process reads what other processes appended since, as

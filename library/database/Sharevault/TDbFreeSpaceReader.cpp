@@ -26,14 +26,32 @@ std::uint32_t HeaderWord(const std::uint8_t* Bytes) {
 // Counts the forks of this process: a child sees a count its readers were not made under.
 std::atomic<unsigned> ForkGeneration{0};
 
-void CountFork() { ForkGeneration.fetch_add(1, std::memory_order_relaxed); }
+// A fork taken while a reader's thread is inside the allocator, or starting or ending, can
+// leave the allocator's lock held for ever in the child, which has no such thread to let it
+// go: glibc's allocator is made safe across a fork, the sanitizers' allocators are not. A
+// reader's thread allocates and frees only holding ForkGate, and is started and joined under
+// it; a fork waits for it.
+std::mutex ForkGate;
+
+void BeforeFork() { ForkGate.lock(); }
+void AfterForkInParent() { ForkGate.unlock(); }
+void AfterForkInChild() {
+  ForkGeneration.fetch_add(1, std::memory_order_relaxed);
+  ForkGate.unlock();
+}
 
 unsigned CurrentForkGeneration() {
   static const bool Registered = [] {
-    return ::pthread_atfork(nullptr, nullptr, CountFork) == 0;
+    return ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
   }();
   (void)Registered;
   return ForkGeneration.load(std::memory_order_relaxed);
+}
+
+// The most blocks one window of Bytes can hold: the smallest block is the smallest payload
+// with its header.
+std::size_t MostBlocksIn(std::int64_t Bytes) {
+  return static_cast<std::size_t>(Bytes / (SizeBlks[0] + BlockHeaderSize)) + 1;
 }
 
 std::int64_t DataFileLength(int Fd) {
@@ -89,6 +107,11 @@ TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_
       FMaxFree(MostFree),
       FHook(Hook),
       FForkGeneration(CurrentForkGeneration()) {
+  const std::lock_guard<std::mutex> Gate(ForkGate);
+  // Taken here, so that the thread's reads and parses allocate nothing (no zero fill: the
+  // reads fill the window).
+  FWindow.reset(new std::uint8_t[static_cast<std::size_t>(FWindowSize)]);
+  FFound.reserve(MostBlocksIn(FWindowSize));
   // The thread takes no signal meant for the process: its owner's threads keep them all.
   sigset_t All;
   sigset_t Before;
@@ -101,14 +124,21 @@ TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_
     throw;
   }
   pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  // The gate stays shut until the thread has started.
+  std::unique_lock<std::mutex> Lock(FMutex);
+  FEnded.wait(Lock, [this] { return FRunning; });
 }
 
 TDbFreeSpaceReader::~TDbFreeSpaceReader() {
   {
-    const std::lock_guard<std::mutex> Lock(FMutex);
+    std::unique_lock<std::mutex> Lock(FMutex);
     FQuit = true;
+    FWake.notify_one();
+    // Its span's last hand-over may want the gate: it is shut only once the thread is past it.
+    FEnded.wait(Lock, [this] { return !FRunning; });
   }
-  FWake.notify_one();
+  // The thread's end, which frees what it started with, is under the gate.
+  const std::lock_guard<std::mutex> Gate(ForkGate);
   FThread.join();
 }
 
@@ -144,17 +174,19 @@ void TDbFreeSpaceReader::WaitForEnd() {
 
 void TDbFreeSpaceReader::Run() {
   std::unique_lock<std::mutex> Lock(FMutex);
+  FRunning = true;
+  FEnded.notify_all();
   for (;;) {
     FWake.wait(Lock, [this] { return FQuit || FStartWanted; });
-    if (FQuit) return;
+    if (FQuit) {
+      FRunning = false;
+      FEnded.notify_all();
+      return;
+    }
     FStartWanted = false;
     std::int64_t Position = FStartAt;
     Lock.unlock();
     const std::int64_t Length = DataFileLength(FFd);
-    // Taken for the span only (no zero fill: the reads fill it), so that an idle reader holds
-    // no window and its owner's close hands none back.
-    std::unique_ptr<std::uint8_t[]> Window;
-    std::vector<TFreeBlockAt> Found;
     TPassStop Stop = TPassStop::More;
     bool Quit = false;
     do {
@@ -162,18 +194,21 @@ void TDbFreeSpaceReader::Run() {
       if (Want < 12) {
         Stop = TPassStop::Reached;  // at the end, or a header not yet whole
       } else {
-        if (!Window) Window.reset(new std::uint8_t[static_cast<std::size_t>(FWindowSize)]);
-        const std::int64_t Got = ReadHeadersAt(FFd, Window.get(), Want, Position);
+        // FFound holds room for every block of a window: the parse allocates nothing, so
+        // it runs outside the gate (a test's hook may hold it there).
+        const std::int64_t Got = ReadHeadersAt(FFd, FWindow.get(), Want, Position);
         const TWindowParse Parse =
-            ReadFreeBlocks(Window.get(), Got, Position, Length, Found, FMaxFree, FHook);
+            ReadFreeBlocks(FWindow.get(), Got, Position, Length, FFound, FMaxFree, FHook);
         Position = Parse.Position;
         Stop = Parse.Stop;
       }
+      const std::lock_guard<std::mutex> Gate(ForkGate);
       Lock.lock();
       Quit = FQuit;
       const std::size_t Room = FMaxFree - std::min(FMaxFree, FSoFar.Free.size());
-      FSoFar.Free.insert(FSoFar.Free.end(), Found.begin(),
-                         Found.begin() + static_cast<std::ptrdiff_t>(std::min(Room, Found.size())));
+      FSoFar.Free.insert(
+          FSoFar.Free.end(), FFound.begin(),
+          FFound.begin() + static_cast<std::ptrdiff_t>(std::min(Room, FFound.size())));
       FSoFar.Position = Position;
       FSoFar.Length = Length;
       if (Stop != TPassStop::More) {
@@ -182,9 +217,8 @@ void TDbFreeSpaceReader::Run() {
         FEnded.notify_all();
       }
       Lock.unlock();
-      Found.clear();
+      FFound.clear();
     } while (Stop == TPassStop::More && !Quit);
-    Window.reset();
     Lock.lock();
   }
 }

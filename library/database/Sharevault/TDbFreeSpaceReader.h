@@ -14,12 +14,15 @@
 // Ownership: the reader owns its thread and what it found until it is taken; the file is not
 // owned and stays open until the reader is destroyed, which stops and joins the thread.
 // Threads: one owner thread calls every member; the reader's own thread only reads the file.
+// The thread allocates only under a gate that a fork of the process waits for (the sanitizers'
+// allocators are not made safe across a fork), and starts and ends under it too.
 // A process forked from the owner's has no reader thread: there the reader is orphaned (see
 // Orphaned) and must be given up without a call, as its lock may have been held at the fork.
 // Throws std::system_error from the constructor when no thread can be started.
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -97,8 +100,13 @@ class TDbFreeSpaceReader {
   bool FQuit = false;
   bool FStartWanted = false;
   std::int64_t FStartAt = 0;
+  // The thread has started and not yet come to its end (both waited for around the fork gate).
+  bool FRunning = false;
   // No span yet: as one ended.
   TSpanSoFar FSoFar{{}, 0, 0, true, TPassStop::Reached};
+  // The thread's own: the window it reads into, and the free blocks of one window.
+  std::unique_ptr<std::uint8_t[]> FWindow;
+  std::vector<TFreeBlockAt> FFound;
   // Started last, once everything it reads stands, with every signal blocked.
   std::thread FThread;
 };
