@@ -55,6 +55,16 @@ class NewObjects : public SharevaultTesting::StoredObjectTest {
     const int Code = Other.Wait();
     return TSeen{(Code & 1) != 0, (Code & 2) != 0};
   }
+
+  // Record N, whose new object was not stored, as another process finds it: readable, the
+  // register lock free, no block named and no lock id left.
+  void ExpectLeftEmptyAndFree(std::int32_t N) const {
+    const TSeen Seen = SeenFromAnotherProcess(N);
+    EXPECT_TRUE(Seen.RecordReadable);
+    EXPECT_TRUE(Seen.RegisterLockFree);
+    EXPECT_EQ(OnDisk(N).FileOffset, 0);
+    EXPECT_EQ(OnDisk(N).LockID, 0u);
+  }
 };
 
 // A new object of a class the register list holds: the share lock of the lock file kept open
@@ -121,11 +131,7 @@ TEST_F(NewObjects, TheNewRecordIsHeldFromItsFirstWriteToTheEndOfItsFirstSave) {
   EXPECT_NE(MessageOf([&] { Db->WriteIndexedObject(Failing); }).find("not now"), std::string::npos);
   const std::int32_t Left = Next + 1;
   ASSERT_EQ(FileBytes(".VIX").size() / 24, static_cast<std::size_t>(Left) + 1);
-  const TSeen AfterFailure = SeenFromAnotherProcess(Left);
-  EXPECT_TRUE(AfterFailure.RecordReadable);
-  EXPECT_TRUE(AfterFailure.RegisterLockFree);
-  EXPECT_EQ(OnDisk(Left).FileOffset, 0);
-  EXPECT_EQ(OnDisk(Left).LockID, 0u);
+  ExpectLeftEmptyAndFree(Left);
   // The number stays given: the next new object takes the one after it.
   EXPECT_EQ(AddRecord(*Db, "after", 3), Left + 1);
 }
@@ -247,11 +253,7 @@ TEST_F(NewObjects, AProcessKilledWhileItHoldsTheLockLeavesItFree) {
     });
     EXPECT_EQ(Killed.Wait(), 128 + SIGKILL);
     ASSERT_EQ(FileBytes(".VIX").size() / 24, static_cast<std::size_t>(Next) + 1);
-    const TSeen Seen = SeenFromAnotherProcess(Next);
-    EXPECT_TRUE(Seen.RecordReadable);
-    EXPECT_TRUE(Seen.RegisterLockFree);
-    EXPECT_EQ(OnDisk(Next).FileOffset, 0);
-    EXPECT_EQ(OnDisk(Next).LockID, 0u);
+    ExpectLeftEmptyAndFree(Next);
     // The pauses of a wait would count here: none is taken.
     int Pauses = 0;
     Platform::SetDelay([&](std::int64_t) { ++Pauses; });
