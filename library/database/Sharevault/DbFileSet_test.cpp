@@ -164,8 +164,8 @@ TEST_F(DbFileSetTest, AnEraseLeavesNoFileOfTheDatabase) {
 
 // Once a change is made, a key it removed is in no file beside the database but the data file
 // (whose freed blocks keep their bytes until reused): the side file an index file's new list
-// is written to holds the list before the change only until the change ends, and then a copy
-// of the new list, which the next change writes over.
+// is written to holds the list before the change once the change ends, with the entries the
+// change took out written over, and the next change writes over it.
 TEST_F(DbFileSetTest, NoKeyAChangeRemovedIsKeptBesideTheIndexFiles) {
   auto Db = OpenKeyed(Sharevault::DbCreate);
   TKeyedObj* Moving = SaveKeyed(*Db, "secret key one");
@@ -182,8 +182,12 @@ TEST_F(DbFileSetTest, NoKeyAChangeRemovedIsKeptBesideTheIndexFiles) {
   }
   EXPECT_EQ(FilesOf(), (std::vector<std::string>{".db.VX0.new", ".db.VXB.new", "db.VDB", "db.VIL",
                                                  "db.VIX", "db.VX0", "db.VXB", "db.log"}));
-  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VX0.new")), ReadFileBytes(Dir.File("db.VX0")));
-  EXPECT_EQ(ReadFileBytes(Dir.File(".db.VXB.new")), ReadFileBytes(Dir.File("db.VXB")));
+  // Each side file holds the list before the last change, the entry it took out written over.
+  for (const char* Slot : {"0", "B"}) {
+    const std::string Side = ReadFileBytes(Dir.File(std::string(".db.VX") + Slot + ".new"));
+    EXPECT_NE(Side.find("plain key"), std::string::npos) << Slot;
+    EXPECT_NE(Side.find("moved key"), std::string::npos) << Slot;
+  }
 }
 
 // A backup copies the index files themselves: a first index file a killed writer left half made

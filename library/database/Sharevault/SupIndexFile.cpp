@@ -23,17 +23,20 @@
 // to a side file ("<folder>/.<name>.new"), which then takes the file's name in one step
 // (SaveThroughHold): the name stands for the old file or the new one, never for part of
 // each. The two names are swapped where the file system can, so the side file then holds the
-// list before the change: the new list is written over it at once (its count and the entries
-// from the first one the change spliced in or out: the bytes before it are the same in the
-// list before the change, which this writer read or wrote there), so that a key the change
-// removed is kept in no file beside the index, and it stays, a copy of the index file, for the
+// list before the change, which differs from the new one only from the first entry the change
+// spliced in or out, and holds no key the new list lacks but in the entries the change took
+// out: those alone are written over with zeros at once, so that no key the change removed is
+// kept in any file (a change that took none out writes nothing there). The file stays for the
 // next change to write over (a file written over keeps its blocks; one emptied and filled
-// again takes them anew, which costs several times as much). A side file left by a killed
-// writer is written over the same way. Nothing but a writer holding the index file reads it.
-// The next change of the same writer finds both files as it left them while both stamps are
-// the settled ones it left: it then writes into the side file, too, only the count and the
-// entries from the first one it spliced (a kill in that write leaves the index file whole, and
-// the side file with another stamp, written whole by the next change).
+// again takes them anew, which costs several times as much). Nothing but a writer holding the
+// index file reads it. The next change of the same writer finds both files as it left them
+// while both stamps are the settled ones it left: it then writes into the side file only the
+// count and the entries from the lower of the two first splices (the last change's and its
+// own); any other side file (another process's change came between, a writer was killed in a
+// change) is written whole. A kill in that write leaves the index file whole, and the side
+// file with another stamp. Where the old file's removed entries are not known (the list was
+// made afresh, the file is longer than the list it was read as), the new list is written over
+// it from the first splice.
 //
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
@@ -395,7 +398,7 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
     ForgetListCopies();
     FImageValid = !Image.Bytes.empty();
     FImage = std::move(Image);
-    FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
+    ImageIsFile();
   }
   Remember(Age);
   if (Age.DosDate > 0) FIndexLastChanged = Platform::FileDateToDateTime(Age.Stamp.ModifiedSeconds);
@@ -472,6 +475,8 @@ const std::string& TKVSupIndexRef::ImageOfList() {
   FImage = std::move(Image);
   FImageValid = true;
   FImageAsFileUpTo = 0;
+  FImageAsSideUpTo = 0;
+  FRemovedKnown = false;
   return FImage.Bytes;
 }
 
@@ -492,7 +497,7 @@ int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
   const std::size_t At =
       P < FImage.EntryAt.size() ? FImage.EntryAt[P] : FImage.Bytes.size() - ImageTailSize;
   FImage.Bytes.insert(At, Entry);
-  FImageAsFileUpTo = std::min(FImageAsFileUpTo, At);
+  NoteSplice(At, static_cast<std::int64_t>(Entry.size()));
   FImage.EntryAt.insert(FImage.EntryAt.begin() + Position, static_cast<std::uint32_t>(At));
   for (std::size_t I = P + 1; I < FImage.EntryAt.size(); ++I) {
     FImage.EntryAt[I] += static_cast<std::uint32_t>(Entry.size());
@@ -513,13 +518,46 @@ void TKVSupIndexRef::DeleteEntry(TKVSupIndexKeyList& List, int Position) {
   const std::size_t From = FImage.EntryAt[P];
   const std::size_t To =
       P + 1 < FImage.EntryAt.size() ? FImage.EntryAt[P + 1] : FImage.Bytes.size() - ImageTailSize;
+  NoteSplice(From, -static_cast<std::int64_t>(To - From));
   FImage.Bytes.erase(From, To - From);
-  FImageAsFileUpTo = std::min(FImageAsFileUpTo, From);
   FImage.EntryAt.erase(FImage.EntryAt.begin() + Position);
   for (std::size_t I = P; I < FImage.EntryAt.size(); ++I) {
     FImage.EntryAt[I] -= static_cast<std::uint32_t>(To - From);
   }
   PutCount(FImage.Bytes, static_cast<std::size_t>(List.GetCount()));
+}
+
+void TKVSupIndexRef::NoteSplice(std::size_t At, std::int64_t Length) {
+  FImageAsFileUpTo = std::min(FImageAsFileUpTo, At);
+  FImageAsSideUpTo = std::min(FImageAsSideUpTo, At);
+  if (!FRemovedKnown) return;
+  // A change splices an entry or two before its write; a list changed many times over between
+  // two writes has the old file written over from its first splice instead.
+  constexpr std::size_t MaxSplices = 64;
+  if (FSplices.size() >= MaxSplices) {
+    FRemovedKnown = false;
+    FSplices.clear();
+    FRemovedFromFile.clear();
+    return;
+  }
+  if (Length < 0) {
+    // Where the file holds the entry: back through the splices made since the image was the
+    // file's. An entry added since is in no file.
+    std::size_t InFile = At;
+    bool InTheFile = true;
+    for (auto It = FSplices.rbegin(); It != FSplices.rend() && InTheFile; ++It) {
+      const auto [SpliceAt, SpliceLength] = *It;
+      if (SpliceLength < 0) {
+        if (InFile >= SpliceAt) InFile += static_cast<std::size_t>(-SpliceLength);
+      } else if (InFile >= SpliceAt + static_cast<std::size_t>(SpliceLength)) {
+        InFile -= static_cast<std::size_t>(SpliceLength);
+      } else if (InFile >= SpliceAt) {
+        InTheFile = false;
+      }
+    }
+    if (InTheFile) FRemovedFromFile.emplace_back(InFile, static_cast<std::size_t>(-Length));
+  }
+  FSplices.emplace_back(At, Length);
 }
 
 int TKVSupIndexRef::PositionOf(const TKVSupIndexKeyList& List, std::int32_t ObjectNo) {
@@ -575,31 +613,43 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   const Platform::UnicodeString Side = SideFileName(Name);
   const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
-  // What of the list the held file holds: it is the file this object last read or wrote.
+  // Keys are written under the state the data file names now.
+  if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
+  // What of the list the two files hold. The held file is the one this object last read or
+  // wrote; its entries that the change took out are known by where the file holds them while
+  // the file is as long as the list it was read or written as (nothing lies behind its end).
   std::size_t SameUpTo = 0;
+  std::size_t SideUpTo = 0;
+  std::vector<std::pair<std::size_t, std::size_t>> Removed;
+  bool RemovedKnown = false;
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-    if (FImageValid) SameUpTo = FImageAsFileUpTo;
+    ImageOfList();
+    SameUpTo = FImageAsFileUpTo;
+    SideUpTo = FImageAsSideUpTo;
+    RemovedKnown = FRemovedKnown && SameUpTo >= ImageHeadSize &&
+                   static_cast<std::int64_t>(FFileImageSize) == Before.Size;
+    if (RemovedKnown) Removed = FRemovedFromFile;
   }
   // Only the holder of the index file writes its side file: one there is empty, or holds a
-  // part of a new list, or the list before a change, that a writer killed in that change left.
-  // It is written over (a file made and removed per change costs a change some twenty times as
-  // much on a journalling file system), then cut to the image's length. A reader that opened
-  // the index file's name just before a replacement may still be reading the old file under
-  // this name: the open waits for it.
+  // part of a new list, or an old list, that a writer killed in a change left. It is written
+  // over (a file made and removed per change costs a change some twenty times as much on a
+  // journalling file system), then cut to the image's length. A reader that opened the index
+  // file's name just before a replacement may still be reading the old file under this name:
+  // the open waits for it.
   std::unique_ptr<Platform::TFileStream> Fresh = std::make_unique<Platform::TFileStream>(
       Side,
       (Platform::FileExists(Side) ? Platform::fmOpenReadWrite : Platform::fmCreate) |
           Platform::fmShareExclusive,
       Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
   const Platform::TFileStamp SideBefore = Platform::FileStampOf(*Fresh);
-  // The side file holds the list the held file holds when both stamps are the ones this
-  // object's last write left, settled: no change of either since could have left them. Only
-  // the span that differs is then written (a kill in it leaves the index file whole, and the
-  // side file's stamp changed); any other side file is written whole.
+  // The side file holds what this object's last change left there when both stamps are the
+  // ones that change left, settled: no change of either since could have left them. Only the
+  // span that differs is then written (a kill in it leaves the index file whole, and the side
+  // file's stamp changed); any other side file is written whole.
   std::size_t SideSameUpTo = 0;
   if (FWrittenStamps && FWrittenStamps->Index == Before && FWrittenStamps->Side == SideBefore) {
-    SideSameUpTo = SameUpTo;
+    SideSameUpTo = SideUpTo;
   }
   FWrittenStamps.reset();
   try {
@@ -621,22 +671,38 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   }
   // Where the names were swapped, the side name now stands for the list before the change, a
   // file still held here alone (a reader granted it later finds the name stands for the new
-  // one and opens that): the new list is written over it, so that no key the change removed
-  // stays on disk, and the next change writes over blocks the file has already (a write into
-  // an emptied file, which takes its blocks anew, costs three to four times as much).
-  // The old list differs from the new one only from the first entry the change spliced in or
-  // out (and in the count): only that span is written, which leaves the same bytes as a whole
-  // write. This file is no longer the index file: a kill in this write leaves the index whole.
-  const bool SideWritten = WriteOverHeldFile(*Held, SameUpTo);
-  // Its time goes back as well before the file is let go: the next change puts the side file's
-  // time past the one it has now, which leaves it room to settle that change's stamp.
-  const bool SideSettled = SideWritten && Platform::SettleStamp(*Held, {Before});
-  const Platform::TFileStamp SideStamp =
-      SideSettled ? Platform::FileStampOf(*Held) : Platform::TFileStamp{};
+  // one and opens that). It differs from the new list only from the first entry the change
+  // spliced in or out, and holds no key the new list lacks but in the entries the change took
+  // out: those alone are written over, with zeros, so that no key the change removed stays on
+  // disk (a change that took none out writes nothing here). The file stays, for the next
+  // change to write the new list over from there (a file written over keeps its blocks; one
+  // emptied and filled again takes them anew, which costs several times as much). Where the
+  // entries taken out are not known, the new list is written over it from the first splice.
+  // This file is no longer the index file: a kill in these writes leaves the index whole.
+  bool SideWritten = true;
+  bool Touched = true;
+  std::size_t SideNowUpTo = 0;
+  if (RemovedKnown) {
+    Touched = !Removed.empty();
+    SideWritten = WipeRemovedEntries(*Held, Removed);
+    SideNowUpTo = SameUpTo;
+  } else {
+    SideWritten = WriteOverHeldFile(*Held, SameUpTo);
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    SideNowUpTo = FImageValid ? FImage.Bytes.size() : 0;
+  }
+  // A time written goes back as well before the file is let go: the next change puts the side
+  // file's time past the one it has now, which leaves it room to settle that change's stamp.
+  // A file not written keeps the stamp it had as the index file.
+  const bool SideSettled = SideWritten && (Touched ? Platform::SettleStamp(*Held, {Before})
+                                                   : Platform::StampSettled(Before));
+  Platform::TFileStamp SideStamp;
+  if (SideSettled) SideStamp = Touched ? Platform::FileStampOf(*Held) : Before;
   Held = std::move(Fresh);
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-    FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
+    ImageIsFile();
+    FImageAsSideUpTo = SideSettled ? SideNowUpTo : 0;
   }
   const TFileAge Written = FileAgeOf(Platform::FileStampOf(*Held));
   if (SideSettled && Written.Settled && FImageValid) FWrittenStamps = {Written.Stamp, SideStamp};
@@ -644,11 +710,11 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
 }
 
 void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo) {
-  if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  // An image made afresh here (the keys' scrambling changed meanwhile) is written whole.
+  const bool Kept = FImageValid && FImage.Scrambled == (FDb != nullptr && FDb->Encrypted());
   const std::string& Image = ImageOfList();
-  // An image made afresh (the keys' scrambling changed meanwhile) is written whole.
-  const std::size_t From = FImageAsFileUpTo > ImageHeadSize ? std::min(SameUpTo, Image.size()) : 0;
+  const std::size_t From = Kept && SameUpTo > ImageHeadSize ? std::min(SameUpTo, Image.size()) : 0;
   if (From > ImageHeadSize) {
     File.Seek(2, Platform::soBeginning);
     File.WriteBuffer(Image.data() + 2, 2);
@@ -665,6 +731,21 @@ bool TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t 
     return true;
   } catch (const std::exception&) {
     EmptyHeldFile(File);  // a full disk: the room goes back, and no old key stays
+    return false;
+  }
+}
+
+bool TKVSupIndexRef::WipeRemovedEntries(
+    Platform::TFileStream& File, const std::vector<std::pair<std::size_t, std::size_t>>& Spans) {
+  try {
+    for (const auto& [At, Length] : Spans) {
+      const std::string Zeros(Length, '\0');
+      File.Seek(static_cast<std::int64_t>(At), Platform::soBeginning);
+      File.WriteBuffer(Zeros.data(), static_cast<std::int64_t>(Zeros.size()));
+    }
+    return true;
+  } catch (const std::exception&) {
+    EmptyHeldFile(File);  // no removed key may stay: the file goes
     return false;
   }
 }

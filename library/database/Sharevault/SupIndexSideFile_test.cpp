@@ -1,14 +1,19 @@
-// The side file of an index file after each change: it holds exactly the new list, byte for
-// byte, whichever entries the change spliced in or out (at the head, in the middle, at the
-// end), after a change another process made in between, and after a process that read the
-// file afresh; no key a change removed stays in it. Once the files' stamps are settled, a
-// change writes into the side file only the span that differs from the list this process left
-// there, and only while the side file's stamp says nobody wrote it since.
+// The side file of an index file after each change: it holds the list before the change, byte
+// for byte, but for the entries the change took out, written over with zeros, whichever
+// entries the change spliced in or out (at the head, in the middle, at the end), after a
+// change another process made in between, and after a process that read the file afresh; no
+// key a change removed stays in either file. Once the files' stamps are settled, a change
+// writes into the side file only the span that differs from what this process left there
+// (from the lower of the last change's first splice and its own), and only while the side
+// file's stamp says nobody wrote it since; a change that takes no entry out writes nothing
+// over the old file.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,13 +25,46 @@ namespace Sharevault {
 namespace {
 
 using SharevaultTesting::TKeyedObj;
+using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
 
 class SupIndexSideFile : public SharevaultTesting::SupIndexTest {
  protected:
-  std::string SideBytes() const { return PlatformTesting::ReadFileBytes(Dir.File(".db.VX0.new")); }
+  std::string SideFile() const { return Dir.File(".db.VX0.new"); }
+  std::string SideBytes() const { return PlatformTesting::ReadFileBytes(SideFile()); }
+  Platform::TFileStamp StampOf(const std::string& File) const {
+    return Platform::FileStampOf(Platform::Utf8ToUnicode(File));
+  }
+  // Waits until both files' stamps are settled behind the clock: a change then settles its
+  // own, and the one after it knows what the side file holds.
+  void WaitForSettledStamps() const {
+    const auto Settled = [this](const std::string& File) {
+      return Platform::StampSettled(StampOf(File));
+    };
+    for (int Wait = 0; Wait < 60000 && !(Settled(IndexFile()) && Settled(SideFile())); ++Wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Image (an index file's bytes) with the entries in Removed written over with zeros.
+  static std::string Wiped(std::string Image, const TEntries& Removed) {
+    for (const auto& Entry : Removed) {
+      const std::string Bytes = SharevaultTesting::IndexImage({Entry}).substr(4);
+      const std::size_t EntryBytes = Bytes.size() - 2;  // without the end marker
+      const std::size_t At = Image.find(Bytes.substr(0, EntryBytes), 4);
+      EXPECT_NE(At, std::string::npos) << Entry.first;
+      if (At != std::string::npos) Image.replace(At, EntryBytes, EntryBytes, '\0');
+    }
+    return Image;
+  }
+  static TEntries Minus(const TEntries& A, const TEntries& B) {
+    TEntries Out;
+    for (const auto& Entry : A) {
+      if (std::find(B.begin(), B.end(), Entry) == B.end()) Out.push_back(Entry);
+    }
+    return Out;
+  }
 };
 
-TEST_F(SupIndexSideFile, AfterEveryChangeTheSideFileHoldsTheNewListExactly) {
+TEST_F(SupIndexSideFile, AfterEveryChangeTheSideFileHoldsTheOldListWithoutTheEntriesTakenOut) {
   auto Db = OpenKeyed(DbCreate);
   std::vector<TKeyedObj*> Saved;
   for (const char* Key : {"kilo", "echo", "tango", "mike", "bravo"})
@@ -51,42 +89,129 @@ TEST_F(SupIndexSideFile, AfterEveryChangeTheSideFileHoldsTheNewListExactly) {
       {"a key filed after another process's change",
        [&] { Saved.push_back(SaveKeyed(*Db, "golf")); }},
       {"the entry at the end deleted", [&] { ASSERT_TRUE(Db->DeleteObject(No(Saved[7]))); }},
+      {"a key moved from the head to the end",
+       [&] {
+         Saved[2]->Key = "yankee";
+         ASSERT_TRUE(Saved[2]->SaveToDb());
+       }},
   };
   for (const auto& [Name, Change] : Changes) {
     SCOPED_TRACE(Name);
+    const std::string IndexBefore = IndexBytes();
+    const TEntries Before = OnDisk();
     Change();
-    const std::string Index = IndexBytes();
-    EXPECT_EQ(SideBytes(), Index);
+    const TEntries Removed = Minus(Before, OnDisk());
+    EXPECT_EQ(SideBytes(), Wiped(IndexBefore, Removed));
   }
-  EXPECT_EQ(SideBytes().find("mike"), std::string::npos);
-  EXPECT_EQ(SideBytes().find("tango"), std::string::npos);
-  EXPECT_EQ(SideBytes().find("zulu"), std::string::npos);
+  for (const char* Gone : {"mike", "tango", "zulu"}) {
+    EXPECT_EQ(IndexBytes().find(Gone), std::string::npos) << Gone;
+    EXPECT_EQ(SideBytes().find(Gone), std::string::npos) << Gone;
+  }
   EXPECT_NE(SideBytes().find("hotel"), std::string::npos);
 }
 
-TEST_F(SupIndexSideFile, OnlyTheListThisProcessLeftThereIsWrittenOverInASpan) {
+TEST_F(SupIndexSideFile, NoKeyAChangeRemovedStaysInEitherFile) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SecondIndex = false;
+  std::vector<TKeyedObj*> Saved;
+  for (const char* Key : {"kilo", "echo", "tango", "mike", "bravo", "oscar", "quebec"})
+    Saved.push_back(SaveKeyed(*Db, Key));
+  // Each change takes out a key, some of them two changes in a row, some after a change that
+  // took out none: every key taken out is gone from both files once the save has returned.
+  const std::vector<std::pair<int, const char*>> Renames = {
+      {0, "kilogram"}, {1, "x-ray"}, {0, "delta"}, {2, "sierra"},   {3, "zz"},
+      {4, "bravo2"},   {5, "a"},     {1, "romeo"}, {6, "november"},
+  };
+  std::vector<std::string> Removed;
+  const auto NoRemovedKeyOnDisk = [&] {
+    for (const std::string& Gone : Removed) {
+      const bool StillFiled = std::any_of(Saved.begin(), Saved.end(), [&](TKeyedObj* Obj) {
+        return S(Obj->Key).find(Gone) != std::string::npos;
+      });
+      if (StillFiled) continue;
+      EXPECT_EQ(IndexBytes().find(Gone), std::string::npos) << Gone;
+      EXPECT_EQ(SideBytes().find(Gone), std::string::npos) << Gone;
+    }
+  };
+  for (const auto& [Which, Key] : Renames) {
+    SCOPED_TRACE(Key);
+    Removed.push_back(S(Saved[static_cast<std::size_t>(Which)]->Key));
+    Saved[static_cast<std::size_t>(Which)]->Key = Key;
+    ASSERT_TRUE(Saved[static_cast<std::size_t>(Which)]->SaveToDb());
+    NoRemovedKeyOnDisk();
+    Saved.push_back(SaveKeyed(*Db, std::string("new-") + Key));  // a change that takes none out
+    NoRemovedKeyOnDisk();
+  }
+}
+
+TEST_F(SupIndexSideFile, AChangeThatTakesNoEntryOutWritesNothingOverTheOldFile) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SecondIndex = false;
+  for (const char* Key : {"kilo", "echo", "tango"}) SaveKeyed(*Db, Key);
+  const std::string IndexBefore = IndexBytes();
+  const Platform::TFileStamp StampBefore = StampOf(IndexFile());
+  SaveKeyed(*Db, "bravo");
+  // The old index file, now under the side file's name, as it was: its bytes and its stamp.
+  EXPECT_EQ(SideBytes(), IndexBefore);
+  EXPECT_EQ(StampOf(SideFile()), StampBefore);
+}
+
+TEST_F(SupIndexSideFile, TheSideFileIsWrittenFromTheLowerOfTheLastChangesFirstSpliceAndItsOwn) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SecondIndex = false;
+  TEntries Model;
+  std::vector<TKeyedObj*> Saved;
+  const auto File = [&](const std::string& Key) {
+    Saved.push_back(SaveKeyed(*Db, Key));
+    Model.emplace_back(Key, No(Saved.back()));
+  };
+  const auto Rename = [&](std::size_t Which, const std::string& Key) {
+    const std::int32_t Number = No(Saved[Which]);
+    Saved[Which]->Key = AnsiString(Key.c_str());
+    ASSERT_TRUE(Saved[Which]->SaveToDb());
+    for (auto& Entry : Model) {
+      if (Entry.second == Number) Entry.first = Key;
+    }
+  };
+  for (const char* Key : {"kilo", "echo", "tango", "mike", "golf", "papa"}) File(Key);
+  // A splice near the head, then one near the end, then the other way round, and changes that
+  // take an entry out at one end and file it at the other: each change after the first finds
+  // the side file equal to its list only up to the lower of the two splices.
+  const std::vector<std::pair<const char*, std::function<void()>>> Changes = {
+      {"a key at the head", [&] { File("aa"); }},
+      {"a key at the end", [&] { File("zz"); }},
+      {"a key at the end again", [&] { File("zzz"); }},
+      {"a key at the head again", [&] { File("ab"); }},
+      {"a key in the middle", [&] { File("lima"); }},
+      {"the head's key moved to the end", [&] { Rename(6, "zzzz"); }},
+      {"the end's key moved to the head", [&] { Rename(7, "a"); }},
+      {"a key moved within the middle", [&] { Rename(3, "november"); }},
+      {"a key at the end", [&] { File("zzzzz"); }},
+  };
+  for (const auto& [Name, Change] : Changes) {
+    SCOPED_TRACE(Name);
+    WaitForSettledStamps();
+    Change();
+    TEntries Sorted = Model;
+    std::sort(Sorted.begin(), Sorted.end());
+    EXPECT_EQ(IndexBytes(), SharevaultTesting::IndexImage(Sorted));
+  }
+}
+
+TEST_F(SupIndexSideFile, ASideFileAnotherWriterLeftIsWrittenWhole) {
   auto Db = OpenKeyed(DbCreate);
   Db->SecondIndex = false;
   std::vector<std::int32_t> Numbers;
   for (const char* Key : {"kilo", "echo", "tango", "mike", "bravo"})
     Numbers.push_back(No(SaveKeyed(*Db, Key)));
-  // Settled stamps behind the clock: the next change settles its own, and the one after it
-  // knows what the side file holds.
-  const auto Settled = [](const std::string& File) {
-    return Platform::StampSettled(Platform::FileStampOf(Platform::Utf8ToUnicode(File)));
-  };
-  for (int Wait = 0; Wait < 60000 && !(Settled(IndexFile()) && Settled(Dir.File(".db.VX0.new")));
-       ++Wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  WaitForSettledStamps();
   Numbers.push_back(No(SaveKeyed(*Db, "lima")));
   Numbers.push_back(No(SaveKeyed(*Db, "zulu")));
-  EXPECT_EQ(SideBytes(), IndexBytes());
   // A writer killed in its write of the side file left another head there, one size.
   std::string Side = SideBytes();
   ASSERT_EQ(Side.substr(5, 5), "bravo");
   Side[5] = 'B';
-  PlatformTesting::WriteFileBytes(Dir.File(".db.VX0.new"), Side);
+  PlatformTesting::WriteFileBytes(SideFile(), Side);
   Numbers.push_back(No(SaveKeyed(*Db, "zz")));
   const std::string Expected = SharevaultTesting::IndexImage({{"bravo", Numbers[4]},
                                                               {"echo", Numbers[1]},
@@ -97,9 +222,9 @@ TEST_F(SupIndexSideFile, OnlyTheListThisProcessLeftThereIsWrittenOverInASpan) {
                                                               {"zulu", Numbers[6]},
                                                               {"zz", Numbers[7]}});
   EXPECT_EQ(IndexBytes(), Expected);
-  EXPECT_EQ(SideBytes(), Expected);
   Numbers.push_back(No(SaveKeyed(*Db, "zzz")));
-  EXPECT_EQ(SideBytes(), IndexBytes());
+  EXPECT_EQ(SideBytes(), Expected);
+  EXPECT_EQ(OnDisk().size(), 9u);
 }
 
 }  // namespace

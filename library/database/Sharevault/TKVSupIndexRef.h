@@ -318,8 +318,9 @@ class TKVSupIndexRef : public Platform::TObject {
   // Writes the list through the held file and gives it a new wire date.
   void WriteThroughHold();
   // Puts the list in place of the index file that Held holds exclusively, in one step: the
-  // image is written to a side file (whole, or the span that differs from the list this object
-  // left there), which then takes the file's name. A process killed at any point, or a write
+  // image is written to a side file (whole, or the span that differs from what this object
+  // left there), which then takes the file's name; the entries the change took out are written
+  // over in the old file. A process killed at any point, or a write
   // that fails (a full disk), leaves the file as it was or as it is now, never part of each.
   // Held is then the new file, still held; its stamp is remembered.
   // Raises what the write raises, with the file and Held as they were.
@@ -334,6 +335,7 @@ class TKVSupIndexRef : public Platform::TObject {
   // Writes the list's image over the held File and cuts it there. SameUpTo: the image's first
   // bytes File holds already, but for the count in its head (0: File's bytes are not known):
   // only the count and the image from there on are written. Raises what the write raises.
+  // The caller has brought the database's encryption state up to date.
   void WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo);
   // WriteImageOver, the file emptied on a failure; False then.
   bool WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo);
@@ -355,8 +357,27 @@ class TKVSupIndexRef : public Platform::TObject {
   void ForgetListCopies() {
     FImageValid = false;
     FImageAsFileUpTo = 0;
+    FImageAsSideUpTo = 0;
+    FRemovedKnown = false;
     FKeyOfValid = false;
   }
+  // Takes the image as what the index file holds now, whole (it was just read from it or
+  // written as it): nothing spliced or removed since. Only under the reload lock.
+  void ImageIsFile() {
+    FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
+    FFileImageSize = FImageAsFileUpTo;
+    FSplices.clear();
+    FRemovedFromFile.clear();
+    FRemovedKnown = FImageValid;
+  }
+  // Records a splice of Length bytes at At of the image (Length below 0: taken out); an entry
+  // taken out that the index file holds is recorded where the file holds it. Only under the
+  // reload lock.
+  void NoteSplice(std::size_t At, std::int64_t Length);
+  // Writes zeros over each span of Spans in File (the old index file, now the side file): no
+  // removed entry stays there. False when a write failed (the file is then emptied).
+  bool WipeRemovedEntries(Platform::TFileStream& File,
+                          const std::vector<std::pair<std::size_t, std::size_t>>& Spans);
   // The stored form of one entry (key cut to 250 bytes and scrambled as the file holds it).
   std::string EntryBytes(AnsiString Key, std::int32_t ObjectNo);
   // DeleteReferenceFromIndex while the file is held for a client: read and written through
@@ -432,9 +453,22 @@ class TKVSupIndexRef : public Platform::TObject {
   // but for the count in its head: a change splices the image from some entry on, and the
   // bytes before it stay as they were in the file (0: not known). Changed under FReloadLock.
   std::size_t FImageAsFileUpTo = 0;
+  // The same for the side file as this object's last write left it (while its stamp is the one
+  // in FWrittenStamps): it holds the list before that write, which is the image up to the
+  // first entry spliced then, with the entries that write removed written over with zeros.
+  std::size_t FImageAsSideUpTo = 0;
+  // The size of the index file when the image was last the file's (ImageIsFile), the splices
+  // made in the image since (offset in the image then, bytes added or, below 0, taken out), and
+  // the spans (offset, length) of the index file that hold entries taken out since: a change
+  // writes over those alone in the old file once it is the side file. FRemovedKnown False:
+  // the spans are not known (the old file is then written over from the first splice on).
+  std::size_t FFileImageSize = 0;
+  std::vector<std::pair<std::size_t, std::int64_t>> FSplices;
+  std::vector<std::pair<std::size_t, std::size_t>> FRemovedFromFile;
+  bool FRemovedKnown = false;
   // The stamps of the index file and of its side file that this object's last write of the
-  // list left, both settled: both files hold that list, as far as FImageAsFileUpTo says, while
-  // their stamps are these. Empty when not known.
+  // list left, both settled: the files hold what FImageAsFileUpTo and FImageAsSideUpTo say
+  // while their stamps are these. Empty when not known.
   struct TWrittenStamps {
     Platform::TFileStamp Index;
     Platform::TFileStamp Side;
