@@ -262,12 +262,14 @@ std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::TryIndexFile(std::uint16_
       ToPlatformName(FSupFileName), Mode, Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
 }
 
-bool TKVSupIndexRef::CreateEmptyFileIfAbsent() {
+bool TKVSupIndexRef::CreateEmptyFileIfAbsent(bool* There) {
+  if (There != nullptr) *There = false;
   if (!HasFileName()) return false;
   constexpr char EmptyImage[] = {0x69, 0x2B, 0x00, 0x00, 0x6A, 0x2B};
-  return Platform::CreateFileIfAbsent(ToPlatformName(FSupFileName),
-                                      std::string_view(EmptyImage, sizeof EmptyImage)) ==
-         Platform::TNewFileResult::Created;
+  const Platform::TNewFileResult Result = Platform::CreateFileIfAbsent(
+      ToPlatformName(FSupFileName), std::string_view(EmptyImage, sizeof EmptyImage));
+  if (There != nullptr) *There = Result != Platform::TNewFileResult::Failed;
+  return Result == Platform::TNewFileResult::Created;
 }
 
 std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {
@@ -609,6 +611,23 @@ void TKVSupIndexRef::SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Hel
   }
 }
 
+std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenSideFile(
+    const Platform::UnicodeString& Side) const {
+  const Platform::TShareWait Wait{SupIndexRetryMs, SupIndexPollMs};
+  // There after the first change: opened as it is, without a look at the name first. One that
+  // is not there (the first change, or a file system that cannot swap names) is made.
+  if (FWrittenStamps || Platform::FileExists(Side)) {
+    try {
+      return std::make_unique<Platform::TFileStream>(
+          Side, Platform::fmOpenReadWrite | Platform::fmShareExclusive, Wait);
+    } catch (const Platform::Exception&) {
+      if (Platform::FileExists(Side)) throw;
+    }
+  }
+  return std::make_unique<Platform::TFileStream>(
+      Side, Platform::fmCreate | Platform::fmShareExclusive, Wait);
+}
+
 void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held) {
   const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   const Platform::UnicodeString Side = SideFileName(Name);
@@ -637,11 +656,7 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   // journalling file system), then cut to the image's length. A reader that opened the index
   // file's name just before a replacement may still be reading the old file under this name:
   // the open waits for it.
-  std::unique_ptr<Platform::TFileStream> Fresh = std::make_unique<Platform::TFileStream>(
-      Side,
-      (Platform::FileExists(Side) ? Platform::fmOpenReadWrite : Platform::fmCreate) |
-          Platform::fmShareExclusive,
-      Platform::TShareWait{SupIndexRetryMs, SupIndexPollMs});
+  std::unique_ptr<Platform::TFileStream> Fresh = OpenSideFile(Side);
   const Platform::TFileStamp SideBefore = Platform::FileStampOf(*Fresh);
   // The side file holds what this object's last change left there when both stamps are the
   // ones that change left, settled: no change of either since could have left them. Only the

@@ -142,8 +142,9 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
         // A key for a file not there yet: the file is put in place empty first and then held
         // like any other, so that two processes filing their first keys at once do not each
         // write a list started from nothing, the later one dropping the earlier's key.
-        if (HasFileName() && !Bulk && !Key.IsEmpty()) CreateEmptyFileIfAbsent();
-        if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
+        bool There = false;
+        if (HasFileName() && !Bulk && !Key.IsEmpty()) CreateEmptyFileIfAbsent(&There);
+        if (HasFileName() && (There || Platform::FileExists(ToPlatformName(FSupFileName)))) {
           Held = OpenExclusive();
           // Busy past every try: a list read without the hold and written after it would
           // drop whatever another process wrote in between, so this update fails instead.

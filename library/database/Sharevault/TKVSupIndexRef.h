@@ -325,6 +325,9 @@ class TKVSupIndexRef : public Platform::TObject {
   // Held is then the new file, still held; its stamp is remembered.
   // Raises what the write raises, with the file and Held as they were.
   void ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held);
+  // Opens the side file Side, nobody else, waiting for a reader of the old index file that
+  // still has it; made when it is not there.
+  std::unique_ptr<Platform::TFileStream> OpenSideFile(const Platform::UnicodeString& Side) const;
   // ReplaceHeldFile with SaveToFile's check and texts: "Index Exceeds 60000 :: Idx" + slot
   // (nothing written), "TKVSupIndexRef SaveToFile Error::" + message (the file as it was, and
   // the list read again at its next use).
@@ -389,8 +392,9 @@ class TKVSupIndexRef : public Platform::TObject {
   std::unique_ptr<Platform::TFileStream> TryIndexFile(std::uint16_t Mode) const;
   // When the index has a file name and no file is there, puts the image of an empty index
   // there in one step (no process ever finds it empty or half written), so that a change can
-  // always read and write an existing file under its hold. True when this call created it.
-  bool CreateEmptyFileIfAbsent();
+  // always read and write an existing file under its hold. True when this call created it;
+  // There, when given, is set when a file is there now (made here or found).
+  bool CreateEmptyFileIfAbsent(bool* There = nullptr);
   // Opens the index file for reading as readers do: shared on the first three tries,
   // exclusive on the last two, each try waiting up to 500 ms.
   std::unique_ptr<Platform::TStream> OpenForReading();

@@ -45,14 +45,14 @@ TFileStamp FileStampOf(const UnicodeString& FileName) {
 TFileStamp FileStampOf(const TFileStream& File) {
   struct stat Info {};
   CountSystemCall(TSystemCall::Fstat);
-  if (::fstat(static_cast<int>(File.Handle()), &Info) != 0) return {};
+  if (::fstat(File.Descriptor(), &Info) != 0) return {};
   return StampOf(Info);
 }
 
 namespace {
 
 bool MoveTimePast(TFileStream& File, TFileStamp Now, const TFileStamp& Before) {
-  const int Fd = static_cast<int>(File.Handle());
+  const int Fd = File.Descriptor();
   // A file system that keeps coarser times drops a finer step: try the next coarser one.
   for (std::int64_t Step = 1; Step <= 1000000000; Step *= 1000) {
     if (IsLater(Now, Before)) return true;
@@ -159,7 +159,7 @@ bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before) {
   const struct timespec Times[2] = {{0, UTIME_OMIT},
                                     {static_cast<time_t>(Target / NanosecondsPerSecond),
                                      static_cast<long>(Target % NanosecondsPerSecond)}};
-  ::futimens(static_cast<int>(File.Handle()), Times);
+  ::futimens(File.Descriptor(), Times);
   const TFileStamp After = FileStampOf(File);
   // A file system that keeps coarser times may have put the time at or before a Before's:
   // it goes past that again, as the discipline asks.

@@ -86,6 +86,10 @@ class TFileStream : public TStream {
   // The file descriptor, for the byte-range locks (RangeLock.h), positioned reads and writes
   // and child processes; its offset stands at the stream's position.
   std::intptr_t Handle() const;
+  // The file descriptor for calls that neither read, write nor move its offset (fstat,
+  // futimens): unlike Handle, nothing is lent, and the stream keeps its position without
+  // asking the system again.
+  int Descriptor() const { return FHandle; }
   // A value no other stream of this process has had, renewed by every write and size change
   // made through this stream (WriteAt included): a reader holding bytes it read earlier can
   // tell whether this stream may have changed them since.
