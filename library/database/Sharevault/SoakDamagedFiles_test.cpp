@@ -157,6 +157,39 @@ TEST_F(SoakDamagedFiles, EachDamageGetsTheEnginesErrorOrRepair) {
   }
 }
 
+// The probe judges what an object reads as by the class its stored index resolves to, as a read
+// resolves it (by name, without regard to letter case): a letter's case flipped in the lock
+// file's register list loses nothing and is no fault, while the loss of confirmed saves (the
+// data files as they stood before them) is still found beside it.
+TEST_F(SoakDamagedFiles, TheProbeJudgesAnObjectByTheClassItsIndexResolvesTo) {
+  const std::string Before = Dir.File("before");
+  CopySoakDir(Original, Before);
+  ASSERT_EQ(RunSoak({"run", Original, "w2", "20", "2"}).Code, 0);
+  const std::string List = ReadFileBytes(Original + "/soak.VIL");
+  const std::size_t Name = List.find("TSoakRecord");
+  ASSERT_NE(Name, std::string::npos);
+  const std::string Flipped =
+      List.substr(0, Name) + "TSoAkRecord" + List.substr(Name + std::string("TSoakRecord").size());
+  const struct {
+    const char* Name;
+    bool Lost;
+  } Table[] = {{"a letter's case flipped", false}, {"the same, and saves lost", true}};
+  for (const auto& Case : Table) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Copy = Dir.File("case" + std::to_string(++Cases));
+    CopySoakDir(Original, Copy);
+    if (Case.Lost) {
+      for (const std::string E : {".VDB", ".VIX", ".VX0", ".VX1"})
+        WriteFileBytes(Copy + "/soak" + E, ReadFileBytes(Before + "/soak" + E));
+    }
+    WriteFileBytes(Copy + "/soak.VIL", Flipped);
+    const TSoakRun Run = RunSoak({"probe", Copy, "compare", "-1", "-1"});
+    EXPECT_EQ(Run.Code, 0) << Run.Output;
+    EXPECT_TRUE(Run.Output.ends_with("probed\n")) << Run.Output;
+    EXPECT_EQ(Run.Output.find("FAULT") != std::string::npos, Case.Lost) << Run.Output;
+  }
+}
+
 // Single flipped bits at places drawn with a fixed seed, in each file: whatever they hit,
 // the engine answers with its errors or reads on.
 TEST_F(SoakDamagedFiles, FlippedBitsNeverCrashOrHang) {

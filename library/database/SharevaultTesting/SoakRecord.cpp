@@ -57,7 +57,10 @@ void SoakStartUp() {
 }
 
 std::string SoakStream(Sharevault::TKVMultiUserDBObjectFile& Db, TSoakRecord& Record) {
-  const auto Reg = static_cast<std::uint16_t>(Db.GetObjectIndex(&Record));
+  return SoakStream(static_cast<std::uint16_t>(Db.GetObjectIndex(&Record)), Record);
+}
+
+std::string SoakStream(std::uint16_t Reg, TSoakRecord& Record) {
   Platform::TMemoryStream S;
   const std::uint8_t Head[2] = {static_cast<std::uint8_t>(Reg),
                                 static_cast<std::uint8_t>(Reg >> 8)};

@@ -52,6 +52,8 @@ void SoakStartUp();
 
 // The bytes a save of Record into Db stores at the head of its payload.
 std::string SoakStream(Sharevault::TKVMultiUserDBObjectFile& Db, TSoakRecord& Record);
+// The same with its class at register index Reg.
+std::string SoakStream(std::uint16_t Reg, TSoakRecord& Record);
 
 // FNV-1a, 64 bits: the journal's hash of a stream.
 std::uint64_t SoakHash(const std::string& Bytes);

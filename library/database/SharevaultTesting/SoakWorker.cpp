@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "Platform/Delay.h"
 #include "Platform/Exception.h"
@@ -458,8 +459,30 @@ int Verify(const std::string& Dir, bool AfterKill) {
   return Faults;
 }
 
+// The register indexes a read resolves to the harness's class: every entry of the register list
+// whose name is the class's without regard to letter case, as a read resolves a stored index. A
+// letter's case flipped in the list loses nothing: the objects saved under that entry still read
+// as the class (and a save registers the exact name again, under a new index), so an object is
+// judged by the class its index resolves to, not by the index a save would give it now.
+std::vector<std::uint16_t> SoakClassIndexes(TSoakDb& Db) {
+  std::vector<std::uint16_t> Found;
+  Tallyrack::TKVStringPtrList* List = Db.RegisterList();
+  for (int I = 0; List != nullptr && I < List->Count(); ++I) {
+    if (Keepsake::ReferenceClassbyClassName(List->Get(I)) == TSoakRecord::ClassRef())
+      Found.push_back(static_cast<std::uint16_t>(I));
+  }
+  return Found;
+}
+
 void CompareWithJournals(const std::string& Dir, TSoakDb& Db, std::int64_t From, std::int64_t To) {
   const TSoakHistory History(Dir);
+  std::vector<std::uint16_t> Classes;
+  try {
+    Classes = SoakClassIndexes(Db);
+  } catch (const Platform::Exception& E) {
+    std::cout << "register list: " << OneLine(E.Message()) << "\n";
+    return;
+  }
   const auto Holds = [&](std::int32_t No) {
     const Sharevault::TKVIndexObject* Index = Db.RecoverIndexObject(No);
     if (Index == nullptr || Index->CurrentOffset() <= 0) return false;
@@ -476,10 +499,12 @@ void CompareWithJournals(const std::string& Dir, TSoakDb& Db, std::int64_t From,
     }
     if (R == nullptr || Holds(No)) continue;
     const std::string Stamp = R->Stamp.ToStdString();
-    const std::uint64_t Hash = SoakHash(SoakStream(Db, *R));
     bool Allowed = false;
-    for (const TSoakVersion* V : E.Accepted)
-      Allowed = Allowed || (V->Stamp == Stamp && V->Hash == Hash);
+    for (const std::uint16_t Reg : Classes) {
+      const std::uint64_t Hash = SoakHash(SoakStream(Reg, *R));
+      for (const TSoakVersion* V : E.Accepted)
+        Allowed = Allowed || (V->Stamp == Stamp && V->Hash == Hash);
+    }
     if (!Allowed) {
       std::cout << "FAULT compare: object " << No << " reads as '" << Stamp
                 << "', which its journal does not allow\n";

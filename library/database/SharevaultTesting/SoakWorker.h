@@ -26,8 +26,10 @@
 //   probe DIR [compare FROM TO] a database that may be damaged: open, read every object, walk
 //                              the class, look keys up; each error text printed, waits cut;
 //                              with compare, an object read as a version its journal does not
-//                              allow, or a key finding another object, is a "FAULT" line (the
-//                              object whose block holds data-file bytes FROM..TO excepted)
+//                              allow (its class judged by the class its stored index resolves
+//                              to, not by the index a save would give it now), or a key finding
+//                              another object, is a "FAULT" line (the object whose block holds
+//                              data-file bytes FROM..TO excepted)
 //
 // The process arms its kill point from KV_KILL_AT first (Platform/KillPoint.h). Exit codes: 0
 // done, 1 faults found (printed), 2 usage, 3 an exception no step expected (printed).
