@@ -59,6 +59,7 @@
 #include "Platform/FileServices.h"
 #include "Platform/HeldFiles.h"
 #include "Platform/NewFileIfAbsent.h"
+#include "Platform/PositionedIO.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Sharevault/DbNames.h"
@@ -142,14 +143,8 @@ void PutLE(std::string& Out, std::uint64_t Value, int Count) {
   for (int I = 0; I < Count; ++I) Out.push_back(static_cast<char>((Value >> (8 * I)) & 0xFF));
 }
 
-// The start marker and count in front of the entries, and the end marker behind them.
+// The start marker and count in front of the entries.
 constexpr std::size_t ImageHeadSize = 4;
-constexpr std::size_t ImageTailSize = 2;
-
-void PutCount(std::string& Image, std::size_t Count) {
-  Image[2] = static_cast<char>(Count & 0xFF);
-  Image[3] = static_cast<char>((Count >> 8) & 0xFF);
-}
 
 // Where a new image of the index file Name is written before it takes Name's place: beside
 // it, hidden, so that no listing of the database's files ("<base>.*") takes it in.
@@ -331,7 +326,7 @@ bool TKVSupIndexRef::FileHoldsListImage(Platform::TStream* AStream) {
     {
       const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
       // The reader stops at the end marker: what lies behind the image is no part of the list.
-      if (!FImageValid || Bytes.compare(0, FImage.Bytes.size(), FImage.Bytes) != 0) return false;
+      if (!FImageValid || !FImage.Pieces.IsPrefixOf(Bytes)) return false;
     }
     Remember(Age, true);
     return true;
@@ -398,7 +393,7 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
     FCurrentList = std::move(Fresh);
     FLoadFailed = false;
     ForgetListCopies();
-    FImageValid = !Image.Bytes.empty();
+    FImageValid = Image.Kept;
     FImage = std::move(Image);
     ImageIsFile();
   }
@@ -442,8 +437,8 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List,
   // The image read is the list's stored form only when the file held the keys in list order.
   if (Kept == nullptr || !InListOrder) return;
   Image.resize(Cursor.Position());
-  Kept->Bytes = std::move(Image);
-  Kept->EntryAt = std::move(EntryAt);
+  Kept->Pieces.Assign(Image, EntryAt);
+  Kept->Kept = true;
   Kept->Scrambled = FDb != nullptr && FDb->Encrypted();
 }
 
@@ -459,27 +454,23 @@ std::string TKVSupIndexRef::EntryBytes(AnsiString Key, std::int32_t ObjectNo) {
   return Entry;
 }
 
-const std::string& TKVSupIndexRef::ImageOfList() {
+const TSupIndexImage& TKVSupIndexRef::ImageOfList() {
   const bool Scrambled = FDb != nullptr && FDb->Encrypted();
-  if (FImageValid && FImage.Scrambled == Scrambled) return FImage.Bytes;
+  if (FImageValid && FImage.Scrambled == Scrambled) return FImage.Pieces;
   if (!FCurrentList) FCurrentList = std::make_shared<TKVSupIndexKeyList>();
   const TKVSupIndexKeyList& List = *FCurrentList;
   TListImage Image;
   Image.Scrambled = Scrambled;
-  Image.EntryAt.reserve(static_cast<std::size_t>(List.GetCount()));
-  PutLE(Image.Bytes, SupIndexStartMarker, 2);
-  PutLE(Image.Bytes, static_cast<std::uint16_t>(List.GetCount()), 2);
+  Image.Kept = true;
   for (int I = 0; I < List.GetCount(); ++I) {
-    Image.EntryAt.push_back(static_cast<std::uint32_t>(Image.Bytes.size()));
-    Image.Bytes += EntryBytes(List.Key(I), List.ObjectNo(I));
+    Image.Pieces.Append(EntryBytes(List.Key(I), List.ObjectNo(I)));
   }
-  PutLE(Image.Bytes, SupIndexEndMarker, 2);
   FImage = std::move(Image);
   FImageValid = true;
   FImageAsFileUpTo = 0;
   FImageAsSideUpTo = 0;
   FRemovedKnown = false;
-  return FImage.Bytes;
+  return FImage.Pieces;
 }
 
 int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
@@ -495,16 +486,8 @@ int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
     return Position;
   }
   const std::string Entry = EntryBytes(Key, ObjectNo);
-  const auto P = static_cast<std::size_t>(Position);
-  const std::size_t At =
-      P < FImage.EntryAt.size() ? FImage.EntryAt[P] : FImage.Bytes.size() - ImageTailSize;
-  FImage.Bytes.insert(At, Entry);
+  const std::size_t At = FImage.Pieces.Insert(static_cast<std::size_t>(Position), Entry);
   NoteSplice(At, static_cast<std::int64_t>(Entry.size()));
-  FImage.EntryAt.insert(FImage.EntryAt.begin() + Position, static_cast<std::uint32_t>(At));
-  for (std::size_t I = P + 1; I < FImage.EntryAt.size(); ++I) {
-    FImage.EntryAt[I] += static_cast<std::uint32_t>(Entry.size());
-  }
-  PutCount(FImage.Bytes, static_cast<std::size_t>(List.GetCount()));
   return Position;
 }
 
@@ -516,17 +499,8 @@ void TKVSupIndexRef::DeleteEntry(TKVSupIndexKeyList& List, int Position) {
     FImageValid = false;
     return;
   }
-  const auto P = static_cast<std::size_t>(Position);
-  const std::size_t From = FImage.EntryAt[P];
-  const std::size_t To =
-      P + 1 < FImage.EntryAt.size() ? FImage.EntryAt[P + 1] : FImage.Bytes.size() - ImageTailSize;
-  NoteSplice(From, -static_cast<std::int64_t>(To - From));
-  FImage.Bytes.erase(From, To - From);
-  FImage.EntryAt.erase(FImage.EntryAt.begin() + Position);
-  for (std::size_t I = P; I < FImage.EntryAt.size(); ++I) {
-    FImage.EntryAt[I] -= static_cast<std::uint32_t>(To - From);
-  }
-  PutCount(FImage.Bytes, static_cast<std::size_t>(List.GetCount()));
+  const auto [From, Length] = FImage.Pieces.Erase(static_cast<std::size_t>(Position));
+  NoteSplice(From, -static_cast<std::int64_t>(Length));
 }
 
 void TKVSupIndexRef::NoteSplice(std::size_t At, std::int64_t Length) {
@@ -592,7 +566,7 @@ int TKVSupIndexRef::PositionOf(const TKVSupIndexKeyList& List, std::int32_t Obje
 void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-  const std::string& Image = ImageOfList();
+  const std::string Image = ImageOfList().Whole();
   S.WriteBuffer(Image.data(), static_cast<std::int64_t>(Image.size()));
 }
 
@@ -704,7 +678,7 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   } else {
     SideWritten = WriteOverHeldFile(*Held, SameUpTo);
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-    SideNowUpTo = FImageValid ? FImage.Bytes.size() : 0;
+    SideNowUpTo = FImageValid ? FImage.Pieces.Size() : 0;
   }
   // A time written goes back as well before the file is let go: the next change puts the side
   // file's time past the one it has now, which leaves it room to settle that change's stamp.
@@ -728,16 +702,20 @@ void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t Sam
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
   // An image made afresh here (the keys' scrambling changed meanwhile) is written whole.
   const bool Kept = FImageValid && FImage.Scrambled == (FDb != nullptr && FDb->Encrypted());
-  const std::string& Image = ImageOfList();
-  const std::size_t From = Kept && SameUpTo > ImageHeadSize ? std::min(SameUpTo, Image.size()) : 0;
-  if (From > ImageHeadSize) {
-    File.Seek(2, Platform::soBeginning);
-    File.WriteBuffer(Image.data() + 2, 2);
-  }
+  const TSupIndexImage& Image = ImageOfList();
+  const std::size_t From = Kept && SameUpTo > ImageHeadSize ? std::min(SameUpTo, Image.Size()) : 0;
+  // The count in the head, then the image from the first byte that differs; a whole image from
+  // its start.
   const std::size_t At = From > ImageHeadSize ? From : 0;
-  File.Seek(static_cast<std::int64_t>(At), Platform::soBeginning);
-  File.WriteBuffer(Image.data() + At, static_cast<std::int64_t>(Image.size() - At));
-  File.SetSize(static_cast<std::int64_t>(Image.size()));
+  if (At > 0 && Platform::WritePiecesAt(File, 2, {Image.PiecesFrom(2).front()}) != 2) {
+    throw Platform::EWriteError("Stream write error");
+  }
+  const auto Length = static_cast<std::int64_t>(Image.Size() - At);
+  if (Platform::WritePiecesAt(File, static_cast<std::int64_t>(At), Image.PiecesFrom(At)) !=
+      Length) {
+    throw Platform::EWriteError("Stream write error");
+  }
+  File.SetSize(static_cast<std::int64_t>(Image.Size()));
 }
 
 bool TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo) {

@@ -57,6 +57,7 @@
 #include "Platform/TObject.h"
 #include "Platform/TStream.h"
 #include "Sharevault/IndexRef.h"
+#include "Sharevault/SupIndexImage.h"
 #include "Tallyrack/TKVStringPtrList.h"
 
 namespace Sharevault {
@@ -275,11 +276,11 @@ class TKVSupIndexRef : public Platform::TObject {
  private:
   friend class TKVMultiUserDBObjectFile;
 
-  // An index file's image: its bytes up to the end marker, where entry i starts in them, and
-  // whether the keys in it are scrambled.
+  // An index file's image (its bytes up to the end marker), whether it was kept (a file whose
+  // order of keys is not the list's is not), and whether the keys in it are scrambled.
   struct TListImage {
-    std::string Bytes;
-    std::vector<std::uint32_t> EntryAt;
+    TSupIndexImage Pieces;
+    bool Kept = false;
     bool Scrambled = false;
   };
   // The file's stamp and DOS date now; Exists False when there is no file. Settled: the stamp
@@ -304,8 +305,8 @@ class TKVSupIndexRef : public Platform::TObject {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     return FCurrentList && !FLoadFailed;
   }
-  // Reads an image into List; Image, when given, keeps the image read (its Bytes empty when
-  // the file's order of keys is not the list's).
+  // Reads an image into List; Image, when given, keeps the image read (not Kept when the
+  // file's order of keys is not the list's).
   void ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List, TListImage* Image);
   void WriteEntries(Platform::TStream& S);
   // The list the index changes: created when absent, copied first when a snapshot holds it.
@@ -334,7 +335,7 @@ class TKVSupIndexRef : public Platform::TObject {
   void SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held);
   // The image of the list as the file holds it (the keys in their stored form), brought up to
   // date first. Only under the reload lock.
-  const std::string& ImageOfList();
+  const TSupIndexImage& ImageOfList();
   // Writes the list's image over the held File and cuts it there. SameUpTo: the image's first
   // bytes File holds already, but for the count in its head (0: File's bytes are not known):
   // only the count and the image from there on are written. Raises what the write raises.
@@ -367,7 +368,7 @@ class TKVSupIndexRef : public Platform::TObject {
   // Takes the image as what the index file holds now, whole (it was just read from it or
   // written as it): nothing spliced or removed since. Only under the reload lock.
   void ImageIsFile() {
-    FImageAsFileUpTo = FImageValid ? FImage.Bytes.size() : 0;
+    FImageAsFileUpTo = FImageValid ? FImage.Pieces.Size() : 0;
     FFileImageSize = FImageAsFileUpTo;
     FSplices.clear();
     FRemovedFromFile.clear();

@@ -38,6 +38,9 @@ bool ArmKillPointFromEnvironment();
 // The steps counted since arming.
 std::uint64_t KillPointSteps();
 
+// Whether a kill point is armed in this process.
+inline bool KillPointArmedNow() { return Detail::KillPointArmed.load(std::memory_order_relaxed); }
+
 // Called by the platform's file calls just before a step: a write (Bytes, Count at Offset, or
 // at the descriptor's position for Offset < 0) or a lock (Bytes nullptr, Count 0).
 inline void AtKillPoint(int Fd, const void* Bytes, std::int64_t Count, std::int64_t Offset) {

@@ -102,5 +102,28 @@ TEST(KillPoint, APageCutWriteStopsAtItsFirstPageBoundary) {
   }
 }
 
+// A write of pieces is one step, cut as one write of the joined bytes would be.
+TEST(KillPoint, AWriteOfPiecesIsOneStepCutAsOneWrite) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("f");
+  const std::int64_t Page = WritePageSize();
+  PlatformTesting::WriteFileBytes(Name, "");
+  const std::string First(static_cast<std::size_t>(Page - 10), 'a');
+  const std::string Second(30, 'b');
+  TChildProcess Child([&](TChildProcess&) {
+    TFileStream File(Utf8ToUnicode(Name), fmOpenReadWrite);
+    ArmKillPoint(2, false, true);
+    WritePiecesAt(File, 0, {First, Second});  // step 1: written whole
+    WritePiecesAt(File, 0, {Second, First});  // step 2: cut at the first page boundary
+    return 0;
+  });
+  EXPECT_EQ(Child.Wait(), KilledBySigkill);
+  const std::string Left = ReadFileBytes(Name);
+  ASSERT_EQ(static_cast<std::int64_t>(Left.size()), Page + 20);
+  EXPECT_EQ(Left.substr(0, static_cast<std::size_t>(Page)),
+            Second + First.substr(0, static_cast<std::size_t>(Page) - Second.size()));
+  EXPECT_EQ(Left.substr(static_cast<std::size_t>(Page)), std::string(20, 'b'));
+}
+
 }  // namespace
 }  // namespace Platform

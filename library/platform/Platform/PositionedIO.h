@@ -7,6 +7,8 @@
 // Never throws; a failure is a count below the one asked for. One thread at a time per stream.
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "Platform/TFileStream.h"
 
@@ -19,6 +21,12 @@ std::int64_t ReadAt(TFileStream& File, std::int64_t Offset, void* Buffer, std::i
 // past its end; the count written (0 on failure or for a negative offset).
 std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
                      std::int64_t Count);
+
+// Writes Pieces one after another from Offset, as one write of their bytes joined would: the
+// count written (less on failure). One system call for up to 1024 pieces, so that bytes kept
+// in pieces are written without a copy into one buffer first.
+std::int64_t WritePiecesAt(TFileStream& File, std::int64_t Offset,
+                           const std::vector<std::string_view>& Pieces);
 
 // The size of the pages in which the system carries a write out: a write that stays within
 // one page is done whole or not at all when its process is killed; a longer one may stop at

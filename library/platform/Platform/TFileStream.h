@@ -30,6 +30,8 @@
 // another process." One thread at a time per stream; any number of streams per file.
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "Platform/PlatformText.h"
 #include "Platform/TStream.h"
@@ -126,6 +128,8 @@ class TFileStream : public TStream {
   void SyncOffset() const;
   friend std::int64_t WriteAt(TFileStream& File, std::int64_t Offset, const void* Buffer,
                               std::int64_t Count);
+  friend std::int64_t WritePiecesAt(TFileStream& File, std::int64_t Offset,
+                                    const std::vector<std::string_view>& Pieces);
 };
 
 }  // namespace Platform

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,30 @@ TEST(TFileStream, OpenModesOnARealFile) {
     EXPECT_EQ(Stream.Position(), 3);
   }
   EXPECT_EQ(ReadFileBytes(Name), "abc");
+}
+
+// Pieces go one after another from the offset, more of them than one call takes, empty ones
+// among them; the stream's position and the rest of the file stay as they were.
+TEST(TFileStream, AWriteOfPiecesLeavesTheBytesOfOneWriteOfThemJoined) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("data.bin");
+  WriteFileBytes(Name, std::string(10, '.'));
+  TFileStream File(U(Name), fmOpenReadWrite);
+  File.Seek(3, soBeginning);
+  std::vector<std::string> Texts;
+  std::string Joined;
+  for (int I = 0; I < 2500; ++I) {
+    Texts.push_back(I % 7 == 0 ? std::string() : std::to_string(I) + ",");
+    Joined += Texts.back();
+  }
+  const std::vector<std::string_view> Pieces(Texts.begin(), Texts.end());
+  const std::uint64_t Stamp = File.WriteStamp();
+  EXPECT_EQ(WritePiecesAt(File, 4, Pieces), static_cast<std::int64_t>(Joined.size()));
+  EXPECT_NE(File.WriteStamp(), Stamp);
+  EXPECT_EQ(File.Seek(0, soCurrent), 3);
+  EXPECT_EQ(ReadFileBytes(Name), "...." + Joined);
+  EXPECT_EQ(WritePiecesAt(File, 1, {"ab", "", "c"}), 3);
+  EXPECT_EQ(ReadFileBytes(Name), ".abc" + Joined);
 }
 
 TEST(TFileStream, EachStreamKeepsItsOwnPositionAndStampsItsWrites) {
