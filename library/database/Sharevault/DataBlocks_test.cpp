@@ -3,6 +3,7 @@
 
 #include "Sharevault/DataBlocks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -304,13 +305,14 @@ TEST_F(DataBlockTest, APassOverALargeFileIsReadOnAThreadOfItsOwnAndNoSaveWaitsFo
   TKVIndexObject* D = NewIndex(*Db);
   Save(*Db, C, std::string(50, 'c'));
   Save(*Db, D, std::string(200, 'd'));
-  EXPECT_EQ(C->CurrentOffset(), Free100);
   EXPECT_EQ(D->CurrentOffset(), Free300);
   EXPECT_EQ(Load(*Db, D).substr(0, 200), std::string(200, 'd'));
   EXPECT_EQ(Load(*Db, Grown).substr(0, 200), std::string(200, 'g'));
   TKVIndexObject* E = NewIndex(*Db);
   Save(*Db, E, std::string(50, 'e'));
-  EXPECT_EQ(E->CurrentOffset(), End + 16);  // the block A left when it grew
+  // The free block the pass found and the one A left when it grew, in either order.
+  EXPECT_EQ(std::minmax(C->CurrentOffset(), E->CurrentOffset()),
+            std::minmax(End + 16, Free100));
   // A new object once the pass is done, to compare with the one made while it was held.
   const Platform::TSystemCallCounts BeforeWarm = Platform::SystemCallCounts();
   TKVIndexObject* F = NewIndex(*Db);

@@ -230,6 +230,84 @@ TEST_F(NewObjects, FourProcessesMakingNewObjectsAtOnceGetEveryNumberAndBlockOnce
   }
 }
 
+// Two processes make new objects in turn out of the same free blocks. Each learns the blocks
+// in the same order; were both to take them from the same end, every claim would first meet
+// the block the other had just claimed (three range locks a new object instead of two). Taken
+// from places of their own, they meet at most where one comes to the stretch the other took:
+// every object gets a free block of its own, the data file does not grow, and the range locks
+// stay close to two a new object (its record's and its block's).
+TEST_F(NewObjects, TwoProcessesTakingFreeBlocksInTurnRarelyMeetABlockTheOtherClaimed) {
+  constexpr int Free = 400;
+  constexpr int Each = 50;
+  constexpr int Processes = 2;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    std::vector<std::int32_t> Made;
+    for (int K = 0; K < Free; ++K)
+      Made.push_back(AddRecord(*Db, ("f" + std::to_string(1000 + K)).c_str(), K));
+    for (const std::int32_t N : Made) ASSERT_TRUE(Db->DeleteObject(N));
+  }
+  const std::size_t DataBytes = FileBytes(".VDB").size();
+  std::vector<std::unique_ptr<TChildProcess>> Children;
+  for (int P = 0; P < Processes; ++P) {
+    Children.push_back(std::make_unique<TChildProcess>([this, P](TChildProcess& Self) {
+      auto Db = OpenDb(DbOpenReadWrite);
+      std::ostringstream Out;
+      std::uint64_t Locks = 0;
+      for (int K = 0; K < Each; ++K) {
+        Self.Signal();
+        Self.WaitForParent();
+        const std::string Name = "p" + std::to_string(P) + std::to_string(10 + K);
+        const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+        const std::int32_t N = AddRecord(*Db, Name.c_str(), K);
+        Locks += (Platform::SystemCallCounts() - Before)[Platform::TSystemCall::Lock];
+        if (N <= 0) return 1;
+        Out << N << ' ' << Name << '\n';
+      }
+      Out << "locks " << Locks << '\n';
+      PlatformTesting::WriteFileBytes(Dir.File("got" + std::to_string(P)), Out.str());
+      return 0;
+    }));
+  }
+  // Strictly in turn: each new object of one process comes between two of the other's.
+  for (int K = 0; K < Each; ++K) {
+    for (auto& Child : Children) {
+      Child->WaitForSignal();
+      Child->Release();
+    }
+  }
+  for (auto& Child : Children) ASSERT_EQ(Child->Wait(), 0);
+
+  std::set<std::int64_t> Blocks;
+  std::map<std::int32_t, std::string> Named;
+  for (int P = 0; P < Processes; ++P) {
+    SCOPED_TRACE(P);
+    std::istringstream In(PlatformTesting::ReadFileBytes(Dir.File("got" + std::to_string(P))));
+    std::string First;
+    std::string Second;
+    int Objects = 0;
+    while (In >> First >> Second && First != "locks") {
+      const std::int32_t N = std::stoi(First);
+      EXPECT_TRUE(Named.emplace(N, Second).second) << "number " << N;
+      const RObjRef Record = OnDisk(N);
+      EXPECT_EQ(Record.LockID, 0u);
+      EXPECT_TRUE(Blocks.insert(Record.FileOffset).second) << "block " << Record.FileOffset;
+      ++Objects;
+    }
+    EXPECT_EQ(Objects, Each);
+    ASSERT_EQ(First, "locks");
+    EXPECT_GE(std::stoi(Second), 2 * Each);
+    EXPECT_LE(std::stoi(Second), 2 * Each + 10);
+  }
+  EXPECT_EQ(FileBytes(".VDB").size(), DataBytes);
+  auto Db = OpenDb(DbOpenReadOnly);
+  for (const auto& [N, Name] : Named) {
+    TTestRecord* Read = ReadRecord(*Db, N);
+    ASSERT_NE(Read, nullptr) << Name;
+    EXPECT_EQ(Read->Name, AnsiString(Name.c_str()));
+  }
+}
+
 // A process killed while it holds the register lock and its new record (inside the record's
 // first save) leaves both free at once: another process takes the lock without a wait, the
 // record it left is empty and unlocked, and the next new object takes the number after it.

@@ -5,6 +5,7 @@
 
 #include "Platform/Clock.h"
 #include "Platform/PositionedIO.h"
+#include "Platform/Process.h"
 #include "Platform/RangeLockPoll.h"
 #include "Sharevault/DataBlocks.h"
 #include "Sharevault/EngineConfig.h"
@@ -59,16 +60,52 @@ void TDbFreeSpaceObject::SetReaderHook(std::function<void(TReaderPoint)> Hook) {
 }
 
 void TCacheOfFreeData::Push(const TFreeDataRecord& Record) {
-  if (!FKnown.insert(Record.Location).second) return;
+  if (Record.Location == 0 || !FKnown.insert(Record.Location).second) return;
   FStack.push_back(Record);
+  ++FLive;
 }
 
 bool TCacheOfFreeData::Pop(TFreeDataRecord& Record) {
-  if (FStack.empty()) return false;
-  Record = FStack.back();
-  FStack.pop_back();
+  if (FLive == 0) return false;
+  if (FCursor == NoPlace || FCursor >= FStack.size()) {
+    // The process id and the number of places drawn so far, mixed (splitmix64) so that
+    // processes of neighbouring ids, and the draws of one process, land far apart.
+    std::uint64_t Z = (static_cast<std::uint64_t>(Platform::GetCurrentProcessId()) << 32) +
+                      (++FDraws) * 0x9E3779B97F4A7C15ULL;
+    Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBULL;
+    Z ^= Z >> 31;
+    FCursor = static_cast<std::size_t>(Z % FStack.size());
+  }
+  // Down from the place to the first entry not taken, round past the bottom to the top.
+  while (FStack[FCursor].Location == 0) FCursor = FCursor == 0 ? FStack.size() - 1 : FCursor - 1;
+  Record = FStack[FCursor];
+  FStack[FCursor].Location = 0;
+  --FLive;
   FKnown.erase(Record.Location);
+  Compact();
   return true;
+}
+
+void TCacheOfFreeData::Compact() {
+  while (!FStack.empty() && FStack.back().Location == 0) FStack.pop_back();
+  if (FLive == 0) {
+    FStack.clear();
+    FCursor = NoPlace;
+    return;
+  }
+  if (FCursor != NoPlace && FCursor >= FStack.size()) FCursor = FStack.size() - 1;
+  const std::size_t Holes = FStack.size() - FLive;
+  if (Holes < 64 || Holes * 4 < FStack.size()) return;
+  // The next take starts at the top entry at or below the place, or round at the top.
+  std::size_t Kept = 0;
+  std::size_t AtOrBelow = 0;
+  for (std::size_t I = 0; I < FStack.size(); ++I) {
+    if (FStack[I].Location != 0) FStack[Kept++] = FStack[I];
+    if (I == FCursor) AtOrBelow = Kept;
+  }
+  FStack.resize(Kept);
+  if (FCursor != NoPlace) FCursor = AtOrBelow == 0 ? Kept - 1 : AtOrBelow - 1;
 }
 
 std::int64_t TCacheOfFreeData::NextLocation(Platform::TFileStream& DataFile, std::int32_t ObjectNo,
@@ -76,30 +113,47 @@ std::int64_t TCacheOfFreeData::NextLocation(Platform::TFileStream& DataFile, std
   TFreeDataRecord Record;
   while (Pop(Record)) {
     const std::int64_t Header = Record.Location - BlockHeaderSize;
-    if (Header < 8 || Content.Size > static_cast<std::int64_t>(Record.Allocation) - BlockHeaderSize)
+    if (Header < 8 ||
+        Content.Size > static_cast<std::int64_t>(Record.Allocation) - BlockHeaderSize) {
+      MoveElsewhere();
       continue;
+    }
     // The check and the claim are one step for every process: under the range lock of the
     // whole block, whose header a release and every other claim of it lock as well, and
     // whose payload a reader locks.
     Platform::TPolledRangeLock Lock(DataFile.Handle(), static_cast<std::uint64_t>(Header),
                                     Record.Allocation, Platform::TRangeLockKind::Exclusive,
                                     EngineConfig().LockPoll);
-    if (!Lock.Locked()) continue;
+    if (!Lock.Locked()) {
+      MoveElsewhere();
+      continue;
+    }
     std::uint8_t Words[8] = {};
-    if (Platform::ReadAt(DataFile, Record.Location - 8, Words, 8) != 8) continue;
-    if (Word32(Words + 4) != 0 || Word32(Words) != Record.Allocation) continue;
+    if (Platform::ReadAt(DataFile, Record.Location - 8, Words, 8) != 8) {
+      MoveElsewhere();
+      continue;
+    }
+    if (Word32(Words + 4) != 0 || Word32(Words) != Record.Allocation) {
+      MoveElsewhere();
+      continue;
+    }
     // The stream goes in before the owner's number: a free block still holds the bytes of
     // the object that had it last, and a process killed between a claim and the stream's
     // write would leave those bytes under the new owner's number, where a rebuild of the
     // prime index from the blocks takes them for the new owner's. Killed before the claim,
     // the block is still free, whatever of the stream reached it.
     if (Content.Size > 0 &&
-        Platform::WriteAt(DataFile, Record.Location, Content.Bytes, Content.Size) != Content.Size)
+        Platform::WriteAt(DataFile, Record.Location, Content.Bytes, Content.Size) != Content.Size) {
+      MoveElsewhere();
       continue;
+    }
     std::uint8_t Claim[4];
     for (int I = 0; I < 4; ++I)
       Claim[I] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ObjectNo) >> (8 * I));
-    if (Platform::WriteAt(DataFile, Record.Location - 4, Claim, 4) != 4) continue;
+    if (Platform::WriteAt(DataFile, Record.Location - 4, Claim, 4) != 4) {
+      MoveElsewhere();
+      continue;
+    }
     return Record.Location;
   }
   return 0;

@@ -58,25 +58,42 @@ struct TBlockContent {
   std::int64_t Size = 0;
 };
 
-// The free blocks of one size, last pushed first out. Known is the set of payload offsets
-// on every stack of its cache (not owned): a block is on one stack at most once.
+// The free blocks of one size, in the order they were learnt. Each process takes them from a
+// place of its own: the first take, and every take after a block was found claimed by another
+// process, starts at a place drawn from the process id and a counter, and the takes after it go
+// on down from there. Every process learns the same blocks in the same order; taken from the
+// same end, each claim would first meet, one by one, every block the others claimed since.
+// Taken from places of their own, processes meet only where one comes to the stretch another
+// has taken, and move elsewhere then. Known is the set of payload offsets on every stack of its
+// cache (not owned): a block is on one stack at most once.
 class TCacheOfFreeData {
  public:
   explicit TCacheOfFreeData(std::unordered_set<std::int64_t>& Known) : FKnown(Known) {}
 
   void Push(const TFreeDataRecord& Record);
-  // False when empty.
+  // The next block to try, taken off the stack; false when empty.
   bool Pop(TFreeDataRecord& Record);
   // Claims the first block on the stack that is still free and of its length, for
   // ObjectNo, with Content written at its payload's start before the block takes ObjectNo's
   // number; its payload offset, or 0 when none is left. Every popped record is dropped.
   std::int64_t NextLocation(Platform::TFileStream& DataFile, std::int32_t ObjectNo,
                             const TBlockContent& Content = {});
-  int Count() const { return static_cast<int>(FStack.size()); }
+  int Count() const { return static_cast<int>(FLive); }
 
  private:
+  // Where the next take starts: the entry below the last one taken, or (NoPlace) a new place.
+  static constexpr std::size_t NoPlace = static_cast<std::size_t>(-1);
+  void MoveElsewhere() { FCursor = NoPlace; }
+  // Drops the holes (entries with Location 0) once they are as many as a quarter of the
+  // entries, keeping the order and the place of the next take.
+  void Compact();
+
   std::unordered_set<std::int64_t>& FKnown;
+  // Entries taken lie on as holes until the next compaction.
   std::vector<TFreeDataRecord> FStack;
+  std::size_t FLive = 0;
+  std::size_t FCursor = NoPlace;
+  std::uint64_t FDraws = 0;
 };
 
 class TDbFreeSpaceObject : public Platform::TObject {
