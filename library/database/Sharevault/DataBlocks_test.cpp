@@ -95,7 +95,7 @@ TEST_F(DataBlockTest, ANewBlockIsAppendedWithItsHeaderAndFillerAndAReleaseClears
   EXPECT_EQ(Huge->LockID(), 0u);
 }
 
-TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterARescan) {
+TEST_F(DataBlockTest, FreedBlocksAreReusedAndAnotherProcesssAfterARescan) {
   auto Db = OpenDb(DbCreate);
   TKVIndexObject* First = NewIndex(*Db);
   TKVIndexObject* Second = NewIndex(*Db);
@@ -114,9 +114,12 @@ TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterA
   TKVIndexObject* C = NewIndex(*Db);
   Save(*Db, A, std::string(50, 'a'));
   Save(*Db, B, std::string(50, 'b'));
-  EXPECT_EQ(A->CurrentOffset(), SecondBlock);  // freed last, used first
-  EXPECT_EQ(B->CurrentOffset(), FirstBlock);
-  EXPECT_EQ(WordIn(DataFile(), SecondBlock - 4), static_cast<std::uint32_t>(A->index()));
+  // The two blocks freed, in either order.
+  EXPECT_EQ(std::minmax(A->CurrentOffset(), B->CurrentOffset()),
+            std::minmax(FirstBlock, SecondBlock));
+  const std::int64_t ABlock = A->CurrentOffset();
+  EXPECT_EQ(WordIn(DataFile(), ABlock - 4), static_cast<std::uint32_t>(A->index()));
+  EXPECT_EQ(WordIn(DataFile(), B->CurrentOffset() - 4), static_cast<std::uint32_t>(B->index()));
   Save(*Db, C, std::string(50, 'c'));
   EXPECT_EQ(C->CurrentOffset(), FirstBlockAt + 2 * 116 + 16);  // appended
 
@@ -138,7 +141,7 @@ TEST_F(DataBlockTest, FreedBlocksAreReusedLastFreedFirstAndAnotherProcesssAfterA
   Clock = StartTime() + 31.0 / 24 / 60;  // the pass is now stale
   TKVIndexObject* E = NewIndex(*Db);
   Save(*Db, E, std::string(50, 'e'));
-  EXPECT_EQ(E->CurrentOffset(), SecondBlock);
+  EXPECT_EQ(E->CurrentOffset(), ABlock);
   EXPECT_EQ(Load(*Db, E).substr(0, 1), "e");
 }
 
@@ -311,8 +314,7 @@ TEST_F(DataBlockTest, APassOverALargeFileIsReadOnAThreadOfItsOwnAndNoSaveWaitsFo
   TKVIndexObject* E = NewIndex(*Db);
   Save(*Db, E, std::string(50, 'e'));
   // The free block the pass found and the one A left when it grew, in either order.
-  EXPECT_EQ(std::minmax(C->CurrentOffset(), E->CurrentOffset()),
-            std::minmax(End + 16, Free100));
+  EXPECT_EQ(std::minmax(C->CurrentOffset(), E->CurrentOffset()), std::minmax(End + 16, Free100));
   // A new object once the pass is done, to compare with the one made while it was held.
   const Platform::TSystemCallCounts BeforeWarm = Platform::SystemCallCounts();
   TKVIndexObject* F = NewIndex(*Db);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,16 +57,18 @@ void TKVMultiUserDBObjectFile::WriteJunkDataToStream(Platform::TStream& S, std::
 // A free block of exactly PayloadSize, claimed for ObjectNo with Content (Size bytes, when
 // given) written into it first; its payload offset or 0. Takes one step of the scan for
 // free blocks first, but never while the register lock is held (see PrepareFreeSpace).
+// Held: see TCacheOfFreeData::NextLocation.
 std::int64_t TKVMultiUserDBObjectFile::FindExistSpareSpace(std::uint32_t PayloadSize,
                                                            std::int32_t ObjectNo,
-                                                           const void* Content, std::int64_t Size) {
+                                                           const void* Content, std::int64_t Size,
+                                                           const std::function<void()>& Held) {
   if (PayloadSize == 0 || !FTheFile) return 0;
   // Nothing scans the file under the register lock: every other process's new object would
   // wait for the scan. Under the lock only the blocks already known are tried, and the block
   // is appended when none of them is free.
   if (!FFreeSpaceObj) FFreeSpaceObj = std::make_unique<TDbFreeSpaceObject>(this, FTheFile.get());
   return FFreeSpaceObj->ExistingFree(PayloadSize, ObjectNo, !HoldsRegisterLock(),
-                                     TBlockContent{Content, Size});
+                                     TBlockContent{Content, Size}, Held);
 }
 
 // One step of the scan for free blocks (one window of the data file at most): called before
@@ -96,8 +99,22 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
         Content != nullptr ? std::min<std::int64_t>(Content->Size(), Payload) : 0;
     std::int64_t Offset = 0;
     if (!BulkUpdateInProgress()) {
+      // A new object's first save holds the register lock kept since its number was given
+      // out, for the block it appends when no free one is found. A free block found needs no
+      // lock but its own range lock: the register lock goes back as soon as the block is
+      // held and found free, and the stream and the number are written into it after. The
+      // new record stays held to the end of the save, so a switch of the encryption, which
+      // takes the register lock next, meets the record only once it names its block, with
+      // the stream scrambled as the switch expects of every record it converts: under the
+      // state read while the register lock was held.
+      const bool KeptForThis = FRegisterLock.NewObjectLockFor() == ThisIndex;
+      const std::function<void()> GiveBackFirst = [this, ThisIndex] {
+        GiveBackNewObjectLock(ThisIndex);
+        if (FFreeBlockHeldTestHook) FFreeBlockHeldTestHook();
+      };
       Offset = FindExistSpareSpace(Payload, ThisIndex->index(),
-                                   Carried > 0 ? Content->Memory() : nullptr, Carried);
+                                   Carried > 0 ? Content->Memory() : nullptr, Carried,
+                                   KeptForThis ? GiveBackFirst : std::function<void()>());
       ContentWritten = Offset != 0 && Carried > 0;
     }
     if (Offset == 0 && Payload != 0) {

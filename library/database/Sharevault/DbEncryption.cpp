@@ -218,6 +218,7 @@ bool TKVMultiUserDBObjectFile::SwapEncryption() {
     const AnsiString SnapError = MakeSnapShotOfDb(".\\SnapBeforeEncrption", SnapName);
     if (!SnapError.IsEmpty()) throw EInvalidPersistentFileAction(SnapError.ToStdString());
 
+    if (FSwapTestHook) FSwapTestHook(TSwapStage::HoldRecords, 0);
     const std::int32_t Count = TotalObjectsInDb();
     for (std::int32_t I = 1; I <= Count; ++I) {
       try {

@@ -108,7 +108,8 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     return Done;
   };
   // A switch of the encryption runs as a bulk update, under the register lock: a new record's
-  // save has held that lock since before its stream was scrambled.
+  // save has held that lock since before its stream was scrambled, and holds the record itself
+  // to its end, so the switch converts the record only once the save has written it.
   if (EncryptFirst && !NewRecord && !StaysInClear(Strm) &&
       RefreshEncryptedFromMagic() != FEncryption.ScrambledUnder()) {
     // Another process switched the encryption between this stream's scrambling and the

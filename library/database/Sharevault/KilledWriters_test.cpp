@@ -14,6 +14,7 @@
 #include "Platform/KillPoint.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/DataBlocks.h"
+#include "Sharevault/RegisterLockFile.h"
 #include "Sharevault/SoakTestSupport.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 
@@ -73,13 +74,16 @@ TEST_F(KilledWriterTest, ARebuildNeverFreesABlockForAnEmptySavedRecord) {
   }
 }
 
-// Saves killed at every step they take: a new object inside a bulk update, a new object, and a
-// grow into a larger block. Whatever the step, a rebuild without any saved prime index (the
-// worst case: only the blocks tell) leaves every object it files readable: a block that holds
-// only the filler of its append is freed and logged, never filed as an object, nor kept over
-// the object's sound block because it is the larger.
+// Saves killed at every step they take: a new object inside a bulk update, a new object
+// appended, a new object into a free block (which gives the register lock back once the block
+// is held, before it writes into it) and a grow into a larger block. Whatever the step, the
+// dead writer holds nothing (another process takes the register lock at once), and a rebuild
+// without any saved prime index (the worst case: only the blocks tell) leaves every object it
+// files readable: a block that holds only the filler of its append is freed and logged, never
+// filed as an object, nor kept over the object's sound block because it is the larger.
 TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObjects) {
   const std::string Grown(2000, 'g');
+  const std::string Freed(2000, 'f');
   const std::vector<std::pair<const char*, std::function<void(TKVMultiUserDBObjectFile&)>>> Saves =
       {{"new object in a bulk update",
         [&](TKVMultiUserDBObjectFile& Db) {
@@ -88,12 +92,15 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
           Db.EndBulkUpDate();
         }},
        {"new object", [&](TKVMultiUserDBObjectFile& Db) { AddRecord(Db, Grown.c_str(), 7); }},
+       {"new object into a free block",
+        [&](TKVMultiUserDBObjectFile& Db) { AddRecord(Db, Grown.c_str(), 7); }},
        {"grow", [&](TKVMultiUserDBObjectFile& Db) {
           TTestRecord* Record = ReadRecord(Db, 2);
           Record->Name = AnsiString(Grown.c_str());
           Db.WriteIndexedObject(Record);
         }}};
   for (const auto& [Name, SaveOf] : Saves) {
+    const bool IntoFree = std::string(Name) == "new object into a free block";
     // The child's body takes the save by a reference of its own: a structured binding is not
     // captured by every compiler.
     const auto& Save = SaveOf;
@@ -105,6 +112,7 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
       ASSERT_EQ(MakeRecords(2), (std::vector<std::int32_t>{2, 3}));
       PlatformTesting::TChildProcess Writer([&](PlatformTesting::TChildProcess&) {
         auto Db = OpenDb(DbOpenReadWrite);
+        if (IntoFree && !Db->DeleteObject(AddRecord(*Db, Freed.c_str(), 8))) return 1;
         Platform::ArmKillPoint(At, false);
         Save(*Db);
         return 0;
@@ -113,6 +121,15 @@ TEST_F(KilledWriterTest, ARebuildAfterAKillAtAnyStepOfASaveFilesOnlyReadableObje
       Finished = Code == 0;
       if (!Finished) {
         ASSERT_EQ(Code, KilledBySigkill);
+      }
+      EXPECT_NE(Sharevault::TakeRegisterLock(AnsiString(Path(".VIL").c_str())), nullptr);
+      if (IntoFree && Finished) {
+        // The new object took the block freed before it, the data file's last: nothing grew.
+        const std::string Data = FileBytes(".VDB");
+        const std::int64_t Taken = OnDisk(5).FileOffset;
+        EXPECT_EQ(OnDisk(4).FileOffset, 0);
+        ASSERT_GT(Taken, 16);
+        EXPECT_EQ(static_cast<std::int64_t>(Data.size()), Taken - 16 + WordIn(Data, Taken - 8));
       }
       Remove(".VIX");
       auto Db = OpenAfterRebuild();

@@ -308,6 +308,67 @@ TEST_F(NewObjects, TwoProcessesTakingFreeBlocksInTurnRarelyMeetABlockTheOtherCla
   }
 }
 
+// A new object that takes a free block gives the register lock back once the block is held,
+// before it writes its stream and its number into the block; its record stays held to the end
+// of the save. A switch of the encryption that another process starts right then (its bulk
+// update takes the register lock before the new object's stream reaches the block) converts
+// the new object with the others once it holds its record: the object reads back as saved,
+// under the new state, and none of the objects is left in clear.
+TEST_F(NewObjects, AnEncryptionSwitchStartedWhileANewObjectFillsAFreeBlockConvertsIt) {
+  static constexpr const char* Key = "the new objects' key";
+  std::int32_t Kept = 0;
+  {
+    auto Db = OpenDb(DbOpenReadWrite);
+    Db->SetEncryptionKey(Key);
+    Kept = AddRecord(*Db, "kept", 1);
+    ASSERT_TRUE(Db->DeleteObject(AddRecord(*Db, "free", 2)));
+  }
+  TChildProcess Swapper([this](TChildProcess& Self) {
+    Self.WaitForParent();
+    auto Db = OpenDb(DbOpenReadWrite);
+    Db->SetEncryptionKey(Key);
+    Db->SetSwapTestHook([&Self](TKVMultiUserDBObjectFile::TSwapStage Stage, std::int32_t) {
+      if (Stage != TKVMultiUserDBObjectFile::TSwapStage::HoldRecords) return;
+      Self.Signal();
+      Self.WaitForParent();
+    });
+    return Db->ForceEncrypt() ? 0 : 1;
+  });
+  auto Db = OpenDb(DbOpenReadWrite);
+  Db->SetEncryptionKey(Key);
+  const std::size_t DataBytes = FileBytes(".VDB").size();
+  bool Held = false;
+  Db->SetFreeBlockHeldTestHook([&] {
+    Held = true;
+    // The register lock is free: the switch takes it and comes to its holds of the records.
+    Swapper.Release();
+    Swapper.WaitForSignal();
+  });
+  const std::int32_t Made = AddRecord(*Db, "new!", 3);
+  EXPECT_TRUE(Held);
+  if (!Held) {
+    Swapper.Release();
+    Swapper.WaitForSignal();
+  }
+  // The save has ended under the running bulk update: the switch goes on to hold the records.
+  Swapper.Release();
+  ASSERT_EQ(Swapper.Wait(), 0);
+  Db.reset();
+  EXPECT_EQ(FileBytes(".VDB").size(), DataBytes);  // the free block taken, nothing appended
+  EXPECT_EQ(OnDisk(Made).LockID, 0u);
+  const std::string Data = FileBytes(".VDB");
+  EXPECT_EQ(Data.find("new!"), std::string::npos);
+  EXPECT_EQ(Data.find("kept"), std::string::npos);
+  auto After = OpenDb(DbOpenReadWrite);
+  After->SetEncryptionKey(Key);
+  EXPECT_TRUE(After->Encrypted());
+  for (const auto& [N, Name] : {std::pair{Kept, "kept"}, std::pair{Made, "new!"}}) {
+    TTestRecord* Read = ReadRecord(*After, N);
+    ASSERT_NE(Read, nullptr) << Name;
+    EXPECT_EQ(Read->Name, AnsiString(Name));
+  }
+}
+
 // A process killed while it holds the register lock and its new record (inside the record's
 // first save) leaves both free at once: another process takes the lock without a wait, the
 // record it left is empty and unlocked, and the next new object takes the number after it.

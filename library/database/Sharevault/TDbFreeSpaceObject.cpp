@@ -1,9 +1,11 @@
 #include "Sharevault/TDbFreeSpaceObject.h"
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 
 #include "Platform/Clock.h"
+#include "Platform/Exception.h"
 #include "Platform/PositionedIO.h"
 #include "Platform/Process.h"
 #include "Platform/RangeLockPoll.h"
@@ -36,6 +38,14 @@ std::uint32_t Word32(const std::uint8_t* Bytes) {
 std::function<void()>& ScanHook() {
   static std::function<void()> Hook;
   return Hook;
+}
+
+// Writes ObjectNo into the owner word of the block whose payload is at Location.
+bool WriteClaim(Platform::TFileStream& DataFile, std::int64_t Location, std::int32_t ObjectNo) {
+  std::uint8_t Claim[4];
+  for (int I = 0; I < 4; ++I)
+    Claim[I] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ObjectNo) >> (8 * I));
+  return Platform::WriteAt(DataFile, Location - 4, Claim, 4) == 4;
 }
 
 void RunScanHook() {
@@ -109,7 +119,8 @@ void TCacheOfFreeData::Compact() {
 }
 
 std::int64_t TCacheOfFreeData::NextLocation(Platform::TFileStream& DataFile, std::int32_t ObjectNo,
-                                            const TBlockContent& Content) {
+                                            const TBlockContent& Content,
+                                            const std::function<void()>& Held) {
   TFreeDataRecord Record;
   while (Pop(Record)) {
     const std::int64_t Header = Record.Location - BlockHeaderSize;
@@ -137,6 +148,15 @@ std::int64_t TCacheOfFreeData::NextLocation(Platform::TFileStream& DataFile, std
       MoveElsewhere();
       continue;
     }
+    if (Held) {
+      Held();
+      // Whoever is told the block is held counts on it: a write that fails now fails the claim.
+      if ((Content.Size > 0 && Platform::WriteAt(DataFile, Record.Location, Content.Bytes,
+                                                 Content.Size) != Content.Size) ||
+          !WriteClaim(DataFile, Record.Location, ObjectNo))
+        throw Platform::Exception("Why oh Why Write Junk");
+      return Record.Location;
+    }
     // The stream goes in before the owner's number: a free block still holds the bytes of
     // the object that had it last, and a process killed between a claim and the stream's
     // write would leave those bytes under the new owner's number, where a rebuild of the
@@ -147,10 +167,7 @@ std::int64_t TCacheOfFreeData::NextLocation(Platform::TFileStream& DataFile, std
       MoveElsewhere();
       continue;
     }
-    std::uint8_t Claim[4];
-    for (int I = 0; I < 4; ++I)
-      Claim[I] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(ObjectNo) >> (8 * I));
-    if (Platform::WriteAt(DataFile, Record.Location - 4, Claim, 4) != 4) {
+    if (!WriteClaim(DataFile, Record.Location, ObjectNo)) {
       MoveElsewhere();
       continue;
     }
@@ -175,11 +192,12 @@ TCacheOfFreeData* TDbFreeSpaceObject::CacheOf(std::uint32_t PayloadSize) {
 }
 
 std::int64_t TDbFreeSpaceObject::ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo,
-                                              bool MayScan, const TBlockContent& Content) {
+                                              bool MayScan, const TBlockContent& Content,
+                                              const std::function<void()>& Held) {
   if (FDbFile == nullptr) return 0;
   BuildList(MayScan);
   TCacheOfFreeData* Cache = CacheOf(PayloadSize);
-  return Cache != nullptr ? Cache->NextLocation(*FDbFile, ObjectNo, Content) : 0;
+  return Cache != nullptr ? Cache->NextLocation(*FDbFile, ObjectNo, Content, Held) : 0;
 }
 
 void TDbFreeSpaceObject::Prepare() { BuildList(); }

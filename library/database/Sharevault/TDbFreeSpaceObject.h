@@ -76,8 +76,12 @@ class TCacheOfFreeData {
   // Claims the first block on the stack that is still free and of its length, for
   // ObjectNo, with Content written at its payload's start before the block takes ObjectNo's
   // number; its payload offset, or 0 when none is left. Every popped record is dropped.
+  // Held, when given, is called once a block is held under its range lock and found free,
+  // before anything is written into it (no other process can claim it then); from there on
+  // no other block is tried, and a failed write raises.
   std::int64_t NextLocation(Platform::TFileStream& DataFile, std::int32_t ObjectNo,
-                            const TBlockContent& Content = {});
+                            const TBlockContent& Content = {},
+                            const std::function<void()>& Held = {});
   int Count() const { return static_cast<int>(FLive); }
 
  private:
@@ -106,9 +110,10 @@ class TDbFreeSpaceObject : public Platform::TObject {
 
   // A free block of exactly PayloadSize claimed for ObjectNo, holding Content; its payload
   // offset, or 0. One step of the pass is taken first, which reads nothing without MayScan
-  // (the register lock is held).
+  // (the register lock is held). Held as for TCacheOfFreeData::NextLocation.
   std::int64_t ExistingFree(std::uint32_t PayloadSize, std::int32_t ObjectNo, bool MayScan = true,
-                            const TBlockContent& Content = {});
+                            const TBlockContent& Content = {},
+                            const std::function<void()>& Held = {});
   // One step of the pass (see the head of this file).
   void Prepare();
   // A block this process freed.

@@ -181,7 +181,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
                          Platform::TMemoryStream* Content = nullptr);
   void ReleaseFileSpace(TKVIndexObject* ThisIndex);
   std::int64_t FindExistSpareSpace(std::uint32_t PayloadSize, std::int32_t ObjectNo,
-                                   const void* Content = nullptr, std::int64_t Size = 0);
+                                   const void* Content = nullptr, std::int64_t Size = 0,
+                                   const std::function<void()>& Held = {});
   void PrepareFreeSpace();
   static void WriteJunkDataToStream(Platform::TStream& S, std::int64_t Count);
   bool PutStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex, bool EncryptFirst,
@@ -328,10 +329,16 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
     return FEncryption.IsBarred(RegIndex);
   }
   bool StaysInClear(Platform::TMemoryStream& Strm) const { return FEncryption.StaysInClear(Strm); }
-  // The swap's test seam, called at each stage; it may raise or wait.
-  enum class TSwapStage { ConvertObject, BeforeMagicWrite };
+  // The swap's test seam, called at each stage; it may raise or wait. HoldRecords: under the
+  // bulk update's hold, before the first record is held.
+  enum class TSwapStage { HoldRecords, ConvertObject, BeforeMagicWrite };
   using TSwapTestHook = std::function<void(TSwapStage Stage, std::int32_t ObjectNo)>;
   void SetSwapTestHook(TSwapTestHook Hook) { FSwapTestHook = std::move(Hook); }
+  // Test seam of a new object's first save into a free block: called once the block is held
+  // and the register lock given back, before anything is written into the block.
+  void SetFreeBlockHeldTestHook(std::function<void()> Hook) {
+    FFreeBlockHeldTestHook = std::move(Hook);
+  }
 
   // ---- Snapshots and backups (DbSnapshots.cpp) ----------------------------------------
   AnsiString MakeSnapShotOfDb(const AnsiString& APath, AnsiString& ASnapName);
@@ -493,6 +500,7 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TDbRecordLocks RecordLocks();
 
   TSwapTestHook FSwapTestHook;
+  std::function<void()> FFreeBlockHeldTestHook;
   bool FCounted = false;
   bool FClosed = false;
 };
