@@ -608,9 +608,11 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
   // Keys are written under the state the data file names now.
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
-  // What of the list the two files hold. The held file is the one this object last read or
-  // wrote; its entries that the change took out are known by where the file holds them while
-  // the file is as long as the list it was read or written as (nothing lies behind its end).
+  // What of the list the two files hold. The held file is known while it is the one this
+  // object last read or wrote (its stamp the one the list was read or written under); its
+  // entries that the change took out are known by where the file holds them while the file is
+  // as long as the list it was read or written as (nothing lies behind its end).
+  const bool HeldKnown = FLastFileStamp && *FLastFileStamp == Before;
   std::size_t SameUpTo = 0;
   std::size_t SideUpTo = 0;
   std::vector<std::pair<std::size_t, std::size_t>> Removed;
@@ -618,7 +620,7 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     ImageOfList();
-    SameUpTo = FImageAsFileUpTo;
+    SameUpTo = HeldKnown ? FImageAsFileUpTo : 0;
     SideUpTo = FImageAsSideUpTo;
     RemovedKnown = FRemovedKnown && SameUpTo >= ImageHeadSize &&
                    static_cast<std::int64_t>(FFileImageSize) == Before.Size;

@@ -227,5 +227,22 @@ TEST_F(SupIndexSideFile, ASideFileAnotherWriterLeftIsWrittenWhole) {
   EXPECT_EQ(OnDisk().size(), 9u);
 }
 
+// A list put in place of an index file it was not read from (another process wrote the file
+// since): the old file's entries are not where this list's were, and it is written over whole.
+TEST_F(SupIndexSideFile, AListPutInPlaceOfAFileAnotherProcessWroteLeavesNoneOfItsKeys) {
+  auto Db = OpenKeyed(DbCreate);
+  Db->SecondIndex = false;
+  std::vector<std::int32_t> Numbers;
+  for (const char* Key : {"kilo", "echo", "tango"}) Numbers.push_back(No(SaveKeyed(*Db, Key)));
+  auto Other = OpenKeyed(DbOpenReadWrite);
+  Other->SecondIndex = false;
+  SaveKeyed(*Other, "alpha-other");
+  ASSERT_NE(IndexBytes().find("alpha-other"), std::string::npos);
+  ASSERT_TRUE(Db->SupIndex(idx0)->SaveToFile(nullptr));
+  EXPECT_EQ(IndexBytes(), SharevaultTesting::IndexImage(
+                              {{"echo", Numbers[1]}, {"kilo", Numbers[0]}, {"tango", Numbers[2]}}));
+  EXPECT_EQ(SideBytes().find("alpha-other"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace Sharevault
