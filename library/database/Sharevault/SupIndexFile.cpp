@@ -36,7 +36,8 @@
 // change) is written whole. A kill in that write leaves the index file whole, and the side
 // file with another stamp. Where the old file's removed entries are not known (the list was
 // made afresh, the file is longer than the list it was read as), the new list is written over
-// it from the first splice.
+// it from the first splice; over the whole of it where the old file is not the one the list was
+// read from or written as.
 //
 // Invariants: the index file is only ever replaced while the writer holds it exclusively,
 // from before it read the list until after the new file took its place (and the writer then
