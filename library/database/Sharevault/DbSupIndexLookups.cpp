@@ -1,6 +1,8 @@
 // Stored objects found through a supplementary index: by key, by stepping the index's cursor,
 // and at a position of its list; and the rebuild of every index from the stored objects.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Sharevault/TKVIndexObject.h"
@@ -38,6 +40,44 @@ bool DropStaleSupIndexEntry(TKVSupIndexRef& Index, std::int32_t ObjectNo) {
   return Index.CurrentList()->IndexOfInteger(ObjectNo) < 0;
 }
 
+// The key Index gives the stored version of the held object Held: the file's version read into
+// a copy, the held object and its index object's records left as they were. Empty when the file
+// holds no version of Held's class or it cannot be read now.
+AnsiString StoredKeyOf(TKVMultiUserDBObjectFile& Db, const TKVSupIndexRef& Index,
+                       TKVMultiUserDbBaseObj& Held) {
+  TKVIndexObject* Entry = Held.IndexObj();
+  if (Entry == nullptr) return AnsiString();
+  struct TKeepRecords {
+    TKVIndexObject& Entry;
+    RObjRef Old = Entry.OldIndexRecord();
+    RObjRef Current = Entry.CurrentIndexRecord();
+    RObjRef Disk = Entry.DiskRecord();
+    ~TKeepRecords() {
+      Entry.SetCurrentIndexRecord(Old);
+      Entry.SetCurrentIndexRecord(Current);
+      Entry.SetDiskRecord(Disk);
+    }
+  } Keep{*Entry};
+  try {
+    Platform::TMemoryStream Stored;
+    if (!Db.ReadRecordAndStream(Entry, Stored, true) || Stored.Size() < 3) return AnsiString();
+    const auto* Bytes = static_cast<const std::uint8_t*>(Stored.Memory());
+    if ((Bytes[0] | (Bytes[1] << 8)) != Db.GetObjectIndex(&Held)) return AnsiString();
+    std::unique_ptr<Keepsake::TKVPersistFileObject> Copy =
+        Keepsake::TKVPersistFileObject::NewPersistentObject(&Held.PersistClassType(), nullptr,
+                                                            nullptr);
+    auto* Business = dynamic_cast<TKVMultiUserDbBaseObj*>(Copy.get());
+    if (Business == nullptr) return AnsiString();
+    Business->SetIndexObj(Entry);
+    Stored.SetPosition(2);
+    Business->Load(Stored);
+    return Index.KeyOf(Business);
+  } catch (const std::exception&) {
+    return AnsiString();  // the held object is judged as before: it neither confirms nor
+                          // contradicts
+  }
+}
+
 }  // namespace
 
 // The stored object found by key in a declared index (FindFirstExact when ExactMatch, else
@@ -45,7 +85,8 @@ bool DropStaleSupIndexEntry(TKVSupIndexRef& Index, std::int32_t ObjectNo) {
 // an undeclared slot, and when AForceClass is given and the object is not of it or derived
 // from it. An entry whose record is empty (its object was deleted) is removed from the index
 // and the search repeated; an object that only cannot be read now keeps its entry. An object
-// read from the file for the lookup must carry the key of its entry: when it does not, even
+// read from the file for the lookup must carry the key of its entry (an object held already:
+// its stored version, when the held one carries another key): when it does not, even
 // after the list was read again, "Index Key Mismatch ::" + extension + "::" + entry's key +
 // "::Object " + number + "::" + object's key goes to LogDbError (raised unless errors are
 // suppressed) and the result is nullptr.
@@ -63,20 +104,26 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
     const std::int32_t ObjectNo =
         ExactMatch ? Index->FindFirstExact(SecIdx) : Index->BestFit(SecIdx);
     if (ObjectNo < 1) break;
-    // An object this database held already may carry changes not saved yet: only one read
-    // from the file by this lookup is held to its entry's key.
+    // An object this database held already may carry changes not saved yet: one read from
+    // the file by this lookup is held to its entry's key itself, a held one through its
+    // stored version.
     const TKVIndexObject* Entry = FRemoteFile ? nullptr : RecoverIndexObject(ObjectNo);
     if (Entry != nullptr && Entry->GetObject() == nullptr) ReadHere = ObjectNo;
     const bool ReadNow = ReadHere == ObjectNo;
     Found = ReadFileObjectByIndex(ObjectNo);
-    if (Found != nullptr && ReadNow && Index->HasIndexFunction()) {
+    if (Found != nullptr && Index->HasIndexFunction()) {
       const TKVSupIndexKeyListSnapshot List = Index->CurrentList();
       const int At = Index->CurrentPosition();
       const AnsiString Filed = At >= 0 && At < List->GetCount() ? List->Key(At) : SecIdx;
       const AnsiString Carried = Index->KeyOf(Found);
       // A key function may give an object no key while it is not in use (a key kept only in
-      // memory, say): such an object neither confirms its entry nor contradicts it.
-      if (!Carried.IsEmpty() && Carried.View() != Filed.View()) {
+      // memory, say): such an object neither confirms its entry nor contradicts it. A held
+      // object whose key differs from its entry's may only carry a change not saved yet: the
+      // key of its stored version is judged instead (read only then).
+      const AnsiString Judged = Carried.IsEmpty() || Carried.View() == Filed.View() || ReadNow
+                                    ? Carried
+                                    : StoredKeyOf(*this, *Index, *Found);
+      if (!Judged.IsEmpty() && Judged.View() != Filed.View()) {
         // Another process may have saved the object under a new key and be about to file it:
         // the list is read again once. An entry still leading to an object of another key is
         // damage (of the entry or of the prime-index record it led through): reported, never
@@ -88,7 +135,7 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
           continue;
         }
         LogDbError("Index Key Mismatch ::" + Index->IndexExtention() + "::" + Filed + "::Object " +
-                   RefreshCountText(ObjectNo) + "::" + Carried);
+                   RefreshCountText(ObjectNo) + "::" + Judged);
         return nullptr;  // errors are suppressed
       }
     }

@@ -201,5 +201,47 @@ TEST_F(SupIndexLookup, AnEntryLeadingToAnObjectOfAnotherKeyIsReported) {
   }
 }
 
+// The same for objects the database holds already (read before the lookup, as a program that
+// walked the objects has them): an entry damaged to name another object (a flipped bit in its
+// object number, the object's own entry behind it then dropped as a second entry of one
+// object) is reported, never answered with that object, by an exact and a nearest lookup
+// alike. An object whose key was changed in memory and not saved yet is still found by the
+// key it is filed under, without a report.
+TEST_F(SupIndexLookup, AnEntryNamingAHeldObjectOfAnotherKeyIsReported) {
+  std::int32_t Alpha = 0;
+  std::int32_t Beta = 0;
+  std::int32_t Gamma = 0;
+  {
+    auto Db = OpenKeyed(DbCreate);
+    Alpha = No(SaveKeyed(*Db, "alpha"));
+    Beta = No(SaveKeyed(*Db, "beta"));
+    Gamma = No(SaveKeyed(*Db, "gamma"));
+  }
+  WriteFileBytes(IndexFile(), IndexImage({{"alpha", Beta}, {"beta", Beta}, {"gamma", Gamma}}));
+  for (const bool Exact : {true, false}) {
+    SCOPED_TRACE(Exact ? "exact" : "nearest");
+    auto Db = OpenKeyed(DbOpenReadWrite);
+    for (std::int32_t N : {Alpha, Beta, Gamma}) ASSERT_NE(Db->ReadFileObjectByIndex(N), nullptr);
+    Db->SetSuppressDbErrors(true);
+    EXPECT_EQ(Db->ReadFileObjectBySecondaryIndex("alpha", idx0, Exact, true), nullptr);
+    EXPECT_NE(
+        S(Db->LastDbError())
+            .find("Index Key Mismatch ::.VX0::alpha::Object " + std::to_string(Beta) + "::beta"),
+        std::string::npos)
+        << S(Db->LastDbError());
+    // An entry that leads to its own object is found as ever; so is one whose held object's
+    // key was changed and not saved.
+    auto* Gam = dynamic_cast<SharevaultTesting::TKeyedObj*>(
+        Db->ReadFileObjectBySecondaryIndex("gamma", idx0, Exact, true));
+    ASSERT_NE(Gam, nullptr);
+    EXPECT_EQ(Gam->IndexObj()->index(), Gamma);
+    Gam->Key = "delta";
+    const std::string Before = S(Db->LastDbError());
+    EXPECT_EQ(Db->ReadFileObjectBySecondaryIndex("gamma", idx0, Exact, true), Gam);
+    EXPECT_EQ(S(Db->LastDbError()), Before);
+    EXPECT_EQ(S(Gam->Key), "delta");
+  }
+}
+
 }  // namespace
 }  // namespace Sharevault
