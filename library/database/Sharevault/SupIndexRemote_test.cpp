@@ -16,6 +16,7 @@
 namespace Sharevault {
 namespace {
 
+using PlatformTesting::WriteFileBytes;
 using SharevaultTesting::B;
 using SharevaultTesting::Entries;
 using SharevaultTesting::IndexImage;
@@ -225,6 +226,27 @@ TEST_F(SupIndexRemote, AnotherClientsSaveReachesALookupThroughTheServer) {
       Client->ReadFileObjectBySecondaryIndex(AnsiString("zed"), idx3, true, true);
   ASSERT_NE(Found, nullptr);
   EXPECT_EQ(Found->index(), No(Obj));
+}
+
+// A remote lookup holds the object it is handed to its entry's key as a local one does: an
+// entry damaged on the server to name another object is reported, never answered with that
+// object, and the entries that lead to their own objects are found as ever.
+TEST_F(SupIndexRemote, AnEntryNamingAnObjectOfAnotherKeyIsReported) {
+  const std::int32_t Ann = No(SaveRemote("Ann"));
+  const std::int32_t Bob = No(SaveRemote("Bob"));
+  const std::int32_t Cy = No(SaveRemote("Cy"));
+  WriteFileBytes(IndexFile('3'), IndexImage({{"Ann", Bob}, {"Bob", Ann}, {"Cy", Cy}}));
+  Slot3()->DropIndexData();
+  Client->SetSuppressDbErrors(true);
+  EXPECT_EQ(Client->ReadFileObjectBySecondaryIndex(AnsiString("Ann"), idx3, true, true), nullptr);
+  EXPECT_NE(S(Client->LastDbError())
+                .find("Index Key Mismatch ::.VX3::Ann::Object " + std::to_string(Bob) + "::Bob"),
+            std::string::npos)
+      << S(Client->LastDbError());
+  TKVMultiUserDbBaseObj* Found =
+      Client->ReadFileObjectBySecondaryIndex(AnsiString("Cy"), idx3, true, true);
+  ASSERT_NE(Found, nullptr);
+  EXPECT_EQ(Found->index(), Cy);
 }
 
 TEST_F(SupIndexRemote, ALocalCopyTakesBothSavesIntoTheServersList) {
