@@ -52,22 +52,9 @@ void RunScanHook() {
   if (ScanHook()) ScanHook()();
 }
 
-std::function<void(TReaderPoint)>& ReaderHook() {
-  static std::function<void(TReaderPoint)> Hook;
-  return Hook;
-}
-
-void RunReaderHook(TReaderPoint Point) {
-  if (ReaderHook()) ReaderHook()(Point);
-}
-
 }  // namespace
 
 void TDbFreeSpaceObject::SetScanHook(std::function<void()> Hook) { ScanHook() = std::move(Hook); }
-
-void TDbFreeSpaceObject::SetReaderHook(std::function<void(TReaderPoint)> Hook) {
-  ReaderHook() = std::move(Hook);
-}
 
 void TCacheOfFreeData::Push(const TFreeDataRecord& Record) {
   if (Record.Location == 0 || !FKnown.insert(Record.Location).second) return;
@@ -239,11 +226,7 @@ bool TDbFreeSpaceObject::TakeFromReader() {
     FReading = false;
     return false;
   }
-  if (!FReader->Take(FSpan)) return false;
-  return TakeInSpan();
-}
-
-bool TDbFreeSpaceObject::TakeInSpan() {
+  FReader->Take(FSpan);
   TakeIn(FSpan.Free);
   FScanned = FSpan.Position;
   FEndSeen = std::max(FEndSeen, FSpan.Length);
@@ -260,29 +243,23 @@ bool TDbFreeSpaceObject::TakeInSpan() {
 
 void TDbFreeSpaceObject::WaitForReader() {
   if (!FReading) return;
-  if (FReader->Orphaned()) {
-    TakeFromReader();
-    return;
-  }
-  FReader->WaitForEnd(FSpan);
-  TakeInSpan();
+  if (!FReader->Orphaned()) FReader->WaitForEnd();
+  TakeFromReader();
 }
 
 bool TDbFreeSpaceObject::StartReader() {
   if (FNoReader) return false;
   if (FReader && FReader->Orphaned()) static_cast<void>(FReader.release());
-  if (FReader) {
-    FReader->Start(FScanned);
-  } else {
+  if (!FReader) {
     try {
-      FReader =
-          std::make_unique<TDbFreeSpaceReader>(static_cast<int>(FDbFile->Handle()), WindowSize,
-                                               MaxKnown, FScanned, &RunScanHook, &RunReaderHook);
+      FReader = std::make_unique<TDbFreeSpaceReader>(static_cast<int>(FDbFile->Handle()),
+                                                     WindowSize, MaxKnown, &RunScanHook);
     } catch (const std::system_error&) {
       FNoReader = true;
       return false;
     }
   }
+  FReader->Start(FScanned);
   FReading = true;
   return true;
 }

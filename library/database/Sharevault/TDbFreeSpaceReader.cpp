@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <semaphore>
 
 #include <pthread.h>
 #include <signal.h>
@@ -32,28 +31,13 @@ std::atomic<unsigned> ForkGeneration{0};
 // go: glibc's allocator is made safe across a fork, the sanitizers' allocators are not. A
 // reader's thread allocates and frees only holding ForkGate, and is started and joined under
 // it; a fork waits for it.
-//
-// A semaphore, not a mutex: the owner shuts the gate to start a thread and the thread opens it
-// once it has started, so that the owner goes on without waiting for the thread to be run. On
-// a busy machine the scheduler may put a new thread's first run off by a whole period of its
-// queue (milliseconds), which the owner's first new object would otherwise wait out; a fork
-// waits for it instead.
-std::binary_semaphore ForkGate{1};
+std::mutex ForkGate;
 
-// The gate shut for a scope.
-class TGateShut {
- public:
-  TGateShut() { ForkGate.acquire(); }
-  ~TGateShut() { ForkGate.release(); }
-  TGateShut(const TGateShut&) = delete;
-  TGateShut& operator=(const TGateShut&) = delete;
-};
-
-void BeforeFork() { ForkGate.acquire(); }
-void AfterForkInParent() { ForkGate.release(); }
+void BeforeFork() { ForkGate.lock(); }
+void AfterForkInParent() { ForkGate.unlock(); }
 void AfterForkInChild() {
   ForkGeneration.fetch_add(1, std::memory_order_relaxed);
-  ForkGate.release();
+  ForkGate.unlock();
 }
 
 unsigned CurrentForkGeneration() {
@@ -117,17 +101,13 @@ TWindowParse ReadFreeBlocks(const std::uint8_t* Window, std::int64_t Got, std::i
 }
 
 TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_t MostFree,
-                                       std::int64_t StartAt, void (*Hook)(),
-                                       void (*ThreadHook)(TReaderPoint))
+                                       void (*Hook)())
     : FFd(Fd),
       FWindowSize(ReadSize),
       FMaxFree(MostFree),
       FHook(Hook),
-      FThreadHook(ThreadHook),
-      FForkGeneration(CurrentForkGeneration()),
-      FStartWanted(true),
-      FStartAt(StartAt),
-      FSoFar{{}, StartAt, 0, false, TPassStop::More} {
+      FForkGeneration(CurrentForkGeneration()) {
+  const std::lock_guard<std::mutex> Gate(ForkGate);
   // Taken here, so that the thread's reads and parses allocate nothing (no zero fill: the
   // reads fill the window).
   FWindow.reset(new std::uint8_t[static_cast<std::size_t>(FWindowSize)]);
@@ -137,17 +117,16 @@ TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_
   sigset_t Before;
   sigfillset(&All);
   pthread_sigmask(SIG_SETMASK, &All, &Before);
-  // Shut here and opened by the thread once it has started (see ForkGate), or here when no
-  // thread could be started.
-  ForkGate.acquire();
   try {
     FThread = std::thread([this] { Run(); });
   } catch (...) {
-    ForkGate.release();
     pthread_sigmask(SIG_SETMASK, &Before, nullptr);
     throw;
   }
   pthread_sigmask(SIG_SETMASK, &Before, nullptr);
+  // The gate stays shut until the thread has started.
+  std::unique_lock<std::mutex> Lock(FMutex);
+  FEnded.wait(Lock, [this] { return FRunning; });
 }
 
 TDbFreeSpaceReader::~TDbFreeSpaceReader() {
@@ -155,13 +134,11 @@ TDbFreeSpaceReader::~TDbFreeSpaceReader() {
     std::unique_lock<std::mutex> Lock(FMutex);
     FQuit = true;
     FWake.notify_one();
-    // Its span's last hand-over may want the gate: it is shut only once the thread is past it
-    // (or before it has begun: the thread then ends without a span).
+    // Its span's last hand-over may want the gate: it is shut only once the thread is past it.
     FEnded.wait(Lock, [this] { return !FRunning; });
   }
-  // The thread's end, which frees what it started with, is under the gate (which a thread
-  // not yet started opens first).
-  const TGateShut Gate;
+  // The thread's end, which frees what it started with, is under the gate.
+  const std::lock_guard<std::mutex> Gate(ForkGate);
   FThread.join();
 }
 
@@ -180,7 +157,9 @@ void TDbFreeSpaceReader::Start(std::int64_t Position) {
   FWake.notify_one();
 }
 
-void TDbFreeSpaceReader::MoveSoFar(TSpanSoFar& So) {
+void TDbFreeSpaceReader::Take(TSpanSoFar& So) {
+  So.Free.clear();
+  const std::lock_guard<std::mutex> Lock(FMutex);
   So.Free.swap(FSoFar.Free);
   So.Position = FSoFar.Position;
   So.Length = FSoFar.Length;
@@ -188,30 +167,15 @@ void TDbFreeSpaceReader::MoveSoFar(TSpanSoFar& So) {
   So.Stop = FSoFar.Stop;
 }
 
-bool TDbFreeSpaceReader::Take(TSpanSoFar& So) {
-  So.Free.clear();
-  // The thread holds the lock only to hand over, but may be put off the processor while it
-  // does: the owner, which may hold the register lock, takes the blocks at a later step.
-  const std::unique_lock<std::mutex> Lock(FMutex, std::try_to_lock);
-  if (!Lock.owns_lock()) return false;
-  MoveSoFar(So);
-  return true;
-}
-
-void TDbFreeSpaceReader::WaitForEnd(TSpanSoFar& So) {
-  So.Free.clear();
+void TDbFreeSpaceReader::WaitForEnd() {
   std::unique_lock<std::mutex> Lock(FMutex);
   FEnded.wait(Lock, [this] { return FSoFar.Ended; });
-  MoveSoFar(So);
 }
 
 void TDbFreeSpaceReader::Run() {
-  if (FThreadHook != nullptr) FThreadHook(TReaderPoint::Starting);
-  // Started: the gate its owner shut for the start is opened.
-  ForkGate.release();
   std::unique_lock<std::mutex> Lock(FMutex);
   FRunning = true;
-  if (FThreadHook != nullptr) FThreadHook(TReaderPoint::Holding);
+  FEnded.notify_all();
   for (;;) {
     FWake.wait(Lock, [this] { return FQuit || FStartWanted; });
     if (FQuit) {
@@ -238,9 +202,8 @@ void TDbFreeSpaceReader::Run() {
         Position = Parse.Position;
         Stop = Parse.Stop;
       }
-      const TGateShut Gate;
+      const std::lock_guard<std::mutex> Gate(ForkGate);
       Lock.lock();
-      if (FThreadHook != nullptr) FThreadHook(TReaderPoint::Holding);
       Quit = FQuit;
       const std::size_t Room = FMaxFree - std::min(FMaxFree, FSoFar.Free.size());
       FSoFar.Free.insert(
