@@ -27,6 +27,22 @@ class SupIndexLookup : public SharevaultTesting::SupIndexTest {
     Db.SecondaryIndexStringList(idx0, true);
     return Db.SupIndex(idx0);
   }
+
+  // The numbers of three keyed objects saved into a new database, keyed "alpha", "beta" and
+  // "gamma".
+  struct TThree {
+    std::int32_t Alpha = 0;
+    std::int32_t Beta = 0;
+    std::int32_t Gamma = 0;
+  };
+  TThree SaveThreeKeyed() {
+    auto Db = OpenKeyed(DbCreate);
+    TThree Three;
+    Three.Alpha = No(SaveKeyed(*Db, "alpha"));
+    Three.Beta = No(SaveKeyed(*Db, "beta"));
+    Three.Gamma = No(SaveKeyed(*Db, "gamma"));
+    return Three;
+  }
 };
 
 TEST_F(SupIndexLookup, KeysSortCaseFreeWithTheLettersFoldedUpAndEqualKeysKeepFileOrder) {
@@ -155,15 +171,7 @@ TEST_F(SupIndexLookup, AnEntryLeadingToAnObjectOfAnotherKeyIsReported) {
     for (const char* Ext : {".VDB", ".VIL", ".VIX", ".VX0", ".VXB", ".log"}) {
       std::remove((Base() + Ext).c_str());
     }
-    std::int32_t Alpha = 0;
-    std::int32_t Beta = 0;
-    std::int32_t Gamma = 0;
-    {
-      auto Db = OpenKeyed(DbCreate);
-      Alpha = No(SaveKeyed(*Db, "alpha"));
-      Beta = No(SaveKeyed(*Db, "beta"));
-      Gamma = No(SaveKeyed(*Db, "gamma"));
-    }
+    const auto [Alpha, Beta, Gamma] = SaveThreeKeyed();
     if (Case.Reported) {
       WriteFileBytes(IndexFile(), IndexImage({{"alpha", Beta}, {"beta", Alpha}, {"gamma", Gamma}}));
     } else {
@@ -208,15 +216,7 @@ TEST_F(SupIndexLookup, AnEntryLeadingToAnObjectOfAnotherKeyIsReported) {
 // alike. An object whose key was changed in memory and not saved yet is still found by the
 // key it is filed under, without a report.
 TEST_F(SupIndexLookup, AnEntryNamingAHeldObjectOfAnotherKeyIsReported) {
-  std::int32_t Alpha = 0;
-  std::int32_t Beta = 0;
-  std::int32_t Gamma = 0;
-  {
-    auto Db = OpenKeyed(DbCreate);
-    Alpha = No(SaveKeyed(*Db, "alpha"));
-    Beta = No(SaveKeyed(*Db, "beta"));
-    Gamma = No(SaveKeyed(*Db, "gamma"));
-  }
+  const auto [Alpha, Beta, Gamma] = SaveThreeKeyed();
   WriteFileBytes(IndexFile(), IndexImage({{"alpha", Beta}, {"beta", Beta}, {"gamma", Gamma}}));
   for (const bool Exact : {true, false}) {
     SCOPED_TRACE(Exact ? "exact" : "nearest");
