@@ -255,7 +255,6 @@ TEST_F(NewObjects, TwoProcessesTakingFreeBlocksInTurnRarelyMeetABlockTheOtherCla
       std::ostringstream Out;
       std::uint64_t Locks = 0;
       for (int K = 0; K < Each; ++K) {
-        Self.Signal();
         Self.WaitForParent();
         const std::string Name = "p" + std::to_string(P) + std::to_string(10 + K);
         const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
@@ -263,17 +262,19 @@ TEST_F(NewObjects, TwoProcessesTakingFreeBlocksInTurnRarelyMeetABlockTheOtherCla
         Locks += (Platform::SystemCallCounts() - Before)[Platform::TSystemCall::Lock];
         if (N <= 0) return 1;
         Out << N << ' ' << Name << '\n';
+        Self.Signal();
       }
       Out << "locks " << Locks << '\n';
       PlatformTesting::WriteFileBytes(Dir.File("got" + std::to_string(P)), Out.str());
       return 0;
     }));
   }
-  // Strictly in turn: each new object of one process comes between two of the other's.
+  // Strictly in turn: each new object of one process is done before the other's next begins,
+  // so neither ever waits for the other's lock and every range lock counted is a claim.
   for (int K = 0; K < Each; ++K) {
     for (auto& Child : Children) {
-      Child->WaitForSignal();
       Child->Release();
+      Child->WaitForSignal();
     }
   }
   for (auto& Child : Children) ASSERT_EQ(Child->Wait(), 0);
