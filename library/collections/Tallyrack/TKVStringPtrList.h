@@ -131,6 +131,14 @@ class TKVStringPtrList : public Platform::TStrings {
   virtual void InsertItem(int Index, const Platform::UnicodeString& S, TKVItemValue AObject);
   // Grows by a quarter above 64 slots, by 16 above 8, else by 4.
   virtual void Grow();
+  // The slot that holds item Index (which must be in the list): an item keeps its slot from
+  // its insertion until its deletion, whatever is inserted or deleted around it; a deleted
+  // item's slot goes to a later one.
+  std::uint32_t SlotOf(int Index) const { return FList[static_cast<std::size_t>(Index)]; }
+  // The string in Slot (empty for a slot no item holds); nullptr past the last slot.
+  const Platform::UnicodeString* StringInSlot(std::uint32_t Slot) const {
+    return Slot < FSlots.size() ? &FSlots[Slot].FString : nullptr;
+  }
 
  private:
   struct TStringItemWPtr {

@@ -187,6 +187,7 @@ std::vector<AnsiString> DropLaterEntries(TKVSupIndexKeyList& List, const AnsiStr
   // logged in the order a scan from the top would meet them: by first entry, then position.
   std::unordered_map<std::int32_t, int> FirstOf;
   std::vector<std::pair<int, int>> Extra;  // (first entry, later entry)
+  CountKeyListEntriesPassed(static_cast<std::uint64_t>(List.GetCount()));
   for (int I = 0; I < List.GetCount(); ++I) {
     const std::int32_t ObjectNo = List.ObjectNo(I);
     if (ObjectNo == 0) continue;
@@ -435,6 +436,7 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List,
     throw EInvalidPersistentFileAction("Bad Index File <" + FSupFileName.ToStdString() +
                                        ">  End Reg No= " + std::to_string(End));
   }
+  CountKeyListEntriesPassed(static_cast<std::uint64_t>(List.GetCount()));
   // The image read is the list's stored form only when the file held the keys in list order.
   if (Kept == nullptr || !InListOrder) return;
   Image.resize(Cursor.Position());
@@ -463,6 +465,7 @@ const TSupIndexImage& TKVSupIndexRef::ImageOfList() {
   TListImage Image;
   Image.Scrambled = Scrambled;
   Image.Kept = true;
+  CountKeyListEntriesPassed(static_cast<std::uint64_t>(List.GetCount()));
   for (int I = 0; I < List.GetCount(); ++I) {
     Image.Pieces.Append(EntryBytes(List.Key(I), List.ObjectNo(I)));
   }
@@ -477,7 +480,13 @@ const TSupIndexImage& TKVSupIndexRef::ImageOfList() {
 int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
                              std::int32_t ObjectNo) {
   const int Position = List.AddKey(Key, ObjectNo);
-  if (FKeyOfValid && !FKeyOf.emplace(ObjectNo, Key).second) FKeyOfValid = false;
+  if (FEntryIdState == TEntryIds::Made && ObjectNo != 0) {
+    if (&List != FCurrentList.get()) {
+      FEntryIdState = TEntryIds::Unknown;
+    } else if (!FEntryIds.emplace(ObjectNo, List.EntryId(Position)).second) {
+      FEntryIdState = TEntryIds::Twofold;
+    }
+  }
   if (!FImageValid) return Position;
   // A bulk update changes many entries and writes its list once: an image kept through each
   // change would cost it a move of the whole image per key.
@@ -493,7 +502,13 @@ int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
 }
 
 void TKVSupIndexRef::DeleteEntry(TKVSupIndexKeyList& List, int Position) {
-  if (FKeyOfValid) FKeyOf.erase(List.ObjectNo(Position));
+  if (FEntryIdState == TEntryIds::Made) {
+    if (&List != FCurrentList.get()) {
+      FEntryIdState = TEntryIds::Unknown;
+    } else {
+      FEntryIds.erase(List.ObjectNo(Position));
+    }
+  }
   List.Delete(Position);
   if (!FImageValid) return;
   if (FDb != nullptr && FDb->BulkUpdateInProgress()) {
@@ -537,31 +552,39 @@ void TKVSupIndexRef::NoteSplice(std::size_t At, std::int64_t Length) {
   FSplices.emplace_back(At, Length);
 }
 
+bool TKVSupIndexRef::MakeEntryIds(const TKVSupIndexKeyList& List) {
+  const int Count = List.GetCount();
+  CountKeyListEntriesPassed(static_cast<std::uint64_t>(Count));
+  FEntryIds.clear();
+  FEntryIds.reserve(static_cast<std::size_t>(Count));
+  for (int I = 0; I < Count; ++I) {
+    const std::int32_t ObjectNo = List.ObjectNo(I);
+    if (ObjectNo != 0 && !FEntryIds.emplace(ObjectNo, List.EntryId(I)).second) {
+      FEntryIds.clear();
+      FEntryIdState = TEntryIds::Twofold;
+      return false;
+    }
+  }
+  FEntryIdState = TEntryIds::Made;
+  return true;
+}
+
 int TKVSupIndexRef::PositionOf(const TKVSupIndexKeyList& List, std::int32_t ObjectNo) {
-  if (!FKeyOfValid) {
-    FKeyOf.clear();
-    FKeyOf.reserve(static_cast<std::size_t>(List.GetCount()));
-    bool OnePerObject = true;
-    for (int I = 0; I < List.GetCount() && OnePerObject; ++I) {
-      OnePerObject = FKeyOf.emplace(List.ObjectNo(I), List.Key(I)).second;
-    }
-    // A list with two entries of one object (one made elsewhere) is searched entry by entry.
-    if (!OnePerObject) {
-      FKeyOf.clear();
-      return List.IndexOfInteger(ObjectNo);
-    }
-    FKeyOfValid = true;
+  const bool Current = &List == FCurrentList.get();
+  if (Current && ObjectNo != 0 && FEntryIdState == TEntryIds::Unknown) MakeEntryIds(List);
+  if (Current && ObjectNo != 0 && FEntryIdState == TEntryIds::Made) {
+    const auto Found = FEntryIds.find(ObjectNo);
+    if (Found == FEntryIds.end()) return -1;
+    const int At = List.PositionOfEntry(Found->second);
+    if (At >= 0 && List.ObjectNo(At) == ObjectNo) return At;
+    // Ids that no longer name this list's entries are made again at the next search.
+    FEntryIdState = TEntryIds::Unknown;
   }
-  const auto Found = FKeyOf.find(ObjectNo);
-  if (Found == FKeyOf.end()) return -1;
-  // The first entry of the key, then on among the entries equal to it.
-  const Platform::UnicodeString Text = KeyListText(Found->second);
-  int At = 0;
-  if (!List.Find(Text, At)) return List.IndexOfInteger(ObjectNo);
-  for (; At < List.GetCount() && List.CompareStrings(List.Get(At), Text) == 0; ++At) {
-    if (List.ObjectNo(At) == ObjectNo) return At;
-  }
-  return List.IndexOfInteger(ObjectNo);
+  // Another list, object number 0, or a list with two entries of one object (one made
+  // elsewhere): searched entry by entry.
+  const int At = List.IndexOfInteger(ObjectNo);
+  CountKeyListEntriesPassed(static_cast<std::uint64_t>(At >= 0 ? At + 1 : List.GetCount()));
+  return At;
 }
 
 void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
@@ -788,8 +811,14 @@ void TKVSupIndexRef::ConfirmUniqueList() {
   std::vector<AnsiString> Lines;
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-    Lines = DropLaterEntries(OwnList(), IndexExtention());
-    if (!Lines.empty()) ForgetListCopies();
+    // The pass that looks for a second entry of an object keeps where each object's entry is:
+    // a change then finds it by a search for its key.
+    TKVSupIndexKeyList& List = OwnList();
+    if (!MakeEntryIds(List)) {
+      Lines = DropLaterEntries(List, IndexExtention());
+      ForgetListCopies();
+      MakeEntryIds(List);
+    }
   }
   for (const AnsiString& Line : Lines) {
     if (FDb == nullptr) break;

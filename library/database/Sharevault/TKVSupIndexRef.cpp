@@ -2,11 +2,23 @@
 
 #include "Sharevault/TKVSupIndexRef.h"
 
+#include <atomic>
+
 #include "Platform/FileServices.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
+
+namespace {
+std::atomic<std::uint64_t> EntriesPassed{0};
+}  // namespace
+
+std::uint64_t KeyListEntriesPassed() { return EntriesPassed.load(std::memory_order_relaxed); }
+
+void CountKeyListEntriesPassed(std::uint64_t Entries) noexcept {
+  EntriesPassed.fetch_add(Entries, std::memory_order_relaxed);
+}
 
 Platform::UnicodeString KeyListText(const AnsiString& Key) {
   const std::string_view Bytes = Key.View();
@@ -58,8 +70,22 @@ int TKVSupIndexKeyList::AppendText(const Platform::UnicodeString& Text, std::int
   return Index;
 }
 
+int TKVSupIndexKeyList::PositionOfEntry(std::uint32_t Id) const {
+  const Platform::UnicodeString* Text = StringInSlot(Id);
+  int At = 0;
+  if (Text == nullptr || !Find(*Text, At)) return -1;
+  // From the first entry of the key on among the entries equal to it.
+  for (; At < GetCount(); ++At) {
+    const std::uint32_t Slot = SlotOf(At);
+    if (Slot == Id) return At;
+    if (CompareStrings(*StringInSlot(Slot), *Text) != 0) break;
+  }
+  return -1;
+}
+
 std::shared_ptr<TKVSupIndexKeyList> TKVSupIndexKeyList::Clone() const {
   auto Copy = std::make_shared<TKVSupIndexKeyList>();
+  CountKeyListEntriesPassed(static_cast<std::uint64_t>(GetCount()));
   Copy->SetCapacity(GetCount());
   // The entries are in order already: each goes in at the end, without a search.
   for (int I = 0; I < GetCount(); ++I) Copy->InsertItem(I, Get(I), GetItemPointer(I));
@@ -97,7 +123,9 @@ TKVSupIndexKeyList& TKVSupIndexRef::OwnList() {
   } else if (FCurrentList.use_count() > 1) {
     // A snapshot holds this list: the change goes to a copy, which replaces it. Snapshots are
     // only taken under the reload lock, which the caller holds, so the count cannot rise now.
+    // The copy's entries have ids of their own.
     FCurrentList = FCurrentList->Clone();
+    FEntryIdState = TEntryIds::Unknown;
   }
   return *FCurrentList;
 }

@@ -86,6 +86,13 @@ using TKVSupIndexKeyListSnapshot = std::shared_ptr<const TKVSupIndexKeyList>;
 Platform::UnicodeString KeyListText(const AnsiString& Key);
 AnsiString KeyFromListText(const Platform::UnicodeString& Text);
 
+// The entries of key lists this process has gone through one by one: lists read from a file or
+// a stream, copied, turned into their stored form, or passed to find each object's entry, and
+// searches for an object's entry entry by entry. For tests and benchmarks that hold a change
+// to the entries it must pass. Process-wide, never reset; thread-safe.
+std::uint64_t KeyListEntriesPassed();
+void CountKeyListEntriesPassed(std::uint64_t Entries) noexcept;
+
 // The key list of an index: sorted, duplicates accepted, case-free, object numbers as the
 // items' integer values.
 class TKVSupIndexKeyList : public Tallyrack::TKVStringPtrList {
@@ -107,6 +114,12 @@ class TKVSupIndexKeyList : public Tallyrack::TKVStringPtrList {
     return CompareStrings(KeyListText(A), KeyListText(B));
   }
   std::int32_t ObjectNo(int Index) const { return GetItemPointer(Index).AsInteger(); }
+  // The id of entry Index: the same from the entry's insertion until its removal, whatever is
+  // inserted or removed around it; a removed entry's id goes to a later one.
+  std::uint32_t EntryId(int Index) const { return SlotOf(Index); }
+  // The position of the entry with id Id, found by a search for its key; -1 when no entry has
+  // that id.
+  int PositionOfEntry(std::uint32_t Id) const;
   // A new list with the same entries in the same order.
   std::shared_ptr<TKVSupIndexKeyList> Clone() const;
 };
@@ -357,13 +370,16 @@ class TKVSupIndexRef : public Platform::TObject {
   AnsiString FullIndexText() const;
   // The position of ObjectNo's first entry in List, -1 when none. Only under the reload lock.
   int PositionOf(const TKVSupIndexKeyList& List, std::int32_t ObjectNo);
+  // Makes FEntryIds for List, the list there now, in one pass; False (and none made) when List
+  // holds two entries of one object. Only under the reload lock.
+  bool MakeEntryIds(const TKVSupIndexKeyList& List);
   // Forgets the image and the keys kept beside the list. Only under the reload lock.
   void ForgetListCopies() {
     FImageValid = false;
     FImageAsFileUpTo = 0;
     FImageAsSideUpTo = 0;
     FRemovedKnown = false;
-    FKeyOfValid = false;
+    FEntryIdState = TEntryIds::Unknown;
   }
   // Takes the image as what the index file holds now, whole (it was just read from it or
   // written as it): nothing spliced or removed since. Only under the reload lock.
@@ -479,11 +495,18 @@ class TKVSupIndexRef : public Platform::TObject {
     Platform::TFileStamp Side;
   };
   std::optional<TWrittenStamps> FWrittenStamps;
-  // The key of every object that has an entry, so that its entry is found by a search of the
-  // list, not a pass over it. Valid while FKeyOfValid (made when first needed, for a list with
-  // one entry per object); changed under FReloadLock.
-  std::unordered_map<std::int32_t, AnsiString> FKeyOf;
-  bool FKeyOfValid = false;
+  // The id of each object's entry in the list (TKVSupIndexKeyList::EntryId), so that a change
+  // finds its object's entry by a search for that entry's key, not by a pass over the list.
+  // Made in the pass that checks a list just read for objects with two entries, or at the
+  // first search in a list put in place otherwise, and kept through each change made with
+  // AddEntry and DeleteEntry. Changed under FReloadLock.
+  enum class TEntryIds : std::uint8_t {
+    Unknown,  // not made for the list there now
+    Made,     // FEntryIds holds the entry of every object but object number 0
+    Twofold,  // the list holds two entries of one object: it is searched entry by entry
+  };
+  std::unordered_map<std::int32_t, std::uint32_t> FEntryIds;
+  TEntryIds FEntryIdState = TEntryIds::Unknown;
   // Why the last change could not be filed (an index full up, a write that failed): reported
   // by the database to the saver once every index has had its turn. Empty when it was.
   AnsiString FRefusal;
