@@ -48,6 +48,8 @@ constexpr int FirstNewRepeats = 3;
 // at a million objects when it read one window per new object).
 constexpr int LaterNews = 50;
 constexpr int WarmFrom = 1400;
+// Opens whose first keyed saves are timed, per size of the key list.
+constexpr int FirstKeyedRepeats = 3;
 
 struct TOptions {
   std::vector<std::int64_t> Objects{1000, 10000, 100000, 1000000};
@@ -244,6 +246,30 @@ void MeasureKeys(TGrowthStore& Store, const std::string& Folder, std::int64_t K,
   for (const std::string& Key : Old) Store.ChangeKey(Key, "chg" + Key);
   Results["save changing a key"][K][Store.Name()] = Micros(TClock::now() - Start) / Ops;
   Store.Close();
+
+  // A process's first keyed save, after one lookup by key read the list, beside its second:
+  // each changes the key of an object a timed save filed above.
+  std::vector<double> FirstLookups;
+  std::vector<double> FirstSaves;
+  std::vector<double> SecondSaves;
+  for (int R = 0; R < FirstKeyedRepeats && 2 * R + 2 <= Ops; ++R) {
+    Store.Open(Folder);
+    Start = TClock::now();
+    if (!Store.Lookup("new" + KeyText(K + 1))) throw std::runtime_error(Store.Name() + ": missed");
+    FirstLookups.push_back(Micros(TClock::now() - Start));
+    for (int I = 2 * R + 2; I <= 2 * R + 3; ++I) {
+      const std::string Key = "new" + KeyText(K + I);
+      Start = TClock::now();
+      Store.ChangeKey(Key, "fst" + Key);
+      (I == 2 * R + 2 ? FirstSaves : SecondSaves).push_back(Micros(TClock::now() - Start));
+    }
+    Store.Close();
+  }
+  if (!FirstSaves.empty()) {
+    Results["first lookup by key after open"][K][Store.Name()] = Median(FirstLookups);
+    Results["first save changing a key after it"][K][Store.Name()] = Median(FirstSaves);
+    Results["second save changing a key after it"][K][Store.Name()] = Median(SecondSaves);
+  }
   const std::string ListFile = Store.KeyListFile(Folder);
   if (!ListFile.empty()) {
     Results["write of the key list once"][K][Store.Name()] = WriteOnce(ListFile, Ops);
