@@ -335,16 +335,17 @@ void TKVSupIndexRef::PutLocalKey(TKVMultiUserDbBaseObj* Obj, bool Record) {
     Key = ClientKeyOf(FIndexFunction, Obj);
   }
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
-  const int Position = Obj != nullptr ? CurrentList()->IndexOfInteger(ObjectNo) : -1;
+  if (!FCurrentList) FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+  // The object's entry is found through the ids of the list's entries, as on a local database.
+  const int Position = Obj != nullptr ? PositionOf(*FCurrentList, ObjectNo) : -1;
   if (!Key.IsEmpty()) {
     // Compared with case: a change of case alone is a new key.
-    if (Position >= 0 && CurrentList()->Key(Position).View() == Key.View()) return;
-    ChangeList([&](TKVSupIndexKeyList& List) {
-      if (Position >= 0) List.Delete(Position);
-      List.AddKey(Key, ObjectNo);
-    });
+    if (Position >= 0 && FCurrentList->Key(Position).View() == Key.View()) return;
+    TKVSupIndexKeyList& List = OwnList();
+    if (Position >= 0) DeleteEntry(List, Position);
+    AddEntry(List, Key, ObjectNo);
   } else if (Position >= 0) {
-    ChangeList([&](TKVSupIndexKeyList& List) { List.Delete(Position); });
+    DeleteEntry(OwnList(), Position);
   } else {
     return;
   }

@@ -1,6 +1,8 @@
 // Keeping every supplementary index of a database current: after a save, after a delete, at
 // the end of a bulk update, and when the index files are cleared.
 
+#include <mutex>
+
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Clock.h"
 #include "Platform/Delay.h"
@@ -65,11 +67,14 @@ void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t O
       continue;
     }
     Index->IndexList();
-    const int Position = Index->ChangeList([ObjectNo](TKVSupIndexKeyList& List) {
-      const int At = List.IndexOfInteger(ObjectNo);
-      if (At >= 0) List.Delete(At);
-      return At;
-    });
+    int Position = -1;
+    {
+      // Found through the ids of the list's entries, which the bulk update's saves go on using.
+      const std::lock_guard<Platform::TCriticalSection> Hold(Index->ReloadLock());
+      TKVSupIndexKeyList& List = Index->OwnList();
+      Position = Index->PositionOf(List, ObjectNo);
+      if (Position >= 0) Index->DeleteEntry(List, Position);
+    }
     if (Position < 0) continue;
     Index->FBulkChanged.insert(ObjectNo);
     if (Index->FLastLocalIndx >= Position) --Index->FLastLocalIndx;

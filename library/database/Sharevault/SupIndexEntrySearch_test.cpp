@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "PlatformTesting/ChildProcess.h"
+#include "Sharevault/SupIndexRemoteTestSupport.h"
 #include "Sharevault/SupIndexTestSupport.h"
 
 namespace Sharevault {
@@ -23,6 +24,14 @@ using SharevaultTesting::TKeyedDb;
 using SharevaultTesting::TKeyedObj;
 
 using TEntries = std::vector<std::pair<std::string, std::int32_t>>;
+
+// The entries of key lists that Action passes one by one.
+template <class TAction>
+std::uint64_t EntriesPassedBy(TAction&& Action) {
+  const std::uint64_t Before = KeyListEntriesPassed();
+  Action();
+  return KeyListEntriesPassed() - Before;
+}
 
 class SupIndexEntrySearch : public SharevaultTesting::SupIndexTest {
  protected:
@@ -53,13 +62,6 @@ class SupIndexEntrySearch : public SharevaultTesting::SupIndexTest {
   static std::int32_t NumberOf(TKVMultiUserDBObjectFile& Db, const std::string& Key) {
     auto* Obj = Db.ReadFileObjectBySecondaryIndex(AnsiString(Key.c_str()), idx0, true, true);
     return Obj != nullptr ? No(dynamic_cast<TKeyedObj*>(Obj)) : 0;
-  }
-  // The entries of key lists that Action passes one by one.
-  template <class TAction>
-  static std::uint64_t EntriesPassedBy(TAction&& Action) {
-    const std::uint64_t Before = KeyListEntriesPassed();
-    Action();
-    return KeyListEntriesPassed() - Before;
   }
   // Object No read by its number, given Key and saved.
   static void SaveUnder(TKVMultiUserDBObjectFile& Db, std::int32_t No, const std::string& Key) {
@@ -187,6 +189,65 @@ TEST_F(SupIndexEntrySearch, AListWithTwoEntriesOfOneObjectLosesBothAtTheObjectsN
   SaveUnder(*Db, Number(7), "moved-7");
   SaveUnder(*Db, Number(8), "moved-8");
   EXPECT_EQ(ByNumber(), Expected({{Number(7), "moved-7"}, {Number(8), "moved-8"}}));
+}
+
+// A bulk update that deletes objects and saves others in turn finds each entry through the ids
+// its deletes keep as its saves do: none of its steps passes the list.
+TEST_F(SupIndexEntrySearch, ABulkUpdateDeletingAndSavingInTurnPassesNoEntriesPerStep) {
+  MakeKeyed();
+  auto Db = OpenOneIndex(DbOpenReadWrite);
+  ASSERT_TRUE(Db->StartBulkUpDate());
+  ASSERT_EQ(NumberOf(*Db, KeyText(5)), Number(5));
+  std::map<std::int32_t, std::string> Changes;
+  EXPECT_LT(EntriesPassedBy([&] {
+              for (int I = 0; I < 10; ++I) {
+                ASSERT_TRUE(Db->DeleteObject(Number(I)));
+                SaveUnder(*Db, Number(100 + I), "bulk-" + std::to_string(I));
+                Changes[Number(I)] = "";
+                Changes[Number(100 + I)] = "bulk-" + std::to_string(I);
+              }
+            }),
+            Keyed / 10u);
+  ASSERT_TRUE(Db->EndBulkUpDate());
+  EXPECT_EQ(ByNumber(), Expected(Changes));
+}
+
+// A remote client keeps its list in memory through its saves: each save finds the object's
+// entry through the ids of the list's entries, and the list follows every change.
+class SupIndexRemoteEntrySearch : public SharevaultTesting::RemoteSupIndexTest {};
+
+TEST_F(SupIndexRemoteEntrySearch, AClientsSavesFindTheirEntriesWithoutAPassOverItsList) {
+  constexpr int Objects = 400;
+  std::vector<TKeyedObj*> Saved;
+  for (int I = 0; I < Objects; ++I) Saved.push_back(SaveKeyed(*Client, "c" + std::to_string(I)));
+  TKVSupIndexRef* Index = Client->SupIndex(idx3);
+  ASSERT_EQ(Index->IndexList()->GetCount(), Objects);
+  const auto Save = [&](int I, const std::string& Key) {
+    TKeyedObj* Obj = Saved[static_cast<std::size_t>(I)];
+    Obj->Key = AnsiString(Key.c_str());
+    ASSERT_TRUE(Obj->SaveToDb()) << I;
+  };
+  EXPECT_LT(EntriesPassedBy([&] {
+              Save(10, "moved-10");
+              Save(11, "!first");
+              Save(12, "");
+              Save(10, "moved-10-again");
+            }),
+            Objects / 10u);
+  TEntries Expected;
+  for (int I = 0; I < Objects; ++I) {
+    const std::string Key = I == 10   ? "moved-10-again"
+                            : I == 11 ? "!first"
+                            : I == 12 ? ""
+                                      : "c" + std::to_string(I);
+    if (!Key.empty()) Expected.emplace_back(Key, No(Saved[static_cast<std::size_t>(I)]));
+  }
+  const auto ByKey = [](TEntries Entries) {
+    std::sort(Entries.begin(), Entries.end());
+    return Entries;
+  };
+  EXPECT_EQ(ByKey(SharevaultTesting::Entries(*Index->CurrentList())), ByKey(Expected));
+  EXPECT_EQ(ByKey(OnDisk('3')), ByKey(Expected));
 }
 
 }  // namespace
