@@ -35,10 +35,10 @@ std::uint32_t Word32(const std::uint8_t* Bytes) {
          (static_cast<std::uint32_t>(Bytes[3]) << 24);
 }
 
-std::function<void()>& ScanHook() {
-  static std::function<void()> Hook;
-  return Hook;
-}
+// Made before main, not at its first use: the reader's thread runs it at each header outside
+// the fork gate, where a first use would register its destructor to run at exit, which may
+// allocate (a new block of the exit list) just as a fork copies the allocator's locks.
+std::function<void()> ScanHook;
 
 // Writes ObjectNo into the owner word of the block whose payload is at Location.
 bool WriteClaim(Platform::TFileStream& DataFile, std::int64_t Location, std::int32_t ObjectNo) {
@@ -49,12 +49,12 @@ bool WriteClaim(Platform::TFileStream& DataFile, std::int64_t Location, std::int
 }
 
 void RunScanHook() {
-  if (ScanHook()) ScanHook()();
+  if (ScanHook) ScanHook();
 }
 
 }  // namespace
 
-void TDbFreeSpaceObject::SetScanHook(std::function<void()> Hook) { ScanHook() = std::move(Hook); }
+void TDbFreeSpaceObject::SetScanHook(std::function<void()> Hook) { ScanHook = std::move(Hook); }
 
 void TCacheOfFreeData::Push(const TFreeDataRecord& Record) {
   if (Record.Location == 0 || !FKnown.insert(Record.Location).second) return;

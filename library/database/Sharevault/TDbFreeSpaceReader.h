@@ -69,7 +69,8 @@ struct TSpanSoFar {
 class TDbFreeSpaceReader {
  public:
   // Reads through Fd (not owned), ReadSize bytes per read; holds at most MostFree found blocks
-  // not yet taken; runs Hook (when set) at each header. Starts the thread.
+  // not yet taken; runs Hook (when set) at each header, on the thread and outside the gate: a
+  // Hook neither allocates nor makes anything at its first run. Starts the thread.
   TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_t MostFree, void (*Hook)());
   ~TDbFreeSpaceReader();
   TDbFreeSpaceReader(const TDbFreeSpaceReader&) = delete;
