@@ -4,6 +4,7 @@
 #include "Sharevault/DataBlocks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -371,10 +372,12 @@ TEST_F(DataBlockTest, AForkedProcessReadsThePassOnItsOwnThread) {
   EXPECT_TRUE(Db->FreeSpaceObj()->PassDone());
 }
 
-// A fork may come at any moment of the reader thread's life: as it starts, as it hands over
-// the free blocks it found, or idle. The child's allocator is never left held by the thread it
-// does not have (the sanitizers' allocators are not made ready for a fork as glibc's is): each
-// child allocates and ends.
+// A fork may come at any moment of the reader thread's life: as it starts, as it reads the
+// first headers of the process (the fork waits for the thread's start, so it often comes just
+// then), as it hands over the free blocks it found, or idle. The child's allocator is never left
+// held by the thread it does not have (the sanitizers' allocators are not made ready for a fork
+// as glibc's is): each child allocates, in sizes that take in that of a block of the exit list
+// (which a static's first use on the thread would take), and ends.
 TEST_F(DataBlockTest, AProcessForkedAtAnyMomentOfThePassAllocatesAndEnds) {
   auto Db = OpenDb(DbCreate);
   FillThenFreeTwo(*Db, 3000);
@@ -389,6 +392,82 @@ TEST_F(DataBlockTest, AProcessForkedAtAnyMomentOfThePassAllocatesAndEnds) {
     });
     EXPECT_EQ(Child.Wait(), 0) << Round;
     Db.reset();
+  }
+}
+
+// Holds the reader thread at its Point until Release. A hold gives up after a while only so that
+// an owner waiting for the thread fails the test instead of hanging it.
+class TReaderHeldAt {
+ public:
+  explicit TReaderHeldAt(TReaderPoint Point) {
+    TDbFreeSpaceObject::SetReaderHook([this, Point](TReaderPoint At) {
+      if (At != Point) return;
+      std::unique_lock<std::mutex> Lock(FMutex);
+      FHeld = true;
+      FChanged.notify_all();
+      if (!FChanged.wait_for(Lock, std::chrono::seconds(30), [this] { return FReleased; }))
+        FGaveUp = true;
+    });
+  }
+  ~TReaderHeldAt() {
+    Release();
+    TDbFreeSpaceObject::SetReaderHook(nullptr);
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> Lock(FMutex);
+      FReleased = true;
+    }
+    FChanged.notify_all();
+  }
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> Lock(FMutex);
+    FChanged.wait(Lock, [this] { return FHeld; });
+  }
+  bool GaveUp() {
+    const std::lock_guard<std::mutex> Lock(FMutex);
+    return FGaveUp;
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  bool FHeld = false;
+  bool FReleased = false;
+  bool FGaveUp = false;
+};
+
+// No new object waits for the reader thread: neither for its first run, which the scheduler of
+// a busy machine may put off by milliseconds, nor for its hand-over of what it found, during
+// which it may be put off the processor holding its lock. Held there, the thread lets new
+// objects go on, appended, and hands over their free blocks once let go.
+TEST_F(DataBlockTest, NewObjectsNeverWaitForTheReaderThreadToRunOrToHandOver) {
+  for (const TReaderPoint Point : {TReaderPoint::Starting, TReaderPoint::Holding}) {
+    const std::string Name = Point == TReaderPoint::Starting ? "starting" : "holding";
+    SCOPED_TRACE(Name);
+    auto Db = OpenDb(DbCreate, Name);
+    const auto [Free100, Free300] = FillThenFreeTwo(*Db, 3000);
+    Db.reset();
+    const auto End = static_cast<std::int64_t>(ReadFileBytes(Base(Name) + ".VDB").size());
+    TReaderHeldAt Held(Point);
+    Db = OpenDb(DbOpenReadWrite, Name);
+    TKVIndexObject* A = NewIndex(*Db);
+    Save(*Db, A, std::string(50, 'a'));  // starts the thread
+    Held.WaitUntilHeld();
+    TKVIndexObject* B = NewIndex(*Db);
+    Save(*Db, B, std::string(50, 'b'));
+    Held.Release();
+    EXPECT_EQ(A->CurrentOffset(), End + 16);
+    EXPECT_EQ(B->CurrentOffset(), End + 116 + 16);
+    Db->FreeSpaceObj()->WaitForReader();
+    EXPECT_FALSE(Held.GaveUp());
+    TKVIndexObject* C = NewIndex(*Db);
+    Save(*Db, C, std::string(200, 'c'));
+    EXPECT_EQ(C->CurrentOffset(), Free300);
+    TKVIndexObject* D = NewIndex(*Db);
+    Save(*Db, D, std::string(50, 'd'));
+    EXPECT_EQ(D->CurrentOffset(), Free100);
+    Db.reset();  // the thread is joined before the hold's hook goes
   }
 }
 

@@ -52,9 +52,20 @@ void RunScanHook() {
   if (ScanHook) ScanHook();
 }
 
+// Made before main too (see ScanHook).
+std::function<void(TReaderPoint)> ReaderHook;
+
+void RunReaderHook(TReaderPoint Point) {
+  if (ReaderHook) ReaderHook(Point);
+}
+
 }  // namespace
 
 void TDbFreeSpaceObject::SetScanHook(std::function<void()> Hook) { ScanHook = std::move(Hook); }
+
+void TDbFreeSpaceObject::SetReaderHook(std::function<void(TReaderPoint)> Hook) {
+  ReaderHook = std::move(Hook);
+}
 
 void TCacheOfFreeData::Push(const TFreeDataRecord& Record) {
   if (Record.Location == 0 || !FKnown.insert(Record.Location).second) return;
@@ -226,7 +237,11 @@ bool TDbFreeSpaceObject::TakeFromReader() {
     FReading = false;
     return false;
   }
-  FReader->Take(FSpan);
+  if (!FReader->Take(FSpan)) return false;
+  return TakeInSpan();
+}
+
+bool TDbFreeSpaceObject::TakeInSpan() {
   TakeIn(FSpan.Free);
   FScanned = FSpan.Position;
   FEndSeen = std::max(FEndSeen, FSpan.Length);
@@ -243,23 +258,29 @@ bool TDbFreeSpaceObject::TakeFromReader() {
 
 void TDbFreeSpaceObject::WaitForReader() {
   if (!FReading) return;
-  if (!FReader->Orphaned()) FReader->WaitForEnd();
-  TakeFromReader();
+  if (FReader->Orphaned()) {
+    TakeFromReader();
+    return;
+  }
+  FReader->WaitForEnd(FSpan);
+  TakeInSpan();
 }
 
 bool TDbFreeSpaceObject::StartReader() {
   if (FNoReader) return false;
   if (FReader && FReader->Orphaned()) static_cast<void>(FReader.release());
-  if (!FReader) {
+  if (FReader) {
+    FReader->Start(FScanned);
+  } else {
     try {
-      FReader = std::make_unique<TDbFreeSpaceReader>(static_cast<int>(FDbFile->Handle()),
-                                                     WindowSize, MaxKnown, &RunScanHook);
+      FReader =
+          std::make_unique<TDbFreeSpaceReader>(static_cast<int>(FDbFile->Handle()), WindowSize,
+                                               MaxKnown, FScanned, &RunScanHook, &RunReaderHook);
     } catch (const std::system_error&) {
       FNoReader = true;
       return false;
     }
   }
-  FReader->Start(FScanned);
   FReading = true;
   return true;
 }

@@ -137,6 +137,8 @@ class TDbFreeSpaceObject : public Platform::TObject {
 
   // Test seam: runs at each block header a scan reads (none unless a test sets one).
   static void SetScanHook(std::function<void()> Hook);
+  // Test seam: runs at the reader thread's points (none unless a test sets one).
+  static void SetReaderHook(std::function<void(TReaderPoint)> Hook);
 
  private:
   // The header words (zero flag, length, owner) at Position, read under the range lock a
@@ -144,8 +146,11 @@ class TDbFreeSpaceObject : public Platform::TObject {
   // have been in the middle of a write. False when it cannot be read.
   bool ReadHeaderLocked(std::int64_t Position, std::uint8_t (&Words)[12]);
   void Add(std::uint32_t PayloadSize, const TFreeDataRecord& Record);
-  // Takes in the blocks the reader found so far and where it stands; true when any.
+  // Takes in the blocks the reader found so far and where it stands, unless it is handing
+  // them over just now; true when any.
   bool TakeFromReader();
+  // Takes in the blocks and the standing of the span taken into FSpan; true when any.
+  bool TakeInSpan();
   // Hands the pass from where it stands to the reader thread; false when none can be started.
   bool StartReader();
   // Reads one window from where the pass stands, the file being Length bytes long.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,18 +31,48 @@ std::atomic<unsigned> ForkGeneration{0};
 // leave the allocator's lock held for ever in the child, which has no such thread to let it
 // go: glibc's allocator is made safe across a fork, the sanitizers' allocators are not. A
 // reader's thread allocates and frees only holding ForkGate, and is started and joined under
-// it; a fork waits for it.
-std::mutex ForkGate;
+// it; a fork waits for it. Outside it the thread makes nothing either, not even a static at its
+// first use (whose destructor, registered to run at exit, may take a new block of the exit list):
+// the hooks it runs there are made before main.
+//
+// A semaphore, not a mutex: the owner shuts the gate to start a thread and the thread opens it
+// once it has started, so that the owner goes on without waiting for the thread to be run. On
+// a busy machine the scheduler may put a new thread's first run off by a whole period of its
+// queue (milliseconds), which the owner's first new object would otherwise wait out; a fork
+// waits for it instead.
+//
+// A POSIX semaphore, made with the fork handlers (before a reader's first use of it), not the
+// standard library's std::binary_semaphore: that one (GCC 12) sleeps, once done spinning, on
+// the count it read before spinning, which may be the open one: a waiter whose gate a fork shuts
+// and opens again while it spins sleeps on for ever.
+sem_t ForkGate;
 
-void BeforeFork() { ForkGate.lock(); }
-void AfterForkInParent() { ForkGate.unlock(); }
+void ShutForkGate() {
+  while (::sem_wait(&ForkGate) != 0 && errno == EINTR) {
+  }
+}
+
+void OpenForkGate() { ::sem_post(&ForkGate); }
+
+// The gate shut for a scope.
+class TGateShut {
+ public:
+  TGateShut() { ShutForkGate(); }
+  ~TGateShut() { OpenForkGate(); }
+  TGateShut(const TGateShut&) = delete;
+  TGateShut& operator=(const TGateShut&) = delete;
+};
+
+void BeforeFork() { ShutForkGate(); }
+void AfterForkInParent() { OpenForkGate(); }
 void AfterForkInChild() {
   ForkGeneration.fetch_add(1, std::memory_order_relaxed);
-  ForkGate.unlock();
+  OpenForkGate();
 }
 
 unsigned CurrentForkGeneration() {
   static const bool Registered = [] {
+    ::sem_init(&ForkGate, 0, 1);
     return ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild) == 0;
   }();
   (void)Registered;
@@ -101,13 +132,17 @@ TWindowParse ReadFreeBlocks(const std::uint8_t* Window, std::int64_t Got, std::i
 }
 
 TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_t MostFree,
-                                       void (*Hook)())
+                                       std::int64_t StartAt, void (*Hook)(),
+                                       void (*ThreadHook)(TReaderPoint))
     : FFd(Fd),
       FWindowSize(ReadSize),
       FMaxFree(MostFree),
       FHook(Hook),
-      FForkGeneration(CurrentForkGeneration()) {
-  const std::lock_guard<std::mutex> Gate(ForkGate);
+      FThreadHook(ThreadHook),
+      FForkGeneration(CurrentForkGeneration()),
+      FStartWanted(true),
+      FStartAt(StartAt),
+      FSoFar{{}, StartAt, 0, false, TPassStop::More} {
   // Taken here, so that the thread's reads and parses allocate nothing (no zero fill: the
   // reads fill the window).
   FWindow.reset(new std::uint8_t[static_cast<std::size_t>(FWindowSize)]);
@@ -117,16 +152,17 @@ TDbFreeSpaceReader::TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_
   sigset_t Before;
   sigfillset(&All);
   pthread_sigmask(SIG_SETMASK, &All, &Before);
+  // Shut here and opened by the thread once it has started (see ForkGate), or here when no
+  // thread could be started.
+  ShutForkGate();
   try {
     FThread = std::thread([this] { Run(); });
   } catch (...) {
+    OpenForkGate();
     pthread_sigmask(SIG_SETMASK, &Before, nullptr);
     throw;
   }
   pthread_sigmask(SIG_SETMASK, &Before, nullptr);
-  // The gate stays shut until the thread has started.
-  std::unique_lock<std::mutex> Lock(FMutex);
-  FEnded.wait(Lock, [this] { return FRunning; });
 }
 
 TDbFreeSpaceReader::~TDbFreeSpaceReader() {
@@ -134,11 +170,13 @@ TDbFreeSpaceReader::~TDbFreeSpaceReader() {
     std::unique_lock<std::mutex> Lock(FMutex);
     FQuit = true;
     FWake.notify_one();
-    // Its span's last hand-over may want the gate: it is shut only once the thread is past it.
+    // Its span's last hand-over may want the gate: it is shut only once the thread is past it
+    // (or before it has begun: the thread then ends without a span).
     FEnded.wait(Lock, [this] { return !FRunning; });
   }
-  // The thread's end, which frees what it started with, is under the gate.
-  const std::lock_guard<std::mutex> Gate(ForkGate);
+  // The thread's end, which frees what it started with, is under the gate (which a thread
+  // not yet started opens first).
+  const TGateShut Gate;
   FThread.join();
 }
 
@@ -157,9 +195,7 @@ void TDbFreeSpaceReader::Start(std::int64_t Position) {
   FWake.notify_one();
 }
 
-void TDbFreeSpaceReader::Take(TSpanSoFar& So) {
-  So.Free.clear();
-  const std::lock_guard<std::mutex> Lock(FMutex);
+void TDbFreeSpaceReader::MoveSoFar(TSpanSoFar& So) {
   So.Free.swap(FSoFar.Free);
   So.Position = FSoFar.Position;
   So.Length = FSoFar.Length;
@@ -167,15 +203,30 @@ void TDbFreeSpaceReader::Take(TSpanSoFar& So) {
   So.Stop = FSoFar.Stop;
 }
 
-void TDbFreeSpaceReader::WaitForEnd() {
+bool TDbFreeSpaceReader::Take(TSpanSoFar& So) {
+  So.Free.clear();
+  // The thread holds the lock only to hand over, but may be put off the processor while it
+  // does: the owner, which may hold the register lock, takes the blocks at a later step.
+  const std::unique_lock<std::mutex> Lock(FMutex, std::try_to_lock);
+  if (!Lock.owns_lock()) return false;
+  MoveSoFar(So);
+  return true;
+}
+
+void TDbFreeSpaceReader::WaitForEnd(TSpanSoFar& So) {
+  So.Free.clear();
   std::unique_lock<std::mutex> Lock(FMutex);
   FEnded.wait(Lock, [this] { return FSoFar.Ended; });
+  MoveSoFar(So);
 }
 
 void TDbFreeSpaceReader::Run() {
+  if (FThreadHook != nullptr) FThreadHook(TReaderPoint::Starting);
+  // Started: the gate its owner shut for the start is opened.
+  OpenForkGate();
   std::unique_lock<std::mutex> Lock(FMutex);
   FRunning = true;
-  FEnded.notify_all();
+  if (FThreadHook != nullptr) FThreadHook(TReaderPoint::Holding);
   for (;;) {
     FWake.wait(Lock, [this] { return FQuit || FStartWanted; });
     if (FQuit) {
@@ -202,8 +253,9 @@ void TDbFreeSpaceReader::Run() {
         Position = Parse.Position;
         Stop = Parse.Stop;
       }
-      const std::lock_guard<std::mutex> Gate(ForkGate);
+      const TGateShut Gate;
       Lock.lock();
+      if (FThreadHook != nullptr) FThreadHook(TReaderPoint::Holding);
       Quit = FQuit;
       const std::size_t Room = FMaxFree - std::min(FMaxFree, FSoFar.Free.size());
       FSoFar.Free.insert(

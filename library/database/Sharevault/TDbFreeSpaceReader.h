@@ -15,7 +15,8 @@
 // owned and stays open until the reader is destroyed, which stops and joins the thread.
 // Threads: one owner thread calls every member; the reader's own thread only reads the file.
 // The thread allocates only under a gate that a fork of the process waits for (the sanitizers'
-// allocators are not made safe across a fork), and starts and ends under it too.
+// allocators are not made safe across a fork), and starts and ends under it too; the owner
+// waits for neither (the gate shut for the thread's start is opened by the thread).
 // A process forked from the owner's has no reader thread: there the reader is orphaned (see
 // Orphaned) and must be given up without a call, as its lock may have been held at the fork.
 // Throws std::system_error from the constructor when no thread can be started.
@@ -55,6 +56,12 @@ TWindowParse ReadFreeBlocks(const std::uint8_t* Window, std::int64_t Got, std::i
                             std::int64_t Length, std::vector<TFreeBlockAt>& Free,
                             std::size_t MaxFree, void (*Hook)());
 
+// The points of the reader thread where a test's hook runs.
+enum class TReaderPoint {
+  Starting,  // started, before it opens the fork gate shut for its start
+  Holding,   // holding the reader's lock: once started, and at each hand-over
+};
+
 // What a span has come to, taken by its owner.
 struct TSpanSoFar {
   std::vector<TFreeBlockAt> Free;
@@ -69,9 +76,12 @@ struct TSpanSoFar {
 class TDbFreeSpaceReader {
  public:
   // Reads through Fd (not owned), ReadSize bytes per read; holds at most MostFree found blocks
-  // not yet taken; runs Hook (when set) at each header, on the thread and outside the gate: a
-  // Hook neither allocates nor makes anything at its first run. Starts the thread.
-  TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_t MostFree, void (*Hook)());
+  // not yet taken; runs Hook (when set) at each header, and ThreadHook (when set) at each of
+  // the thread's points, both on the thread and mostly outside the gate: neither allocates nor
+  // makes anything at its first run. Starts the thread on a span at the zero flag at StartAt (as
+  // Start), without waiting for it to run.
+  TDbFreeSpaceReader(int Fd, std::int64_t ReadSize, std::size_t MostFree, std::int64_t StartAt,
+                     void (*Hook)(), void (*ThreadHook)(TReaderPoint) = nullptr);
   ~TDbFreeSpaceReader();
   TDbFreeSpaceReader(const TDbFreeSpaceReader&) = delete;
   TDbFreeSpaceReader& operator=(const TDbFreeSpaceReader&) = delete;
@@ -80,31 +90,36 @@ class TDbFreeSpaceReader {
   // last span has ended and been taken.
   void Start(std::int64_t Position);
   // Moves what the span found since the last take into So (its Free emptied first), with where
-  // it stands; never waits for the span.
-  void Take(TSpanSoFar& So);
-  // Waits until the span started last has ended (a test's way to see the pass done).
-  void WaitForEnd();
+  // it stands; never waits, neither for the span nor for the thread's hand-over: false (So as
+  // it was, but for its Free) while the thread is handing over.
+  bool Take(TSpanSoFar& So);
+  // Waits until the span started last has ended, then takes as Take (a test's way to see the
+  // pass done).
+  void WaitForEnd(TSpanSoFar& So);
   // This process is not the one whose thread reads (a fork of it).
   bool Orphaned() const;
 
  private:
   void Run();
+  // Under FMutex.
+  void MoveSoFar(TSpanSoFar& So);
 
   const int FFd;
   const std::int64_t FWindowSize;
   const std::size_t FMaxFree;
   void (*const FHook)();
+  void (*const FThreadHook)(TReaderPoint);
   const unsigned FForkGeneration;
   std::mutex FMutex;
   std::condition_variable FWake;
   std::condition_variable FEnded;
   bool FQuit = false;
-  bool FStartWanted = false;
-  std::int64_t FStartAt = 0;
-  // The thread has started and not yet come to its end (both waited for around the fork gate).
+  bool FStartWanted;
+  std::int64_t FStartAt;
+  // The thread has started and not yet come to its end (waited for before the fork gate is
+  // shut for its end).
   bool FRunning = false;
-  // No span yet: as one ended.
-  TSpanSoFar FSoFar{{}, 0, 0, true, TPassStop::Reached};
+  TSpanSoFar FSoFar;
   // The thread's own: the window it reads into, and the free blocks of one window.
   std::unique_ptr<std::uint8_t[]> FWindow;
   std::vector<TFreeBlockAt> FFound;
