@@ -181,14 +181,19 @@ void TKVStringPtrList::InsertObject(int Index, const UnicodeString& S, TObject* 
 }
 
 void TKVStringPtrList::InsertItem(int Index, const UnicodeString& S, TKVItemValue AObject) {
+  // A copy first: S may be a string of this list, which the insert may move.
+  InsertMovedItem(Index, UnicodeString(S), AObject);
+}
+
+void TKVStringPtrList::InsertMovedItem(int Index, UnicodeString&& S, TKVItemValue AObject) {
   if (GetCount() == FCapacity) Grow();
   std::uint32_t Slot;
   if (FFreeSlots.empty()) {
     Slot = static_cast<std::uint32_t>(FSlots.size());
-    FSlots.push_back(TStringItemWPtr{S, AObject});
+    FSlots.push_back(TStringItemWPtr{std::move(S), AObject});
   } else {
     Slot = FFreeSlots.back();
-    FSlots[Slot] = TStringItemWPtr{S, AObject};
+    FSlots[Slot] = TStringItemWPtr{std::move(S), AObject};
     FFreeSlots.pop_back();
   }
   FList.insert(FList.begin() + Index, Slot);  // within the capacity: cannot fail

@@ -129,6 +129,8 @@ class TKVStringPtrList : public Platform::TStrings {
  protected:
   // Inserts without checks, growing the storage when it is full.
   virtual void InsertItem(int Index, const Platform::UnicodeString& S, TKVItemValue AObject);
+  // InsertItem of a string moved into the list instead of copied.
+  void InsertMovedItem(int Index, Platform::UnicodeString&& S, TKVItemValue AObject);
   // Grows by a quarter above 64 slots, by 16 above 8, else by 4.
   virtual void Grow();
   // The slot that holds item Index (which must be in the list): an item keeps its slot from

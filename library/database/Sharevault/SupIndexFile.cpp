@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -420,15 +421,25 @@ void TKVSupIndexRef::ReadEntries(Platform::TStream& S, TKVSupIndexKeyList& List,
   }
   const auto Count = static_cast<std::uint16_t>(Cursor.Take(2));
   if (Kept != nullptr) EntryAt.reserve(Count);
+  List.SetCapacity(std::max(List.GetCapacity(), List.GetCount() + Count));
+  // Keys in clear go from the image into the list without a copy of their own.
+  const bool Scrambled = FDb != nullptr && FDb->Encrypted();
   for (int I = 0; I < Count && !Cursor.Exhausted(); ++I) {
     const auto At = static_cast<std::uint32_t>(Cursor.Position());
     const auto Length = static_cast<int>(Cursor.Take(1));
-    AnsiString Key(Cursor.Bytes(static_cast<std::size_t>(Length)));
+    const std::string_view Stored = Cursor.Bytes(static_cast<std::size_t>(Length));
     const auto ObjectNo = static_cast<std::int32_t>(static_cast<std::uint32_t>(Cursor.Take(4)));
     // An entry cut off by the end of the file is no entry; the end marker check then fails.
     if (Cursor.Exhausted()) break;
-    DoEncryptionIfRequired(Key, Length, true);
-    if (List.AppendKey(Key, ObjectNo) != List.GetCount() - 1) InListOrder = false;
+    int Position = 0;
+    if (Scrambled) {
+      AnsiString Key(Stored);
+      DoEncryptionIfRequired(Key, Length, true);
+      Position = List.AppendKey(Key, ObjectNo);
+    } else {
+      Position = List.AppendText(KeyListText(Stored), ObjectNo);
+    }
+    if (Position != List.GetCount() - 1) InListOrder = false;
     if (Kept != nullptr) EntryAt.push_back(At);
   }
   const auto End = static_cast<std::uint16_t>(Cursor.Exhausted() ? 0 : Cursor.Take(2));

@@ -3,6 +3,8 @@
 #include "Sharevault/TKVSupIndexRef.h"
 
 #include <atomic>
+#include <string_view>
+#include <utility>
 
 #include "Platform/FileServices.h"
 #include "Sharevault/DbNames.h"
@@ -20,8 +22,9 @@ void CountKeyListEntriesPassed(std::uint64_t Entries) noexcept {
   EntriesPassed.fetch_add(Entries, std::memory_order_relaxed);
 }
 
-Platform::UnicodeString KeyListText(const AnsiString& Key) {
-  const std::string_view Bytes = Key.View();
+Platform::UnicodeString KeyListText(const AnsiString& Key) { return KeyListText(Key.View()); }
+
+Platform::UnicodeString KeyListText(std::string_view Bytes) {
   Platform::UnicodeString Text(Bytes.size(), u'\0');
   for (std::size_t I = 0; I < Bytes.size(); ++I) {
     Text[I] = static_cast<char16_t>(static_cast<unsigned char>(Bytes[I]));
@@ -50,15 +53,19 @@ int TKVSupIndexKeyList::AppendKey(const AnsiString& Key, std::int32_t ObjectNo) 
   return AppendText(KeyListText(Key), ObjectNo);
 }
 
-int TKVSupIndexKeyList::AppendText(const Platform::UnicodeString& Text, std::int32_t ObjectNo) {
+int TKVSupIndexKeyList::AppendText(Platform::UnicodeString Text, std::int32_t ObjectNo) {
+  // The keys of the list are compared where they stand, without a copy of each.
+  const auto KeyAt = [this](int I) -> const Platform::UnicodeString& {
+    return *StringInSlot(SlotOf(I));
+  };
   // A file is written in list order, so its keys arrive sorted: try the end first.
   int Index = GetCount();
-  if (Index > 0 && CompareStrings(Get(Index - 1), Text) > 0) {
+  if (Index > 0 && CompareStrings(KeyAt(Index - 1), Text) > 0) {
     int Low = 0;
     int High = Index;  // the first key above Text lies in [Low, High]
     while (Low < High) {
       const int Mid = Low + (High - Low) / 2;
-      if (CompareStrings(Get(Mid), Text) <= 0) {
+      if (CompareStrings(KeyAt(Mid), Text) <= 0) {
         Low = Mid + 1;
       } else {
         High = Mid;
@@ -66,7 +73,7 @@ int TKVSupIndexKeyList::AppendText(const Platform::UnicodeString& Text, std::int
     }
     Index = Low;
   }
-  InsertItem(Index, Text, Tallyrack::TKVItemValue::FromInteger(ObjectNo));
+  InsertMovedItem(Index, std::move(Text), Tallyrack::TKVItemValue::FromInteger(ObjectNo));
   return Index;
 }
 

@@ -46,6 +46,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,7 @@ using TKVSupIndexKeyListSnapshot = std::shared_ptr<const TKVSupIndexKeyList>;
 // A key as it stands in a key list (one UTF-16 unit per byte, so the list's case-free order
 // is the byte order with the ASCII letters folded), and back.
 Platform::UnicodeString KeyListText(const AnsiString& Key);
+Platform::UnicodeString KeyListText(std::string_view Bytes);
 AnsiString KeyFromListText(const Platform::UnicodeString& Text);
 
 // The entries of key lists this process has gone through one by one: lists read from a file or
@@ -107,7 +109,7 @@ class TKVSupIndexKeyList : public Tallyrack::TKVStringPtrList {
   // equal keys, so that a save and a load never reorder them. The position.
   int AppendKey(const AnsiString& Key, std::int32_t ObjectNo);
   // AppendKey of a key already in its list form (KeyListText).
-  int AppendText(const Platform::UnicodeString& Text, std::int32_t ObjectNo);
+  int AppendText(Platform::UnicodeString Text, std::int32_t ObjectNo);
   AnsiString Key(int Index) const { return KeyFromListText(Get(Index)); }
   // How A sorts against B in this list: below 0, 0 (equal without regard to case), above 0.
   int CompareKeys(const AnsiString& A, const AnsiString& B) const {
