@@ -268,6 +268,7 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
   }
 
   std::unique_ptr<Platform::TFileStream> Own;
+  Platform::TFileStamp OwnStamp;
   try {
     if ((!Key.IsEmpty() || Position >= 0) && !Bulk) {
       if (FRemoteLock) {
@@ -279,7 +280,7 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
         // A first key puts the file in place empty and then holds it, as a local save does.
         if (!Key.IsEmpty()) CreateEmptyFileIfAbsent();
         if (Platform::FileExists(ToPlatformName(FSupFileName))) {
-          Own = OpenExclusive();
+          Own = OpenExclusive(&OwnStamp);
           // A list read without the hold and written after it would drop whatever another
           // process wrote in between: the change is refused instead.
           if (!Own) {
@@ -287,7 +288,7 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
                                                          FSupFileName.ToStdString());
           }
         }
-        LoadFromFile(Own.get());
+        LoadFromFile(Own.get(), Own ? &OwnStamp : nullptr);
       }
     }
     bool Full = false;
@@ -307,7 +308,7 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
       } else if (FRemoteLock) {
         WriteThroughHold();
       } else if (Own) {
-        SaveThroughHold(Own);
+        SaveThroughHold(Own, &OwnStamp);
       } else {
         SaveToFile(nullptr);
       }

@@ -163,10 +163,6 @@ void EmptyHeldFile(Platform::TFileStream& File) {
   }
 }
 
-bool SameFile(const Platform::TFileStamp& A, const Platform::TFileStamp& B) {
-  return A.Exists && B.Exists && A.Device == B.Device && A.Inode == B.Inode;
-}
-
 // An MS-DOS date and time (bits 0-4 seconds / 2, 5-10 minutes, 11-15 hours, 16-20 day, 21-24
 // month, 25-31 years since 1980) of POSIX seconds, in local time; 0 before 1980.
 std::int32_t DosDateTime(std::int64_t PosixSeconds) {
@@ -286,7 +282,9 @@ std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {
   throw EInvalidPersistentFileAction("Cannot Lock Index File " + FSupFileName.ToStdString());
 }
 
-std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive() {
+std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive(Platform::TFileStamp* Stamp,
+                                                                     bool* Absent) {
+  if (Absent != nullptr) *Absent = false;
   // A writer puts each new image in place under the name: an open made just before that and
   // granted its hold just after would hold the file the name no longer stands for, and its
   // list would drop the other writer's change. Such an open goes round again; a bound keeps a
@@ -296,11 +294,24 @@ std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive() {
   for (int Try = 1; Try <= SupIndexOpenTries; ++Try) {
     try {
       auto File = TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
-      if (SameFile(Platform::FileStampOf(*File), FileAgeNow().Stamp) || ++Reopens > MaxReopens) {
+      // The name's stamp, taken once the hold is had, is the held file's while the name stands
+      // for it: nobody changes a file another holds.
+      const Platform::TFileStamp Named = FileAgeNow().Stamp;
+      if (Named.Exists && Named.Device == File->Device() && Named.Inode == File->Inode()) {
+        if (Stamp != nullptr) *Stamp = Named;
+        return File;
+      }
+      if (++Reopens > MaxReopens) {
+        if (Stamp != nullptr) *Stamp = Platform::FileStampOf(*File);
         return File;
       }
       --Try;
     } catch (const Platform::Exception&) {
+      // A name that stands for no file is not asked for again.
+      if (!Platform::FileExists(ToPlatformName(FSupFileName))) {
+        if (Absent != nullptr) *Absent = true;
+        return nullptr;
+      }
     }
   }
   return nullptr;
@@ -338,16 +349,18 @@ bool TKVSupIndexRef::FileHoldsListImage(Platform::TStream* AStream) {
   }
 }
 
-bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream) {
+bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream,
+                                  const Platform::TFileStamp* StreamStamp) {
   if (IsRemote()) {
     const bool Fetched = RefreshSupIndexList(false, AStream != nullptr);
     if (Fetched) ConfirmUniqueList();
     return Fetched;
   }
   auto* GivenFile = dynamic_cast<Platform::TFileStream*>(AStream);
-  TFileAge Age = GivenFile != nullptr && HasFileName()
-                     ? FileAgeOf(Platform::FileStampOf(*GivenFile))
-                     : FileAgeNow();
+  TFileAge Age =
+      GivenFile != nullptr && HasFileName()
+          ? FileAgeOf(StreamStamp != nullptr ? *StreamStamp : Platform::FileStampOf(*GivenFile))
+          : FileAgeNow();
   if (HasFileName() && ListUsable() && FLastFileStamp && *FLastFileStamp == Age.Stamp) {
     // A stamp taken within its own tick may stand for a later list as well: the bytes tell.
     // A bulk update's list is ahead of the file, which its end merges with the file's.
@@ -605,13 +618,14 @@ void TKVSupIndexRef::WriteEntries(Platform::TStream& S) {
   S.WriteBuffer(Image.data(), static_cast<std::int64_t>(Image.size()));
 }
 
-void TKVSupIndexRef::SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held) {
+void TKVSupIndexRef::SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held,
+                                     const Platform::TFileStamp* HeldStamp) {
   if (ListLoaded() && CurrentList()->GetCount() > MaxSupIndexEntries) {
     throw Platform::Exception("Index Exceeds 60000 :: Idx" +
                               std::to_string(static_cast<int>(FIndexRef)));
   }
   try {
-    ReplaceHeldFile(Held);
+    ReplaceHeldFile(Held, HeldStamp);
   } catch (const std::exception& E) {
     // The list in memory is not what the file holds: the next use reads the file again.
     FLastFileStamp.reset();
@@ -625,22 +639,22 @@ std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenSideFile(
   const Platform::TShareWait Wait{SupIndexRetryMs, SupIndexPollMs};
   // There after the first change: opened as it is, without a look at the name first. One that
   // is not there (the first change, or a file system that cannot swap names) is made.
-  if (FWrittenStamps || Platform::FileExists(Side)) {
-    try {
-      return std::make_unique<Platform::TFileStream>(
-          Side, Platform::fmOpenReadWrite | Platform::fmShareExclusive, Wait);
-    } catch (const Platform::Exception&) {
-      if (Platform::FileExists(Side)) throw;
-    }
+  try {
+    return std::make_unique<Platform::TFileStream>(
+        Side, Platform::fmOpenReadWrite | Platform::fmShareExclusive, Wait);
+  } catch (const Platform::Exception&) {
+    if (Platform::FileExists(Side)) throw;
   }
   return std::make_unique<Platform::TFileStream>(
       Side, Platform::fmCreate | Platform::fmShareExclusive, Wait);
 }
 
-void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held) {
+void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held,
+                                     const Platform::TFileStamp* HeldStamp) {
   const Platform::UnicodeString Name = ToPlatformName(FSupFileName);
   const Platform::UnicodeString Side = SideFileName(Name);
-  const Platform::TFileStamp Before = Platform::FileStampOf(*Held);
+  const Platform::TFileStamp Before =
+      HeldStamp != nullptr ? *HeldStamp : Platform::FileStampOf(*Held);
   // Keys are written under the state the data file names now.
   if (FDb != nullptr) FDb->RefreshEncryptedFromMagic();
   // What of the list the two files hold. The held file is known while it is the one this
@@ -669,6 +683,7 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   // the open waits for it.
   std::unique_ptr<Platform::TFileStream> Fresh = OpenSideFile(Side);
   const Platform::TFileStamp SideBefore = Platform::FileStampOf(*Fresh);
+  Platform::TFileStamp Written;
   // The side file holds what this object's last change left there when both stamps are the
   // ones that change left, settled: no change of either since could have left them. Only the
   // span that differs is then written (a kill in it leaves the index file whole, and the side
@@ -679,14 +694,14 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
   }
   FWrittenStamps.reset();
   try {
-    // Cut where the list ends, also when the file held no more (a step of its own in every
-    // change, whatever a killed writer left here).
-    WriteImageOver(*Fresh, SideSameUpTo);
-    Platform::StampLaterThanReplaced(*Fresh, Before);
-    // A stamp settled before the file takes the name: this index, and every process that
-    // reads the list under it, knows the list current from its stamp alone (no change can
-    // leave that stamp again), without reading the file back to compare.
-    Platform::SettleStamp(*Fresh, {Before, SideBefore});
+    // Cut where the list ends when the file held more (whatever a killed writer left here);
+    // a file no longer than the list ends with it once written.
+    WriteImageOver(*Fresh, SideSameUpTo, SideBefore.Exists ? SideBefore.Size : -1);
+    // A stamp settled before the file takes the name, and past the one it replaces: this
+    // index, and every process that reads the list under it, knows the list current from its
+    // stamp alone (no change can leave that stamp again), without reading the file back to
+    // compare. The stamp stays the file's through the swap of the names.
+    Platform::SettleWrittenStamp(*Fresh, {Before, SideBefore}, &Written);
     if (!Platform::ReplaceHeldFile(Side, Name)) {
       throw Platform::Exception("Cannot put Index File in place " + FSupFileName.ToStdString());
     }
@@ -713,29 +728,30 @@ void TKVSupIndexRef::ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Hel
     SideWritten = WipeRemovedEntries(*Held, Removed);
     SideNowUpTo = SameUpTo;
   } else {
-    SideWritten = WriteOverHeldFile(*Held, SameUpTo);
+    SideWritten = WriteOverHeldFile(*Held, SameUpTo, Before.Size);
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     SideNowUpTo = FImageValid ? FImage.Pieces.Size() : 0;
   }
   // A time written goes back as well before the file is let go: the next change puts the side
   // file's time past the one it has now, which leaves it room to settle that change's stamp.
   // A file not written keeps the stamp it had as the index file.
-  const bool SideSettled = SideWritten && (Touched ? Platform::SettleStamp(*Held, {Before})
-                                                   : Platform::StampSettled(Before));
-  Platform::TFileStamp SideStamp;
-  if (SideSettled) SideStamp = Touched ? Platform::FileStampOf(*Held) : Before;
+  Platform::TFileStamp SideStamp = Before;
+  const bool SideSettled =
+      SideWritten && (Touched ? Platform::SettleWrittenStamp(*Held, {Before}, &SideStamp)
+                              : Platform::StampSettled(Before));
   Held = std::move(Fresh);
   {
     const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
     ImageIsFile();
     FImageAsSideUpTo = SideSettled ? SideNowUpTo : 0;
   }
-  const TFileAge Written = FileAgeOf(Platform::FileStampOf(*Held));
-  if (SideSettled && Written.Settled && FImageValid) FWrittenStamps = {Written.Stamp, SideStamp};
-  Remember(Written);
+  const TFileAge Age = FileAgeOf(Written);
+  if (SideSettled && Age.Settled && FImageValid) FWrittenStamps = {Age.Stamp, SideStamp};
+  Remember(Age);
 }
 
-void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo) {
+void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo,
+                                    std::int64_t SizeBefore) {
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
   // An image made afresh here (the keys' scrambling changed meanwhile) is written whole.
   const bool Kept = FImageValid && FImage.Scrambled == (FDb != nullptr && FDb->Encrypted());
@@ -752,12 +768,16 @@ void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t Sam
       Length) {
     throw Platform::EWriteError("Stream write error");
   }
-  File.SetSize(static_cast<std::int64_t>(Image.Size()));
+  // A file no longer than the image is as long as the image now: nothing lies behind it.
+  if (SizeBefore < 0 || SizeBefore > static_cast<std::int64_t>(Image.Size())) {
+    File.SetSize(static_cast<std::int64_t>(Image.Size()));
+  }
 }
 
-bool TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo) {
+bool TKVSupIndexRef::WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo,
+                                       std::int64_t SizeBefore) {
   try {
-    WriteImageOver(File, SameUpTo);
+    WriteImageOver(File, SameUpTo, SizeBefore);
     return true;
   } catch (const std::exception&) {
     EmptyHeldFile(File);  // a full disk: the room goes back, and no old key stays
@@ -803,11 +823,12 @@ bool TKVSupIndexRef::SaveToFile(Platform::TStream* AStream) {
     }
     // The file is put in place empty when absent, held, and replaced by the list's image.
     CreateEmptyFileIfAbsent();
-    std::unique_ptr<Platform::TFileStream> Held = OpenExclusive();
+    Platform::TFileStamp HeldStamp;
+    std::unique_ptr<Platform::TFileStream> Held = OpenExclusive(&HeldStamp);
     if (!Held) {
       throw EInvalidPersistentFileAction("Cannot Lock Index File " + FSupFileName.ToStdString());
     }
-    ReplaceHeldFile(Held);
+    ReplaceHeldFile(Held, &HeldStamp);
     return true;
   } catch (const std::exception& E) {
     // The list in memory is not what the file holds: the next use reads the file again.

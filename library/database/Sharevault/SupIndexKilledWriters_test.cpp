@@ -4,7 +4,9 @@
 // updates, holding the list from before the change or the one after it, never part of each.
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -110,6 +112,10 @@ const TChange Changes[] = {
 class SupIndexKilledWriters : public SupIndexTest, public ::testing::WithParamInterface<TChange> {
  protected:
   static constexpr const char* Extensions[] = {".VDB", ".VIL", ".VIX", ".VX0", ".VXB"};
+  // The index files' side files: each killed change starts from the ones the fill left, so
+  // that it takes the same steps as the change counted (a side file longer than the list is
+  // cut, one no longer is not).
+  static constexpr const char* SideFiles[] = {".db.VX0.new", ".db.VXB.new"};
 
   // A database of FilledObjects keyed objects, filled in one bulk update; their numbers.
   std::vector<std::int32_t> Fill() {
@@ -120,13 +126,29 @@ class SupIndexKilledWriters : public SupIndexTest, public ::testing::WithParamIn
     EXPECT_TRUE(Db->EndBulkUpDate());
     return Numbers;
   }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> Bytes;
-    for (const char* Ext : Extensions) Bytes.push_back(ReadFileBytes(Base() + Ext));
+  std::vector<std::optional<std::string>> Files() const {
+    std::vector<std::optional<std::string>> Bytes;
+    for (const char* Ext : Extensions) Bytes.emplace_back(ReadFileBytes(Base() + Ext));
+    for (const char* Side : SideFiles) {
+      if (std::filesystem::exists(Dir.File(Side))) {
+        Bytes.emplace_back(ReadFileBytes(Dir.File(Side)));
+      } else {
+        Bytes.emplace_back();
+      }
+    }
     return Bytes;
   }
-  void PutBack(const std::vector<std::string>& Bytes) const {
-    for (std::size_t I = 0; I < Bytes.size(); ++I) WriteFileBytes(Base() + Extensions[I], Bytes[I]);
+  void PutBack(const std::vector<std::optional<std::string>>& Bytes) const {
+    std::size_t I = 0;
+    for (const char* Ext : Extensions) WriteFileBytes(Base() + Ext, *Bytes[I++]);
+    for (const char* Side : SideFiles) {
+      if (Bytes[I]) {
+        WriteFileBytes(Dir.File(Side), *Bytes[I]);
+      } else {
+        std::filesystem::remove(Dir.File(Side));
+      }
+      ++I;
+    }
   }
   // Runs the change in a child armed to be killed at step At (0: only counting, then it ends
   // normally); the child's exit code. The steps it counted go to a file beside the database.
@@ -147,7 +169,7 @@ class SupIndexKilledWriters : public SupIndexTest, public ::testing::WithParamIn
 
 TEST_P(SupIndexKilledWriters, LeaveIndexFilesOthersReadAndUpdateAtEveryStep) {
   const std::vector<std::int32_t> Numbers = Fill();
-  const std::vector<std::string> Pristine = Files();
+  const std::vector<std::optional<std::string>> Pristine = Files();
   const TEntries Before[] = {OnDisk('0'), OnDisk('B')};
   ASSERT_GT(IndexBytes('0').size(), 10u * 4096u);
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FileStamp.h"
+#include "Platform/SystemCallCounter.h"
 #include "Sharevault/SupIndexTestSupport.h"
 
 namespace Sharevault {
@@ -242,6 +243,51 @@ TEST_F(SupIndexSideFile, AListPutInPlaceOfAFileAnotherProcessWroteLeavesNoneOfIt
   EXPECT_EQ(IndexBytes(), SharevaultTesting::IndexImage(
                               {{"echo", Numbers[1]}, {"kilo", Numbers[0]}, {"tango", Numbers[2]}}));
   EXPECT_EQ(SideBytes().find("alpha-other"), std::string::npos);
+}
+
+// The calls on the index files a keyed save makes beyond its object's own save, with both
+// files' stamps settled and known so (no list read back): the held file's stamp is the one its
+// name showed once held, each written file's stamp the one its settled time gave, and a side
+// file no longer than the list is not cut. Objects and keys of one length, so that the saves'
+// own calls are alike: one without a key, one whose key stays, one whose key changes. Both
+// indexes (idx0, idxB) file the key.
+TEST_F(SupIndexSideFile, AKeyedSaveAsksForNoStampACallAlreadyGaveIt) {
+  using Platform::TSystemCall;
+  auto Db = OpenKeyed(DbCreate);
+  TKeyedObj* Kilo = SaveKeyed(*Db, "kilo");
+  TKeyedObj* Echo = SaveKeyed(*Db, "echo");
+  TKeyedObj* Unkeyed = SaveKeyed(*Db, "");
+  TKeyedObj* Keyed = SaveKeyed(*Db, "kil2");
+  const auto CallsOfSave = [&](TKeyedObj* Obj, const char* Key) {
+    WaitForSettledStamps();
+    Obj->Key = AnsiString(Key);
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    EXPECT_TRUE(Obj->SaveToDb());
+    return Platform::SystemCallCounts() - Before;
+  };
+  const Platform::TSystemCallCounts Own = CallsOfSave(Unkeyed, "");
+  // The first save after the stamps settled finds them so; the second knows them so.
+  CallsOfSave(Keyed, "kil2");
+  const Platform::TSystemCallCounts Kept = CallsOfSave(Keyed, "kil2");
+  const Platform::TSystemCallCounts Changed = CallsOfSave(Keyed, "kil3");
+  const TEntries After{{"echo", No(Echo)}, {"kil3", No(Keyed)}, {"kilo", No(Kilo)}};
+  EXPECT_EQ(OnDisk('0'), After);
+  EXPECT_EQ(OnDisk('B'), After);
+
+  // The hold and the read of a list known current, each index: the open's look at the file and
+  // one at its name (the file the name stands for once held), nothing more.
+  const Platform::TSystemCallCounts Hold = Kept - Own;
+  EXPECT_EQ(Hold[TSystemCall::Open], 2u);
+  EXPECT_EQ(Hold[TSystemCall::Fstat], 2u);
+  EXPECT_EQ(Hold[TSystemCall::Stat], 2u);
+  // The change, each index: the side file's open and its stamp before the write, and the stamp
+  // each of the two files has once its time is settled; no cut of a side file as long as the
+  // list.
+  const Platform::TSystemCallCounts Change = Changed - Kept;
+  EXPECT_EQ(Change[TSystemCall::Open], 2u);
+  EXPECT_EQ(Change[TSystemCall::Fstat], 8u);
+  EXPECT_EQ(Change[TSystemCall::Stat], 0u);
+  EXPECT_EQ(Change[TSystemCall::Ftruncate], 0u);
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
   }
 
   std::unique_ptr<Platform::TFileStream> Held;
+  Platform::TFileStamp HeldStamp;
   bool Changed = false;
   try {
     if (Remote && !Bulk) {
@@ -142,10 +143,20 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
         // A key for a file not there yet: the file is put in place empty first and then held
         // like any other, so that two processes filing their first keys at once do not each
         // write a list started from nothing, the later one dropping the earlier's key.
+        // A file this index found at its last look is held at once; the name is looked at
+        // first only when it was not there, or is not there now.
         bool There = false;
-        if (HasFileName() && !Bulk && !Key.IsEmpty()) CreateEmptyFileIfAbsent(&There);
-        if (HasFileName() && (There || Platform::FileExists(ToPlatformName(FSupFileName)))) {
-          Held = OpenExclusive();
+        if (HasFileName() && FLastFileStamp && FLastFileStamp->Exists) {
+          bool Absent = false;
+          Held = OpenExclusive(&HeldStamp, &Absent);
+          There = !Absent;
+        }
+        if (HasFileName() && !There) {
+          if (!Bulk && !Key.IsEmpty()) CreateEmptyFileIfAbsent(&There);
+          There = There || Platform::FileExists(ToPlatformName(FSupFileName));
+          if (There) Held = OpenExclusive(&HeldStamp);
+        }
+        if (There) {
           // Busy past every try: a list read without the hold and written after it would
           // drop whatever another process wrote in between, so this update fails instead.
           if (!Held) {
@@ -166,7 +177,7 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
         // Without an object (a bulk update's start) the list is read whatever it was: changes
         // made in memory alone must not pass for the file's.
         if (Obj == nullptr) FLastFileStamp.reset();
-        LoadFromFile(Held.get());
+        LoadFromFile(Held.get(), Held ? &HeldStamp : nullptr);
       }
     }
 
@@ -187,7 +198,7 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
     if (!Bulk && Changed) {
       try {
         if (Held) {
-          SaveThroughHold(Held);
+          SaveThroughHold(Held, &HeldStamp);
         } else {
           SaveToFile(nullptr);
         }
@@ -215,12 +226,13 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
     return;
   }
   std::unique_ptr<Platform::TFileStream> Held;
+  Platform::TFileStamp HeldStamp;
   // A missing file is put in place empty, then held like an existing one. An existing file
   // that stays busy past every try is not read and written apart: the list written would drop
   // whatever another process wrote in between.
   const bool Created = HasFileName() && CreateEmptyFileIfAbsent();
   if (HasFileName() && Platform::FileExists(ToPlatformName(FSupFileName))) {
-    Held = OpenExclusive();
+    Held = OpenExclusive(&HeldStamp);
     if (!Held) {
       throw Keepsake::EInvalidPersistentFileAction(
           "Index File Delete Failure ::Cannot Lock Index File " + FSupFileName.ToStdString());
@@ -234,7 +246,7 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
                                                    FSupFileName.ToStdString());
     }
     if (Held) Held->Seek(0, Platform::soBeginning);
-    LoadFromFile(Held.get());
+    LoadFromFile(Held.get(), Held ? &HeldStamp : nullptr);
   } catch (...) {
     // Opening or reading failed: the list in memory was not read under this hold, and is
     // never written.
@@ -254,7 +266,7 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
       if (FLastLocalIndx >= Position) --FLastLocalIndx;
       FIndexLastChanged = Platform::Now();
       if (Held) {
-        SaveThroughHold(Held);
+        SaveThroughHold(Held, &HeldStamp);
       } else {
         SaveToFile(nullptr);
       }

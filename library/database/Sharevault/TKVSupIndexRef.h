@@ -147,7 +147,9 @@ class TKVSupIndexRef : public Platform::TObject {
   // Index File " + name, "Bad Index File <" + name + "> Start Reg No= " + value, "Bad Index
   // File <" + name + ">  End Reg No= " + value. After a failure the list is whatever was read,
   // and the next load reads the file again; until a load succeeds the list is never written.
-  bool LoadFromFile(Platform::TStream* AStream);
+  // StreamStamp, when given, is AStream's file's stamp, taken while it is held (OpenExclusive
+  // gives it), which spares asking for it again.
+  bool LoadFromFile(Platform::TStream* AStream, const Platform::TFileStamp* StreamStamp = nullptr);
   // Writes the key list to AStream (from its beginning, never shortening it) or puts it in
   // place of the index's own file (created first when absent; see SaveThroughHold). False
   // when there is no list to write (never loaded, or its last load failed). Raises
@@ -339,25 +341,30 @@ class TKVSupIndexRef : public Platform::TObject {
   // over in the old file. A process killed at any point, or a write
   // that fails (a full disk), leaves the file as it was or as it is now, never part of each.
   // Held is then the new file, still held; its stamp is remembered.
-  // Raises what the write raises, with the file and Held as they were.
-  void ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held);
+  // Raises what the write raises, with the file and Held as they were. HeldStamp, when given,
+  // is Held's stamp as OpenExclusive gave it (else it is asked for).
+  void ReplaceHeldFile(std::unique_ptr<Platform::TFileStream>& Held,
+                       const Platform::TFileStamp* HeldStamp = nullptr);
   // Opens the side file Side, nobody else, waiting for a reader of the old index file that
   // still has it; made when it is not there.
   std::unique_ptr<Platform::TFileStream> OpenSideFile(const Platform::UnicodeString& Side) const;
   // ReplaceHeldFile with SaveToFile's check and texts: "Index Exceeds 60000 :: Idx" + slot
   // (nothing written), "TKVSupIndexRef SaveToFile Error::" + message (the file as it was, and
   // the list read again at its next use).
-  void SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held);
+  void SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Held,
+                       const Platform::TFileStamp* HeldStamp = nullptr);
   // The image of the list as the file holds it (the keys in their stored form), brought up to
   // date first. Only under the reload lock.
   const TSupIndexImage& ImageOfList();
   // Writes the list's image over the held File and cuts it there. SameUpTo: the image's first
   // bytes File holds already, but for the count in its head (0: File's bytes are not known):
-  // only the count and the image from there on are written. Raises what the write raises.
-  // The caller has brought the database's encryption state up to date.
-  void WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo);
+  // only the count and the image from there on are written. SizeBefore: File's size before
+  // (-1: not known); a file that was no longer than the image needs no cut. Raises what the
+  // write raises. The caller has brought the database's encryption state up to date.
+  void WriteImageOver(Platform::TFileStream& File, std::size_t SameUpTo, std::int64_t SizeBefore);
   // WriteImageOver, the file emptied on a failure; False then.
-  bool WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo);
+  bool WriteOverHeldFile(Platform::TFileStream& File, std::size_t SameUpTo,
+                         std::int64_t SizeBefore);
   // Adds (Key, ObjectNo) to the list, and to its image while that is kept: the position.
   // Deletes entry Position. Both only under the reload lock.
   int AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key, std::int32_t ObjectNo);
@@ -419,8 +426,11 @@ class TKVSupIndexRef : public Platform::TObject {
   std::unique_ptr<Platform::TStream> OpenForReading();
   // Opens the file for reading and writing, nobody else; up to 5 tries of up to 500 ms each;
   // nullptr when none succeeded. The file held is the one the name stands for once the hold
-  // is had (a writer may have put a new file in place between the open and the hold).
-  std::unique_ptr<Platform::TFileStream> OpenExclusive();
+  // is had (a writer may have put a new file in place between the open and the hold). Stamp,
+  // when given, receives the held file's stamp. A name that stands for no file is tried once:
+  // nullptr then, and Absent (when given) set.
+  std::unique_ptr<Platform::TFileStream> OpenExclusive(Platform::TFileStamp* Stamp = nullptr,
+                                                       bool* Absent = nullptr);
   // Records the stamp of a file this index has just read or written under its hold. Unchanged:
   // the file was found to hold the list this index has (the wire date stays).
   void Remember(const TFileAge& Age, bool Unchanged = false);

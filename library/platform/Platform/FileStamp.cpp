@@ -127,14 +127,27 @@ bool StampSettled(const TFileStamp& Stamp) {
   return NowNs - Modified >= FileTimeStep(Stamp.ModifiedNanoseconds) + 2 * ClockTick;
 }
 
-bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before) {
-  const TFileStamp Now = FileStampOf(File);
-  if (!Now.Exists) return false;
-  if (StampSettled(Now)) return true;
-  if (WholeSecondTimes.load()) return false;
+namespace {
+
+// SettleStamp, with File's stamp now in Known where the caller has it; nullptr: File was just
+// written, its time the clock's then, which is not settled yet, and the time is set whatever it
+// was (past the latest of Before, or back to a settled one), with no look at it first.
+bool Settle(TFileStream& File, const TFileStamp* Known, std::initializer_list<TFileStamp> Before,
+            TFileStamp* Stamp) {
+  TFileStamp Ignored;
+  TFileStamp& Result = Stamp != nullptr ? *Stamp : Ignored;
   const TFileStamp* Latest = nullptr;
   for (const TFileStamp& B : Before) {
     if (B.Exists && (Latest == nullptr || IsLater(B, *Latest))) Latest = &B;
+  }
+  if (Known != nullptr) {
+    Result = *Known;
+    if (!Known->Exists) return false;
+    if ((Latest == nullptr || IsLater(*Known, *Latest)) && StampSettled(*Known)) return true;
+  }
+  if (WholeSecondTimes.load()) {
+    if (Known == nullptr) Result = FileStampOf(File);
+    return false;
   }
   static const std::int64_t ClockTick = ClockTickNanoseconds();
   struct timespec Clock {};
@@ -151,23 +164,49 @@ bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before) {
     // Too close behind the last time to settle now: the time goes just past it instead, so
     // that changes in quick succession keep close to it and one made a tick later settles.
     Target = Latest->ModifiedSeconds * NanosecondsPerSecond + Latest->ModifiedNanoseconds + 1;
-    const std::int64_t Current =
-        Now.ModifiedSeconds * NanosecondsPerSecond + Now.ModifiedNanoseconds;
-    if (Target >= Current) return false;
+    if (Known != nullptr) {
+      const std::int64_t Current =
+          Known->ModifiedSeconds * NanosecondsPerSecond + Known->ModifiedNanoseconds;
+      if (Target == Current) return false;
+      if (Target > Current) {
+        // Not past the latest at all: it goes past, by the smallest step the file system keeps.
+        MoveTimePast(File, *Known, *Latest);
+        Result = FileStampOf(File);
+        return false;
+      }
+    }
   }
-  if (Target <= 0) return false;
+  if (Target <= 0) {
+    if (Known == nullptr) Result = FileStampOf(File);
+    return false;
+  }
   const struct timespec Times[2] = {{0, UTIME_OMIT},
                                     {static_cast<time_t>(Target / NanosecondsPerSecond),
                                      static_cast<long>(Target % NanosecondsPerSecond)}};
   ::futimens(File.Descriptor(), Times);
-  const TFileStamp After = FileStampOf(File);
+  Result = FileStampOf(File);
+  const TFileStamp After = Result;
+  if (!After.Exists) return false;
   // A file system that keeps coarser times may have put the time at or before a Before's:
   // it goes past that again, as the discipline asks.
   if (Latest != nullptr && !IsLater(After, *Latest)) {
     MoveTimePast(File, After, *Latest);
+    Result = FileStampOf(File);
     return false;
   }
   return Settles && StampSettled(After);
+}
+
+}  // namespace
+
+bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before, TFileStamp* Stamp) {
+  const TFileStamp Now = FileStampOf(File);
+  return Settle(File, &Now, Before, Stamp);
+}
+
+bool SettleWrittenStamp(TFileStream& File, std::initializer_list<TFileStamp> Before,
+                        TFileStamp* Stamp) {
+  return Settle(File, nullptr, Before, Stamp);
 }
 
 void SimulateWholeSecondFileTimes(bool On) { WholeSecondTimes.store(On); }

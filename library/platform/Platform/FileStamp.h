@@ -70,10 +70,19 @@ bool StampSettled(const TFileStamp& Stamp);
 // and File's own stamp before the write), as the discipline asks. Where the settled time is
 // not later than all of them (a change less than two ticks ago), the time goes back only to
 // just past the latest of them, so that changes in quick succession stay close behind it and
-// the first one a little later settles. True when File's stamp is settled on return; False
-// under the test seam below (nothing changed), on a file system keeping coarser times than the
-// clock's tick, or where the system refused.
-bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before);
+// the first one a little later settles; a time not past them at all (a file system that gave
+// the write a time at or before theirs) goes past the latest as StampLaterThanReplaced puts it.
+// True when File's stamp is settled on return; False under the test seam below (nothing
+// changed), on a file system keeping coarser times than the clock's tick, or where the system
+// refused. Stamp, when given, receives File's stamp on return (as FileStampOf gives it; Exists
+// False where File could not be asked), so that a writer needs no call of its own for it.
+bool SettleStamp(TFileStream& File, std::initializer_list<TFileStamp> Before,
+                 TFileStamp* Stamp = nullptr);
+// The same for a file this process has just written (through File, holding it against writers
+// all the while): its time is the clock's of that write, not settled yet, and is set without
+// a look at it first.
+bool SettleWrittenStamp(TFileStream& File, std::initializer_list<TFileStamp> Before,
+                        TFileStamp* Stamp = nullptr);
 
 // A test seam: file times as a file system with whole-second times shows them to a process
 // that may not set them. Stamps lose their fraction of a second, and StampLaterThan and

@@ -143,6 +143,41 @@ TEST(FileStamp, AJustWrittenFileIsGivenASettledTimePastTheStampsItFollows) {
   SimulateWholeSecondFileTimes(false);
 }
 
+// A file whose time is not past a stamp it must follow (here one ahead of the clock) is put just
+// past it, as StampLaterThanReplaced puts it; for a file just written the time is set without a
+// look at it first. Each time the stamp given back is the file's.
+TEST(FileStamp, ASettledTimeGoesPastAStampAheadOfTheFileAndIsGivenBack) {
+  PlatformTesting::TTempDir Dir;
+  const UnicodeString Name = Utf8ToUnicode(Dir.File("a.bin"));
+  PlatformTesting::WriteFileBytes(Dir.File("a.bin"), "abcd");
+  TFileStream File(Name, fmOpenReadWrite | fmShareExclusive);
+  const TFileStamp Old = FileStampOf(File);
+  for (const bool Written : {false, true}) {
+    SCOPED_TRACE(Written ? "just written" : "looked at first");
+    File.WriteBuffer("wxyz", 4);
+    TFileStamp Ahead = FileStampOf(File);
+    Ahead.ModifiedSeconds += 3600;
+    Ahead.ModifiedNanoseconds = 123456789;
+    TFileStamp Given;
+    EXPECT_FALSE(Written ? SettleWrittenStamp(File, {Old, Ahead}, &Given)
+                         : SettleStamp(File, {Old, Ahead}, &Given));
+    EXPECT_EQ(Given, FileStampOf(File));
+    EXPECT_EQ(Given.ModifiedSeconds, Ahead.ModifiedSeconds);
+    EXPECT_EQ(Given.ModifiedNanoseconds, Ahead.ModifiedNanoseconds + 1);
+
+    // Written again and settled past the stamp it followed a moment ago (its own old one).
+    const TFileStamp Own = FileStampOf(File);
+    ASSERT_TRUE(FileSetDate(Name, FileAge(Name) - 7200));
+    const TFileStamp Back = FileStampOf(File);
+    File.WriteBuffer("abcd", 4);
+    EXPECT_TRUE(Written ? SettleWrittenStamp(File, {Back}, &Given)
+                        : SettleStamp(File, {Back}, &Given));
+    EXPECT_EQ(Given, FileStampOf(File));
+    EXPECT_TRUE(StampSettled(Given));
+    EXPECT_NE(Given, Own);
+  }
+}
+
 // The seam: whole-second times that this process may not set.
 TEST(FileStamp, WholeSecondTimesThatCannotBeSetAsAFileSystemShowsThem) {
   PlatformTesting::TTempDir Dir;

@@ -98,6 +98,10 @@ class TFileStream : public TStream {
   std::uint64_t WriteStamp() const { return FWriteStamp; }
   // The name as given to the constructor.
   const UnicodeString& FileName() const { return FFileName; }
+  // The device and file number of the file this stream has open (an open file keeps both), as
+  // a stamp of it gives them: whether a name still stands for this file needs no call on it.
+  std::uint64_t Device() const { return FDevice; }
+  std::uint64_t Inode() const { return FInode; }
 
   // The share lock the open took is let go while the file stays open: every other open is
   // admitted as after the close of this one (and removing or renaming the file too).
