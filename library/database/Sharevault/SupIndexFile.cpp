@@ -758,9 +758,12 @@ void TKVSupIndexRef::WriteImageOver(Platform::TFileStream& File, std::size_t Sam
   const TSupIndexImage& Image = ImageOfList();
   const std::size_t From = Kept && SameUpTo > ImageHeadSize ? std::min(SameUpTo, Image.Size()) : 0;
   // The count in the head, then the image from the first byte that differs; a whole image from
-  // its start.
-  const std::size_t At = From > ImageHeadSize ? From : 0;
-  if (At > 0 && Platform::WritePiecesAt(File, 2, {Image.PiecesFrom(2).front()}) != 2) {
+  // its start. Where few entries lie between the two, the count and the image from it go in one
+  // write (those entries are the file's already): a call costs more than the copy of a page.
+  constexpr std::size_t OneWriteSpan = 4096;
+  std::size_t At = From > ImageHeadSize ? From : 0;
+  if (At > 0 && At - ImageHeadSize <= OneWriteSpan) At = 2;
+  if (At > 2 && Platform::WritePiecesAt(File, 2, {Image.PiecesFrom(2).front()}) != 2) {
     throw Platform::EWriteError("Stream write error");
   }
   const auto Length = static_cast<std::int64_t>(Image.Size() - At);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,13 +36,17 @@ class SupIndexSideFile : public SharevaultTesting::SupIndexTest {
   Platform::TFileStamp StampOf(const std::string& File) const {
     return Platform::FileStampOf(Platform::Utf8ToUnicode(File));
   }
-  // Waits until both files' stamps are settled behind the clock: a change then settles its
-  // own, and the one after it knows what the side file holds.
+  // Waits until both files' stamps are settled behind the clock, of both indexes (idx0, idxB):
+  // a change then settles its own, and the one after it knows what the side file holds.
   void WaitForSettledStamps() const {
     const auto Settled = [this](const std::string& File) {
-      return Platform::StampSettled(StampOf(File));
+      return !std::filesystem::exists(File) || Platform::StampSettled(StampOf(File));
     };
-    for (int Wait = 0; Wait < 60000 && !(Settled(IndexFile()) && Settled(SideFile())); ++Wait) {
+    const auto AllSettled = [&] {
+      return Settled(IndexFile()) && Settled(SideFile()) && Settled(IndexFile('B')) &&
+             Settled(Dir.File(".db.VXB.new"));
+    };
+    for (int Wait = 0; Wait < 60000 && !AllSettled(); ++Wait) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
@@ -282,8 +287,10 @@ TEST_F(SupIndexSideFile, AKeyedSaveAsksForNoStampACallAlreadyGaveIt) {
   EXPECT_EQ(Hold[TSystemCall::Stat], 2u);
   // The change, each index: the side file's open and its stamp before the write, and the stamp
   // each of the two files has once its time is settled; no cut of a side file as long as the
-  // list.
+  // list; one write of the count and the entries from the first splice (an entry in), one of
+  // zeros over the entry taken out.
   const Platform::TSystemCallCounts Change = Changed - Kept;
+  EXPECT_EQ(Change[TSystemCall::Pwrite], 4u);
   EXPECT_EQ(Change[TSystemCall::Open], 2u);
   EXPECT_EQ(Change[TSystemCall::Fstat], 8u);
   EXPECT_EQ(Change[TSystemCall::Stat], 0u);
