@@ -4,31 +4,13 @@
 #include <cstdio>
 
 #include "Platform/SystemCallCounter.h"
+#include "TableText.h"
 
 namespace EngineCompare {
 namespace {
 
 constexpr const char* RatioBase = "sqlite-off";
 constexpr const char* RatioStore = "engine";
-
-std::string Format(const char* Pattern, double Value) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, Pattern, Value);
-  return Text;
-}
-
-std::string Pad(const std::string& Text, std::size_t Width) {
-  // Column widths count characters; "µ" is two bytes.
-  std::size_t Shown = 0;
-  for (char C : Text) Shown += (static_cast<unsigned char>(C) & 0xC0) != 0x80;
-  return Shown >= Width ? Text + " " : Text + std::string(Width - Shown, ' ');
-}
-
-double Median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  const std::size_t M = Values.size() / 2;
-  return Values.size() % 2 == 1 ? Values[M] : (Values[M - 1] + Values[M]) / 2;
-}
 
 std::vector<double> MicrosPerOp(const std::vector<TMeasure>& Runs) {
   std::vector<double> Values;
@@ -122,12 +104,7 @@ void PrintReport(std::ostream& Out, const TOptions& Options, const TRunMeasures&
         Out << "\n" << Store << ": system calls per operation (platform counter, all runs)\n";
         Header = true;
       }
-      Out << Pad(W, First) << Pad(Format("%.2f total", double(Sum.Total()) / Ops), 14);
-      for (std::size_t K = 0; K < Platform::SystemCallKinds; ++K) {
-        if (Sum.Calls[K] == 0) continue;
-        Out << Format("%.2f ", double(Sum.Calls[K]) / Ops)
-            << Platform::SystemCallName(static_cast<Platform::TSystemCall>(K)) << "  ";
-      }
+      Out << Pad(W, First) << CallsPerOperation(Sum, Ops);
       Out << "\n";
     }
   }
