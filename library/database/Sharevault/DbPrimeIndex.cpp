@@ -28,6 +28,8 @@ namespace {
 // How long a prime index found too short is left alone before it is set aside: other
 // processes that still have it open get the time to notice.
 constexpr std::int64_t ShortIndexDeleteDelayMs = 2000;
+// The records a bulk update's end appends with one write: 48 KiB, a chunk of the list's.
+constexpr std::int64_t BulkRecordsPerWrite = TIndexObjectList::ChunkRecords;
 
 }  // namespace
 
@@ -185,36 +187,71 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
   // unless it was appended here.
   const std::int64_t FileEnd = FPrimeIndex.File()->Size();
   TIndexObjectList& List = *FPrimeIndex.ListIfMade();
-  std::vector<std::int32_t> Numbers = List.MadeNumbers();
   const std::int32_t FirstNew = std::max(FRegisterLock.BulkFirstNewIndex(), 1);
-  Numbers.erase(std::lower_bound(Numbers.begin(), Numbers.end(), FirstNew), Numbers.end());
-  for (std::int32_t N = FirstNew; N < List.Count(); ++N) Numbers.push_back(N);
-  for (const std::int32_t N : Numbers) {
-    if (N == 0) continue;
+  const auto WriteOne = [&](std::int32_t N) {
     TKVIndexObject* Index = List.At(N);
     const bool Appended = N >= FRegisterLock.BulkFirstNewIndex();
-    if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) continue;
+    if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) return;
     const std::int64_t At = static_cast<std::int64_t>(N) * RObjRefSize;
     if (Appended && At + RObjRefSize > FileEnd && Index->CurrentOffset() <= 0) {
       // Part of such a record appended before the disk filled goes too.
       if (At < FileEnd) FPrimeIndex.CutTo(At);
-      continue;
+      return;
     }
-    Platform::TPolledRangeLock Lock(FPrimeIndex.File()->Handle(),
-                                    static_cast<std::uint64_t>(N) * RObjRefSize, RObjRefSize,
-                                    Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
-    if (!Lock.Locked()) continue;
-    if (!Appended && FPrimeIndex.ReadRecordAt(N) != Index->DiskRecord()) continue;
+    Platform::TPolledRangeLock Lock(FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(At),
+                                    RObjRefSize, Platform::TRangeLockKind::Exclusive,
+                                    EngineConfig().LockPoll);
+    if (!Lock.Locked()) return;
+    if (!Appended && FPrimeIndex.ReadRecordAt(N) != Index->DiskRecord()) return;
     if (!FPrimeIndex.WriteRecordAt(N, Index->CurrentIndexRecord())) {
       // A full disk: the records of this bulk update's new objects from here on are not in
       // the file. Nothing half of a record stays, and the end is refused: the file is now
       // shorter than the list, so it is set aside at its next reading and rebuilt from the
       // blocks, which hold every object saved here.
-      if (Appended) FPrimeIndex.CutTo(static_cast<std::int64_t>(N) * RObjRefSize);
+      if (Appended) FPrimeIndex.CutTo(At);
       FPrimeIndex.RefreshEndOfFile();
       throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
     }
     Index->SetDiskRecord(Index->CurrentIndexRecord());
+  };
+  for (const std::int32_t N : List.MadeNumbers()) {
+    if (N > 0 && N < FirstNew) WriteOne(N);
+  }
+  // The records appended here, which no other process has: a run of them at a time under one
+  // range lock and in one write, from the index objects made and the records the list kept of
+  // the entries folded (a load of a million objects writes 24 MB in 489 writes, not a million).
+  // The last entries whose objects were never stored are not appended at all.
+  std::int32_t End = List.Count();
+  while (End > FirstNew && List.Record(End - 1).FileOffset <= 0) --End;
+  if (End < List.Count() && static_cast<std::int64_t>(End) * RObjRefSize < FileEnd)
+    FPrimeIndex.CutTo(static_cast<std::int64_t>(End) * RObjRefSize);
+  std::vector<std::uint8_t> Run;
+  for (std::int32_t First = FirstNew; First < End;) {
+    const std::int32_t Count =
+        std::min<std::int32_t>(End - First, static_cast<std::int32_t>(BulkRecordsPerWrite));
+    Run.resize(static_cast<std::size_t>(Count) * RObjRefSize);
+    for (std::int32_t I = 0; I < Count; ++I) {
+      const TRObjRefBytes Bytes = EncodeRObjRef(List.Record(First + I));
+      std::copy(Bytes.begin(), Bytes.end(),
+                Run.begin() + static_cast<std::ptrdiff_t>(I) * RObjRefSize);
+    }
+    Platform::TPolledRangeLock Lock(FPrimeIndex.File()->Handle(),
+                                    static_cast<std::uint64_t>(First) * RObjRefSize,
+                                    static_cast<std::uint64_t>(Count) * RObjRefSize,
+                                    Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
+    if (!Lock.Locked()) {
+      // Held by another open (a reader of a record among them): one record at a time.
+      for (std::int32_t N = First; N < First + Count; ++N) WriteOne(N);
+    } else if (!FPrimeIndex.WriteRecordsAt(First, Run.data(), Count)) {
+      FPrimeIndex.CutTo(static_cast<std::int64_t>(First) * RObjRefSize);
+      FPrimeIndex.RefreshEndOfFile();
+      throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+    } else {
+      for (std::int32_t N = First; N < First + Count; ++N) {
+        if (TKVIndexObject* Index = List.Made(N)) Index->SetDiskRecord(Index->CurrentIndexRecord());
+      }
+    }
+    First += Count;
   }
   FPrimeIndex.RefreshEndOfFile();
 }
@@ -244,6 +281,10 @@ void TKVMultiUserDBObjectFile::AllocateNewIndex(TKVMultiUserDbBaseObj* Obj) {
   if (Obj == nullptr || Obj->IndexObj() != nullptr) return;
   TIndexObjectList& List = GetListofIndexObjects();
   if (BulkUpdateInProgress()) {
+    // The bulk update's last new object, once its caller let it go, keeps only its record
+    // (TIndexObjectList::Fold): a load of a million objects holds no index object for each.
+    const std::int32_t Last = List.Count() - 1;
+    if (Last >= FRegisterLock.BulkFirstNewIndex()) List.Fold(Last);
     Obj->SetIndexObj(List.Add(FPrimeIndex.NewIndexObject(NewIndexRefNo())));
     return;
   }

@@ -147,6 +147,10 @@ bool TKVMultiUserDBObjectFile::WriteIndexedObject(Keepsake::TKVPersistFileObject
       ~TReset() { RegisterLock.SetKeepNewIndexLock(false); }
     } Reset{FRegisterLock};
     AllocateNewIndex(Obj);
+    // A bulk update's new object stored here: its index object may go once the object is let
+    // go, its record kept in the list (a load of a million objects holds no index object each).
+    if (Obj->IndexObj() != nullptr && BulkUpdateInProgress() && !FRemoteFile)
+      Obj->IndexObj()->FFoldable = true;
     if (FRegisterLock.NewObjectLockFor() != nullptr &&
         FRegisterLock.NewObjectLockFor() == Obj->IndexObj())
       KeptFor = FRegisterLock.NewObjectLockFor();

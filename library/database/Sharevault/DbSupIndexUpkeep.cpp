@@ -13,6 +13,7 @@
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
 #include "Sharevault/TKVSupIndexRef.h"
+#include "Sharevault/TRemDbControlObj.h"
 
 namespace Sharevault {
 
@@ -46,8 +47,13 @@ void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
   AnsiString Refused;
   {
     TDbSupIndexSet::TUpdateRun Run(FSupIndexSet);
+    // The control object is stored at every release of a lock held across calls (a bulk
+    // update's end among them) and has no key of its own: a list not in memory (one a bulk
+    // update's end let go) is not read again for it while its key is empty.
+    const bool Control = Obj != nullptr && Obj->InheritsFrom(TRemDbControlObj::StaticClass());
     for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
       if (!Index) continue;
+      if (Control && !FRemoteFile && !Index->ListLoaded() && Index->KeyOf(Obj).IsEmpty()) continue;
       Index->UpdateIndex(Obj);
       Refused =
           JoinRefusal(Refused, *Index,

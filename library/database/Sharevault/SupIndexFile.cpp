@@ -504,6 +504,7 @@ const TSupIndexImage& TKVSupIndexRef::ImageOfList() {
 int TKVSupIndexRef::AddEntry(TKVSupIndexKeyList& List, const AnsiString& Key,
                              std::int32_t ObjectNo) {
   const int Position = List.AddKey(Key, ObjectNo);
+  if (FBulkFloor >= 0 && ObjectNo > FBulkFloor) FBulkFloor = ObjectNo;
   if (FEntryIdState == TEntryIds::Made && ObjectNo != 0) {
     if (&List != FCurrentList.get()) {
       FEntryIdState = TEntryIds::Unknown;

@@ -29,6 +29,10 @@ namespace Sharevault {
 
 namespace {
 
+// A list of more entries than this (about 1.5 MB in memory) is let go once a bulk update's end
+// has written it.
+constexpr int BulkListKeptEntries = 10000;
+
 // True when the prime index on file shows that Index's object has been saved again or deleted
 // since the version Index holds (its block or its write time differ). False when that cannot
 // be told: a remote database, a bulk update, a record not yet on file, a record whose range
@@ -113,6 +117,12 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
     } catch (...) {
     }
     Key = KeyOf(Obj);
+    // A bulk update's own new object, saved for the first time, has no entry anywhere yet.
+    bool Filed = false;
+    if (Bulk && !Remote && TakeBulkAppend(Key, ObjectNo, Filed)) {
+      if (Filed) FIndexLastChanged = Platform::Now();
+      return Filed;
+    }
     // Only an empty key, or a remote database's check below, needs the entry now.
     if ((Key.IsEmpty() || Remote) && ListUsable()) {
       const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
@@ -288,11 +298,59 @@ void TKVSupIndexRef::DeleteReferenceFromIndex(std::int32_t ObjectNo) {
   Held.reset();
 }
 
+bool TKVSupIndexRef::TakeBulkAppend(const AnsiString& Key, std::int32_t ObjectNo, bool& Changed) {
+  Changed = false;
+  if (IsRemote() || ObjectNo <= 0 || FBulkRewriteWhole || !ListUsable()) return false;
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  if (FBulkFloor < 0) {
+    // Once for each list put in place: the highest number it holds an entry of.
+    std::int32_t Highest = 0;
+    const TKVSupIndexKeyList& List = *FCurrentList;
+    for (int I = 0; I < List.GetCount(); ++I) Highest = std::max(Highest, List.ObjectNo(I));
+    for (const TBulkAppend& Append : FBulkAppends) Highest = std::max(Highest, Append.ObjectNo);
+    FBulkFloor = Highest;
+  }
+  if (ObjectNo <= FBulkFloor) return false;
+  FBulkFloor = ObjectNo;
+  if (Key.IsEmpty()) return true;  // nothing to file, and no entry to take out
+  FBulkAppends.push_back({ObjectNo, static_cast<std::uint32_t>(FBulkAppendBytes.size()),
+                          static_cast<std::uint32_t>(Key.Length())});
+  FBulkAppendBytes.append(Key.View());
+  Changed = true;
+  return true;
+}
+
+void TKVSupIndexRef::MergeBulkAppends() {
+  if (FBulkAppends.empty()) return;
+  const std::vector<TBulkAppend> Appends = std::move(FBulkAppends);
+  const std::string Bytes = std::move(FBulkAppendBytes);
+  FBulkAppends.clear();
+  FBulkAppendBytes.clear();
+  TKVSupIndexKeyList& List = OwnList();
+  for (const TBulkAppend& Append : Appends) {
+    AddEntry(List, AnsiString(std::string_view(Bytes).substr(Append.At, Append.Length)),
+             Append.ObjectNo);
+    FBulkChanged.insert(Append.ObjectNo);
+  }
+}
+
+void TKVSupIndexRef::LetGoOfLongList() {
+  DropIndexData();
+  const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+  FImage = TListImage();
+  std::unordered_map<std::int32_t, std::uint32_t>().swap(FEntryIds);
+}
+
 void TKVSupIndexRef::WriteBulkChanges() {
   FRefusal = AnsiString();
   const bool RewriteWhole = FBulkRewriteWhole;
   FBulkRewriteWhole = false;
+  FBulkFloor = -1;
   if (RewriteWhole || IsRemote() || !HasFileName() || !ListUsable()) {
+    {
+      const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+      MergeBulkAppends();
+    }
     FBulkChanged.clear();
     if (RewriteWhole && FRemoteLock) {
       WriteThroughHold();
@@ -307,11 +365,25 @@ void TKVSupIndexRef::WriteBulkChanges() {
   std::map<std::int32_t, std::optional<AnsiString>> Mine;
   for (const std::int32_t ObjectNo : FBulkChanged) Mine.emplace(ObjectNo, std::nullopt);
   FBulkChanged.clear();
+  // The keys of the bulk update's own new objects, kept apart from the list (TakeBulkAppend).
+  std::vector<TBulkAppend> Appends;
+  std::string AppendBytes;
+  {
+    const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
+    Appends.swap(FBulkAppends);
+    AppendBytes.swap(FBulkAppendBytes);
+  }
   const TKVSupIndexKeyListSnapshot Whole = CurrentList();
   for (int I = 0; I < Whole->GetCount(); ++I) {
     const auto Found = Mine.find(Whole->ObjectNo(I));
     if (Found != Mine.end() && !Found->second) Found->second = Whole->Key(I);
   }
+  for (const TBulkAppend& Append : Appends) {
+    Mine[Append.ObjectNo] =
+        AnsiString(std::string_view(AppendBytes).substr(Append.At, Append.Length));
+  }
+  std::vector<TBulkAppend>().swap(Appends);
+  std::string().swap(AppendBytes);
 
   // A server holding the file for a client's locking read cannot open it again: the changes
   // go through that hold. A file not there yet is put in place empty and held the same way.
@@ -385,6 +457,10 @@ void TKVSupIndexRef::WriteBulkChanges() {
     SaveThroughHold(Own);
   }
   FIndexLastChanged = Platform::Now();
+  // A long list is not kept in memory past the bulk update that wrote it: a load of a million
+  // keyed objects would keep every index's list, image and ids (some 200 bytes a key) for
+  // lookups that may never come. The next use reads the file.
+  if (!FRemoteLock && CurrentList()->GetCount() > BulkListKeptEntries) LetGoOfLongList();
   if (Refused > 0) {
     FRefusal = AnsiString(std::to_string(Refused).c_str()) + " keys not filed::" + FullIndexText();
   }

@@ -44,6 +44,14 @@ bool TDbPrimeIndex::WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record) 
                            RObjRefSize) == RObjRefSize;
 }
 
+bool TDbPrimeIndex::WriteRecordsAt(std::int32_t First, const std::uint8_t* Bytes,
+                                   std::int32_t Count) {
+  if (!FFile) return false;
+  const std::int64_t Size = static_cast<std::int64_t>(Count) * RObjRefSize;
+  return Platform::WriteAt(*FFile, static_cast<std::int64_t>(First) * RObjRefSize, Bytes, Size) ==
+         Size;
+}
+
 void TDbPrimeIndex::CutTo(std::int64_t Length) {
   if (!FFile) return;
   try {

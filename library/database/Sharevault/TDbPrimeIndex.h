@@ -72,6 +72,9 @@ class TDbPrimeIndex {
   RObjRef ReadRecordAt(std::int32_t ObjectNo) const;
   // False when the file is closed or the disk took the record only in part.
   bool WriteRecordAt(std::int32_t ObjectNo, const RObjRef& Record);
+  // Writes Count records (24 bytes each in Bytes) from record First on in one write; false as
+  // WriteRecordAt.
+  bool WriteRecordsAt(std::int32_t First, const std::uint8_t* Bytes, std::int32_t Count);
   // Cuts the file back to Length bytes after a failed append (never raises), and reads its end.
   void CutTo(std::int64_t Length);
   // Writes every record of the list from byte 0 in one write and reads the end; raises

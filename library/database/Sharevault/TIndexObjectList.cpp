@@ -71,7 +71,42 @@ TKVIndexObject* TIndexObjectList::Made(std::int32_t N) const {
 
 RObjRef TIndexObjectList::Record(std::int32_t N) const {
   if (const TKVIndexObject* Index = Made(N)) return Index->CurrentIndexRecord();
-  return N < FCount ? RecordAsRead(N) : RObjRef{};
+  if (N >= FCount) return RObjRef{};
+  return N < FFileRecords ? RecordAsRead(N) : FoldedRecord(N);
+}
+
+RObjRef TIndexObjectList::FoldedRecord(std::int32_t N) const {
+  if (N < FFoldedFrom || N < FFileRecords || N >= FCount) return RObjRef{};
+  const auto At = static_cast<std::size_t>(N - FFoldedFrom);
+  return At < FFolded.size() ? FFolded[At] : RObjRef{};
+}
+
+std::int64_t TIndexObjectList::LargestFolded() const {
+  std::int64_t Largest = 0;
+  for (std::size_t I = 0; I < FFolded.size(); ++I) {
+    if (FMade.count(FFoldedFrom + static_cast<std::int32_t>(I)) == 0)
+      Largest =
+          std::max(Largest, FoldedRecord(FFoldedFrom + static_cast<std::int32_t>(I)).FileOffset);
+  }
+  return Largest;
+}
+
+bool TIndexObjectList::Fold(std::int32_t N) {
+  const auto Found = FMade.find(N);
+  if (Found == FMade.end() || N < FFileRecords || N <= 0) return false;
+  const TKVIndexObject& Index = *Found->second;
+  if (!Index.Foldable() || Index.GetObject() != nullptr || Index.OldDbObjectData() != nullptr ||
+      Index.SaveRunning() || Index.BlankIndx())
+    return false;
+  if (FFolded.empty()) FFoldedFrom = N;
+  if (N < FFoldedFrom) return false;
+  const auto At = static_cast<std::size_t>(N - FFoldedFrom);
+  if (At >= FFolded.size()) FFolded.resize(At + 1);
+  FFolded[At] = Index.CurrentIndexRecord();
+  std::unique_ptr<TKVIndexObject> Folded = std::move(Found->second);
+  FMade.erase(Found);
+  Folded.reset();
+  return true;
 }
 
 RObjRef TIndexObjectList::RecordAsRead(std::int32_t N) const {
@@ -84,9 +119,10 @@ bool TIndexObjectList::HoldsNothing(std::int32_t N) const {
     return Index->GetObject() == nullptr && Index->DiskRecord() == RObjRef{} &&
            Index->CurrentIndexRecord() == RObjRef{};
   }
+  if (N >= FFileRecords) return FoldedRecord(N) == RObjRef{};
   // Of an entry not made, every read of its record counts: its chunk may have been read
   // after the file lost it.
-  return N < 0 || N >= FFileRecords || N > FLastHolding;
+  return N < 0 || N > FLastHolding;
 }
 
 const std::uint8_t* TIndexObjectList::RecordBytes(std::int64_t N) const {
@@ -157,6 +193,9 @@ TKVIndexObject* TIndexObjectList::Make(std::int32_t N) {
     const RObjRef Read = RecordAsRead(N);
     Index->SetCurrentIndexRecord(Read);
     Index->SetDiskRecord(Read);
+  } else if (const RObjRef Folded = FoldedRecord(N); Folded != RObjRef{}) {
+    // Not in the file yet: as the index object was when folded.
+    Index->SetCurrentIndexRecord(Folded);
   }
   TKVIndexObject* Result = Index.get();
   FMade.emplace(N, std::move(Index));
@@ -193,6 +232,8 @@ void TIndexObjectList::DropLast() {
     FMade.erase(Found);
     Dropped.reset();
   }
+  if (Last >= FFoldedFrom && static_cast<std::size_t>(Last - FFoldedFrom) < FFolded.size())
+    FFolded.resize(static_cast<std::size_t>(Last - FFoldedFrom));
   FCount = Last;
   if (FFileRecords > FCount) {
     FFileRecords = FCount;
@@ -204,6 +245,13 @@ void TIndexObjectList::DropLast() {
 
 void TIndexObjectList::AppendRecords(std::int64_t Records) {
   if (Records <= 0) return;
+  // The entries folded lie past the records read, which are now to reach past them: each gets
+  // its index object back, as before it was folded.
+  for (std::size_t I = 0; I < FFolded.size(); ++I) {
+    const auto N = FFoldedFrom + static_cast<std::int32_t>(I);
+    if (FFolded[I] != RObjRef{} && N < FCount && FMade.count(N) == 0) Make(N);
+  }
+  FFolded.clear();
   const std::int64_t From = FCount;
   const std::int64_t To = From + Records;
   const auto Chunks = static_cast<std::size_t>((To + ChunkRecords - 1) / ChunkRecords);
@@ -342,7 +390,7 @@ std::int64_t TIndexObjectList::LargestOffset() const {
     FLargestAt = static_cast<std::int32_t>(At);
     FLargestKnown = true;
   }
-  std::int64_t Largest = 0;
+  std::int64_t Largest = LargestFolded();
   for (const auto& [N, Index] : FMade) Largest = std::max(Largest, Index->CurrentOffset());
   if (FLargestAt < 0 || FMade.find(FLargestAt) == FMade.end()) {
     // The largest record read stands for an entry not made: it is the largest of theirs.
@@ -363,7 +411,7 @@ std::int64_t TIndexObjectList::LargestOffset() const {
 std::int64_t TIndexObjectList::LargestOffsetKnown(bool& Exact) const {
   Exact = FLargestKnown && (FLargestAt < 0 || FMade.find(FLargestAt) == FMade.end());
   if (Exact) return LargestOffset();
-  std::int64_t Largest = 0;
+  std::int64_t Largest = LargestFolded();
   for (const auto& [N, Index] : FMade) Largest = std::max(Largest, Index->CurrentOffset());
   const std::int64_t Records = std::min<std::int64_t>(FFileRecords, FCount);
   for (std::size_t K = 0; K < FChunks.size(); ++K) {
@@ -388,6 +436,12 @@ std::vector<std::uint8_t> TIndexObjectList::Image() const {
                  std::memcpy(&Bytes[static_cast<std::size_t>(First * RObjRefSize)], Records,
                              static_cast<std::size_t>(Count * RObjRefSize));
                });
+  for (std::size_t I = 0; I < FFolded.size(); ++I) {
+    const auto N = FFoldedFrom + static_cast<std::int32_t>(I);
+    if (N >= FCount || N < FFileRecords || FFolded[I] == RObjRef{}) continue;
+    const TRObjRefBytes Record = EncodeRObjRef(FFolded[I]);
+    std::memcpy(&Bytes[static_cast<std::size_t>(N) * RObjRefSize], Record.data(), RObjRefSize);
+  }
   for (const auto& [N, Index] : FMade) {
     const TRObjRefBytes Record = EncodeRObjRef(Index->CurrentIndexRecord());
     std::memcpy(&Bytes[static_cast<std::size_t>(N) * RObjRefSize], Record.data(), RObjRefSize);

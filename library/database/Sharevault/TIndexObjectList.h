@@ -79,6 +79,15 @@ class TIndexObjectList {
   TKVIndexObject* Put(std::int32_t N, std::unique_ptr<TKVIndexObject> Index);
   // Drops the last entry with its index object; never the placeholder.
   void DropLast();
+  // Puts the index object of entry N back into the list as its record alone, when N lies past
+  // the records read from the file (a number handed out here), its index object was made for a
+  // bulk update's WriteIndexedObject (Foldable) and holds nothing but that record: no object,
+  // no old copy, no save running, no blank form. A bulk
+  // update numbers its new objects from the list and writes their records only at its end:
+  // an index object kept for each of a million new objects the caller no longer holds would
+  // hold some 170 MB, the records 24 MB. The entry's record stays what Record(N) answers, and
+  // At(N) makes an index object from it again. False when the entry was left as it was.
+  bool Fold(std::int32_t N);
 
   // Where the records not read yet come from; none: they read as zeros.
   void SetRecordReader(TRecordReader Reader) { FReader = std::move(Reader); }
@@ -113,6 +122,10 @@ class TIndexObjectList {
 
  private:
   TKVIndexObject* Make(std::int32_t N);
+  // The record Fold kept for entry N; zeros when none.
+  RObjRef FoldedRecord(std::int32_t N) const;
+  // The largest offset among the records Fold kept.
+  std::int64_t LargestFolded() const;
   // The bytes of record N (N < FFileRecords), its chunk read first when it was not.
   const std::uint8_t* RecordBytes(std::int64_t N) const;
   std::uint8_t* ReadChunk(std::int64_t K) const;
@@ -131,6 +144,10 @@ class TIndexObjectList {
   std::int32_t FCount = 1;
   // Entries 0 to FFileRecords - 1 take their records from the file.
   std::int64_t FFileRecords = 0;
+  // The records of the entries put back by Fold, from entry FFoldedFrom on (zeros for an
+  // entry never folded); entries past FFileRecords only.
+  std::int32_t FFoldedFrom = 0;
+  std::vector<RObjRef> FFolded;
   // Chunk k holds records k * ChunkRecords on; nullptr while not read.
   mutable std::vector<std::unique_ptr<std::uint8_t[]>> FChunks;
   // The highest entry whose record read as anything but zeros, any time it was read.

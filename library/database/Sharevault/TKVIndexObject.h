@@ -91,6 +91,10 @@ class TKVIndexObject : public Platform::TObject {
   void SetCurAllocSize(std::uint32_t Value);
   void SetNew();
   bool ConfirmDeleteStatus() const;
+  // Made for a new object that a bulk update's WriteIndexedObject numbered: the list may put it
+  // back as its record alone once its object is let go (TIndexObjectList::Fold), and a pointer
+  // to it kept past that dangles.
+  bool Foldable() const { return FFoldable; }
   bool AllowCompressFileSpace() const { return FAllowCompressFileSpace; }
   void SetAllowCompressFileSpace(bool Value) { FAllowCompressFileSpace = Value; }
 
@@ -109,6 +113,10 @@ class TKVIndexObject : public Platform::TObject {
   // Response: a server's answer that carries the serial form and the stream already, read in
   // place of the database.
   void ReadObjectFromDb(const AnsiString& Response = AnsiString());
+  // The held object made from S, an object stream as read from its block and unscrambled
+  // (the tail of ReadObjectFromDb, for a caller that read the stream itself): nothing held for
+  // a stream without an object, and the same logging for a class that does not read.
+  void MakeObjectFromStream(Platform::TMemoryStream& S);
   // Reloads the held object in place from the stored stream (Response: a server's answer that
   // already carries it). Status receives the record's status word. With Compare, the object
   // is stored before and after to tell whether the stored content differed: it did when the
@@ -174,6 +182,7 @@ class TKVIndexObject : public Platform::TObject {
 
   bool FBlankIndx = false;
   bool FAllowCompressFileSpace = false;
+  bool FFoldable = false;
   std::int32_t FIndex = 0;
   RObjRef FOldIndexRecord;
   std::unique_ptr<Keepsake::TKVPersistFileObject> FCurDbObject;

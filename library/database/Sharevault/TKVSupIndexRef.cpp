@@ -134,12 +134,15 @@ TKVSupIndexKeyList& TKVSupIndexRef::OwnList() {
     FCurrentList = FCurrentList->Clone();
     FEntryIdState = TEntryIds::Unknown;
   }
+  // A bulk update's keys kept apart join the list before anything else uses it.
+  if (!FBulkAppends.empty()) MergeBulkAppends();
   return *FCurrentList;
 }
 
 TKVSupIndexKeyListSnapshot TKVSupIndexRef::CurrentList() {
   const std::lock_guard<Platform::TCriticalSection> Hold(FReloadLock);
   if (!FCurrentList) FCurrentList = std::make_shared<TKVSupIndexKeyList>();
+  if (!FBulkAppends.empty()) MergeBulkAppends();
   return FCurrentList;
 }
 

@@ -384,6 +384,7 @@ class TKVSupIndexRef : public Platform::TObject {
   bool MakeEntryIds(const TKVSupIndexKeyList& List);
   // Forgets the image and the keys kept beside the list. Only under the reload lock.
   void ForgetListCopies() {
+    FBulkFloor = -1;
     FImageValid = false;
     FImageAsFileUpTo = 0;
     FImageAsSideUpTo = 0;
@@ -441,6 +442,17 @@ class TKVSupIndexRef : public Platform::TObject {
   // The end of a bulk update: the entries of the objects the bulk update changed are put
   // into the file's list as it is now, read and written under one exclusive hold.
   void WriteBulkChanges();
+  // A bulk update's save of an object numbered past every entry this index has (one of the
+  // bulk update's own new objects, saved for the first time): its key goes into FBulkAppends,
+  // and nothing is looked up, made or moved in the list. True when the save was so taken
+  // (Changed: a key was filed); False for any other save, which changes the list itself.
+  bool TakeBulkAppend(const AnsiString& Key, std::int32_t ObjectNo, bool& Changed);
+  // Puts the keys in FBulkAppends into the list (each as a save would), for a use of the list
+  // during the bulk update other than such an append. Only under the reload lock.
+  void MergeBulkAppends();
+  // After a bulk update's end wrote a long list: the list, its image and its entries' ids are
+  // let go, and the next use reads the file.
+  void LetGoOfLongList();
   void LogMessage(const AnsiString& Text) const;
 
   TKVMultiUserDBObjectFile* FDb = nullptr;
@@ -524,6 +536,21 @@ class TKVSupIndexRef : public Platform::TObject {
   AnsiString FRefusal;
   // The objects whose entry a bulk update changed in memory, to be written at its end.
   std::set<std::int32_t> FBulkChanged;
+  // The keys a bulk update filed for its own new objects (TakeBulkAppend), in the order saved:
+  // each key's bytes in FBulkAppendBytes, and where they lie. A million keys cost some 40 bytes
+  // each here, where a list entry with its text in UTF-16, its item, its id and the image's
+  // entry cost some 200, and no key is moved into place one by one while the bulk update runs:
+  // its end sorts them once, beside the file's list.
+  struct TBulkAppend {
+    std::int32_t ObjectNo;
+    std::uint32_t At;
+    std::uint32_t Length;
+  };
+  std::string FBulkAppendBytes;
+  std::vector<TBulkAppend> FBulkAppends;
+  // No entry of the list, nor any key in FBulkAppends, belongs to an object numbered above
+  // this; -1 when not known (the list was replaced since: the next append looks it up).
+  std::int32_t FBulkFloor = -1;
   // Set when every key of the bulk update changes its stored form: the end writes the list
   // whole.
   bool FBulkRewriteWhole = false;
