@@ -3,7 +3,8 @@
 // store is built inside one bulk update; a new object is stored with WriteIndexedObject, a
 // held one with SaveToDb, a lookup is ReadFileObjectBySecondaryIndex with the list brought up
 // to date first (as a process sharing the database must), and the walk is
-// NextPrevObjectByClass over every object of the class.
+// NextPrevObjectByClass over every object of the class (in number order) or WalkClassInFileOrder
+// (in file order).
 
 #include <stdexcept>
 
@@ -121,6 +122,16 @@ class TEngineGrowth : public TGrowthStore {
       ++Count;
     }
     return Count;
+  }
+
+  std::int64_t WalkInFileOrder() override {
+    return FDb->WalkClassInFileOrder(TGrowthObject::ClassRef(), false,
+                                     [](TKVMultiUserDbBaseObj* Found) {
+                                       auto* Object = dynamic_cast<TGrowthObject*>(Found);
+                                       if (Object == nullptr || Object->FPayload.IsEmpty())
+                                         Fail("walk read no payload");
+                                       return true;
+                                     });
   }
 
   bool Lookup(const std::string& Key) override { return Find(Key) != nullptr; }

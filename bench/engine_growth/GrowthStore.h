@@ -28,6 +28,9 @@ class TGrowthStore {
   virtual void New(const std::string& Payload, const std::string& Key) = 0;
   // Visits every object and reads its payload; how many there were.
   virtual std::int64_t Walk() = 0;
+  // The same in the order the store keeps its objects in its files, where it has one of its
+  // own (the engine's walk of a class in file order); else Walk.
+  virtual std::int64_t WalkInFileOrder() { return Walk(); }
   // Finds the object of Key through the secondary index and reads its payload; false when
   // there is none.
   virtual bool Lookup(const std::string& Key) = 0;

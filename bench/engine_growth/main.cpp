@@ -181,6 +181,18 @@ void MeasureObjects(TGrowthStore& Store, const std::string& Folder, std::int64_t
     throw std::runtime_error(Store.Name() + ": walk found " + std::to_string(Walked));
   }
   Results["walk, per object"][N][Store.Name()] = Took / static_cast<double>(Walked);
+  // The walk in file order, in a store just opened as well: nothing read is held yet.
+  Store.Open(Folder);
+  const auto FileOrderStart = TClock::now();
+  const std::int64_t InFileOrder = Store.WalkInFileOrder();
+  const double FileOrderTook = Micros(TClock::now() - FileOrderStart);
+  Store.Close();
+  if (InFileOrder != Walked) {
+    throw std::runtime_error(Store.Name() + ": walk in file order found " +
+                             std::to_string(InFileOrder));
+  }
+  Results["walk in file order, per object"][N][Store.Name()] =
+      FileOrderTook / static_cast<double>(InFileOrder);
 }
 
 // What a keyed save cannot go below: the bytes of the list it writes (the file List as the saves

@@ -88,6 +88,12 @@ void TKVIndexObject::ReadObjectFromDb(const AnsiString& Response) {
   } else if (!Db.ReadRecordAndStream(this, S, true)) {
     return;
   }
+  MakeObjectFromStream(S);
+}
+
+void TKVIndexObject::MakeObjectFromStream(Platform::TMemoryStream& S) {
+  if (FDbFileRef == nullptr) throw Platform::Exception("No Db to Read 896");
+  TKVMultiUserDBObjectFile& Db = *FDbFileRef;
   UnZipObjectStream(S);
   const std::uint16_t Reg = ReadRegIndex(S, 3);
   if (Reg == NoClass) return;

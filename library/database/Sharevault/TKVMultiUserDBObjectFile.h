@@ -222,6 +222,19 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TClassIndexList& ClassIndexs();
   TKVMultiUserDbBaseObj* NextPrevObjectByClass(Keepsake::TPFClass ClassType, bool GoBackwards,
                                                bool IncludeDecendants, bool ForceInitialReset);
+  // Visits every stored object of AClass (with IncludeDescendants, of its descendants too) in
+  // the order of their blocks in the data file, reading the file and the prime index in
+  // windows and holding records in runs, not one by one (DbClassFileWalk.cpp); a remote
+  // database walks on its server in number order, a bulk update in number order from its list.
+  // Each object is the database's cached instance (one held already is handed as it is), read
+  // whole as its record named it under a hold; Visit answers False to end the walk. An object
+  // stored for the whole walk is visited once, whatever other processes save or delete
+  // meanwhile; one made or deleted during the walk may be visited or not. The walkers of
+  // NextPrevObjectByClass are left as they are. The objects visited. Raises what a read by
+  // number raises.
+  using TClassVisit = std::function<bool(TKVMultiUserDbBaseObj* Obj)>;
+  std::int64_t WalkClassInFileOrder(Keepsake::TPFClass AClass, bool IncludeDescendants,
+                                    const TClassVisit& Visit);
   TKVMultiUserDbBaseObj* GetByClassTransaction(TClassIndexRef* Walker);
   AnsiString RemoteNextPrevByClass(const AnsiString& AData);
 
