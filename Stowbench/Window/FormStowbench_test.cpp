@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformTesting/ScopedEnvironment.h"
 #include "Stowbench/Window/StowbenchWindowTestSupport.h"
 #include "Stowbench/Window/TObjAnalyserForm.h"
 #include "UiWidgets/GridView.h"
@@ -110,7 +111,7 @@ TEST_F(FormStowbenchTest, AtItsFirstStartSizeEveryCaptionShowsInFull) {
   EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
   // Every line of the data memo, class name and all, shows without scrolling sideways.
   EXPECT_EQ(Form->mmoDBase->horizontalScrollBar()->maximum(), 0);
-  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-main-first-start").isEmpty());
+  EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-window-first-start").isEmpty());
 }
 
 TEST(FormStowbenchFirstStart, TakesTwoThirdsOfTheScreenButNeverLessThanTheLayoutNeeds) {
@@ -151,7 +152,7 @@ TEST_F(FormStowbenchTest, SavesAPictureOfTheMainWindowWithADatabaseOpen) {
   Form->PgCntOtherIndexs->setCurrentIndex(1);
   QApplication::processEvents();
   EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
-  const QString File = UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-main");
+  const QString File = UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-window-1100x720");
   ASSERT_FALSE(File.isEmpty());
   EXPECT_EQ(QImage(File).size(), QSize(1100, 720));
 }
@@ -219,8 +220,8 @@ TEST_F(FormStowbenchTest, DoubleClickingAnIndexLineShowsItsObject) {
 TEST_F(FormStowbenchTest, ViewLogWithoutAnEditorOrADesktopShowsTheLogInTheTextView) {
   MakeDatabaseWithIndexes();
   OpenThroughDialog();
-  for (const char* Variable : {"VISUAL", "EDITOR", "DISPLAY", "WAYLAND_DISPLAY"})
-    unsetenv(Variable);
+  const PlatformTesting::TScopedEnvironment NoVisual("VISUAL"), NoEditor("EDITOR"),
+      NoDisplay("DISPLAY"), NoWayland("WAYLAND_DISPLAY");
   UiSeam::Ui().Editor = std::make_unique<UiSeam::SystemEditorLauncher>();
   Form->BtnViewLog->click();
   EXPECT_TRUE(Messages().empty());

@@ -3,6 +3,7 @@
 // settings in memory) and databases made by the engine, with supplementary index files beside
 // them and a record lock held by another database object.
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
@@ -35,6 +36,10 @@ class FormStowbenchTest : public SharevaultTesting::SharevaultTest {
   }
   void TearDown() override {
     Form.reset();
+    // The text views and analysers a test opened belong to nobody and free themselves when
+    // closed: closed here, so that none outlives its test into the next one in the process or
+    // into the program's end.
+    for (QWidget* Window : QApplication::topLevelWidgets()) Window->close();
     UiWidgets::Testing::RunPostedDeletes();
     SharevaultTesting::SharevaultTest::TearDown();
   }

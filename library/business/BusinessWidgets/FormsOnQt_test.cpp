@@ -104,11 +104,14 @@ TEST_F(QtForms, ADestroyedStayOnTopFormLeavesNoFilter) {
 
 TEST(WaitForm, IsAFramelessStayOnTopToolWindowWithItsText) {
   InstallWaitForms();
+  // The record of captions shown without windows is the process's: earlier tests may have
+  // added to it, and a form shown on Qt must add nothing.
+  const std::size_t Recorded = KVFormsUtil::RecordedWaitForms().size();
   std::unique_ptr<KVFormsUtil::TWaitFormRef> Hold =
       KVFormsUtil::ShowWaitForm(u"Loading address indexes, please wait");
   KVFormsUtil::SetWaitFormEntry(nullptr);
   EXPECT_EQ(Hold->Caption(), u"Loading address indexes, please wait");
-  EXPECT_TRUE(KVFormsUtil::RecordedWaitForms().empty());
+  EXPECT_EQ(KVFormsUtil::RecordedWaitForms().size(), Recorded);
 
   QPointer<TWaitForm> Form;
   for (QWidget* Widget : QApplication::topLevelWidgets()) {

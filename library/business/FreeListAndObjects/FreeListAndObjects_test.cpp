@@ -27,6 +27,7 @@ class TWatchedList : public Platform::TList {
 };
 
 TEST(FreeListAndObjects, FreesEveryObjectInOrderPassingNilsThenTheList) {
+  Freed().clear();
   auto List = std::make_unique<TWatchedList>();
   List->Add(static_cast<Platform::TObject*>(new TNamed("a")));
   List->Add(nullptr);
@@ -38,6 +39,7 @@ TEST(FreeListAndObjects, FreesEveryObjectInOrderPassingNilsThenTheList) {
 }
 
 TEST(FreeListAndObjects, ANilVariableIsLeftAlone) {
+  Freed().clear();
   std::unique_ptr<Platform::TList> None;
   FreeListAndObjects(None);
   EXPECT_EQ(None, nullptr);

@@ -9,7 +9,6 @@
 
 #include "Headcount/Disposal.h"
 
-// Every test runs in a process of its own, so each starts with a fresh counter.
 namespace Headcount {
 namespace {
 
@@ -25,7 +24,21 @@ class TOtherCounted : public TCounted {
   KV_CLASS(TOtherCounted, TCounted)
 };
 
-TEST(ObjectCounter, CountsUpAndDown) {
+// The counter is the process's: each test starts with it at 0, tracking off and no report of
+// left-overs, whatever the tests before it in this process did.
+class ObjectCounter : public ::testing::Test {
+ protected:
+  void SetUp() override { StartAfresh(); }
+  void TearDown() override { StartAfresh(); }
+  static void StartAfresh() {
+    FinishObjectCounter();
+    ReleaseLeftOverObjectTypes();
+    ObjectCountWithReset();
+  }
+};
+using Disposal = ObjectCounter;
+
+TEST_F(ObjectCounter, CountsUpAndDown) {
   EXPECT_EQ(CurrentObjectCount(), 0);
   {
     TCounted A;
@@ -35,14 +48,14 @@ TEST(ObjectCounter, CountsUpAndDown) {
   EXPECT_EQ(CurrentObjectCount(), 0);
 }
 
-TEST(ObjectCounter, WithoutTrackingReportsAreEmpty) {
+TEST_F(ObjectCounter, WithoutTrackingReportsAreEmpty) {
   TCounted A;
   EXPECT_EQ(CurrentObjectCount(), 1);
   EXPECT_TRUE(ReportObjectTypes().empty());
   EXPECT_EQ(ObjectTypesAsString(), u"");
 }
 
-TEST(ObjectCounter, TrackingListsOnlyObjectsCountedAfterItStarted) {
+TEST_F(ObjectCounter, TrackingListsOnlyObjectsCountedAfterItStarted) {
   TCounted Before;
   TrackObjectTypes();
   TOtherCounted After;
@@ -54,7 +67,7 @@ TEST(ObjectCounter, TrackingListsOnlyObjectsCountedAfterItStarted) {
   EXPECT_EQ(ReportObjectTypes().size(), 1u);
 }
 
-TEST(ObjectCounter, ReportFollowsListOrderAndShowsNilAsEmpty) {
+TEST_F(ObjectCounter, ReportFollowsListOrderAndShowsNilAsEmpty) {
   TrackObjectTypes();
   IncObjectCount(nullptr);
   std::vector<std::unique_ptr<TCounted>> Objects;
@@ -69,7 +82,7 @@ TEST(ObjectCounter, ReportFollowsListOrderAndShowsNilAsEmpty) {
   DecObjectCount(nullptr);
 }
 
-TEST(ObjectCounter, ReportIsCappedAtTwentyEntries) {
+TEST_F(ObjectCounter, ReportIsCappedAtTwentyEntries) {
   TrackObjectTypes();
   std::vector<std::unique_ptr<TCounted>> Objects;
   for (int I = 0; I < 25; ++I) Objects.push_back(std::make_unique<TCounted>());
@@ -80,7 +93,7 @@ TEST(ObjectCounter, ReportIsCappedAtTwentyEntries) {
   EXPECT_EQ(ObjectTypesAsString(), Expected);
 }
 
-TEST(ObjectCounter, ResetReturnsOldCountAndLaterFreesGoNegative) {
+TEST_F(ObjectCounter, ResetReturnsOldCountAndLaterFreesGoNegative) {
   TrackObjectTypes();
   auto A = std::make_unique<TCounted>();
   auto B = std::make_unique<TCounted>();
@@ -93,7 +106,7 @@ TEST(ObjectCounter, ResetReturnsOldCountAndLaterFreesGoNegative) {
   EXPECT_EQ(ObjectTypesAsString(), u"");
 }
 
-TEST(ObjectCounter, ShutDownKeepsLeftOversUntilReleased) {
+TEST_F(ObjectCounter, ShutDownKeepsLeftOversUntilReleased) {
   TrackObjectTypes();
   auto Leaked = std::make_unique<TOtherCounted>();
   EXPECT_TRUE(LeftOverObjectTypes().empty());
@@ -106,14 +119,14 @@ TEST(ObjectCounter, ShutDownKeepsLeftOversUntilReleased) {
   EXPECT_TRUE(LeftOverObjectTypes().empty());
 }
 
-TEST(ObjectCounter, ShutDownWithNothingLeftKeepsNoReport) {
+TEST_F(ObjectCounter, ShutDownWithNothingLeftKeepsNoReport) {
   TrackObjectTypes();
   { TCounted Freed; }
   FinishObjectCounter();
   EXPECT_TRUE(LeftOverObjectTypes().empty());
 }
 
-TEST(ObjectCounter, ReportsWhileOtherThreadsCreateAndFreeObjects) {
+TEST_F(ObjectCounter, ReportsWhileOtherThreadsCreateAndFreeObjects) {
   // A report reads the class of every listed object, so it must never meet one that another
   // thread is freeing (the sanitizer build sees such a read as use after free).
   TrackObjectTypes();
@@ -141,7 +154,7 @@ TEST(ObjectCounter, ReportsWhileOtherThreadsCreateAndFreeObjects) {
   EXPECT_TRUE(ReportObjectTypes().empty());
 }
 
-TEST(Disposal, DisposeOfAndNilFreesAndClearsTheVariable) {
+TEST_F(Disposal, DisposeOfAndNilFreesAndClearsTheVariable) {
   std::unique_ptr<TCounted> Owned = std::make_unique<TCounted>();
   DisposeOfAndNil(Owned);
   EXPECT_EQ(Owned, nullptr);
@@ -153,7 +166,7 @@ TEST(Disposal, DisposeOfAndNilFreesAndClearsTheVariable) {
   EXPECT_EQ(CurrentObjectCount(), 0);
 }
 
-TEST(Disposal, DecodeQuestionsHaveFixedAnswers) {
+TEST_F(Disposal, DecodeQuestionsHaveFixedAnswers) {
   TCounted Alive;
   EXPECT_TRUE(DecodeAfterDispose(nullptr));
   EXPECT_FALSE(DecodeAfterDispose(&Alive));

@@ -40,6 +40,9 @@ class ReplyTourSeeds : public ::testing::Test {
     Executor.reset();
     Server.reset();
     Platform::SetDelay(nullptr);
+    // The classes SoakStartUp registered go with the test: the next test in this process
+    // registers its own.
+    Keepsake::KeepsakeShutDown();
   }
 
   PlatformTesting::TTempDir Dir;

@@ -53,7 +53,8 @@ void SoakStartUp() {
   Keepsake::KeepsakeStartUp();
   Sharevault::SharevaultStartUp();
   Keepsake::RegPersistentClasses({TSoakRecord::ClassRef()});
-  Keepsake::SetCurrentVersion(21900, 18000);
+  // Set once for the process: a test program starts the units again for each of its tests.
+  if (Keepsake::CurrentVersion() == 0) Keepsake::SetCurrentVersion(21900, 18000);
 }
 
 std::string SoakStream(Sharevault::TKVMultiUserDBObjectFile& Db, TSoakRecord& Record) {

@@ -46,8 +46,8 @@ class TSoakDb : public Sharevault::TKVMultiUserDBObjectFile {
 // the journals in Dir stay whole).
 std::string SoakBase(const std::string& Dir);
 
-// Registers the harness's class and sets the data version, as an application starts the
-// engine; once per process.
+// Registers the harness's class and sets the data version (when none is set yet), as an
+// application starts the engine; once per process, or again after Keepsake::KeepsakeShutDown.
 void SoakStartUp();
 
 // The bytes a save of Record into Db stores at the head of its payload.

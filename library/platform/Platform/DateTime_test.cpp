@@ -11,6 +11,7 @@
 #include "Platform/DebugOutput.h"
 #include "Platform/Exception.h"
 #include "Platform/Process.h"
+#include "PlatformTesting/ScopedEnvironment.h"
 
 namespace Platform {
 namespace {
@@ -130,16 +131,16 @@ TEST(CriticalSection, TheHolderMayReenterAndOthersWaitForTheLastLeave) {
 }
 
 TEST(DebugOutput, WritesToStandardErrorOnlyWhenAskedFor) {
-  ::unsetenv("KV_DEBUG_OUTPUT");
-  testing::internal::CaptureStderr();
-  OutputDebugString(u"hidden");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-
-  ::setenv("KV_DEBUG_OUTPUT", "1", 1);
+  {
+    const PlatformTesting::TScopedEnvironment Quiet("KV_DEBUG_OUTPUT");
+    testing::internal::CaptureStderr();
+    OutputDebugString(u"hidden");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  const PlatformTesting::TScopedEnvironment Asked("KV_DEBUG_OUTPUT", "1");
   testing::internal::CaptureStderr();
   OutputDebugString(u"5 objects still alive \u00e9");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "5 objects still alive \xc3\xa9\n");
-  ::unsetenv("KV_DEBUG_OUTPUT");
   EXPECT_GT(GetCurrentProcessId(), 0u);
 }
 

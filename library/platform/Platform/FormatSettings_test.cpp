@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformTesting/ScopedEnvironment.h"
+
 namespace Platform {
 namespace {
 
@@ -28,13 +30,20 @@ TEST(FormatSettings, NamedLocalesCarryTheirSeparatorsAndPatterns) {
 }
 
 TEST(FormatSettings, DefaultLocaleComesFromTheEnvironment) {
-  ::setenv("LC_ALL", "en_AU.UTF-8", 1);
-  EXPECT_EQ(TFormatSettings::Create().ShortDateFormat, u"d/MM/yyyy");
-  ::setenv("LC_ALL", "C", 1);
+  {
+    const PlatformTesting::TScopedEnvironment Australian("LC_ALL", "en_AU.UTF-8");
+    EXPECT_EQ(TFormatSettings::Create().ShortDateFormat, u"d/MM/yyyy");
+  }
+  const PlatformTesting::TScopedEnvironment Plain("LC_ALL", "C");
   EXPECT_EQ(TFormatSettings::Create().ShortDateFormat, u"M/d/yyyy");
 }
 
 TEST(FormatSettings, ProcessWideSettingsCanBeChanged) {
+  // Put back afterwards: the tests after this one in the process read them too.
+  struct TRestore {
+    TFormatSettings Saved = FormatSettings();
+    ~TRestore() { FormatSettings() = Saved; }
+  } const Restore;
   FormatSettings() = TFormatSettings::Create(u"de-DE");
   EXPECT_EQ(FormatSettings().DecimalSeparator, u',');
   FormatSettings().TimeSeparator = u'.';

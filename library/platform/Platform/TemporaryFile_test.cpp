@@ -8,6 +8,7 @@
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
 #include "Platform/TFileStream.h"
+#include "PlatformTesting/ScopedEnvironment.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {
@@ -15,7 +16,7 @@ namespace {
 
 TEST(TemporaryFile, IsMadeInTmpdirAndHeldOpenUntilClosed) {
   PlatformTesting::TTempDir Dir;
-  setenv("TMPDIR", (Dir.Path() + "/").c_str(), 1);
+  const PlatformTesting::TScopedEnvironment Tmpdir("TMPDIR", Dir.Path() + "/");
   EXPECT_EQ(TemporaryFolder(), Utf8ToUnicode(Dir.Path()));
 
   UnicodeString Name;
@@ -38,12 +39,14 @@ TEST(TemporaryFile, IsMadeInTmpdirAndHeldOpenUntilClosed) {
 
 TEST(TemporaryFile, ARelativeOrMissingTmpdirMeansTheSystemFolder) {
   for (const char* Value : {"relative/dir", ""}) {
-    setenv("TMPDIR", Value, 1);
+    const PlatformTesting::TScopedEnvironment Tmpdir("TMPDIR", Value);
     EXPECT_EQ(TemporaryFolder(), u"/tmp");
   }
-  unsetenv("TMPDIR");
-  EXPECT_EQ(TemporaryFolder(), u"/tmp");
-  setenv("TMPDIR", "/no/such/folder", 1);
+  {
+    const PlatformTesting::TScopedEnvironment NoTmpdir("TMPDIR");
+    EXPECT_EQ(TemporaryFolder(), u"/tmp");
+  }
+  const PlatformTesting::TScopedEnvironment Missing("TMPDIR", "/no/such/folder");
   UnicodeString Name = u"old";
   EXPECT_EQ(CreateTemporaryFile(u"~TKV", Name), -1);
   EXPECT_TRUE(Name.empty());

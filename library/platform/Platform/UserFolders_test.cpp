@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformTesting/ScopedEnvironment.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace Platform {
 namespace {
 
-// Sets or (nullptr) removes an environment variable; every test case runs in its own process.
+using PlatformTesting::TScopedEnvironment;
+
+// Sets or (nullptr) removes an environment variable; the fixture puts every one the tests
+// change back as it was, for the tests that run after them in this process.
 void SetEnv(const char* Name, const char* Value) {
   if (Value == nullptr) {
     unsetenv(Name);
@@ -19,7 +23,12 @@ void SetEnv(const char* Name, const char* Value) {
   }
 }
 
-TEST(UserFolders, DataFolderFollowsXdgDataHomeElseTheHomeFolder) {
+class UserFolders : public ::testing::Test {
+  TScopedEnvironment FHome{"HOME"}, FDataHome{"XDG_DATA_HOME"}, FConfig{"XDG_CONFIG_HOME"},
+      FDocuments{"XDG_DOCUMENTS_DIR"};
+};
+
+TEST_F(UserFolders, DataFolderFollowsXdgDataHomeElseTheHomeFolder) {
   struct TCase {
     const char* Home;
     const char* DataHome;
@@ -36,7 +45,7 @@ TEST(UserFolders, DataFolderFollowsXdgDataHomeElseTheHomeFolder) {
   }
 }
 
-TEST(UserFolders, DocumentsFolderComesFromTheUserDirsFileElseHomeDocuments) {
+TEST_F(UserFolders, DocumentsFolderComesFromTheUserDirsFileElseHomeDocuments) {
   PlatformTesting::TTempDir Config;
   SetEnv("HOME", "/home/bob");
   SetEnv("XDG_DOCUMENTS_DIR", nullptr);
@@ -63,7 +72,7 @@ TEST(UserFolders, DocumentsFolderComesFromTheUserDirsFileElseHomeDocuments) {
   EXPECT_EQ(UserDocumentsFolder(), u"/mnt/papers");
 }
 
-TEST(UserFolders, WithoutAHomeVariableTheAccountsHomeFolderCounts) {
+TEST_F(UserFolders, WithoutAHomeVariableTheAccountsHomeFolderCounts) {
   SetEnv("HOME", nullptr);
   SetEnv("XDG_DATA_HOME", nullptr);
   const UnicodeString Home = HomeFolder();

@@ -7,6 +7,7 @@
 
 #include "KVProcCl/KVProcClTesting.h"
 #include "Platform/SpawnedProcess.h"
+#include "PlatformTesting/ScopedEnvironment.h"
 #include "PlatformTesting/SpawnTesting.h"
 #include "PlatformTesting/TempDir.h"
 
@@ -19,20 +20,19 @@ using Testing::Bytes;
 using Testing::U;
 
 // Points the editor variables at the test child, which writes its arguments into a FIFO and
-// ends with exit code 1. Every test case runs in a process of its own.
+// ends with exit code 1. The variables go back as they were afterwards, and every editor a
+// case started has ended, for the cases that run after it in this process.
 class ShowFileInNotepadTest : public testing::Test {
  protected:
-  void SetUp() override {
-    PlatformTesting::MakeFifo(FArgumentLog);
-    setenv("KV_TEST_CHILD_EDITOR", FArgumentLog.c_str(), 1);
-    unsetenv("VISUAL");
-    unsetenv("EDITOR");
-  }
+  void SetUp() override { PlatformTesting::MakeFifo(FArgumentLog); }
+  void TearDown() override { Platform::WaitForDroppedChildren(); }
   // What the editor got, once it has written it.
   std::string EditorArguments() { return ReadFileBytes(FArgumentLog); }
 
   TTempDir FDir;
   std::string FArgumentLog = FDir.File("editor-arguments");
+  PlatformTesting::TScopedEnvironment FChildEditor{"KV_TEST_CHILD_EDITOR", FArgumentLog},
+      FVisual{"VISUAL"}, FEditor{"EDITOR"};
 };
 
 TEST_F(ShowFileInNotepadTest, StartsTheVisualEditorWithTheFileNameAlone) {

@@ -15,6 +15,7 @@
 #include "Platform/FileServices.h"
 #include "Platform/ProgramPath.h"
 #include "Platform/TFileStream.h"
+#include "PlatformTesting/ScopedEnvironment.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace KVProcCl {
@@ -22,6 +23,7 @@ namespace {
 
 using Platform::EncodeDate;
 using Platform::EncodeTime;
+using PlatformTesting::TScopedEnvironment;
 using Testing::U;
 
 TEST(FirstDayOfMonth, IsTheFirstAtMidnight) {
@@ -50,13 +52,14 @@ TEST(ErrorCodeText, SystemAndInternetCodes) {
 
 TEST(SpecialFolders, AppDataAndDocumentsFollowTheXdgFolders) {
   PlatformTesting::TTempDir Config;
-  setenv("HOME", "/home/kim", 1);
-  setenv("XDG_DATA_HOME", "/data/kim", 1);
-  setenv("XDG_CONFIG_HOME", Config.Path().c_str(), 1);
-  unsetenv("XDG_DOCUMENTS_DIR");
-  EXPECT_EQ(AppDataFolder(), u"/data/kim");
-  EXPECT_EQ(MyDocumentsFolder(), u"/home/kim/Documents");
-  unsetenv("XDG_DATA_HOME");
+  const TScopedEnvironment Home("HOME", "/home/kim"), ConfigHome("XDG_CONFIG_HOME", Config.Path()),
+      Documents("XDG_DOCUMENTS_DIR");
+  {
+    const TScopedEnvironment DataHome("XDG_DATA_HOME", "/data/kim");
+    EXPECT_EQ(AppDataFolder(), u"/data/kim");
+    EXPECT_EQ(MyDocumentsFolder(), u"/home/kim/Documents");
+  }
+  const TScopedEnvironment NoDataHome("XDG_DATA_HOME");
   PlatformTesting::WriteFileBytes(Config.File("user-dirs.dirs"),
                                   "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
   UnicodeString Path = u"left over";
@@ -69,7 +72,11 @@ TEST(SpecialFolders, AppDataAndDocumentsFollowTheXdgFolders) {
 }
 
 TEST(ProgramVersion, OnlyTheRunningProgramHasAFileVersion) {
-  const std::string Program = std::getenv("KV_TEST_PROGRAM");
+  // The path in force goes back to the program's own afterwards, for the tests after this one.
+  struct TRestore {
+    ~TRestore() { Platform::SetProgramPath(u""); }
+  } const Restore;
+  const std::string Program = KV_TEST_PROGRAM_FILE;
   EXPECT_EQ(ProgramFileName().ToStdString(), Program.substr(Program.rfind('/') + 1));
 
   const AnsiString Version = ProgramVersionValue(u"FileVersion");
@@ -90,7 +97,7 @@ TEST(ProgramVersion, OnlyTheRunningProgramHasAFileVersion) {
 
 TEST(TTemporyFile, LivesExactlyAsLongAsItsObject) {
   PlatformTesting::TTempDir Dir;
-  setenv("TMPDIR", Dir.Path().c_str(), 1);
+  const TScopedEnvironment Tmpdir("TMPDIR", Dir.Path());
   for (bool AllowActions : {false, true}) {
     UnicodeString Name;
     {
@@ -116,7 +123,7 @@ TEST(TTemporyFile, LivesExactlyAsLongAsItsObject) {
 }
 
 TEST(TTemporyFile, RaisesWhenNoFileCanBeMade) {
-  setenv("TMPDIR", "/no/such/folder", 1);
+  const TScopedEnvironment Tmpdir("TMPDIR", "/no/such/folder");
   try {
     TTemporyFile File;
     FAIL();
