@@ -10,6 +10,7 @@
 #include "Platform/FileServices.h"
 #include "Platform/ProgramPath.h"
 #include "Platform/SpawnedProcess.h"
+#include "PlatformTesting/ProgramUnderTest.h"
 #include "Postwick/SendJobs.h"
 #include "Postwick/SmtpSinkTesting.h"
 #include "Sharevault/EmailJobRecords.h"
@@ -66,18 +67,20 @@ class EmailSenderTest : public SharevaultTesting::SharevaultTest {
     EXPECT_FALSE(Db->EmailProcessStillActive());
   }
   std::string LogText() const { return PlatformTesting::ReadFileBytes(Base() + ".log"); }
-  // Runs the sender on the database as the engine does, and gives its exit code.
-  int RunSender() const {
-    int Error = 0;
-    auto Sender = Platform::TSpawnedProcess::Start(
-        {Platform::Utf8ToUnicode(POSTWICK_PROGRAM), Platform::Utf8ToUnicode(Base() + ".VDB")}, {},
-        Error);
-    if (!Sender) return -1;
-    int Code = -1;
-    Sender->WaitFor(-1, Error);
-    Sender->ReadExitCode(Code, Error);
-    return Code;
+  // Runs the sender on the database as the engine does: its exit code and what it said.
+  struct TSenderRun {
+    int Code;
+    std::string Out;
+    std::string Err;
+  };
+  TSenderRun RunSender() const {
+    PlatformTesting::TProgramUnderTest Sender({POSTWICK_PROGRAM, Base() + ".VDB"});
+    TSenderRun Run{-1, Sender.ReadAllOutput(SenderWaitMs), Sender.ReadAllErrors(SenderWaitMs)};
+    Run.Code = Sender.Wait(SenderWaitMs);
+    return Run;
   }
+  // Generous: a sanitizer build on a loaded machine.
+  static constexpr int SenderWaitMs = 120000;
 
   std::unique_ptr<TKVMultiUserDBObjectFile> Db;
 };
@@ -160,6 +163,30 @@ TEST_F(EmailSenderTest, AFieldKeyOfItsOwnReachesTheSender) {
   EXPECT_EQ(LogText().find("An installation's own key"), std::string::npos);
 }
 
+// A run says what it did: a database without an e-mail set-up or without pending jobs is not
+// left to a silent exit code of 0.
+TEST_F(EmailSenderTest, TheSenderSaysWhatItSentOrThatThereWasNothing) {
+  const std::string Name = Base() + ".VDB";
+  TSenderRun Run = RunSender();
+  EXPECT_EQ(Run.Code, Postwick::SentEverything);
+  EXPECT_EQ(Run.Out, "Postwick: " + Name + " has no e-mail set-up: no jobs to send\n");
+  TSmtpSink Sink;
+  TDbEmailDetailObj* SetUp = MakeSetUp(Sink.Server(), "owner@example.org");
+  Run = RunSender();
+  EXPECT_EQ(Run.Code, Postwick::SentEverything);
+  EXPECT_EQ(Run.Out, "Postwick: " + Name + " has no pending e-mail jobs\n");
+  for (const char* Title : {"first", "second"}) {
+    std::unique_ptr<TDbEmailDetailObj> Job = SetUp->NewEmailJob();
+    Job->SetTitle(Title);
+    SetUp->AddEmailJob(std::move(Job));
+  }
+  Run = RunSender();
+  EXPECT_EQ(Run.Code, Postwick::SentEverything);
+  EXPECT_EQ(Run.Out, "Postwick: 2 job(s) of " + Name + " sent\n");
+  EXPECT_EQ(Run.Err, "");
+  EXPECT_EQ(Sink.Mails().size(), 2u);
+}
+
 // Attachments only from the BackUp folder; a job that cannot be sent goes back on the chain,
 // the run ends non-zero, and the account's password is in no log.
 TEST_F(EmailSenderTest, TheSenderConfinesAttachmentsAndPutsAFailedJobBack) {
@@ -177,7 +204,7 @@ TEST_F(EmailSenderTest, TheSenderConfinesAttachmentsAndPutsAFailedJobBack) {
     Job->AddFile(AnsiString(Dir.File("BackUp/sub/../../secret.txt")));
     SetUp->AddEmailJob(std::move(Job));
   }
-  EXPECT_EQ(RunSender(), Postwick::SentEverything);
+  EXPECT_EQ(RunSender().Code, Postwick::SentEverything);
   ASSERT_EQ(Sink.Mails().size(), 1u);
   const std::string Data = Sink.Mails()[0].Data;
   EXPECT_EQ(Count(Data, "Content-Disposition: attachment"), 1);
@@ -194,7 +221,14 @@ TEST_F(EmailSenderTest, TheSenderConfinesAttachmentsAndPutsAFailedJobBack) {
     Job->SetTitle("with an account");
     SetUp->AddEmailJob(std::move(Job));
   }
-  EXPECT_EQ(RunSender(), Postwick::SendFailed);
+  const TSenderRun Failed = RunSender();
+  EXPECT_EQ(Failed.Code, Postwick::SendFailed);
+  EXPECT_EQ(Failed.Err.rfind("Postwick: sending \"with an account\" failed (0 sent before it; "
+                             "it waits for the next run): ",
+                             0),
+            0u)
+      << Failed.Err;
+  EXPECT_EQ(Failed.Err.find(Password), std::string::npos);
   EXPECT_EQ(Sink.Mails().size(), 1u);
   SetUp = Db->CoreEmailObject(true);
   ASSERT_EQ(SetUp->PendingJobCount(), 1);

@@ -100,10 +100,13 @@ int SendPendingJobs(const std::string& DbFileName, const std::string& CaFile) {
   TDbEmailDetailObj* SetUp = nullptr;
   if (!Retried<TDbEmailDetailObj*>([&] { return Db->CoreEmailObject(true); }, SetUp)) {
     Db->LogAMessage("Postwick::E-mail set-up could not be read");
+    std::fprintf(stderr, "Postwick: the e-mail set-up of %s could not be read\n",
+                 DbFileName.c_str());
     return ChainUnreachable;
   }
   if (SetUp == nullptr) {
     Db->LogAMessage("Postwick::No e-mail set-up");
+    std::printf("Postwick: %s has no e-mail set-up: no jobs to send\n", DbFileName.c_str());
     return SentEverything;
   }
   int Sent = 0;
@@ -112,6 +115,8 @@ int SendPendingJobs(const std::string& DbFileName, const std::string& CaFile) {
     if (!Retried<std::unique_ptr<TDbEmailDetailObj>>([&] { return SetUp->PopNextEmailJob(); },
                                                      Job)) {
       Db->LogAMessage("Postwick::Pending jobs could not be taken");
+      std::fprintf(stderr, "Postwick: the pending jobs of %s could not be taken (%d sent)\n",
+                   DbFileName.c_str(), Sent);
       return ChainUnreachable;
     }
     if (!Job) break;
@@ -148,9 +153,17 @@ int SendPendingJobs(const std::string& DbFileName, const std::string& CaFile) {
         },
         Back);
     if (!Back) Db->LogAMessage("Postwick::A job that was not sent could not be put back");
+    std::fprintf(stderr, "Postwick: sending \"%s\" failed (%d sent before it; %s): %s\n",
+                 Message.Subject.c_str(), Sent,
+                 Back ? "it waits for the next run" : "it could not be put back", Failure.c_str());
     return SendFailed;
   }
   Db->LogAMessage(AnsiString("Postwick::" + std::to_string(Sent) + " job(s) sent"));
+  if (Sent == 0) {
+    std::printf("Postwick: %s has no pending e-mail jobs\n", DbFileName.c_str());
+  } else {
+    std::printf("Postwick: %d job(s) of %s sent\n", Sent, DbFileName.c_str());
+  }
   return SentEverything;
 }
 

@@ -1,9 +1,11 @@
 // The examples given arguments they must refuse, each in an empty folder of its own: what they
-// say, their exit code, and no file made.
+// say, their exit code, and no file made; and remote_demo's --create run again.
 
 #include <gtest/gtest.h>
 
 #include "PlatformTesting/BadArguments.h"
+#include "PlatformTesting/ProgramUnderTest.h"
+#include "PlatformTesting/TempDir.h"
 
 namespace {
 
@@ -49,6 +51,20 @@ TEST(ExampleArguments, AddressBookRefusesBeforeItOpensAnything) {
                          2,
                          {},
                          {"ADDRESS_BOOK_PASSWORD"}},
+           TBadArguments{With({"init"}),
+                         "ADDRESS_BOOK_PASSWORD is empty",
+                         2,
+                         {{"ADDRESS_BOOK_PASSWORD", ""}}},
+           TBadArguments{With({"--http", "ftp://h/x", "init"}),
+                         "--http needs an http:// or https:// URL, not 'ftp://h/x'",
+                         2,
+                         {Password}},
+           TBadArguments{With({"--http", "http://h:http/x", "init"}),
+                         "--http's port in 'http://h:http/x' is not a number",
+                         2,
+                         {Password}},
+           TBadArguments{
+               With({"--http", "https:///x", "init"}), "--http needs a host", 2, {Password}},
        })
     ExpectRefused(KV_ADDRESS_BOOK, Case);
 }
@@ -64,6 +80,26 @@ TEST(ExampleArguments, RemoteDemoRefusesWithoutMakingADatabase) {
            TBadArguments{{"--create", "Contacts", "7"}, "excludes", 2},
        })
     ExpectRefused(KV_REMOTE_DEMO, Case);
+}
+
+// After the demo its database is there: --create says so and leaves it, so that the commands
+// the demo showed can be pasted and run again.
+TEST(ExampleArguments, RemoteDemoLeavesADatabaseThatIsThereAsItIs) {
+  PlatformTesting::TTempDir Dir;
+  const std::string Base = Dir.File("Contacts");
+  const auto Create = [&Base] {
+    PlatformTesting::TProgramUnderTest Demo({KV_REMOTE_DEMO, "--create", Base});
+    const std::string Said = Demo.ReadAllOutput(60000);
+    EXPECT_EQ(Demo.Wait(60000), 0);
+    return Said;
+  };
+  EXPECT_EQ(Create(), "made the empty database " + Base +
+                          ": Contacts.VDB Contacts.VIL Contacts.VIX Contacts.log\n");
+  const std::string Data = PlatformTesting::ReadFileBytes(Base + ".VDB");
+  EXPECT_EQ(Create(), "the database " + Base +
+                          " is there already: Contacts.VDB Contacts.VIL Contacts.VIX Contacts.log "
+                          "(left as it is; remove its files to make it anew)\n");
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(Base + ".VDB"), Data);
 }
 
 TEST(ExampleArguments, KeepsakeAndSharevaultDemosNameWhatIsWrong) {

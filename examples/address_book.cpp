@@ -36,6 +36,7 @@
 // The users' privileges are checked by this program, the client, only: a server trusts every
 // client it admits.
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -53,6 +54,7 @@
 #include "KVDbGeneralObj/TKVDbAddressOnly.h"
 #include "KVDbGeneralObj/TKVDbName.h"
 #include "KVHTTPConnection/HttpStartUp.h"
+#include "KVHTTPConnection/THTTPConnection.h"
 #include "Keepsake/ClassRegister.h"
 #include "Keepsake/KeepsakeUnit.h"
 #include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsUnit.h"
@@ -128,6 +130,23 @@ std::pair<std::string, int> ServerAddress(const std::string& Server) {
   return {Host, Number};
 }
 
+// Ends the program (2) unless URL names relayhost's gateway the way the HTTP connection reads
+// it: http:// or https:// (or no scheme), a host, and a port from 1 to 65535 when one is given.
+void CheckGatewayUrl(const std::string& Url) {
+  if (const std::size_t Scheme = Url.find("://"); Scheme != std::string::npos) {
+    std::string Name = Url.substr(0, Scheme);
+    for (char& C : Name) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    if (Name != "http" && Name != "https")
+      Usage("--http needs an http:// or https:// URL, not '" + Url + "'");
+  }
+  try {
+    if (KVHTTPConnection::ReadServerText(AnsiString(Url)).Host.IsEmpty())
+      Usage("--http needs a host: http://HOST[:PORT]/PATH, not '" + Url + "'");
+  } catch (const Platform::Exception&) {
+    Usage("--http's port in '" + Url + "' is not a number from 1 to 65535");
+  }
+}
+
 // The commands and how many words each takes, its own name counted: the fewest and the most.
 struct TCommandShape {
   const char* Name;
@@ -160,10 +179,14 @@ void CheckOptions(const TOptions& Options) {
   if (Options.Command.size() < Shape->Fewest || Options.Command.size() > Shape->Most)
     Usage(std::string("the command is ") + Shape->Usage);
   if (!Options.Server.empty()) ServerAddress(Options.Server);
+  if (!Options.Http.empty()) CheckGatewayUrl(Options.Http);
   if (Options.Admin.empty() && Options.User.empty())
     Usage("no user to log on as: give --admin NAME (or --user NAME)");
-  if (std::getenv("ADDRESS_BOOK_PASSWORD") == nullptr)
+  const char* Password = std::getenv("ADDRESS_BOOK_PASSWORD");
+  if (Password == nullptr)
     Usage("ADDRESS_BOOK_PASSWORD is not set: it holds the password of the user logging on");
+  if (*Password == '\0')
+    Usage("ADDRESS_BOOK_PASSWORD is empty: it holds the password of the user logging on");
   if (!Options.PersonalityFile.empty()) FirstLineOf(Options.PersonalityFile);
   if (Command == "import") {
     std::error_code Error;

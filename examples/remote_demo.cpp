@@ -2,7 +2,8 @@
 // reads them back. scripts/demo makes the database, starts relayhost on it and runs this.
 //
 //   remote_demo --create DB   makes the database DB (base name, no extension) with the engine,
-//                             as the server's operator does before serving it
+//                             as the server's operator does before serving it; a database
+//                             already there (the demo's, say) is left as it is and served again
 //   remote_demo PORT          the client: opens the database "Contacts.VDB" on the server at
 //                             127.0.0.1:PORT with two sessions. The first saves contacts; the
 //                             second reads them back from the server, prints them and changes
@@ -171,6 +172,15 @@ std::string FilesOf(const std::string& Base) {
   return Text;
 }
 
+// Whether any of the files the engine refuses to make again lies at Base: the data file, the
+// prime index or the lock file.
+bool DatabaseIsThere(const std::string& Base) {
+  std::error_code Error;
+  for (const char* Extension : {".VDB", ".VIX", ".VIL"})
+    if (std::filesystem::exists(Base + Extension, Error)) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,12 +213,18 @@ int main(int argc, char** argv) {
   try {
     Keepsake::SetCurrentVersion(CurrentDataVersion, LowestDataVersion);
     if (Create.Given()) {
-      {
-        Sharevault::TKVMultiUserDBObjectFile Db;
-        Db.Open(AnsiString(CreateDb), Sharevault::DbCreate);
+      if (DatabaseIsThere(CreateDb)) {
+        std::cout << "the database " << CreateDb << " is there already:" << FilesOf(CreateDb)
+                  << " (left as it is; remove its files to make it anew)\n";
+        Result = 0;
+      } else {
+        {
+          Sharevault::TKVMultiUserDBObjectFile Db;
+          Db.Open(AnsiString(CreateDb), Sharevault::DbCreate);
+        }
+        std::cout << "made the empty database " << CreateDb << ":" << FilesOf(CreateDb) << "\n";
+        Result = 0;
       }
-      std::cout << "made the empty database " << CreateDb << ":" << FilesOf(CreateDb) << "\n";
-      Result = 0;
     } else {
       Result = RunClient(Port);
     }

@@ -1,6 +1,8 @@
 // The maintenance program and its helpers given arguments they must refuse, each in an empty
 // folder of its own: what they say, their exit code, and no file made or changed.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "PlatformTesting/BadArguments.h"
@@ -57,18 +59,30 @@ TEST(StowbenchArguments, ThePictureNeedsADatabase) {
     ExpectRefused(KV_STOWBENCH_PICTURE, Case);
 }
 
-TEST(StowbenchArguments, PackAndFixtureNameAnUnknownOption) {
+TEST(StowbenchArguments, PackAndFixtureNameWhatIsWrong) {
   for (const TBadArguments& Case : {
            TBadArguments{{"--bogus"}, "stowbench_pack: unknown option --bogus", 2},
            TBadArguments{{"--bogus", "Stock"}, "stowbench_pack: unknown option --bogus", 2},
            TBadArguments{{}, "BASE is required", 2},
            TBadArguments{{"Stock"}, "not packed: ", 3},
+           // The data file names the database as the base name does.
+           TBadArguments{{"Stock.VDB"}, "/Stock.vdb\" does not exist", 3},
+           TBadArguments{{"db/Stock.vdb"}, "/db/Stock.vdb\" does not exist", 3},
        })
     ExpectRefused(KV_STOWBENCH_PACK, Case);
+  const std::string Long(300, 'n');
   for (const TBadArguments& Case : {
            TBadArguments{{"--bogus"}, "stowbench_fixture: unknown option --bogus", 2},
            TBadArguments{{"--bogus", "demo"}, "stowbench_fixture: unknown option --bogus", 2},
            TBadArguments{{}, "FOLDER is required", 2},
+           TBadArguments{{Long}, "stowbench_fixture: the folder " + Long + " cannot be made: ", 2},
+           TBadArguments{{Long}, Long + ": File name too long", 2},
+           TBadArguments{{"plain/demo"},
+                         "the folder plain/demo cannot be made: plain: Not a directory",
+                         2,
+                         {},
+                         {},
+                         {{"plain", "a file, not a folder"}}},
        })
     ExpectRefused(KV_STOWBENCH_FIXTURE, Case);
 }

@@ -67,8 +67,13 @@ int main(int argc, char** argv) {
   std::string Folder;
   App.Add("FOLDER", Folder, "the folder to make the databases in (made when missing)").Required();
   if (auto Code = ProgramOptions::Parse(App, argc, argv, 2)) return *Code;
+  std::string Why;
+  if (!Platform::ForceDirectories(Platform::Utf8ToUnicode(Folder), Why)) {
+    std::fprintf(stderr, "stowbench_fixture: the folder %s cannot be made: %s\n", Folder.c_str(),
+                 Why.c_str());
+    return 2;
+  }
   try {
-    Platform::ForceDirectories(Platform::Utf8ToUnicode(Folder));
     if (Platform::FileExists(Platform::Utf8ToUnicode(Folder + "/Stock.VDB"))) return 0;
     StowbenchFixture::StartFixtureUnits();
     MakeStock(Folder);

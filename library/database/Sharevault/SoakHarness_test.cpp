@@ -1,15 +1,18 @@
 // The engine under many writer processes and under writers killed at chosen steps of a save:
 // every confirmed save stays, the indexes agree with the data, a dead writer's locks stay
 // until they are forced away, and a rebuild (forced, or of a prime index deleted outright)
-// brings back every confirmed object.
+// brings back every confirmed object. The harness's program names a mistake in its arguments
+// before it touches a file.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Platform/FileServices.h"
 #include "Platform/PlatformText.h"
+#include "PlatformTesting/BadArguments.h"
 #include "PlatformTesting/TempDir.h"
 #include "Sharevault/SoakTestSupport.h"
 #include "SharevaultTesting/SoakRecord.h"
@@ -32,6 +35,29 @@ std::size_t Occurrences(const std::string& Text, const std::string& What) {
     ++Count;
   }
   return Count;
+}
+
+TEST(SoakHarness, ArgumentMistakesAreNamedBeforeAnyFileIsMadeOrChanged) {
+  using PlatformTesting::TBadArguments;
+  // A database's files for the cases that must leave one as it was.
+  const std::vector<std::pair<std::string, std::string>> Database{
+      {"d/soak.VDB", "data"}, {"d/soak.VIX", "index"}, {"d/soak.VIL", "lock"}};
+  for (const TBadArguments& Case : {
+           TBadArguments{{"create", "d", "abc", "10"}, "HOT 'abc' is not a count", 2},
+           TBadArguments{{"create", "d", "4", "-1"}, "FILL '-1' is not a count", 2},
+           TBadArguments{{"create", "d", "4", "10", "9"},
+                         "too many arguments: the command is create DIR [HOT [FILL]]",
+                         2},
+           TBadArguments{{"run", "my dir", "w1", "abc"}, "SAVES 'abc' is not a count", 2},
+           TBadArguments{
+               {"run", "d", "w1", "5", "x"}, "SEED 'x' is not a seed", 2, {}, {}, Database},
+           TBadArguments{{"count", "d", "c", "1e3"}, "N '1e3' is not a count", 2, {}, {}, Database},
+           TBadArguments{{"probe", "d", "compare", "1"}, "compare needs both FROM and TO", 2},
+           TBadArguments{{"rebuild", "d", "all"}, "'all' is not a word rebuild DIR [deleted]", 2},
+           TBadArguments{{"check", "missing"}, "no database in missing", 2},
+           TBadArguments{{"run", "missing", "w1", "5"}, "no database in missing", 2},
+       })
+    PlatformTesting::ExpectRefused(SoakProgram(), Case);
 }
 
 TEST(SoakHarness, FourWritersKeepEveryConfirmedSave) {

@@ -173,9 +173,10 @@ void TDbLog::SetFileName(const AnsiString& Name) {
   if (Name.IsEmpty()) return;
   const Platform::UnicodeString Folder = Platform::ExtractFileDir(ToPlatformName(Name));
   if (Folder.empty() || Platform::DirectoryExists(Folder)) return;
-  Platform::ForceDirectories(Folder);
-  if (!Platform::DirectoryExists(Folder)) {
-    throw Keepsake::EInvalidPersistentFileAction("Invalid LogfileName::" + Name.ToStdString());
+  std::string Why;
+  if (!Platform::ForceDirectories(Folder, Why)) {
+    throw Keepsake::EInvalidPersistentFileAction("Invalid LogfileName::" + Name.ToStdString() +
+                                                 ": its folder cannot be made: " + Why);
   }
 }
 

@@ -28,8 +28,8 @@ class TDbLog {
  public:
   const AnsiString& FileName() const { return FFileName; }
   // Closes the log and takes the new name, creating its folder; raises
-  // Keepsake::EInvalidPersistentFileAction "Invalid LogfileName::" + name when the folder
-  // cannot be had.
+  // Keepsake::EInvalidPersistentFileAction "Invalid LogfileName::" + name + ": its folder
+  // cannot be made: " + the first folder that could not be made and the system's reason.
   void SetFileName(const AnsiString& Name);
   // Rolled logs older than this are deleted at a roll; below 99 (no date set) the roll sets
   // it to 90 days before now.

@@ -122,12 +122,18 @@ TEST_F(TDbLogTest, ARollPurgesOnlyThisDatabasesOldRolledLogs) {
   EXPECT_DOUBLE_EQ(Log->PurgeOlderThan(), FixedNow - 90);
 }
 
-TEST_F(TDbLogTest, ALogInAFolderThatCannotBeMadeIsRefused) {
+TEST_F(TDbLogTest, ALogInAFolderThatCannotBeMadeIsRefusedWithTheReason) {
   WriteFileBytes(Dir.File("plain"), "a file, not a folder");
-  const std::string Bad = Dir.File("plain/sub/db.log");
-  TDbLog Log;
-  EXPECT_EQ(MessageOf([&] { Log.SetFileName(AnsiString(Bad.c_str())); }),
-            "Invalid LogfileName::" + Bad);
+  const std::string Long(300, 'n');
+  for (const auto& [Bad, Why] : std::vector<std::pair<std::string, std::string>>{
+           {Dir.File("plain/sub/db.log"), Dir.File("plain") + ": Not a directory"},
+           {Dir.File(Long + "/db.log"), Dir.File(Long) + ": File name too long"},
+       }) {
+    TDbLog Log;
+    const AnsiString Name(Bad.c_str());
+    EXPECT_EQ(MessageOf([&] { Log.SetFileName(Name); }),
+              "Invalid LogfileName::" + Bad + ": its folder cannot be made: " + Why);
+  }
   auto Made = Logger(Dir.File("new/folder/db.log"));
   Made->Append("x");
   EXPECT_TRUE(Exists(Dir.File("new/folder/db.log")));

@@ -1,5 +1,7 @@
 #include "SharevaultTesting/SoakWorker.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -568,6 +570,97 @@ int Probe(const std::string& Dir, bool Compare, std::int64_t From, std::int64_t 
   return 0;
 }
 
+// The further arguments of each command, after DIR: what each is called and what it takes.
+struct TSoakArgument {
+  const char* Name;
+  enum class TKind { Id, Count, Seed, Offset, Fixed } Kind;
+  const char* Fixed = nullptr;  // the one word a Fixed argument may be
+};
+using TKind = TSoakArgument::TKind;
+struct TSoakCommand {
+  const char* Name;
+  std::vector<TSoakArgument> Arguments;
+};
+
+const std::vector<TSoakCommand>& SoakCommands() {
+  static const std::vector<TSoakCommand> Commands = {
+      {"create", {{"HOT", TKind::Count}, {"FILL", TKind::Count}}},
+      {"run", {{"ID", TKind::Id}, {"SAVES", TKind::Count}, {"SEED", TKind::Seed}}},
+      {"tour", {{"ID", TKind::Id}}},
+      {"new", {{"ID", TKind::Id}}},
+      {"count", {{"ID", TKind::Id}, {"N", TKind::Count}}},
+      {"counter", {}},
+      {"release", {{"ID", TKind::Id}}},
+      {"rebuild", {{"deleted", TKind::Fixed, "deleted"}}},
+      {"check", {{"afterkill", TKind::Fixed, "afterkill"}}},
+      {"verify", {{"afterkill", TKind::Fixed, "afterkill"}}},
+      {"probe",
+       {{"compare", TKind::Fixed, "compare"}, {"FROM", TKind::Offset}, {"TO", TKind::Offset}}},
+  };
+  return Commands;
+}
+
+// Whether Text is a whole number of type T, within its range.
+template <class T>
+bool IsNumber(const std::string& Text, T& Value) {
+  const auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+  return !Text.empty() && Error == std::errc() && End == Text.data() + Text.size();
+}
+
+// What is wrong with a command line (command, DIR, further arguments), told before anything is
+// opened or made; empty when nothing is.
+std::string ArgumentMistake(const std::vector<std::string>& A) {
+  const TSoakCommand* Command = nullptr;
+  for (const TSoakCommand& Known : SoakCommands())
+    if (A[0] == Known.Name) Command = &Known;
+  if (Command == nullptr) return "unknown command '" + A[0] + "'";
+  std::string Shape = std::string(Command->Name) + " DIR";
+  for (const TSoakArgument& Argument : Command->Arguments)
+    Shape += std::string(" [") + Argument.Name;
+  Shape += std::string(Command->Arguments.size(), ']');
+  if (A.size() - 2 > Command->Arguments.size())
+    return "too many arguments: the command is " + Shape + ", not '" + A.back() + "' too";
+  for (std::size_t I = 2; I < A.size(); ++I) {
+    const TSoakArgument& Argument = Command->Arguments[I - 2];
+    const std::string& Given = A[I];
+    const std::string Named = std::string(Argument.Name) + " '" + Given + "'";
+    int Count = 0;
+    std::uint32_t Seed = 0;
+    std::int64_t Offset = 0;
+    switch (Argument.Kind) {
+      case TKind::Id:
+        if (Given.empty()) return std::string(Argument.Name) + " is empty";
+        break;
+      case TKind::Count:
+        if (!IsNumber(Given, Count) || Count < 0)
+          return Named + " is not a count (a whole number from 0)";
+        break;
+      case TKind::Seed:
+        if (!IsNumber(Given, Seed)) return Named + " is not a seed (a whole number from 0)";
+        break;
+      case TKind::Offset:
+        if (!IsNumber(Given, Offset)) return Named + " is not a file offset (a whole number)";
+        break;
+      case TKind::Fixed:
+        if (Given != Argument.Fixed) return "'" + Given + "' is not a word " + Shape + " takes";
+        break;
+    }
+  }
+  if (Command->Name == std::string("probe") && A.size() == 4)
+    return "compare needs both FROM and TO: the command is " + Shape;
+  // Every command but create works on a database that is there: none is made for it. A probe
+  // is shown damaged databases, files missing among them.
+  const std::string& Dir = A[1];
+  if (A[0] != "create" && A[0] != "probe") {
+    const std::string Base = SoakBase(Dir);
+    bool Any = false;
+    for (const char* Extension : {".VDB", ".VIX", ".VIL"})
+      Any = Any || std::ifstream(Base + Extension).good();
+    if (!Any) return "no database in " + Dir + " (no soak.VDB, soak.VIX or soak.VIL there)";
+  }
+  return std::string();
+}
+
 int Run(const std::vector<std::string>& A) {
   const std::string& Command = A[0];
   const std::string& Dir = A[1];
@@ -685,6 +778,10 @@ int SoakWorkerMain(const std::vector<std::string>& Args) {
   if (Args.size() < 2) {
     std::cerr << "usage: sharevault_soak create|run|tour|release|rebuild|check|verify|probe DIR "
                  "...\n";
+    return 2;
+  }
+  if (const std::string Mistake = ArgumentMistake(Args); !Mistake.empty()) {
+    std::cerr << "sharevault_soak: " << Mistake << "\nRun with --help for the usage.\n";
     return 2;
   }
   SoakStartUp();

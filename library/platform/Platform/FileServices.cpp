@@ -15,6 +15,7 @@
 
 #include "Platform/CopyFileHook.h"
 #include "Platform/SystemCallCounter.h"
+#include "Platform/SystemError.h"
 
 namespace Platform {
 namespace {
@@ -187,14 +188,27 @@ bool CopyFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFil
 }
 
 bool ForceDirectories(const UnicodeString& Directory) {
+  std::string Unused;
+  return ForceDirectories(Directory, Unused);
+}
+
+bool ForceDirectories(const UnicodeString& Directory, std::string& Why) {
   UnicodeString Dir = Directory;
   while (Dir.size() > 1 && Dir.back() == PathDelim) Dir.pop_back();
-  if (Dir.empty()) return false;
+  if (Dir.empty()) {
+    Why = "no folder named";
+    return false;
+  }
   if (DirectoryExists(Dir)) return true;
   const UnicodeString Parent = ExtractFileDir(Dir);
-  if (!Parent.empty() && Parent != Dir && !ForceDirectories(Parent)) return false;
-  ::mkdir(UnicodeToUtf8(Dir).c_str(), 0777);
-  return DirectoryExists(Dir);  // also true when another process made it meanwhile
+  if (!Parent.empty() && Parent != Dir && !ForceDirectories(Parent, Why)) return false;
+  const int Made = ::mkdir(UnicodeToUtf8(Dir).c_str(), 0777);
+  // A file of that name: the folder is not there, and what stands there is no folder.
+  const int Error = errno == EEXIST ? ENOTDIR : errno;
+  if (DirectoryExists(Dir)) return true;  // also when another process made it meanwhile
+  Why = UnicodeToUtf8(Dir) + ": " +
+        (Made == 0 ? std::string("made, then gone") : SystemErrorText(Error));
+  return false;
 }
 
 UnicodeString ExpandFileName(const UnicodeString& FileName) {

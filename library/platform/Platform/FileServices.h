@@ -11,6 +11,7 @@
 // None of these routines throws; failures are false / -1 / empty results. Thread-safe.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/PlatformText.h"
@@ -38,6 +39,9 @@ bool CopyFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFil
               bool FailIfExists);
 // Creates Directory and every missing folder above it; true when it exists afterwards.
 bool ForceDirectories(const UnicodeString& Directory);
+// The same; when it answers False, Why holds the first folder that could not be made and the
+// system's reason ("/srv/db: Permission denied", ".../<300 letters>: File name too long").
+bool ForceDirectories(const UnicodeString& Directory, std::string& Why);
 
 // The full path of FileName: a relative name is taken from the current folder, and "." and
 // ".." steps and doubled delimiters are folded. Links are not resolved. A trailing delimiter

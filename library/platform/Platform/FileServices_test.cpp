@@ -135,6 +135,20 @@ TEST(FileServices, NamePartsFollowTheLastDelimiterAndDot) {
   EXPECT_EQ(ExpandFileName(u"x/../y.txt"), U(std::string(Current) + "/y.txt"));
 }
 
+TEST(FileServices, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+  TTempDir Dir;
+  WriteFileBytes(Dir.File("plain"), "a file, not a folder");
+  const std::string Long(300, 'n');
+  for (const auto& [Folder, Why] : std::vector<std::pair<std::string, std::string>>{
+           {Dir.File("plain/sub/more"), Dir.File("plain") + ": Not a directory"},
+           {Dir.File(Long + "/sub"), Dir.File(Long) + ": File name too long"},
+       }) {
+    std::string Said;
+    EXPECT_FALSE(ForceDirectories(U(Folder), Said));
+    EXPECT_EQ(Said, Why);
+  }
+}
+
 TEST(FileServices, FoldersDatesAndListingsByMask) {
   TTempDir Dir;
   const UnicodeString Deep = U(Dir.File("a/b/c"));
