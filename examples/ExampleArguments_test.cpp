@@ -1,10 +1,16 @@
 // The examples given arguments they must refuse, each in an empty folder of its own: what they
-// say, their exit code, and no file made; and remote_demo's --create run again.
+// say, their exit code, and no file made; remote_demo's --create run again; and the clients
+// facing a server that never answers.
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "PlatformTesting/BadArguments.h"
 #include "PlatformTesting/ProgramUnderTest.h"
+#include "PlatformTesting/SilentListener.h"
 #include "PlatformTesting/TempDir.h"
 
 namespace {
@@ -100,6 +106,38 @@ TEST(ExampleArguments, RemoteDemoLeavesADatabaseThatIsThereAsItIs) {
                           " is there already: Contacts.VDB Contacts.VIL Contacts.VIX Contacts.log "
                           "(left as it is; remove its files to make it anew)\n");
   EXPECT_EQ(PlatformTesting::ReadFileBytes(Base + ".VDB"), Data);
+}
+
+// A port where something takes the connection and never answers (a hung server, or another
+// program): each client ends after the handshake's one wait, naming the address and port that
+// did not answer, over TCP and over HTTP alike.
+TEST(ExampleArguments, ClientsFacingAServerThatNeverAnswersEndNamingIt) {
+  const PlatformTesting::TSilentListener Silent;
+  const std::string Where = "127.0.0.1:" + std::to_string(Silent.Port());
+  PlatformTesting::TTempDir Dir;
+  const PlatformTesting::TProgramStart Start{
+      {Password, {"XDG_DATA_HOME", Dir.File("data")}}, {}, Dir.Path()};
+  const std::vector<std::vector<std::string>> Clients{
+      {KV_ADDRESS_BOOK, "--db", "Book", "--admin", "admin", "--server", Where, "names", "lee"},
+      {KV_ADDRESS_BOOK, "--db", "Book", "--admin", "admin", "--http",
+       "http://" + Where + "/cgi-bin/Relaygate.exe", "names", "lee"},
+      {KV_REMOTE_DEMO, std::to_string(Silent.Port())},
+  };
+  // All at once: the test waits the handshake's wait once.
+  std::vector<std::unique_ptr<PlatformTesting::TProgramUnderTest>> Running;
+  for (const std::vector<std::string>& Client : Clients)
+    Running.push_back(std::make_unique<PlatformTesting::TProgramUnderTest>(Client, Start));
+  // Far more than the one wait of 25 s a handshake has, far less than ten of them.
+  constexpr int EndsWithinMs = 150000;
+  for (std::size_t I = 0; I < Clients.size(); ++I) {
+    std::string Command;
+    for (const std::string& Word : Clients[I]) Command += Word + " ";
+    SCOPED_TRACE(Command);
+    const std::string Said = Running[I]->ReadAllErrors(EndsWithinMs);
+    EXPECT_NE(Running[I]->Wait(EndsWithinMs), 0);
+    EXPECT_NE(Said.find(Where + " sent no reply within 25 s"), std::string::npos) << Said;
+  }
+  EXPECT_EQ(PlatformTesting::ReadFileBytes(Dir.File("Book.VDB")), "");
 }
 
 TEST(ExampleArguments, KeepsakeAndSharevaultDemosNameWhatIsWrong) {

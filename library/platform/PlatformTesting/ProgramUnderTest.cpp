@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "PlatformTesting/Unprivileged.h"
+
 extern char** environ;
 
 namespace PlatformTesting {
@@ -92,6 +94,7 @@ TProgramUnderTest::TProgramUnderTest(const std::vector<std::string>& Argv,
     ::dup2(Out[1], 1);
     ::dup2(Err[1], 2);
     if (!Start.Folder.empty() && ::chdir(Start.Folder.c_str()) != 0) ::_exit(127);
+    if (Start.Unprivileged && !DropToUnprivilegedUser()) ::_exit(126);
     ::execve(Args[0], Args.data(), Envp.data());
     ::_exit(127);
   }

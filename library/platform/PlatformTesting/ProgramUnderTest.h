@@ -12,11 +12,14 @@ namespace PlatformTesting {
 
 // Where and with what environment a program starts: this process's environment with the
 // variables of Unset taken out and those of Environment set (replacing any of the same name),
-// in Folder (this process's current folder when empty).
+// in Folder (this process's current folder when empty). Unprivileged: as the user nobody when
+// this process is the superuser (Unprivileged.h), so that file permissions hold for it; a
+// program that cannot be started so ends with exit code 126 before it runs.
 struct TProgramStart {
   std::vector<std::pair<std::string, std::string>> Environment;
   std::vector<std::string> Unset;
   std::string Folder;
+  bool Unprivileged = false;
 };
 
 class TProgramUnderTest {

@@ -82,6 +82,8 @@ bool TTCPRemoteConnection::Reconnect(AnsiString& ACurrentTransanction) {
     ~TClearOnExit() { Flag = false; }
   } const Clear{FInReconnect};
 
+  // What the note of a failure says is about this reconnect's own handshake.
+  FReadTimedOut = false;
   try {
     FTCPClient->Close();
     // The pending body goes back to plain text at once, and the old key with it: the session it
@@ -92,9 +94,17 @@ bool TTCPRemoteConnection::Reconnect(AnsiString& ACurrentTransanction) {
     if (Connected()) MakeConnection();
     ScrambleFrameBody(ACurrentTransanction, FRandomKey);
   } catch (const Exception& E) {
-    throw Exception("Reconnect Error::" + E.Message());
+    const std::string Note = NoReplyNote();
+    throw Exception("Reconnect Error::" + E.Message() + (Note.empty() ? "" : " (" + Note + ")"));
   }
   return Connected();
+}
+
+std::string TTCPRemoteConnection::NoReplyNote() const {
+  if (!FReadTimedOut) return std::string();
+  const int Seconds = (FSettings.ReadWaitMs * FSettings.HeadTries + 999) / 1000;
+  return FServerIpAddress.ToStdString() + ":" + std::to_string(FPort) + " sent no reply within " +
+         std::to_string(Seconds) + " s";
 }
 
 bool TTCPRemoteConnection::MayResend(const AnsiString& AFrame) const {
@@ -160,7 +170,11 @@ void TTCPRemoteConnection::SendTransaction(const AnsiString& AData, TTransaction
           // The server may have done what was asked; only a request that changes nothing goes
           // out again. A handshake's caller reports the missing reply itself.
           if (!Resend && FInReconnect) break;
-          if (!Resend) throw Exception("No Reply To " + Code.ToStdString());
+          if (!Resend) {
+            const std::string Note = NoReplyNote();
+            throw Exception("No Reply To " + Code.ToStdString() +
+                            (Note.empty() ? "" : " (" + Note + ")"));
+          }
         }
       } catch (const Exception& E) {
         LogAMessage(AnsiString("SendTransaction - Send Remote Transaction::" + E.Message()));
@@ -219,6 +233,7 @@ void TTCPRemoteConnection::ReadATransactionRecord(TTransactionTypes& ATrnctType,
   ATrnctType = TTransactionTypes{};
   AKey = AnsiString();
   ANewData = AnsiString();
+  FReadTimedOut = false;
   std::uint32_t Size = 0;
   AnsiString Data;
   try {
@@ -233,7 +248,10 @@ void TTCPRemoteConnection::ReadATransactionRecord(TTransactionTypes& ATrnctType,
       Wirepact::DecodeTransactionStart(Buffer, Count, Size, ATrnctType, AKey, Data);
       if (AKey.IsEmpty()) AKey = Sharevault::cReturnError();
     }
-    if (AKey.IsEmpty() && Connected()) throw Exception("No Reply Within The Wait");
+    if (AKey.IsEmpty() && Connected()) {
+      FReadTimedOut = true;
+      throw Exception("No Reply Within The Wait::" + NoReplyNote());
+    }
   } catch (const Exception& E) {
     LogAMessage(AnsiString("Closing " + E.Message()));
     AKey = AnsiString();

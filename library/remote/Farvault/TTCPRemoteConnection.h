@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Farvault/TBaseRemoteConnection.h"
@@ -30,10 +31,13 @@
 namespace Farvault {
 
 // How long a reply may keep the caller waiting: up to HeadTries waits of ReadWaitMs each for a
-// reply to begin, and ReadWaitMs for each further read of it. StartKey, when set, gives the
-// handshake's start key in place of a new random one (tests fix it to replay exact bytes).
+// reply to begin, and ReadWaitMs for each further read of it. By default one wait of 25 s: a
+// read that gets nothing in its time ends the wait, the socket is closed, and the request has
+// no reply (a handshake then fails at once, naming the server's address and port). StartKey,
+// when set, gives the handshake's start key in place of a new random one (tests fix it to
+// replay exact bytes).
 struct TTCPConnectionSettings {
-  int HeadTries = 10;
+  int HeadTries = 1;
   int ReadWaitMs = 25000;
   std::function<Platform::TDateTime()> StartKey;
 };
@@ -45,8 +49,10 @@ class TTCPRemoteConnection : public TBaseRemoteConnection {
   // Connects to AServerName (a host name or dotted address) at APort and runs the handshake.
   // ADataBase (may be null) gives the personality and takes the log lines. An address and a
   // port of 1 or more are needed to connect; without them the connection stays closed.
-  // Raises "Reconnect Error::" + text when the server cannot be reached or the handshake fails,
-  // and the resolver's text when the name does not resolve.
+  // Raises "Reconnect Error::" + text when the server cannot be reached or the handshake fails
+  // (a server that took the connection but never answered the handshake: "Reconnect
+  // Error::No Response From " + database + " (" + address:port + " sent no reply within " +
+  // seconds + " s)"), and the resolver's text when the name does not resolve.
   TTCPRemoteConnection(const AnsiString& AServerName, const AnsiString& AdbFileName, int APort,
                        TConnectionOwner* ADataBase, TTCPConnectionSettings ASettings = {});
   ~TTCPRemoteConnection() override;
@@ -58,8 +64,9 @@ class TTCPRemoteConnection : public TBaseRemoteConnection {
   // on any failure.
   bool Reconnect(AnsiString& ACurrentTransanction) override;
   // Raises "Send Remote Transaction::" + text: "No Data Write" when no socket could be opened,
-  // "Error SendTransaction ReadLoopCount<0" for an empty chunk, "No Reply To " + code when a
-  // request that is not sent twice got no reply, the reassembly's and the transport's texts.
+  // "Error SendTransaction ReadLoopCount<0" for an empty chunk, "No Reply To " + code (and, when
+  // the wait ran out, the address, port and wait) when a request that is not sent twice got no
+  // reply, the reassembly's and the transport's texts.
   // During a reconnect's handshake a failure raises "SendTransaction - ReEntry in Reconnect::"
   // + text instead of reconnecting.
   void SendTransaction(const AnsiString& AData, TTransactionTypes& ATrnctType, AnsiString& AKey,
@@ -85,8 +92,14 @@ class TTCPRemoteConnection : public TBaseRemoteConnection {
   // Reads "Ptd" frames after the first chunk's body until the reply is whole.
   void ReadChunkedReply(TTransactionTypes& ATrnctType, AnsiString& AKey, AnsiString& ANewData);
 
+  // Why the last read brought no reply, when its wait ran out: "<address>:<port> sent no reply
+  // within <n> s"; empty otherwise.
+  std::string NoReplyNote() const;
+
   std::unique_ptr<Socklink::TKVIndyTCPClient> FTCPClient;
   bool FInReconnect = false;
+  // The last read's wait ran out (cleared by every read and at a reconnect's start).
+  bool FReadTimedOut = false;
   AnsiString FServerIpAddress;
   AnsiString FThisIpAddress;
   TTCPConnectionSettings FSettings;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Farvault/FarvaultTestSupport.h"
+#include "PlatformTesting/SilentListener.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/Handshake.h"
 #include "Wirepact/RemoteDb.h"
@@ -217,6 +218,21 @@ TEST_F(TCPConnection, AClosedPortIsAReconnectError) {
   });
   EXPECT_EQ(Failure.rfind("Reconnect Error::", 0), 0u) << Failure;
   EXPECT_EQ(Wirepact::StreamCount.load(), 0);
+}
+
+// A server that takes the connection and never answers the handshake: one wait, then the
+// failure names the server's address and port and the wait.
+TEST_F(TCPConnection, AServerThatNeverAnswersEndsTheHandshakeAfterOneWaitNamingIt) {
+  const PlatformTesting::TSilentListener Silent;
+  Farvault::TTCPConnectionSettings Settings = TestSettings();
+  Settings.HeadTries = 1;
+  Settings.ReadWaitMs = 300;
+  EXPECT_EQ(FailureOf([&] {
+              TTCPRemoteConnection Connection("127.0.0.1", SocklinkTesting::TestDbFileName,
+                                              Silent.Port(), &Owner, Settings);
+            }),
+            "Reconnect Error::No Response From " + std::string(SocklinkTesting::TestDbFileName) +
+                " (127.0.0.1:" + std::to_string(Silent.Port()) + " sent no reply within 1 s)");
 }
 
 TEST_F(TCPConnection, WithoutAPortNothingIsWritten) {

@@ -12,6 +12,7 @@
 #include "Cipherpad/Scrambler.h"
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
+#include "Platform/MonotonicClock.h"
 #include "Sharevault/EngineUtils.h"
 #include "Sharevault/TransactionCodes.h"
 #include "Wirepact/TransactionFrame.h"
@@ -183,9 +184,13 @@ std::string THTTPConnection::Post(const AnsiString& ABody) {
     // gateway's delayed acknowledgement of the head.
     FClient->set_tcp_nodelay(true);
     FClient->set_connection_timeout(std::chrono::milliseconds(FSettings.ConnectTimeoutMs));
-    FClient->set_read_timeout(std::chrono::milliseconds(FSettings.ReadTimeoutMs));
     FClient->set_write_timeout(std::chrono::milliseconds(FSettings.ReadTimeoutMs));
   }
+  // A handshake (sent only from within a reconnect) gets the short wait, a request the long.
+  const int ReadTimeoutMs =
+      FInReconnect ? FSettings.HandshakeReadTimeoutMs : FSettings.ReadTimeoutMs;
+  FClient->set_read_timeout(std::chrono::milliseconds(ReadTimeoutMs));
+  const std::string Where = Host + ":" + std::to_string(FPort);
 
   httplib::Request Request;
   Request.method = "POST";
@@ -208,6 +213,7 @@ std::string THTTPConnection::Post(const AnsiString& ABody) {
   };
   httplib::Response Response;
   httplib::Error Error = httplib::Error::Success;
+  const std::int64_t Sent = Platform::MonotonicMilliseconds();
   if (!FClient->send(Request, Response, Error)) {
     long Verify = X509_V_OK;
     if (const auto* Tls = dynamic_cast<const httplib::SSLClient*>(FClient.get()))
@@ -232,10 +238,16 @@ std::string THTTPConnection::Post(const AnsiString& ABody) {
       case httplib::Error::Write:
         throw Exception("Could not open the Resource " + Host + Request.path +
                         ":: " + SystemText(std::errc::broken_pipe));
-      case httplib::Error::Read:
-        // The server took the request and closed without a status line.
-        throw EInvalidPersistentFileAction("HTTP Failed to Connect to " + Host +
-                                           FdbFileName.ToStdString());
+      case httplib::Error::Read: {
+        // The server took the request and said nothing in the wait, or closed without a
+        // status line.
+        const bool WaitRanOut = Platform::MonotonicMilliseconds() - Sent >= ReadTimeoutMs;
+        throw EInvalidPersistentFileAction(
+            "HTTP Failed to Connect to " + Host + FdbFileName.ToStdString() + " (" + Where +
+            (WaitRanOut
+                 ? " sent no reply within " + std::to_string((ReadTimeoutMs + 999) / 1000) + " s)"
+                 : " closed the connection without a reply)"));
+      }
       default:
         throw EInvalidPersistentFileAction(
             "HTTP DwErrorCode<>0 :: " +

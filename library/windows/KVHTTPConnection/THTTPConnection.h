@@ -44,6 +44,9 @@ struct THTTPConnectionSettings {
   int ConnectTimeoutMs = 30000;
   // The gateway answers when the server has done the work: the longest job it waits for.
   int ReadTimeoutMs = 300000;
+  // A handshake waits for no job: a gateway answers it at once, and one that has said nothing
+  // in this time is not answering (the TCP road's read wait).
+  int HandshakeReadTimeoutMs = 25000;
   // A PEM file of trusted certificates; empty: the system's.
   std::string CaCertFile;
   std::function<Platform::TDateTime()> StartKey;
@@ -91,6 +94,8 @@ class THTTPConnection : public Farvault::TBaseRemoteConnection {
   //   Platform::Exception "Could not open the Resource " + host + path + ":: " + text
   //                                                                            request not sent
   //   EInvalidPersistentFileAction "HTTP Failed to Connect to " + host + database file name
+  //                                + " (" + host:port + " sent no reply within " + seconds +
+  //                                " s)", or " closed the connection without a reply)"
   //                                                                            no status came
   //   EInvalidPersistentFileAction "HTTP Error return no " + status            status not 200
   //   EInvalidPersistentFileAction "HTTP DwErrorCode<>0 :: " + text            other failures

@@ -191,27 +191,39 @@ TEST(HttpConnection, HttpFailuresRaiseThePartsTexts) {
             "Could not open the Host 127.0.0.1::Connection refused");
 }
 
-TEST(HttpConnection, AServerThatClosesWithoutAStatusGivesFailedToConnect) {
-  asio::io_context Io;
-  asio::ip::tcp::acceptor Listener(Io, {asio::ip::make_address_v4("127.0.0.1"), 0});
-  const int Port = Listener.local_endpoint().port();
-  std::thread Server([&] {
-    asio::ip::tcp::socket Socket(Io);
-    Listener.accept(Socket);
-    // The whole request is taken (it ends with its body's end marker), then the door closes.
-    std::string Request;
-    char Buffer[4096];
-    asio::error_code Error;
-    while (!Error && Request.find("</BODY></HTTP>") == std::string::npos)
-      Request.append(Buffer, Socket.read_some(asio::buffer(Buffer), Error));
-  });
-  try {
-    Open("http://127.0.0.1:" + std::to_string(Port) + "/g");
-    ADD_FAILURE() << "no failure";
-  } catch (const Keepsake::EInvalidPersistentFileAction& E) {
-    EXPECT_EQ(E.Message(), "HTTP Failed to Connect to 127.0.0.1clients.vdb");
+// A server that takes the handshake's request and closes without a status line, or never
+// answers it: the failure names the server's address and port and what it did; a handshake
+// waits only its own short time for an answer.
+TEST(HttpConnection, AServerThatClosesOrNeverAnswersGivesFailedToConnectNamingIt) {
+  for (const bool Answers : {false, true}) {
+    SCOPED_TRACE(Answers ? "closes" : "never answers");
+    asio::io_context Io;
+    asio::ip::tcp::acceptor Listener(Io, {asio::ip::make_address_v4("127.0.0.1"), 0});
+    const int Port = Listener.local_endpoint().port();
+    std::thread Server([&] {
+      asio::ip::tcp::socket Socket(Io);
+      Listener.accept(Socket);
+      // The whole request is taken (it ends with its body's end marker); then the door
+      // closes, or stays open, silent, until the client gives up and closes it.
+      std::string Request;
+      char Buffer[4096];
+      asio::error_code Error;
+      while (!Error && (!Answers || Request.find("</BODY></HTTP>") == std::string::npos))
+        Request.append(Buffer, Socket.read_some(asio::buffer(Buffer), Error));
+    });
+    THTTPConnectionSettings Settings = TestSettings();
+    Settings.HandshakeReadTimeoutMs = Answers ? 60000 : 300;
+    const std::string Where = "127.0.0.1:" + std::to_string(Port);
+    try {
+      Open("http://" + Where + "/g", Settings);
+      ADD_FAILURE() << "no failure";
+    } catch (const Keepsake::EInvalidPersistentFileAction& E) {
+      EXPECT_EQ(E.Message(), "HTTP Failed to Connect to 127.0.0.1clients.vdb (" + Where +
+                                 (Answers ? " closed the connection without a reply)"
+                                          : " sent no reply within 1 s)"));
+    }
+    Server.join();
   }
-  Server.join();
 }
 
 TEST(HttpConnection, ReconnectRunsANewHandshakeAndRescramblesThePendingFrame) {
