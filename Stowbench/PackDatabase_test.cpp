@@ -1,11 +1,13 @@
 // The pack on databases the engine made: the bytes of the new data file and prime index, the
-// backup folder, the refusals (a real second process with the database open), and a failure
-// half way that puts the database back as it was.
+// backup folder, the refusals (a real second process with the database open), a failure half
+// way that puts the database back as it was, and processes that open the database while the
+// pack runs (forked ones, and the address book program).
 
 #include <algorithm>
 #include <cctype>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "Platform/Clock.h"
 #include "Platform/FileServices.h"
 #include "PlatformTesting/ChildProcess.h"
+#include "PlatformTesting/OpenFilesOf.h"
+#include "PlatformTesting/ProgramUnderTest.h"
 #include "Sharevault/DataBlocks.h"
 #include "Stowbench/StowbenchControllerTestSupport.h"
 #include "Stowbench/TPackDatabase.h"
@@ -286,7 +290,8 @@ TEST_F(PackTest, AFailureHalfWayPutsTheDatabaseBackAsItWas) {
   EXPECT_EQ(Live(".VIL"), OldLock);
   EXPECT_EQ(Live(".vbx"), OldIndex);
   EXPECT_FALSE(PackFileExists(Base() + ".VDB.partial"));
-  EXPECT_FALSE(PackFileExists(Folder() + "/db.VDB"));
+  // The old data file never left its place; the backup folder keeps its copy.
+  EXPECT_EQ(ReadFileBytes(Folder() + "/db.VDB"), Data);
   EXPECT_FALSE(PackFileExists(Folder() + "/db.vbx"));
 }
 
@@ -349,7 +354,7 @@ TEST_F(PackTest, ADatabaseOpenInAnotherProcessIsNotTouched) {
   Other.WaitForSignal();
   auto Pack = NewPack();
   EXPECT_FALSE(Pack->BtnConfirmClick());
-  EXPECT_EQ(U8(Pack->LblError()), "Failed to Copy Db");
+  EXPECT_EQ(U8(Pack->LblError()), "Failed to Copy Db: another process has the database open");
   EXPECT_FALSE(Platform::DirectoryExists(Platform::Utf8ToUnicode(Folder())));
   EXPECT_EQ(Live(".VDB"), OldData);
   EXPECT_EQ(Live(".VIX"), OldIndex);
@@ -462,31 +467,83 @@ TEST_F(PackTest, TheMainWindowReadsTheDatabaseAgainAfterAPack) {
 namespace StowbenchTesting {
 namespace {
 
-TEST_F(PackTest, NoDatabaseProcessOpensTheDatabaseWhileThePackRuns) {
-  MakeDatabase();
+// At every step of the pack (each file step, each piece of the new data file written) the data
+// file is there, and a process that opens the database, or makes it when its data file is
+// missing as the address book does, is refused as the database being packed and makes
+// nothing; after the pack the database opens packed.
+TEST_F(PackTest, AProcessThatOpensTheDatabaseWhileThePackRunsIsRefusedAsBeingPacked) {
+  const auto Objects = MakeDatabase();
+  const std::map<std::int32_t, std::string> Before = EngineObjects(Objects);
   const std::string OldData = Live(".VDB");
   auto Pack = NewPack();
-  int Step = 0;
-  int Opened = -1;
-  // At the second file step the data file lies in the backup folder and the new one is not
-  // written yet: a process opening the database then must fail and create nothing.
-  Ui.Pump->SetHook([&] {
-    if (++Step != 2) return;
+  int Steps = 0;
+  std::vector<int> Outcomes;
+  const auto OpenBeside = [&] {
+    ++Steps;
     TChildProcess Other([this](TChildProcess&) {
-      try {
-        auto Db = OpenDb(Sharevault::DbOpenReadWrite);
-      } catch (const Platform::Exception&) {
-        return 0;
-      }
-      return 1;
+      if (!PackFileExists(Base() + ".VDB")) return 1;
+      // Made when missing, as a program that keeps its data in a database of its own does.
+      const std::uint16_t Mode =
+          PackFileExists(Base() + ".VDB") ? Sharevault::DbOpenReadWrite : Sharevault::DbCreate;
+      const std::string Said = SharevaultTesting::MessageOf([&] { OpenDb(Mode); });
+      return Said == "Database " + Base() +
+                         ".VDB is being packed: open it again when the pack "
+                         "has ended"
+                 ? 0
+                 : 2;
     });
-    Opened = Other.Wait();
-    EXPECT_FALSE(PackFileExists(Base() + ".VDB"));
-  });
+    Outcomes.push_back(Other.Wait());
+  };
+  Ui.Pump->SetHook(OpenBeside);
+  Pack->SetProgress([&](std::int64_t, std::int64_t) { OpenBeside(); });
   ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
-  EXPECT_EQ(Opened, 0);
+  EXPECT_GE(Steps, 4);
+  EXPECT_EQ(Outcomes, std::vector<int>(Outcomes.size(), 0));
   EXPECT_EQ(ReadFileBytes(Folder() + "/db.VDB"), OldData);
   EXPECT_LT(Live(".VDB").size(), OldData.size());
+  EXPECT_EQ(EngineObjects(Objects), Before);
+}
+
+// The address book, a program that makes its database when the data file is missing, started
+// at the pack's second file step (the old data file in the backup folder, the new one not yet
+// written): it finds the database there and waits for the pack, the data file open, and once
+// the pack has ended adds its person to the packed database, beside the one added before.
+TEST_F(PackTest, AnAddressBookStartedDuringThePackWaitsForItAndAddsToThePackedDatabase) {
+  const std::vector<std::pair<std::string, std::string>> Password{
+      {"ADDRESS_BOOK_PASSWORD", "Initial-1"}};
+  const auto Book = [this](std::vector<std::string> Command) {
+    std::vector<std::string> Argv{KV_ADDRESS_BOOK, "--db", Base(), "--admin", "admin"};
+    Argv.insert(Argv.end(), Command.begin(), Command.end());
+    return Argv;
+  };
+  // Log-on hashes the password with the full count of rounds: generous under a sanitizer.
+  constexpr int BookWaitMs = 180000;
+  {
+    PlatformTesting::TProgramUnderTest First(
+        Book({"add", "Lee", "Ann", "5 New Street", "Smalltown", "4000", "QLD"}), Password);
+    ASSERT_EQ(First.Wait(BookWaitMs), 0);
+  }
+  auto Pack = NewPack();
+  std::unique_ptr<PlatformTesting::TProgramUnderTest> Add;
+  bool Waited = false;
+  int Step = 0;
+  Ui.Pump->SetHook([&] {
+    if (++Step != 2) return;
+    Add = std::make_unique<PlatformTesting::TProgramUnderTest>(
+        Book({"add", "Kim", "Bo", "7 Main Street", "Smalltown", "4000", "QLD"}), Password);
+    // Until it holds the data file open, waiting for the pack, or has ended without.
+    while (!Waited && Add->Wait(10) == -1)
+      Waited = PlatformTesting::ProcessHasOpen(Add->Pid(), Base() + ".VDB");
+  });
+  ASSERT_TRUE(Pack->BtnConfirmClick()) << U8(Pack->LblError());
+  ASSERT_NE(Add, nullptr);
+  EXPECT_TRUE(Waited);
+  EXPECT_EQ(Add->ReadAllOutput(BookWaitMs).rfind("added:\n  Bo Kim, 7 MAIN ST", 0), 0u);
+  EXPECT_EQ(Add->ReadAllErrors(BookWaitMs), "");
+  EXPECT_EQ(Add->Wait(BookWaitMs), 0);
+  PlatformTesting::TProgramUnderTest People(Book({"people"}), Password);
+  EXPECT_EQ(People.ReadAllOutput(BookWaitMs).rfind("2 people\n", 0), 0u);
+  EXPECT_EQ(People.Wait(BookWaitMs), 0);
 }
 
 TEST_F(PackTest, FilesNamedInLowerCaseAreFoundAndTheNewOnesGetTheEnginesExtensions) {

@@ -9,6 +9,7 @@
 #include "Platform/Exception.h"
 #include "Platform/FileNameCase.h"
 #include "Platform/FileServices.h"
+#include "Platform/ReplacingRename.h"
 #include "Sharevault/DataBlocks.h"
 #include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
@@ -97,14 +98,17 @@ UnicodeString UpperExtension(const UnicodeString& File) {
 
 }  // namespace
 
-// What the pack holds while it runs: the register lock, the prime index (exclusive), and the
-// names it made, so that a failure can put the database back.
+// What the pack holds while it runs: the data file, the register lock and the prime index, each
+// to itself, the new data file from its making on, and the names it made, so that a failure
+// can put the database back.
 class TPackDatabase::THolds {
  public:
+  std::unique_ptr<Platform::TFileStream> Data;
   std::unique_ptr<Platform::TFileStream> Lock;
   std::unique_ptr<Platform::TFileStream> Index;
+  std::unique_ptr<Platform::TFileStream> NewData;
   UnicodeString IndexExtension;  // ".VIX" or ".VIB"
-  UnicodeString Moved;           // the data file in the backup folder
+  UnicodeString Moved;           // the old data file's name (or copy) in the backup folder
   UnicodeString Scratch;         // the new data file until it is complete
   UnicodeString NewDataFile;
   // The prime indexes set aside beside the database (where they were, where they are now):
@@ -157,7 +161,7 @@ bool TPackDatabase::BtnConfirmClick() {
       return false;
     }
     if (!CopyDb(Holds)) {
-      FLblError = u"Failed to Copy Db";
+      FLblError = u"Failed to Copy Db: " + Platform::Utf8ToUnicode(FWhyNot);
       if (FMoved) FLblError += RollBack(Holds);
       return false;
     }
@@ -179,29 +183,48 @@ bool TPackDatabase::BtnConfirmClick() {
 }
 
 bool TPackDatabase::CopyDb(THolds& Holds) {
-  // Nothing moves while any other open of the database's files exists. The register lock and
-  // the prime index stay held until the pack ends, so no database process opens the database
-  // meanwhile; the data file itself is moved by a rename that fails while it is open.
+  const auto Refuse = [this](std::string Why) {
+    FWhyNot = std::move(Why);
+    return false;
+  };
+  FWhyNot.clear();
+  if (const std::string Why = Sharevault::WhyDbNotWritable(FOriginalDbFileName); !Why.empty())
+    return Refuse("its files cannot be changed: " + Why);
+  // The data file first, to the pack alone until it ends: a database process keeps it open as
+  // long as it has the database open, so the pack does not start beside one; and once the pack
+  // holds it, a process that opens the database waits for the pack to end (or is told that the
+  // database is being packed) rather than meet it half packed. The data file never leaves its
+  // name: the new one takes its place in one step at the end.
+  try {
+    Holds.Data = std::make_unique<Platform::TFileStream>(
+        FOriginalDbFileName, Platform::fmOpenRead | Platform::fmShareExclusive);
+  } catch (const Platform::Exception&) {
+    return Refuse("another process has the database open");
+  }
+  // The register lock and the prime index stay held too, for the tools that read them alone.
   try {
     Holds.Lock = Sharevault::TakeRegisterLock(FBaseName + ".VIL");
-    AnsiString Index = Sharevault::ExistingDbFile(FBaseName + ".VIX");
-    Holds.IndexExtension = u".VIX";
-    if (Index.IsEmpty()) {
-      Index = Sharevault::ExistingDbFile(FBaseName + ".VIB");
-      Holds.IndexExtension = u".VIB";
-    }
-    if (Index.IsEmpty()) return false;
+  } catch (const Platform::Exception&) {
+    return Refuse("another process holds its lock file (the register lock)");
+  }
+  AnsiString Index = Sharevault::ExistingDbFile(FBaseName + ".VIX");
+  Holds.IndexExtension = u".VIX";
+  if (Index.IsEmpty()) {
+    Index = Sharevault::ExistingDbFile(FBaseName + ".VIB");
+    Holds.IndexExtension = u".VIB";
+  }
+  if (Index.IsEmpty()) return Refuse("it has no prime index (.VIX, or .VIB after a reset)");
+  try {
     Holds.Index = std::make_unique<Platform::TFileStream>(
         ToPlatformName(Index), Platform::fmOpenReadWrite | Platform::fmShareExclusive);
   } catch (const Platform::Exception&) {
-    return false;
+    return Refuse("another process has its prime index open");
   }
-  if (!NotInUse(FOriginalDbFileName)) return false;
   const std::vector<UnicodeString> SecIndexes = Holds.IndexExtension == u".VIX"
                                                     ? SecIndexFiles(FOriginalDbFileName)
                                                     : std::vector<UnicodeString>{};
   for (const UnicodeString& File : SecIndexes)
-    if (!NotInUse(File)) return false;
+    if (!NotInUse(File)) return Refuse("another process has " + Utf8(File) + " open");
 
   Platform::ForceDirectories(FBackupDirName);
   if (!Platform::DirectoryExists(FBackupDirName))
@@ -210,26 +233,32 @@ bool TPackDatabase::CopyDb(THolds& Holds) {
 
   FileStep();
   Holds.Moved = Platform::ChangeFileExt(FCopyDestDbFileName, u".VDB");
-  if (!Platform::FindExistingFileName(Holds.Moved).empty()) return false;
-  if (!Platform::RenameFile(FOriginalDbFileName, Holds.Moved)) return false;
+  if (!Platform::FindExistingFileName(Holds.Moved).empty())
+    return Refuse(Utf8(Holds.Moved) + " exists already");
+  // The old data file goes into the backup folder as a second name of the same file (where the
+  // file system has none, as a copy); the pack reads it through its own hold.
+  if (!Platform::LinkFile(FOriginalDbFileName, Holds.Moved) &&
+      !CopyStreamToNewFile(*Holds.Data, Holds.Moved))
+    return Refuse("the data file cannot be put into " + Utf8(FBackupDirName));
   FMoved = true;
-  // A prime index set aside (a rebuild's .vbx, a snapshot's .vip) holds offsets into the data
-  // file just moved: beside the packed one a rebuild would take them for its blocks.
+  // A prime index set aside (a rebuild's .vbx, a snapshot's .vip) holds offsets into the old
+  // data file: beside the packed one a rebuild would take them for its blocks.
   for (const Sharevault::TDbFile& File : Sharevault::DbFilesOnDisk(FOriginalDbFileName)) {
     if (File.Role != Sharevault::TDbFileRole::SetAsideIndex &&
         File.Role != Sharevault::TDbFileRole::SavedIndex)
       continue;
     const UnicodeString To = FBackupDirName + u"/" + Platform::ExtractFileName(File.Name);
-    if (!Platform::RenameFile(File.Name, To)) return false;
+    if (!Platform::RenameFile(File.Name, To))
+      return Refuse(Utf8(File.Name) + " cannot be moved into " + Utf8(FBackupDirName));
     Holds.SetAside.emplace_back(File.Name, To);
   }
   FileStep();
   if (!CopyStreamToNewFile(*Holds.Lock, Platform::ChangeFileExt(FCopyDestDbFileName, u".VIL")))
-    return false;
+    return Refuse("the lock file cannot be copied into " + Utf8(FBackupDirName));
   FileStep();
   if (!CopyStreamToNewFile(*Holds.Index,
                            Platform::ChangeFileExt(FCopyDestDbFileName, Holds.IndexExtension)))
-    return false;
+    return Refuse("the prime index cannot be copied into " + Utf8(FBackupDirName));
   FileStep();
   // The supplementary indexes are not changed by the pack: a copy that fails leaves them
   // where they are, and the pack goes on.
@@ -243,9 +272,6 @@ bool TPackDatabase::PackDb(THolds& Holds) {
   FError.clear();
   const UnicodeString Old = Holds.Moved;
   Holds.NewDataFile = ToPlatformName(FBaseName) + u".VDB";
-  const UnicodeString Existing = Platform::FindExistingFileName(Holds.NewDataFile);
-  if (!Existing.empty() && !Platform::DeleteFile(Existing) && Platform::FileExists(Existing))
-    throw Platform::Exception(Utf8(Existing) + " Appears to be locked");
   if (!Platform::FileExists(Old)) throw Platform::Exception(Utf8(Old) + " Does not exist");
 
   // The prime-index list, as read before the pack.
@@ -259,8 +285,9 @@ bool TPackDatabase::PackDb(THolds& Holds) {
   FUpdated.assign(FIndexBytes.size() / Sharevault::RObjRefSize, false);
   FHaveIndex = true;
 
-  Platform::TFileStream OldFile(Old, Platform::fmOpenRead | Platform::fmShareExclusive);
-  Sharevault::TFileStreamReader OldDirect(OldFile);
+  // The old data file, through the hold on it (the backup folder's name is of the same file,
+  // or a copy of it).
+  Sharevault::TFileStreamReader OldDirect(*Holds.Data);
   TReadAheadReader OldReader(OldDirect);
   const std::int64_t Size = OldReader.Size();
   const std::int64_t Limit = Size > 16 ? Size - 16 : Size;
@@ -268,8 +295,10 @@ bool TPackDatabase::PackDb(THolds& Holds) {
   FindKeptBlocks(OldDirect);
 
   Holds.Scratch = Holds.NewDataFile + u".partial";
+  // Made held to itself, and kept so until the pack ends, its place taken included.
+  Holds.NewData = std::make_unique<Platform::TFileStream>(Holds.Scratch, Platform::fmCreate);
   {
-    Platform::TFileStream New(Holds.Scratch, Platform::fmCreate);
+    Platform::TFileStream& New = *Holds.NewData;
     std::string Out(8, '\0');
     OldReader.ReadAt(0, Out.data(), 8);
     std::int64_t Written = 0;
@@ -322,9 +351,17 @@ bool TPackDatabase::PackDb(THolds& Holds) {
     Holds.Index->WriteBuffer(FNewIndexBytes.data(),
                              static_cast<std::int64_t>(FNewIndexBytes.size()));
   }
-  if (!Platform::RenameFile(Holds.Scratch, Holds.NewDataFile))
+  // The new data file takes the old one's place in one step: a process that opens the
+  // database finds the one or the other there, never none, and each held by the pack.
+  if (!Platform::ReplaceFileByRename(Holds.Scratch, Holds.NewDataFile))
     throw Platform::Exception(Utf8(Holds.NewDataFile) + " Appears to be locked");
   FNewPlaced = true;
+  // An old data file named in another letter case (db.vdb beside the new db.VDB) goes, once
+  // the pack no longer holds it.
+  if (Platform::ExpandFileName(Holds.NewDataFile) != FOriginalDbFileName) {
+    Holds.Data.reset();
+    Platform::DeleteFile(FOriginalDbFileName);
+  }
   return true;
 }
 
@@ -409,13 +446,11 @@ std::int64_t TPackDatabase::NextGoodRecStart(Sharevault::TPositionedReader& Old,
 
 UnicodeString TPackDatabase::RollBack(THolds& Holds) {
   bool Restored = true;
+  Holds.NewData.reset();
   if (!Holds.Scratch.empty() && Platform::FileExists(Holds.Scratch))
     Restored = Platform::DeleteFile(Holds.Scratch) && Restored;
-  if (FNewPlaced) Restored = Platform::DeleteFile(Holds.NewDataFile) && Restored;
-  if (FMoved) Restored = Platform::RenameFile(Holds.Moved, FOriginalDbFileName) && Restored;
-  for (const auto& [From, To] : Holds.SetAside)
-    Restored = Platform::RenameFile(To, From) && Restored;
-  Holds.SetAside.clear();
+  // The prime index first, while the data file is still held: nobody reads the one without
+  // the other meanwhile.
   if (FIndexWritten) {
     try {
       Holds.Index->Seek(0, Platform::soBeginning);
@@ -425,6 +460,16 @@ UnicodeString TPackDatabase::RollBack(THolds& Holds) {
       Restored = false;
     }
   }
+  // Until the new data file took its place the old one never left it (the backup folder keeps
+  // its second name, or copy); after, it goes back from the backup folder.
+  if (FNewPlaced) {
+    Restored = Platform::ReplaceFileByRename(Holds.Moved, FOriginalDbFileName) && Restored;
+    if (Platform::ExpandFileName(Holds.NewDataFile) != FOriginalDbFileName)
+      Restored = Platform::DeleteFile(Holds.NewDataFile) && Restored;
+  }
+  for (const auto& [From, To] : Holds.SetAside)
+    Restored = Platform::RenameFile(To, From) && Restored;
+  Holds.SetAside.clear();
   FMoved = FNewPlaced = FIndexWritten = false;
   return Restored ? u"\r\nThe database was put back as it was (copies of its files stay in " +
                         FBackupDirName + u")"

@@ -1,12 +1,14 @@
 #pragma once
-// TPackDatabase: the pack of a database, the logic of the pack dialog. The data file is moved
-// into a new backup folder beside it ("PackBackUp_yyyymmddhhnn", "_a" added while that name is
+// TPackDatabase: the pack of a database, the logic of the pack dialog. The data file goes into
+// a new backup folder beside it ("PackBackUp_yyyymmddhhnn", "_a" added while that name is
 // taken) with copies of the lock file, the prime index and the supplementary indexes (the
 // database's files as the engine lists them, Sharevault/DbFileSet.h), and with the prime
-// indexes set aside beside it (.vbx, .vip), which name blocks of the moved file; a new
-// data file is written at its old place from the moved one, holding only the used blocks, in
-// their old order, each with its old length. Each kept object's prime-index record gets its new
-// data offset; nothing else of the record changes.
+// indexes set aside beside it (.vbx, .vip), which name blocks of the old file; a new data file
+// is written beside its place from the old one, holding only the used blocks, in their old
+// order, each with its old length, and takes the old one's place in one step. Each kept
+// object's prime-index record gets its new data offset; nothing else of the record changes.
+// The data file never leaves its name: in the backup folder it is a second name of the same
+// file (a copy where the file system has no such names) until the new one replaces it.
 //
 //   data file: +0 8-byte header (kept) | blocks: +0 AA AA AA AA | +4 Int32 zero flag 0 |
 //              +8 UInt32 block length L (header included) | +12 Int32 object number (0: free)
@@ -14,14 +16,17 @@
 //   prime index: 24-byte records (Sharevault/RObjRef.h); +0 Int64 data offset = block + 16
 //
 // The pack works on the files themselves, so:
-// - it starts only when no other process has any file of the database open, and holds the
-//   register lock (the exclusive open of the lock file) and the prime index exclusively until
-//   it ends, so that no database process opens the database meanwhile;
+// - it starts only when this process may write every file of the database and no other
+//   process has any of them open, and holds the data file, the register lock (the exclusive
+//   open of the lock file) and the prime index to itself until it ends, the new data file from
+//   its making: a database process that opens the database meanwhile waits for the pack to end
+//   or is told that it is being packed, never finds the data file missing, and makes no new
+//   database beside it. A refusal says why in LblError ("Failed to Copy Db: " + the reason);
 // - a data file too short to hold a block is refused before anything moves;
-// - the new data file is written beside its place and renamed there only when complete, and
-//   the prime index is rewritten only after that file is complete; a failure after the data
-//   file was moved puts the database back as it was (the partial file deleted, the moved file
-//   moved back, the prime index rewritten with its old bytes) and says so in LblError.
+// - the new data file is written beside its place and put there only when complete, and
+//   the prime index is rewritten only after that file is complete; a failure puts the database
+//   back as it was (the partial file deleted, the prime index rewritten with its old bytes, the
+//   old data file back in its place if the new one had taken it) and says so in LblError.
 //
 // A used block is copied only when it is the one its record keeps. A record whose offset is the
 // payload of a sound block carrying the record's own number keeps exactly that block, wherever
@@ -129,6 +134,8 @@ class TPackDatabase {
   std::vector<std::int64_t> FKeptOffset;
   bool FHaveIndex = false;
   std::string FError;
+  // Why CopyDb would not start the pack.
+  std::string FWhyNot;
   int FFileStep = 0;
   bool FRunning = false;
   bool FPacked = false;

@@ -60,6 +60,7 @@
 #include "KvDbGeneralBaseObjs/KvDbGeneralBaseObjsUnit.h"
 #include "Platform/Exception.h"
 #include "ProgramOptions/ProgramOptions.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/SharevaultUnit.h"
 
 namespace {
@@ -239,6 +240,9 @@ TOptions ParseOptions(int argc, char** argv) {
   return Options;
 }
 
+// Whether the command changes the database (it cannot run on files this user may not write).
+bool ChangesTheBook(const std::string& Command) { return Command == "add" || Command == "import"; }
+
 std::unique_ptr<TAddressBookDb> OpenBook(const TOptions& Options) {
   auto Book = std::make_unique<TAddressBookDb>();
   // No screen: the configuration manager's mandatory-update question is not asked, and the
@@ -249,10 +253,19 @@ std::unique_ptr<TAddressBookDb> OpenBook(const TOptions& Options) {
     Book->DefaultAdminInitialPassword = AnsiString(Password);
   }
   if (Options.Server.empty() && Options.Http.empty()) {
-    // A local database is made when its files are missing.
-    std::ifstream Data(Options.Db + ".VDB");
-    Book->Create(AnsiString(Options.Db), Data ? Sharevault::DbOpenReadWrite : Sharevault::DbCreate,
-                 "", "", 0, false);
+    // A local database is made when its files are missing. One whose files this user may not
+    // write is searched read only; a change of it is refused, saying why.
+    std::uint16_t Mode = Sharevault::DbCreate;
+    if (std::ifstream(Options.Db + ".VDB")) {
+      Mode = Sharevault::DbOpenReadWrite;
+      if (const std::string Why = Sharevault::WhyDbNotWritable(Platform::Utf8ToUnicode(Options.Db));
+          !Why.empty()) {
+        if (ChangesTheBook(Options.Command[0]))
+          throw Platform::Exception(Options.Db + " cannot be changed: " + Why);
+        Mode = Sharevault::DbOpenReadOnly;
+      }
+    }
+    Book->Create(AnsiString(Options.Db), Mode, "", "", 0, false);
     return Book;
   }
   if (!Options.PersonalityFile.empty()) {

@@ -1,15 +1,20 @@
 // The address book run as its users run it: processes of their own on one database. Two
 // imports fed line by line in turn, each keeping what it read of the database between its
 // lines, add suburbs to the one city table and residents to one address; afterwards every
-// suburb has a code of its own and every person is listed at the address it points at.
+// suburb has a code of its own and every person is listed at the address it points at. Files
+// this user may not write are searched read only, and an add beside a pack (stowbench_pack)
+// never takes the database for missing.
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +62,33 @@ class AddressBookProcesses : public ::testing::Test {
   }
   // Runs a command to its end; its exit code.
   int Run(const std::vector<std::string>& Command) const { return Start(Command)->Wait(WaitMs); }
+  // Runs a program to its end (as the user nobody when the test is the superuser, with
+  // Unprivileged): its exit code, output and errors.
+  struct TRun {
+    int Code = -1;
+    std::string Out;
+    std::string Err;
+  };
+  static TRun Finish(TProgramUnderTest& Program) {
+    TRun Ran;
+    Ran.Out = Program.ReadAllOutput(WaitMs);
+    Ran.Err = Program.ReadAllErrors(WaitMs);
+    Ran.Code = Program.Wait(WaitMs);
+    return Ran;
+  }
+  TRun RunAs(const std::vector<std::string>& Command, bool Unprivileged) const {
+    TProgramUnderTest Program(Argv(Command),
+                              PlatformTesting::TProgramStart{
+                                  {{"ADDRESS_BOOK_PASSWORD", "Initial-1"}}, {}, {}, Unprivileged});
+    return Finish(Program);
+  }
+  // The bytes of every file in the folder, by name.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> Found;
+    for (const auto& Entry : std::filesystem::directory_iterator(Dir.Path()))
+      Found[Entry.path().filename().string()] = PlatformTesting::ReadFileBytes(Entry.path());
+    return Found;
+  }
 
   PlatformTesting::TTempDir Dir;
 };
@@ -168,6 +200,86 @@ TEST_F(AddressBookProcesses, TwoImportsAtOnceKeepSuburbCodesDistinctAndEveryResi
   Farvault::FarvaultShutDown();
   KVDbGeneralObj::KVDbGeneralObjShutDown();
   Keepsake::KeepsakeShutDown();
+}
+
+// Files this user may not write (the test meets their permissions as a user does, never as the
+// superuser): every search answers from the files opened read only; a change is refused with
+// the file and its permissions named, and so is a pack, and nothing of the files changes.
+TEST_F(AddressBookProcesses, OnFilesThisUserMayNotWriteSearchesAnswerAndChangesSayWhyNot) {
+  ASSERT_EQ(Run({"add", "Lee", "Ann", "5 New Street", "Smalltown", "4000", "QLD", "0400 111 222"}),
+            0);
+  const std::map<std::string, std::string> Before = Files();
+  for (const auto& [Name, Bytes] : Before) ::chmod(Dir.File(Name).c_str(), 0444);
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0555), 0);
+  struct TSearch {
+    std::vector<std::string> Command;
+    std::string Said;
+  };
+  for (const TSearch& Search : {
+           TSearch{{"names", "lee"},
+                   "names \"lee\": 1 found\n  Ann Lee, 5 NEW ST, SMALLTOWN, 4000"},
+           TSearch{{"addresses", "5 new st"}, "  > NEW | ST | SMALLTOWN, 4000 | 5\n"},
+           TSearch{{"phone", "0400 111"}, "phone \"0400 111\": 1 found\n"},
+           TSearch{{"people"}, "1 people\n"},
+           TSearch{{"init"}, "logged on as ADMIN to " + Dir.File("Book") + "\n"},
+       }) {
+    SCOPED_TRACE(Search.Command[0]);
+    const TRun Ran = RunAs(Search.Command, true);
+    EXPECT_EQ(Ran.Code, 0) << Ran.Err;
+    EXPECT_NE(Ran.Out.find(Search.Said), std::string::npos) << Ran.Out;
+  }
+  const std::string Why = Dir.File("Book.VDB") + ": Permission denied (-r--r--r-- ";
+  const TRun Add = RunAs({"add", "Kim", "Bo", "1 High Rd", "Smalltown", "4000", "QLD"}, true);
+  EXPECT_EQ(Add.Code, 1);
+  EXPECT_EQ(Add.Err.rfind("address_book: " + Dir.File("Book") + " cannot be changed: " + Why, 0),
+            0u)
+      << Add.Err;
+  TProgramUnderTest Pack({KV_STOWBENCH_PACK, Dir.File("Book.VDB")},
+                         PlatformTesting::TProgramStart{{}, {}, {}, true});
+  const TRun Packed = Finish(Pack);
+  EXPECT_EQ(Packed.Code, 3);
+  EXPECT_EQ(
+      Packed.Out.rfind("not packed: Failed to Copy Db: its files cannot be changed: " + Why, 0), 0u)
+      << Packed.Out;
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0700), 0);
+  EXPECT_EQ(Files(), Before);
+  for (const auto& [Name, Bytes] : Before) ::chmod(Dir.File(Name).c_str(), 0644);
+}
+
+// An add beside a pack of the database, each a program of its own, round after round: the add
+// finds the database there all through the pack, and either waits for the pack to end and adds
+// the person, or is told that the database is being packed; it never takes the database for
+// missing and makes one beside or over it. Every person an add reported is there at the end.
+TEST_F(AddressBookProcesses, AnAddBesideAPackWaitsForItOrIsToldAndNeverMakesADatabase) {
+  constexpr int PackRounds = 6;
+  ASSERT_EQ(Run({"add", "Lee", "Ann", "5 New Street", "Smalltown", "4000", "QLD"}), 0);
+  std::vector<std::string> Added{"Ann Lee"};
+  for (int Round = 0; Round < PackRounds; ++Round) {
+    SCOPED_TRACE(Round);
+    // A name as the book writes it: the family's first letter only in capitals.
+    const std::string Family = "Round" + std::string(1, static_cast<char>('a' + Round));
+    TProgramUnderTest Pack({KV_STOWBENCH_PACK, Dir.File("Book")});
+    auto Add = Start({"add", Family, "Sam", "7 Main Street", "Smalltown", "4000", "QLD"});
+    const TRun Packed = Finish(Pack);
+    const TRun Adding = Finish(*Add);
+    if (Adding.Code == 0) {
+      EXPECT_EQ(Adding.Out.rfind("added:", 0), 0u) << Adding.Out;
+      Added.push_back("Sam " + Family);
+    } else {
+      EXPECT_NE(Adding.Err.find("is being packed"), std::string::npos) << Adding.Err;
+    }
+    EXPECT_TRUE(Packed.Out == "packed\n" ||
+                Packed.Out ==
+                    "not packed: Failed to Copy Db: another process has the database "
+                    "open\n")
+        << Packed.Out;
+  }
+  const TRun People = RunAs({"people"}, false);
+  ASSERT_EQ(People.Code, 0) << People.Err;
+  EXPECT_NE(People.Out.find(std::to_string(Added.size()) + " people\n"), std::string::npos)
+      << People.Out;
+  for (const std::string& Name : Added)
+    EXPECT_NE(People.Out.find("  " + Name + ", "), std::string::npos) << Name << People.Out;
 }
 
 }  // namespace

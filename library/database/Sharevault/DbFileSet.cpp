@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "Platform/FileServices.h"
+#include "Platform/WriteAccess.h"
 
 namespace Sharevault {
 namespace {
@@ -111,6 +112,17 @@ std::optional<TDbFile> DbFileOf(const UnicodeString& Base, const UnicodeString& 
     if (FsSame(Ext, u".log") && Digits == FsRolledLogDigits) return FsRole(TDbFileRole::RolledLog);
   }
   return std::nullopt;
+}
+
+std::string WhyDbNotWritable(const UnicodeString& AnyName) {
+  for (const TDbFile& File : DbFilesOnDisk(AnyName)) {
+    if (File.Role != TDbFileRole::Data && File.Role != TDbFileRole::PrimeIndex &&
+        File.Role != TDbFileRole::Lock && File.Role != TDbFileRole::SupIndex)
+      continue;
+    if (std::string Why = Platform::WhyNotWritable(File.Name); !Why.empty()) return Why;
+  }
+  const UnicodeString Folder = Platform::ExtractFilePath(AnyName);
+  return Platform::WhyNotWritable(Folder.empty() ? UnicodeString(u"./") : Folder);
 }
 
 std::vector<TDbFile> DbFilesOnDisk(const UnicodeString& AnyName) {

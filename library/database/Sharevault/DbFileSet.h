@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/PlatformText.h"
@@ -71,6 +72,13 @@ std::optional<TDbFile> DbFileOf(const Platform::UnicodeString& Base,
 // Every file of the database that AnyName names (its folder and base name; the extension does
 // not count), as it lies on disk now, sorted by name.
 std::vector<TDbFile> DbFilesOnDisk(const Platform::UnicodeString& AnyName);
+
+// Why this process cannot change the database that AnyName names: the first of its data,
+// prime-index, lock and supplementary index files, or of its folder (where a change makes
+// files), that it may not write, as Platform::WhyNotWritable says it; empty when it may write
+// them all. A program asks before it opens a database to change it, to say why it cannot in
+// place of the first failed open.
+std::string WhyDbNotWritable(const Platform::UnicodeString& AnyName);
 
 // A log keeps what happened to the database, never what it holds: a restore keeps it.
 inline bool IsLogRole(TDbFileRole Role) {

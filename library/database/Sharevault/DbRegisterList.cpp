@@ -193,9 +193,10 @@ bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStrea
   };
   try {
     // The control object adds its holder and time-out to the lock file's open; while it is
-    // being written itself, the lock file is opened directly (it would wait on itself).
+    // being written itself, the lock file is opened directly (it would wait on itself), and so
+    // it is by a database opened read only, which writes nothing and takes no lock of a record.
     if (FDBRemControlObj != nullptr && FDBRemControlObj->ControlDb() == this &&
-        !FRegisterLock.SavingControl()) {
+        !FRegisterLock.SavingControl() && !FReadOnly) {
       FDBRemControlObj->AquireRegisterLock(LockStream, LockWish, TimeOut);
     } else if (!LockStream) {
       LockStream = OpenLockFileStream(LockWish);

@@ -30,6 +30,7 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
 #include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/EngineClasses.h"
@@ -41,6 +42,38 @@
 namespace Sharevault {
 
 using Keepsake::EInvalidPersistentFileAction;
+
+namespace {
+
+// How long an open waits for a pack of the database to end before it is refused: a pack of a
+// small database takes well under a second, one of some gigabytes a few minutes.
+constexpr std::int64_t PackWaitMs = 30000;
+// A pack is asked about this often while an open waits (in the kernel, it is taken at once).
+constexpr std::int64_t PackPollMs = 50;
+
+// A pack (the maintenance program's) keeps the data file to itself from its start to its end,
+// also across the moment its new data file takes the old one's place; nothing else keeps it so
+// for more than a moment. An open meets the database either before the pack or after it: it
+// waits for the pack to end, up to PackWaitMs, and is then refused. The data file is held here,
+// shared, until the caller's own open of it stands, so that no pack starts in between; nullptr
+// when it cannot be opened at all (the caller's open says why).
+std::unique_ptr<Platform::TFileStream> WaitOutAPack(const AnsiString& DataName) {
+  const Platform::UnicodeString Name = ToPlatformName(DataName);
+  try {
+    return std::make_unique<Platform::TFileStream>(
+        Name, Platform::fmOpenRead | Platform::fmShareDenyNone,
+        Platform::TShareWait{PackWaitMs, PackPollMs, true});
+  } catch (const Platform::EStreamError&) {
+    if (Platform::FileHeldExclusively(Name)) {
+      throw EInvalidPersistentFileAction("Database " + DataName.ToStdString() +
+                                         " is being packed: open it again when the pack has "
+                                         "ended");
+    }
+    return nullptr;
+  }
+}
+
+}  // namespace
 
 TKVMultiUserDBObjectFile::TKVMultiUserDBObjectFile() : TKVObjectFile(TDeferOpen{}) {}
 
@@ -116,7 +149,11 @@ void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t 
     }
   }
 
-  TKVObjectFile::Open(ToPlatformName(DataName), FileMode);
+  {
+    const std::unique_ptr<Platform::TFileStream> PackGuard =
+        OpenMode == DbCreate || OpenMode == DbCreateAlt ? nullptr : WaitOutAPack(DataName);
+    TKVObjectFile::Open(ToPlatformName(DataName), FileMode);
+  }
   OpenPrimeIndex(OpenMode);
 
   std::unique_ptr<Platform::TStream> LockStream;

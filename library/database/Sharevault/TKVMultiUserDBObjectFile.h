@@ -88,7 +88,10 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   TKVMultiUserDBObjectFile();
   ~TKVMultiUserDBObjectFile() override;
 
-  // Opens or creates the database FName in OpenMode (refused past MaxDbBaseNameBytes).
+  // Opens or creates the database FName in OpenMode (refused past MaxDbBaseNameBytes). An open
+  // that meets the database being packed waits for the pack to end, up to 30 s, and is then
+  // refused: "Database " + data file + " is being packed: open it again when the pack has
+  // ended".
   void Open(const AnsiString& FName, std::uint16_t OpenMode);
 
   // ---- Virtual operations 0-5 (TKVObjectFile's) --------------------------------------

@@ -1,16 +1,23 @@
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
+#include "Platform/Delay.h"
 #include "Platform/FileServices.h"
+#include "Platform/TFileStream.h"
 #include "PlatformTesting/ChildProcess.h"
 #include "PlatformTesting/TempDir.h"
+#include "PlatformTesting/Unprivileged.h"
+#include "Sharevault/DbFileSet.h"
 #include "Sharevault/EngineClasses.h"
 #include "Sharevault/SharevaultTestSupport.h"
 #include "Sharevault/TOffLineSupportBase.h"
@@ -150,6 +157,98 @@ TEST_F(DatabaseFileSet, OpenFailuresNameTheirCauseAndLeaveNothingOpen) {
   EXPECT_EQ(Sharevault::GlobalDBCounter().load(), 0);
   EXPECT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(File(".VIX"))));
   EXPECT_TRUE(Platform::DeleteFile(Platform::Utf8ToUnicode(File(".VDB"))));
+}
+
+// A pack keeps the data file to itself while it runs (Stowbench's TPackDatabase). An open waits
+// for it: one whose wait sees the pack end opens the database; one whose wait runs out is
+// refused as the database being packed, having made and changed nothing.
+TEST_F(DatabaseFileSet, AnOpenWaitsForAPackAndIsRefusedAsBeingPackedWhenItDoesNotEnd) {
+  OpenDb(DbCreate).reset();
+  const std::string Data = ReadFileBytes(File(".VDB")), Index = ReadFileBytes(File(".VIX"));
+  for (const bool PackEnds : {false, true}) {
+    SCOPED_TRACE(PackEnds ? "the pack ends during the wait" : "the pack goes on");
+    TChildProcess Pack([this](TChildProcess& Self) {
+      Platform::TFileStream Held(Platform::Utf8ToUnicode(File(".VDB")),
+                                 Platform::fmOpenRead | Platform::fmShareExclusive);
+      Self.Signal();
+      Self.WaitForParent();
+      return 0;
+    });
+    Pack.WaitForSignal();
+    // The open's first pause is where the pack ends, or (the fixture's pauses pass at once) the
+    // whole wait passes without it.
+    bool Released = false;
+    if (PackEnds) {
+      Platform::SetDelay([&](std::int64_t) {
+        if (Released) return;
+        Released = true;
+        Pack.Release();
+        EXPECT_EQ(Pack.Wait(), 0);
+      });
+    }
+    for (const std::uint16_t Mode : {DbOpenReadWrite, DbOpenReadOnly}) {
+      const std::string Said = MessageOf([&] { OpenDb(Mode); });
+      EXPECT_EQ(Said, PackEnds ? "(nothing raised)"
+                               : "Database " + File(".VDB") +
+                                     " is being packed: open it again when the pack has ended");
+    }
+    Platform::SetDelay([](std::int64_t) {});
+    if (!PackEnds) {
+      Pack.Release();
+      EXPECT_EQ(Pack.Wait(), 0);
+      EXPECT_EQ(ReadFileBytes(File(".VDB")), Data);
+      EXPECT_EQ(ReadFileBytes(File(".VIX")), Index);
+    }
+    EXPECT_EQ(Released, PackEnds);
+  }
+}
+
+// A database on files this user may not write (a process that is no superuser meets the
+// permissions): opened read only, it is read, its register list with it, with no record lock
+// taken and nothing written; the engine's own answer says which file stands in the way.
+TEST_F(DatabaseFileSet, ADatabaseThisUserMayNotWriteIsReadReadOnlyWithNoLockAndNoWrite) {
+  std::int32_t No = 0;
+  {
+    auto Db = OpenDb(DbCreate);
+    TKVIndexObject* Index = SharevaultTesting::NewIndex(*Db);
+    SharevaultTesting::Save(*Db, Index, "stored bytes");
+    No = Index->index();
+  }
+  // The stream as a database that may write reads it.
+  const auto StreamOf = [No](TKVMultiUserDBObjectFile& Db) {
+    Platform::TMemoryStream Read;
+    if (!Db.ReadRecordAndStream(Db.RecoverIndexObject(No), Read, true)) return std::string();
+    return std::string(reinterpret_cast<const char*>(Read.Memory()),
+                       static_cast<std::size_t>(Read.Size()));
+  };
+  const std::string Stored = StreamOf(*OpenDb(DbOpenReadWrite));
+  ASSERT_NE(Stored.find("stored bytes"), std::string::npos);
+  const std::vector<std::string> Files{File(".VDB"), File(".VIX"), File(".VIL")};
+  std::vector<std::string> Before;
+  for (const std::string& Name : Files) {
+    Before.push_back(ReadFileBytes(Name));
+    ASSERT_EQ(::chmod(Name.c_str(), 0444), 0);
+  }
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0555), 0);
+  TChildProcess Reader([&](TChildProcess&) {
+    if (!PlatformTesting::DropToUnprivilegedUser()) return 9;
+    if (WhyDbNotWritable(Platform::Utf8ToUnicode(Base())).rfind(File(".VDB") + ": ", 0) != 0)
+      return 3;
+    try {
+      auto Db = OpenDb(DbOpenReadOnly);
+      Db->ReLoadRegisterList();
+      return StreamOf(*Db) == Stored ? 0 : 2;
+    } catch (const Platform::Exception&) {
+      return 1;
+    }
+  });
+  EXPECT_EQ(Reader.Wait(), 0);
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0700), 0);
+  for (std::size_t I = 0; I < Files.size(); ++I) {
+    EXPECT_EQ(ReadFileBytes(Files[I]), Before[I]) << Files[I];
+    ::chmod(Files[I].c_str(), 0644);
+  }
+  EXPECT_EQ(WhyDbNotWritable(Platform::Utf8ToUnicode(Base())), "");
 }
 
 TEST_F(DatabaseFileSet, TheDataFileNameIsExpandedAndTheLogNameIsNot) {

@@ -151,6 +151,15 @@ bool RenameFile(const UnicodeString& OldName, const UnicodeString& NewName) {
   return ::rename(Old.c_str(), New.c_str()) == 0;
 }
 
+bool LinkFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFileName) {
+  return ::link(UnicodeToUtf8(ExistingFileName).c_str(), UnicodeToUtf8(NewFileName).c_str()) == 0;
+}
+
+bool FileHeldExclusively(const UnicodeString& FileName) {
+  TFd Fd(::open(UnicodeToUtf8(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return Fd.Get() >= 0 && ::flock(Fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 bool CopyFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFileName,
               bool FailIfExists) {
   const std::string Target = UnicodeToUtf8(NewFileName);

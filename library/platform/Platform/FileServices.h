@@ -37,6 +37,13 @@ bool RenameFile(const UnicodeString& OldName, const UnicodeString& NewName);
 // which case a target this call created is removed again.
 bool CopyFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFileName,
               bool FailIfExists);
+// Gives the file ExistingFileName a second name, NewFileName (a hard link: one file, two
+// names, one set of share locks). False, nothing made, when NewFileName exists or the system
+// refuses (another file system, or one without links).
+bool LinkFile(const UnicodeString& ExistingFileName, const UnicodeString& NewFileName);
+// Whether another open holds FileName to itself now (an exclusive share lock, TFileStream.h):
+// a shared open of it would be refused. False for a file that is missing or cannot be opened.
+bool FileHeldExclusively(const UnicodeString& FileName);
 // Creates Directory and every missing folder above it; true when it exists afterwards.
 bool ForceDirectories(const UnicodeString& Directory);
 // The same; when it answers False, Why holds the first folder that could not be made and the

@@ -149,6 +149,26 @@ TEST(FileServices, AFolderThatCannotBeMadeIsNamedWithTheReason) {
   }
 }
 
+TEST(FileServices, ALinkIsASecondNameOfOneFileAndAnExclusiveHoldIsSeenFromOutside) {
+  TTempDir Dir;
+  WriteFileBytes(Dir.File("data"), "bytes");
+  EXPECT_TRUE(LinkFile(U(Dir.File("data")), U(Dir.File("second"))));
+  EXPECT_EQ(ReadFileBytes(Dir.File("second")), "bytes");
+  EXPECT_FALSE(LinkFile(U(Dir.File("data")), U(Dir.File("second"))));
+  EXPECT_FALSE(LinkFile(U(Dir.File("missing")), U(Dir.File("third"))));
+  EXPECT_FALSE(FileHeldExclusively(U(Dir.File("data"))));
+  {
+    // Held under one name, it is held under the other: the lock is the file's.
+    TFileStream Holder(U(Dir.File("data")), fmOpenRead | fmShareExclusive);
+    EXPECT_TRUE(FileHeldExclusively(U(Dir.File("second"))));
+  }
+  {
+    TFileStream Reader(U(Dir.File("data")), fmOpenRead | fmShareDenyNone);
+    EXPECT_FALSE(FileHeldExclusively(U(Dir.File("data"))));
+  }
+  EXPECT_FALSE(FileHeldExclusively(U(Dir.File("missing"))));
+}
+
 TEST(FileServices, FoldersDatesAndListingsByMask) {
   TTempDir Dir;
   const UnicodeString Deep = U(Dir.File("a/b/c"));
