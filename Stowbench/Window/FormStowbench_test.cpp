@@ -109,8 +109,11 @@ TEST_F(FormStowbenchTest, AtItsFirstStartSizeEveryCaptionShowsInFull) {
   QApplication::processEvents();
   EXPECT_EQ(Form->windowTitle(), "FormStowbench - " + QString::fromStdString(Base()) + ".VDB");
   EXPECT_EQ(UiWidgets::Testing::ClippedCaptions(*Form), QStringList());
-  // Every line of the data memo, class name and all, shows without scrolling sideways.
+  // Every line of the data memo, class name and all, and of the prime index, the locked
+  // record's included, shows without scrolling sideways.
+  EXPECT_TRUE(Form->MmoIndex->toPlainText().contains("Locked"));
   EXPECT_EQ(Form->mmoDBase->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(Form->MmoIndex->horizontalScrollBar()->maximum(), 0);
   EXPECT_FALSE(UiWidgets::Testing::SaveScreenshot(*Form, "stowbench-window-first-start").isEmpty());
 }
 

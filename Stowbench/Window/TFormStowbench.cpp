@@ -256,18 +256,29 @@ void TFormStowbench::ShowReader(const Stowbench::TStowbenchReader& Reader) {
   for (const Stowbench::TTextTab& Tab : Reader.LockTabs()) AddTab(Tab.Caption, Tab.Lines);
 }
 
-void TFormStowbench::FitMemos() {
-  // The data memo's lines end in the class names: it gets the width of its longest line (up to
-  // two thirds of the panel), the index memo the rest.
-  const QFontMetrics Metrics(mmoDBase->font());
+int TFormStowbench::WidthOfLines(const QPlainTextEdit& Memo) {
+  const QFontMetrics Metrics(Memo.font());
   int Longest = 0;
-  for (QTextBlock Line = mmoDBase->document()->begin(); Line.isValid(); Line = Line.next())
+  for (QTextBlock Line = Memo.document()->begin(); Line.isValid(); Line = Line.next())
     Longest = std::max(Longest, Metrics.horizontalAdvance(Line.text()));
-  const int Margins =
-      2 * mmoDBase->frameWidth() + 2 * static_cast<int>(mmoDBase->document()->documentMargin()) +
-      mmoDBase->verticalScrollBar()->sizeHint().width() + 2 * Metrics.averageCharWidth();
+  // Around the text: the frame and a vertical scroll bar (shown or not: a longer list shows
+  // one), the document's margins, and a character's room for the cursor.
+  const int Margins = 2 * Memo.frameWidth() + Memo.verticalScrollBar()->sizeHint().width() +
+                      2 * static_cast<int>(Memo.document()->documentMargin()) +
+                      Metrics.averageCharWidth();
+  return Longest + Margins;
+}
+
+void TFormStowbench::FitMemos() {
+  // The data memo's lines end in the class names, the index memo's in the record's date (a
+  // locked record's line is the longest): the data memo gets the width of its longest line (a
+  // third to two thirds of the panel), the index memo the rest, and at least its own longest
+  // line wherever the panel holds both.
+  const int IndexWidth = WidthOfLines(*MmoIndex);
+  const int DataWidth = WidthOfLines(*mmoDBase);
   const int Total = Splitter1->width() - Splitter1->handleWidth();
-  const int Data = std::clamp(Longest + Margins, Total / 3, Total * 2 / 3);
+  int Data = std::clamp(DataWidth, Total / 3, Total * 2 / 3);
+  if (Total - Data < IndexWidth && IndexWidth + DataWidth <= Total) Data = Total - IndexWidth;
   Splitter1->setSizes({Total - Data, Data});
 }
 

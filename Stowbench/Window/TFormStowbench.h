@@ -109,6 +109,8 @@ class TFormStowbench : public QMainWindow, public Stowbench::TStowbenchView {
   QPlainTextEdit* NewMemo(QWidget* Parent) const;
   // Shares the panel's width between the two memos by what their lines need.
   void FitMemos();
+  // The width a memo needs to show its longest line whole.
+  static int WidthOfLines(const QPlainTextEdit& Memo);
   void ShowTextView(const Stowbench::TObjectTextView& View);
 
   std::unique_ptr<Stowbench::TStowbenchController> FController;
