@@ -10,8 +10,9 @@
 //  - record locks are not taken: LockUnlockIndex answers True without touching the file and
 //    drops any lock id from the record in memory, and prime-index records are not read again;
 //  - supplementary indexes are not rewritten at each save; they are written once at the end;
-//  - a block an object moves out of is freed only at the end, once its record is written:
-//    a process killed before then leaves the old record pointing at a block still its own.
+//  - a block an object moves out of (or a deleted object's) is freed only at the end, once its
+//    record is written: a process killed before then leaves the old record pointing at a
+//    block still its own (WriteBulkChanges).
 // Other processes are expected to stay away, but they may still save in place and lock records
 // they had read before. The end therefore writes back only the records this object appended or
 // changed, each under its range lock and only while the file still holds what this object last
@@ -95,7 +96,7 @@ void TKVMultiUserDBObjectFile::ReleaseBulkLeftBlocks() {
       // name the old block: it stays, and at worst the new one is left to a rebuild.
       if (!Read.Locked() || FPrimeIndex.ReadRecordAt(Block.ObjectNo).FileOffset == Block.Offset)
         continue;
-      ReleaseBlockAt(Block.Offset, Block.Size);
+      ReleaseBlockAt(Block.Offset, Block.Size, Block.ObjectNo);
     } catch (const Platform::Exception& E) {
       LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
     }
@@ -134,8 +135,14 @@ bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
   BuildNewLockFile(FRegisterLock.BulkLockStream());
   BulkUpdateInProgress();
   if (Written) ResetDb();
-  // Keys an index file could not take reach the caller once the bulk update has ended.
-  if (!Refused.IsEmpty()) LogDbError(Refused);
+  // Keys an index file could not take, and objects whose records could not be written, reach
+  // the caller once the bulk update has ended.
+  AnsiString NotStored;
+  std::swap(NotStored, FBulkNotStored);
+  if (!NotStored.IsEmpty())
+    LogDbError(NotStored + Refused);
+  else if (!Refused.IsEmpty())
+    LogDbError(Refused);
   return Written;
 }
 

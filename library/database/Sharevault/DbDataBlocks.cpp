@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ namespace {
 
 // The filler goes out in pieces of this size.
 constexpr std::int64_t FillerPiece = 100000;
+
+// How long a release waits for the readers of a block (see HoldBlockForRelease).
+constexpr std::int64_t LeftBlockWaitMs = 5000;
 
 void PutWord(std::vector<std::uint8_t>& Out, std::size_t At, std::uint32_t Value) {
   for (int I = 0; I < 4; ++I) Out[At + I] = static_cast<std::uint8_t>(Value >> (8 * I));
@@ -216,27 +220,57 @@ bool TKVMultiUserDBObjectFile::AllocateFileSpace(TKVIndexObject* ThisIndex, std:
   return ContentWritten;
 }
 
-// Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any).
-void TKVMultiUserDBObjectFile::ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize) {
+// Takes the whole block whose payload lies at Offset for its release (AllocSize: the size
+// expected, 0 = any) and answers its length. A reader holds a block's range only while it
+// reads it: its hold is waited out, as the lock file's is, in rounds of the engine's lock poll
+// (LeftBlockWaitMs). Raises "Attempting to Release Invalid Space On File" for a block of
+// another size, "Unable to lock in ReleaseFileSpace" when held past the wait.
+std::uint32_t TKVMultiUserDBObjectFile::HoldBlockForRelease(
+    std::int64_t Offset, std::uint32_t AllocSize, std::optional<Platform::TPolledRangeLock>& Hold) {
+  if (!FTheFile || Offset < 8 + BlockHeaderSize) {
+    throw EInvalidPersistentFileAction("Attempting to Release Invalid Space On File");
+  }
+  std::uint8_t Length[4] = {};
+  Platform::ReadAt(*FTheFile, Offset - 8, Length, 4);
+  const std::uint32_t L = WordAt(Length);
+  if (!IsAValidAllocationBlk(L) || (AllocSize != 0 && L - BlockHeaderSize != AllocSize)) {
+    throw EInvalidPersistentFileAction("Attempting to Release Invalid Space On File");
+  }
+  Platform::TRangeLockPoll Wait = EngineConfig().LockPoll;
+  Wait.PollLimitMs = std::max(Wait.PollLimitMs, LeftBlockWaitMs);
+  Hold.emplace(FTheFile->Handle(), static_cast<std::uint64_t>(Offset - 8), L,
+               Platform::TRangeLockKind::Exclusive, Wait);
+  if (!Hold->Locked()) throw EInvalidPersistentFileAction("Unable to lock in ReleaseFileSpace");
+  return L;
+}
+
+// Writes the block held by HoldBlockForRelease free; with Owner (not 0) only while it still
+// carries that number: False, nothing written, when it carries another (freed meanwhile, or
+// taken again since).
+bool TKVMultiUserDBObjectFile::FreeHeldBlock(std::int64_t Offset, std::uint32_t Length,
+                                             std::int32_t Owner) {
+  if (Owner != 0) {
+    std::uint8_t Number[4] = {};
+    Platform::ReadAt(*FTheFile, Offset - 4, Number, 4);
+    if (static_cast<std::int32_t>(WordAt(Number)) != Owner) return false;
+  }
+  const std::uint8_t Zero[4] = {0, 0, 0, 0};
+  if (Platform::WriteAt(*FTheFile, Offset - 4, Zero, 4) != 4) {
+    throw EInvalidPersistentFileAction("Unable to Unlock in ReleaseFileSpace");
+  }
+  if (FFreeSpaceObj)
+    FFreeSpaceObj->AddFreeSpaceObject(Length - BlockHeaderSize, TFreeDataRecord{Offset, Length});
+  return true;
+}
+
+// Frees the block whose payload lies at Offset (AllocSize: the size expected, 0 = any; Owner:
+// see FreeHeldBlock). Raises "ReleaseFileSpace::" + the texts above.
+bool TKVMultiUserDBObjectFile::ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize,
+                                              std::int32_t Owner) {
   try {
-    if (!FTheFile || Offset < 8 + BlockHeaderSize) {
-      throw EInvalidPersistentFileAction("Attempting to Release Invalid Space On File");
-    }
-    std::uint8_t Length[4] = {};
-    Platform::ReadAt(*FTheFile, Offset - 8, Length, 4);
-    const std::uint32_t L = WordAt(Length);
-    if (!IsAValidAllocationBlk(L) || (AllocSize != 0 && L - BlockHeaderSize != AllocSize)) {
-      throw EInvalidPersistentFileAction("Attempting to Release Invalid Space On File");
-    }
-    Platform::TPolledRangeLock Range(FTheFile->Handle(), static_cast<std::uint64_t>(Offset - 8), L,
-                                     Platform::TRangeLockKind::Exclusive, EngineConfig().LockPoll);
-    if (!Range.Locked()) throw EInvalidPersistentFileAction("Unable to lock in ReleaseFileSpace");
-    const std::uint8_t Zero[4] = {0, 0, 0, 0};
-    if (Platform::WriteAt(*FTheFile, Offset - 4, Zero, 4) != 4) {
-      throw EInvalidPersistentFileAction("Unable to Unlock in ReleaseFileSpace");
-    }
-    if (FFreeSpaceObj)
-      FFreeSpaceObj->AddFreeSpaceObject(L - BlockHeaderSize, TFreeDataRecord{Offset, L});
+    std::optional<Platform::TPolledRangeLock> Hold;
+    const std::uint32_t L = HoldBlockForRelease(Offset, AllocSize, Hold);
+    return FreeHeldBlock(Offset, L, Owner);
   } catch (const Platform::Exception& E) {
     throw EInvalidPersistentFileAction("ReleaseFileSpace::" + E.Message());
   }

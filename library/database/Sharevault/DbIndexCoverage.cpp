@@ -84,6 +84,42 @@ std::int32_t TKVMultiUserDBObjectFile::HighestOwnerFrom(std::int64_t& Position,
   return Highest;
 }
 
+// The blocks that carry one of Numbers, in file order, as a walk over every block head from
+// the first finds them (one read per 64 KiB of heads). The walk ends at the file's end as it
+// was when the walk began, or at a damaged block or an append not finished (logged).
+std::vector<TKVMultiUserDBObjectFile::TNumberedBlock> TKVMultiUserDBObjectFile::BlocksCarrying(
+    std::vector<std::int32_t> Numbers) {
+  std::vector<TNumberedBlock> Found;
+  if (!FTheFile || Numbers.empty()) return Found;
+  std::sort(Numbers.begin(), Numbers.end());
+  const std::int64_t End = FTheFile->Size();
+  std::vector<std::uint8_t> Window;
+  std::int64_t WindowAt = 0;
+  std::int64_t Position = 8;
+  while (Position + BlockHeaderSize <= End) {
+    if (Position + BlockHeaderSize > WindowAt + static_cast<std::int64_t>(Window.size())) {
+      const std::int64_t Want = std::min(CoverageWindow, End - Position);
+      Window.resize(static_cast<std::size_t>(Want));
+      const std::int64_t Got = Platform::ReadAt(*FTheFile, Position, Window.data(), Want);
+      Window.resize(static_cast<std::size_t>(Got > 0 ? Got : 0));
+      WindowAt = Position;
+      if (Got < BlockHeaderSize) break;
+    }
+    const std::uint8_t* Head = Window.data() + (Position - WindowAt);
+    const std::uint32_t Length = CoverageWord(Head + 8);
+    if (CoverageWord(Head) != OneOHWord || CoverageWord(Head + 4) != 0 ||
+        !IsAValidAllocationBlk(Length) || Position + Length > End) {
+      LogAMessage("BlocksCarrying::Walk stopped at " + AnsiString(std::to_string(Position)));
+      break;
+    }
+    const auto Owner = static_cast<std::int32_t>(CoverageWord(Head + 12));
+    if (Owner != 0 && std::binary_search(Numbers.begin(), Numbers.end(), Owner))
+      Found.push_back({Owner, Position + BlockHeaderSize});
+    Position += Length;
+  }
+  return Found;
+}
+
 AnsiString TKVMultiUserDBObjectFile::ShortIndexText(std::int32_t Owner) {
   return "Index File " + FPrimeIndex.FileName() + " has no record of object " +
          AnsiString(std::to_string(Owner)) +

@@ -6,11 +6,12 @@
 // the object's number (a block found free still holds its last owner's bytes); otherwise
 // write the stream under the range lock of the written bytes; write the record back
 // unlocked, stamped, while the file still carries this database's id in it. A save that
-// moved the object writes the record naming the new block with the id still in it, frees the
-// block it left and only then unlocks. So a failure at any step leaves the object readable
-// where its record points, a block never carries a number over another object's stream, a
-// second block of the object outlives a kill only under its dead holder's lock, and a lock
-// forced away during the save fails the save instead of losing it quietly.
+// moved the object holds the block it leaves (waiting out its readers; the move fails when it
+// cannot), writes the record naming the new block with the id still in it, frees the block it
+// left and only then unlocks. So a failure at any step leaves the object readable where its
+// record points, a block never carries a number over another object's stream, a second block
+// of the object outlives a kill only under its dead holder's lock (whose forced release frees
+// it), and a lock forced away during the save fails the save instead of losing it quietly.
 
 #include <optional>
 #include <string>
@@ -130,6 +131,10 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
   }
   std::int64_t LeftOffset = 0;  // the block the object leaves, freed once the record is written
   std::uint32_t LeftSize = 0;
+  // The block left, held from before the record names the new one until it is free: a move
+  // is on file only with the block it left freed (see below).
+  std::optional<Platform::TPolledRangeLock> LeftHeld;
+  std::uint32_t LeftLength = 0;
   bool Lost = false;           // the lock was forced away while the range was let go
   bool StreamWritten = false;  // written into the block found for it, before its claim
   std::string Failure;
@@ -200,6 +205,15 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (Size > 0 && ThisIndex->CurrentOffset() <= 0) {
       throw EInvalidPersistentFileAction("No File Space Allocated");
     }
+    if (LeftOffset > 0 && !Bulk) {
+      // A block a move leaves still carries the object's number, and a rebuild from the
+      // blocks alone tells two blocks of one number apart by nothing but their sizes and
+      // places: left behind, it could be filed over any later save. So it is held (its
+      // readers waited out) before the record names the new block, and freed under that hold
+      // before the record is unlocked. Held past the wait, the move fails and the object
+      // stays where it was: a save is never reported done with the block it left in place.
+      LeftLength = HoldBlockForRelease(LeftOffset, LeftSize, LeftHeld);
+    }
     if (!Bulk && !Held) {
       RecordStep([&] {
         RecordLocks().HoldRange(*ThisIndex, Held);
@@ -226,48 +240,63 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (LeftOffset > 0) {
       // Moved, then failed: the new block goes back, the record keeps the old one.
       try {
-        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize());
+        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize(),
+                       ThisIndex->index());
       } catch (...) {
       }
       ThisIndex->FCurrentIndexRecord = Adopted;
       ThisIndex->FCurAllocSize = LeftSize;
       LeftOffset = 0;
+      LeftHeld.reset();
     }
   }
   // Stamped after the record this save replaces, as adopted from the file under the lock.
   ThisIndex->SetLastWrite(NewWriteStamp(Adopted.LastWrite));
-  // Frees the block the object left; the save stands whatever comes of it.
-  const auto FreeLeft = [&] {
-    try {
-      ReleaseBlockAt(LeftOffset, LeftSize);
-    } catch (const Platform::Exception& E) {
-      // The save is on file: its record names the new block. The block it left (a reader
-      // held it past the poll, say) stays unused until a rebuild or a pack drops it.
-      LogAMessage("PutStream::" + AnsiString(E.Message()) + " " +
-                  AnsiString(std::to_string(LeftOffset)));
-    }
-    LeftOffset = 0;
-  };
   if (!Lost && Failure.empty() && LeftOffset > 0 && Held) {
     // A move: the record names the new block while it still carries this database's id, the
-    // block left is freed, and only then is the record unlocked. A process killed between
-    // the two leaves two blocks carrying the object's number, and the record locked: no one
-    // saves the object again until the dead holder's lock is forced away, so that a rebuild
-    // from the blocks alone (the prime index lost) meets the left block only beside the
-    // version that replaced it, never beside a later one.
+    // block left is freed under the hold taken before, and only then is the record unlocked.
+    // A process killed between the two leaves two blocks carrying the object's number, and
+    // the record locked: no one saves the object again until the dead holder's lock is
+    // forced away, and the forced release frees every block of the number but the one the
+    // record names (ForceLockReleaseIn), so that a rebuild from the blocks alone (the prime
+    // index lost) meets the left block only beside the version that replaced it, never
+    // beside a later one.
     RObjRef Moved = ThisIndex->CurrentIndexRecord();
     Moved.LockID = FRegisterLock.ProcessLockId();
     if (FPrimeIndex.WriteRecordAt(ThisIndex->index(), Moved)) {
       ThisIndex->SetDiskRecord(Moved);
-      FreeLeft();
+      try {
+        FreeHeldBlock(LeftOffset, LeftLength, ThisIndex->index());
+      } catch (const Platform::Exception& E) {
+        // The save is on file, its record names the new block; the block left could not be
+        // written (the disk failed).
+        LogAMessage("PutStream::" + AnsiString(E.Message()) + " " +
+                    AnsiString(std::to_string(LeftOffset)));
+      }
+    } else {
+      // The record still names the block left: the object stays there, the new block goes.
+      try {
+        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize(),
+                       ThisIndex->index());
+      } catch (...) {
+      }
+      ThisIndex->FCurrentIndexRecord = Adopted;
+      ThisIndex->FCurAllocSize = LeftSize;
+      ThisIndex->FAllocSizeReadAt = LeftOffset;
+      ThisIndex->SetLastWrite(NewWriteStamp(Adopted.LastWrite));
+      Failure = "PutStream::Why oh Why Lock Failed to Write index";
     }
+    LeftOffset = 0;
+    LeftHeld.reset();
   }
   if (Lost || !Unlock()) {
     // Another process forced the lock away meanwhile: what it did to the record stands, and
-    // this save is reported as lost, never as done.
+    // this save is reported as lost, never as done. The new block goes back, as long as it
+    // still carries this object (the forced release may have freed it already).
     if (LeftOffset > 0) {
       try {
-        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize());
+        ReleaseBlockAt(ThisIndex->CurrentOffset(), ThisIndex->CurrentAllocSize(),
+                       ThisIndex->index());
       } catch (...) {
       }
     }
@@ -275,11 +304,9 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   }
   if (!Failure.empty()) throw EInvalidPersistentFileAction(Failure);
-  if (LeftOffset > 0 && Bulk) {
+  // A bulk update frees the blocks its saves left at its end, once their records are written.
+  if (LeftOffset > 0 && Bulk)
     FRegisterLock.NoteBulkLeftBlock({ThisIndex->index(), LeftOffset, LeftSize});
-  } else if (LeftOffset > 0) {
-    FreeLeft();
-  }
   return true;
 }
 

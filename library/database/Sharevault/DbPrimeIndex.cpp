@@ -3,6 +3,8 @@
 // file shorter than the list means.
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -185,25 +187,110 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
   // the file first (EnsureRecordBeforeBlock), so past the file's end there is nothing to keep.
   // An entry whose index object was never made holds its record as read: nothing to write,
   // unless it was appended here.
+  //
+  // No block the record does not name may keep the object's number once the record is
+  // written and unlocked: a rebuild from the blocks alone could file it over a later save.
+  // Such blocks are the ones this bulk update's saves and deletes left (noted as they left
+  // them), and, for a record found locked by another holder whose lock the bulk update
+  // overrode, any a holder that died in a move left (found by a walk over the block heads).
+  // For a record on file before, they are held (readers waited out) before the record is
+  // written, the record is written with this database's lock id in it, they are freed, and the
+  // record is then unlocked: a process killed between leaves the record locked, for a forced
+  // release to free them. A record whose blocks cannot be held keeps its old version, the
+  // blocks this bulk update gave it go back, and its object is reported at the end
+  // (FBulkNotStored). A new object's blocks left (it moved again within the bulk update) are
+  // no one else's: they are freed before the records are appended.
   const std::int64_t FileEnd = FPrimeIndex.File()->Size();
+  const std::uint32_t OwnId = FRegisterLock.ProcessLockId();
   TIndexObjectList& List = *FPrimeIndex.ListIfMade();
   const std::int32_t FirstNew = std::max(FRegisterLock.BulkFirstNewIndex(), 1);
+  const auto Changed = [](const TKVIndexObject* Index) {
+    return Index->CurrentIndexRecord() != Index->DiskRecord();
+  };
+  std::map<std::int32_t, std::vector<std::int64_t>> LeftHere;
+  for (const TDbRegisterLock::TBulkLeftBlock& Block : FRegisterLock.TakeBulkLeftBlocks())
+    LeftHere[Block.ObjectNo].push_back(Block.Offset);
+  std::vector<std::int32_t> Overridden;
+  for (const std::int32_t N : List.MadeNumbers()) {
+    const TKVIndexObject* Index = N > 0 && N < FirstNew ? List.Made(N) : nullptr;
+    if (Index != nullptr && Changed(Index) && Index->DiskRecord().LockID != 0 &&
+        Index->DiskRecord().LockID != OwnId)
+      Overridden.push_back(N);
+  }
+  std::map<std::int32_t, std::vector<std::int64_t>> LeftByOthers;
+  for (const TNumberedBlock& Block : BlocksCarrying(Overridden))
+    LeftByOthers[Block.ObjectNo].push_back(Block.Payload);
   const auto WriteOne = [&](std::int32_t N) {
     TKVIndexObject* Index = List.At(N);
     const bool Appended = N >= FRegisterLock.BulkFirstNewIndex();
-    if (!Appended && Index->CurrentIndexRecord() == Index->DiskRecord()) return;
+    if (!Appended && !Changed(Index)) return;
     const std::int64_t At = static_cast<std::int64_t>(N) * RObjRefSize;
     if (Appended && At + RObjRefSize > FileEnd && Index->CurrentOffset() <= 0) {
       // Part of such a record appended before the disk filled goes too.
       if (At < FileEnd) FPrimeIndex.CutTo(At);
       return;
     }
+    const std::int64_t Named = Index->CurrentOffset();
+    const std::int64_t Before = Appended ? 0 : Index->DiskRecord().FileOffset;
+    // The blocks to free once the record is written: every block of the number found but the
+    // one it names now (a new object's went before the appends).
+    std::vector<std::int64_t> Going;
+    // The blocks another holder left count only beside a sound record (see ForceLockReleaseIn):
+    // one that names a block of the number, or one a delete emptied.
+    const auto Others = LeftByOthers.find(N);
+    const bool Sound = Others != LeftByOthers.end() &&
+                       (Named > 0 ? std::find(Others->second.begin(), Others->second.end(),
+                                              Named) != Others->second.end()
+                                  : Index->CurrentIndexRecord().Status == EmptyRecordStatus);
+    for (const auto* Found : {&LeftHere, Sound ? &LeftByOthers : &LeftHere}) {
+      const auto Of = Found->find(N);
+      if (Appended || Of == Found->end()) continue;
+      for (const std::int64_t Payload : Of->second) {
+        if (Payload > 0 && Payload != Named &&
+            std::find(Going.begin(), Going.end(), Payload) == Going.end())
+          Going.push_back(Payload);
+      }
+    }
+    // The blocks this bulk update gave the object, given back when its record stays as it
+    // was.
+    const auto GiveBackOwnBlocks = [&] {
+      std::vector<std::int64_t> Own;
+      if (auto Of = LeftHere.find(N); Of != LeftHere.end()) Own = Of->second;
+      Own.push_back(Named);
+      for (const std::int64_t Payload : Own) {
+        if (Payload <= 0 || Payload == Before) continue;
+        try {
+          ReleaseBlockAt(Payload, 0, N);
+        } catch (const Platform::Exception& E) {
+          LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
+        }
+      }
+    };
+    std::vector<std::unique_ptr<std::optional<Platform::TPolledRangeLock>>> Holds;
+    std::vector<std::uint32_t> Lengths;
+    try {
+      for (const std::int64_t Payload : Going) {
+        Holds.push_back(std::make_unique<std::optional<Platform::TPolledRangeLock>>());
+        Lengths.push_back(HoldBlockForRelease(Payload, 0, *Holds.back()));
+      }
+    } catch (const Platform::Exception& E) {
+      Holds.clear();
+      FBulkNotStored += "EndBulkUpDate::Object " + AnsiString(std::to_string(N)) +
+                        " not stored::ReleaseFileSpace::" + AnsiString(E.Message()) + CRLF();
+      GiveBackOwnBlocks();
+      return;
+    }
     Platform::TPolledRangeLock Lock(FPrimeIndex.File()->Handle(), static_cast<std::uint64_t>(At),
                                     RObjRefSize, Platform::TRangeLockKind::Exclusive,
                                     EngineConfig().LockPoll);
-    if (!Lock.Locked()) return;
-    if (!Appended && FPrimeIndex.ReadRecordAt(N) != Index->DiskRecord()) return;
-    if (!FPrimeIndex.WriteRecordAt(N, Index->CurrentIndexRecord())) {
+    if (!Lock.Locked() || (!Appended && FPrimeIndex.ReadRecordAt(N) != Index->DiskRecord())) {
+      Holds.clear();
+      if (!Appended) GiveBackOwnBlocks();
+      return;
+    }
+    RObjRef Record = Index->CurrentIndexRecord();
+    if (!Going.empty()) Record.LockID = OwnId;
+    if (!FPrimeIndex.WriteRecordAt(N, Record)) {
       // A full disk: the records of this bulk update's new objects from here on are not in
       // the file. Nothing half of a record stays, and the end is refused: the file is now
       // shorter than the list, so it is set aside at its next reading and rebuilt from the
@@ -211,6 +298,20 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
       if (Appended) FPrimeIndex.CutTo(At);
       FPrimeIndex.RefreshEndOfFile();
       throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+    }
+    if (!Going.empty()) {
+      for (std::size_t I = 0; I < Going.size(); ++I) {
+        try {
+          FreeHeldBlock(Going[I], Lengths[I], N);
+        } catch (const Platform::Exception& E) {
+          LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
+        }
+      }
+      Holds.clear();
+      Record.LockID = 0;
+      if (!FPrimeIndex.WriteRecordAt(N, Record)) {
+        throw EInvalidPersistentFileAction("WriteIndexFile::Stream write error");
+      }
     }
     Index->SetDiskRecord(Index->CurrentIndexRecord());
   };
@@ -225,6 +326,20 @@ void TKVMultiUserDBObjectFile::WriteBulkChanges() {
   while (End > FirstNew && List.Record(End - 1).FileOffset <= 0) --End;
   if (End < List.Count() && static_cast<std::int64_t>(End) * RObjRefSize < FileEnd)
     FPrimeIndex.CutTo(static_cast<std::int64_t>(End) * RObjRefSize);
+  // The blocks a new object left, moved again within this bulk update, go first: no one else
+  // knows of them, and a process killed before the appends leaves no record of the object.
+  for (const auto& [N, Blocks] : LeftHere) {
+    if (N < FirstNew || N >= List.Count()) continue;
+    const std::int64_t Named = List.Record(N).FileOffset;
+    for (const std::int64_t Payload : Blocks) {
+      if (Payload <= 0 || Payload == Named) continue;
+      try {
+        ReleaseBlockAt(Payload, 0, N);
+      } catch (const Platform::Exception& E) {
+        LogAMessage("EndBulkUpDate::" + AnsiString(E.Message()));
+      }
+    }
+  }
   std::vector<std::uint8_t> Run;
   for (std::int32_t First = FirstNew; First < End;) {
     const std::int32_t Count =

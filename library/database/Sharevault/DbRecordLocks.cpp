@@ -63,7 +63,36 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
     if (Left > 0) Platform::Delay(ForcePollMs);
   }
   if (Left > 0 || ThisIndex->LockID() == 0) return;
-  RecordLocks().ForceClear(*ThisIndex);
+  // A holder that died in a move (between the record's switch to the new block and the
+  // release of the block it left) leaves two blocks carrying the object's number, and its
+  // lock is all that keeps a later save from going beside them: a rebuild from the blocks
+  // alone could then file the left one over that save. So before the lock goes, every block
+  // of the number but the one the record names is freed: found by a walk over the block heads
+  // beforehand (no one else may save the object while the lock stands), and freed under the
+  // record's hold, only while each still carries the number.
+  const std::int32_t N = ThisIndex->index();
+  std::vector<std::int64_t> Blocks;
+  if (FTheFile) {
+    for (const TNumberedBlock& Block : BlocksCarrying({N})) Blocks.push_back(Block.Payload);
+  }
+  RecordLocks().ForceClear(*ThisIndex, [&](const RObjRef& Locked) {
+    // Only a sound record tells which block is the object's: one that names a block of the
+    // number, or one a delete emptied. A record that names another object's block is damage,
+    // which a read's recovery mends by the blocks; nothing is freed on its word.
+    const bool Sound = Locked.FileOffset > 0 ? std::find(Blocks.begin(), Blocks.end(),
+                                                         Locked.FileOffset) != Blocks.end()
+                                             : Locked.Status == EmptyRecordStatus;
+    if (!Sound) return true;
+    for (const std::int64_t Payload : Blocks) {
+      if (Payload == Locked.FileOffset) continue;
+      // A block that cannot be freed leaves the lock in place, to be forced again.
+      if (ReleaseBlockAt(Payload, 0, N)) {
+        LogAMessage("ForceLockReleaseIn::Block " + AnsiString(std::to_string(Payload)) +
+                    " left by object " + AnsiString(std::to_string(N)) + " freed");
+      }
+    }
+    return true;
+  });
 }
 
 // Writes ThisIndex's record back unlocked, only while the file still carries this

@@ -2,6 +2,7 @@
 // object, and the delete.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Keepsake/EInvalidPersistentFileAction.h"
@@ -219,17 +220,35 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
       return false;
     }
     Entry->SetObject(nullptr);
+    // The block the record pointed at when locked, whatever size this process saw last. It is
+    // held (its readers waited out) before the record forgets it: a block left with the
+    // object's number would bring the object back at a rebuild from the blocks alone. Held
+    // past the wait, the delete fails and the object stays.
+    const std::int64_t Block = Entry->CurrentOffset();
+    std::optional<Platform::TPolledRangeLock> BlockHeld;
+    std::uint32_t Length = 0;
+    if (Block > 0 && !BulkUpdateInProgress()) {
+      try {
+        Length = HoldBlockForRelease(Block, 0, BlockHeld);
+      } catch (const Platform::Exception& E) {
+        Entry->ReleaseLock();
+        throw EInvalidPersistentFileAction("ReleaseFileSpace::" + E.Message());
+      }
+    }
     // The record is emptied before its block is freed: should the unlock find the lock
     // forced away meanwhile, the block still holds the object the record points at.
-    const std::int64_t Block = Entry->CurrentOffset();
     Entry->SetCurrentOffset(0);
     Entry->FCurAllocSize = 0;
     if (!Entry->ReleaseLock()) {
       UpdateIndexRecord(Entry);
       throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
     }
-    // The block the record pointed at when locked, whatever size this process saw last.
-    if (Block > 0) ReleaseBlockAt(Block, 0);
+    if (BlockHeld) {
+      FreeHeldBlock(Block, Length, IndexNo);
+    } else if (Block > 0) {
+      // A bulk update writes the emptied record at its end, and frees the block only then.
+      FRegisterLock.NoteBulkLeftBlock({IndexNo, Block, 0});
+    }
     DropAnyOccuranceInSecondaryIndexes(IndexNo);
     return true;
   } catch (const std::exception& E) {

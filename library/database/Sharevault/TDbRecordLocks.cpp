@@ -86,7 +86,8 @@ bool TDbRecordLocks::UnlockOwnHeld(TKVIndexObject& ThisIndex, bool CheckId) cons
   return true;
 }
 
-void TDbRecordLocks::ForceClear(TKVIndexObject& ThisIndex) const {
+void TDbRecordLocks::ForceClear(TKVIndexObject& ThisIndex,
+                                const std::function<bool(const RObjRef&)>& BeforeClear) const {
   const std::int32_t N = ThisIndex.index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
   FPrimeIndex.RefreshEndOfFile();
@@ -104,6 +105,10 @@ void TDbRecordLocks::ForceClear(TKVIndexObject& ThisIndex) const {
   if (Record.LockID == 0) {
     ThisIndex.SetCurrentIndexRecord(Record);
     return;  // released meanwhile: nothing to force
+  }
+  if (BeforeClear && !BeforeClear(Record)) {
+    ThisIndex.SetCurrentIndexRecord(Record);
+    return;
   }
   Record.LastWrite = NewWriteStamp(Record.LastWrite);
   Record.Status = 0;

@@ -49,8 +49,10 @@ class TDbRecordLocks {
   // without reading the record again: only for a range held since the lock.
   bool UnlockOwnHeld(TKVIndexObject& ThisIndex, bool CheckId) const;
   // Clears whatever lock the record still carries, under its range lock (the end of a forced
-  // release); nothing past the end of the prime index.
-  void ForceClear(TKVIndexObject& ThisIndex) const;
+  // release); nothing past the end of the prime index. BeforeClear (when given) runs first,
+  // under the same hold, with the record as found locked; the lock stays when it answers False.
+  void ForceClear(TKVIndexObject& ThisIndex,
+                  const std::function<bool(const RObjRef&)>& BeforeClear = {}) const;
 
  private:
   TDbPrimeIndex& FPrimeIndex;

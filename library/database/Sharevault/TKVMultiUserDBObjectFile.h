@@ -31,6 +31,7 @@
 #include "Keepsake/TKVObjectFile.h"
 #include "Keepsake/TPFClass.h"
 #include "Platform/DateTime.h"
+#include "Platform/RangeLockPoll.h"
 #include "Platform/TFileStream.h"
 #include "Platform/TMemoryStream.h"
 #include "Platform/TStream.h"
@@ -460,6 +461,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool FReadOnly = false;
   // Where the last look past the blocks the records name stopped: a block boundary, 0 for none.
   std::int64_t FCheckedDataEnd = 0;
+  // The objects a bulk update's end could not store (WriteBulkChanges), reported once it ended.
+  AnsiString FBulkNotStored;
 
  private:
   // The control object takes the register lock; the class walker reads block heads.
@@ -485,7 +488,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
     const TKVIndexObject*& KeptFor;
     ~TNewObjectLockGiveBack();
   };
-  void ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize);
+  // A block's release (DbDataBlocks.cpp): the hold of the whole block, waiting out its
+  // readers; the write of its number 0 under that hold; both in one.
+  std::uint32_t HoldBlockForRelease(std::int64_t Offset, std::uint32_t AllocSize,
+                                    std::optional<Platform::TPolledRangeLock>& Hold);
+  bool FreeHeldBlock(std::int64_t Offset, std::uint32_t Length, std::int32_t Owner);
+  bool ReleaseBlockAt(std::int64_t Offset, std::uint32_t AllocSize, std::int32_t Owner = 0);
   AnsiString SetPrimeIndexAside();
   bool UnlockOwnRecord(TKVIndexObject* ThisIndex);
   void WriteBulkChanges();
@@ -496,6 +504,12 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   AnsiString ShortIndexText(std::int32_t Owner);
   void CheckIndexCoversDataFile();
   void CheckNoBlockOwnsNumber(std::int32_t ObjectNo);
+  // A block found by its number: the number and the block's payload offset.
+  struct TNumberedBlock {
+    std::int32_t ObjectNo;
+    std::int64_t Payload;
+  };
+  std::vector<TNumberedBlock> BlocksCarrying(std::vector<std::int32_t> Numbers);
   void EnsureRecordBeforeBlock(std::int32_t ObjectNo);
   void NoteOwnAppend(std::int64_t At, std::uint32_t Length);
   bool LoadRegisterListRemote(std::unique_ptr<Platform::TStream>& LockStream, bool LockWish);
