@@ -304,6 +304,11 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
   }
   if (!Failure.empty()) throw EInvalidPersistentFileAction(Failure);
+  // Whether another database object saved the object since this one last did: the key lists
+  // decide a key's removal without their files only when none did (TKVSupIndexRef::UpdateIndex).
+  ThisIndex->FSavedOverOwn =
+      NewRecord || (ThisIndex->FOwnLastWrite != 0 && Adopted.LastWrite == ThisIndex->FOwnLastWrite);
+  ThisIndex->FOwnLastWrite = ThisIndex->CurrentIndexRecord().LastWrite;
   // A bulk update frees the blocks its saves left at its end, once their records are written.
   if (LeftOffset > 0 && Bulk)
     FRegisterLock.NoteBulkLeftBlock({ThisIndex->index(), LeftOffset, LeftSize});

@@ -84,6 +84,12 @@ AnsiString TKVMultiUserDBObjectFile::RemoteUpdateSupplementaryIndex(const AnsiSt
   }
 }
 
+bool TKVMultiUserDBObjectFile::LastSaveReplacedOwn(std::int32_t ObjectNo) const {
+  const TIndexObjectList* List = FPrimeIndex.ListIfMade();
+  const TKVIndexObject* Index = List != nullptr ? List->Made(ObjectNo) : nullptr;
+  return Index != nullptr && Index->SavedOverOwnVersion();
+}
+
 // Receives one supplementary-index key of an object that a remote client saved; an empty
 // key removes the object from that index. A slot without an index gets one (no key
 // function) for a key, or when its file exists (as last seen by SlotFileExists). Nothing on
@@ -270,7 +276,11 @@ void TKVSupIndexRef::RemoteUpdateIdxEntry(std::int32_t ObjectNo, const AnsiStrin
   std::unique_ptr<Platform::TFileStream> Own;
   Platform::TFileStamp OwnStamp;
   try {
-    if ((!Key.IsEmpty() || Position >= 0) && !Bulk) {
+    // A removal (an empty key) is decided on the list read under the hold as any change,
+    // unless the list in memory holds every key filed for the object: when the save just made
+    // replaced this server's own last version of it (see TKVSupIndexRef::UpdateIndex).
+    const bool OwnVersionReplaced = FDb != nullptr && FDb->LastSaveReplacedOwn(ObjectNo);
+    if ((!Key.IsEmpty() || Position >= 0 || !OwnVersionReplaced) && !Bulk) {
       if (FRemoteLock) {
         // A client holds the file for its update: the change goes through that hold.
         FRemoteLock->Seek(0, Platform::soBeginning);

@@ -171,6 +171,34 @@ TEST_F(SupIndexRemote, ASaveCarriesItsKeysAndTheServerFilesThem) {
   EXPECT_FALSE(S(Client->Requests().back()).starts_with("Rst"));
 }
 
+// A client's save with no key for a slot, after a client of another server on the same files
+// filed a key there for the object that this server's list does not hold: the server decides
+// the removal on the list read from the file it holds for the change, and the entry goes.
+TEST_F(SupIndexRemote, AnEmptyKeyRemovesAnEntryAnotherServerFiledMeanwhile) {
+  const std::int32_t Other = No(SaveRemote("Other"));
+  TKeyedObj* Obj = SaveRemote("");
+  const std::int32_t N = No(Obj);
+  ASSERT_EQ(OnDisk('3'), (TEntries{{"Other", Other}}));
+  {
+    auto OtherServer = OpenDb(DbOpenReadWrite);
+    SharevaultTesting::TLoopbackExecutor OtherExecutor(*OtherServer);
+    SharevaultTesting::TKeyedLoopbackClient OtherClient(
+        [&](const AnsiString& Request) { return OtherExecutor.Answer(Request); },
+        AnsiString(Dir.File("other.log").c_str()), &Seven);
+    OtherClient.Connect();
+    auto* Theirs = dynamic_cast<TKeyedObj*>(OtherClient.ReadFileObjectByIndex(N));
+    ASSERT_NE(Theirs, nullptr);
+    Theirs->Key = "SECOND";
+    ASSERT_TRUE(Theirs->SaveToDb());
+  }
+  ASSERT_EQ(OnDisk('3'), (TEntries{{"Other", Other}, {"SECOND", N}}));
+  Obj->RefreshFromDb(false);
+  ASSERT_EQ(S(Obj->Key), "SECOND");
+  Obj->Key = "";
+  ASSERT_TRUE(Obj->SaveToDb());
+  EXPECT_EQ(OnDisk('3'), (TEntries{{"Other", Other}}));
+}
+
 TEST_F(SupIndexRemote, AKeyOf300CharactersTravelsAs250OnBothSides) {
   const std::string Long(300, 'q');
   TKeyedObj* Obj = SaveRemote(Long);

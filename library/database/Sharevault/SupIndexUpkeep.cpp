@@ -142,8 +142,16 @@ bool TKVSupIndexRef::UpdateIndex(TKVMultiUserDbBaseObj* Obj) {
                  (Position >= 0 ? Now->Key(Position) : "Index not in List \"" + Key + "\""));
     }
 
-    const bool Reload =
-        Obj == nullptr || !ListUsable() || (!Bulk && (!Key.IsEmpty() || Position >= 0));
+    // An empty key with no entry in the list in memory is a removal only when another process
+    // filed a key for the object since the list was read: that needs a save of the object by
+    // another database object, after this one's last save. So the list read under the hold
+    // decides, unless the save just made replaced this database's own last version (or was a
+    // new object's first): then no key of the object was filed but by this database, whose
+    // list holds what it filed.
+    const bool OwnVersionReplaced =
+        Obj != nullptr && Obj->IndexObj() != nullptr && Obj->IndexObj()->SavedOverOwnVersion();
+    const bool Reload = Obj == nullptr || !ListUsable() ||
+                        (!Bulk && (!Key.IsEmpty() || Position >= 0 || !OwnVersionReplaced));
     if (Reload) {
       if (IsRemote()) {
         LogMessage("Reloading Index List");

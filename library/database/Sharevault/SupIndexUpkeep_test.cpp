@@ -247,6 +247,32 @@ TEST_F(SupIndexUpkeep, ADeleteRemovesTheEntryAndKeepsTheCursorOnItsEntry) {
   EXPECT_EQ(Index->CurrentList()->GetCount(), 0);
 }
 
+// An object's key becomes empty after another database object on the same files filed a key
+// for it, which the list this one read before does not hold: the removal is decided on the
+// list read from the file held for the change, and the entry goes from every index.
+TEST_F(SupIndexUpkeep, AnEmptyKeyRemovesAnEntryFiledSinceTheListWasRead) {
+  auto First = OpenKeyed(DbCreate);
+  TKeyedObj* Obj = SaveKeyed(*First, "");
+  const std::int32_t N = No(Obj);
+  EXPECT_EQ(Entries(*First->SecondaryIndexStringList(idx0, true)), TEntries{});
+  {
+    auto Second = OpenKeyed(DbOpenReadWrite);
+    auto* Theirs = dynamic_cast<TKeyedObj*>(Second->ReadFileObjectByIndex(N));
+    ASSERT_NE(Theirs, nullptr);
+    Theirs->Key = "SECOND";
+    ASSERT_TRUE(Theirs->SaveToDb());
+  }
+  ASSERT_EQ(OnDisk('0'), (TEntries{{"SECOND", N}}));
+  Clock += 1.0 / 86400;
+  Obj->RefreshFromDb(false);
+  ASSERT_EQ(S(Obj->Key), "SECOND");
+  Obj->Key = "";
+  ASSERT_TRUE(Obj->SaveToDb());
+  EXPECT_EQ(OnDisk('0'), TEntries{});
+  EXPECT_EQ(OnDisk('B'), TEntries{});
+  EXPECT_EQ(First->ReadFileObjectBySecondaryIndex("SECOND", idx0, true, true), nullptr);
+}
+
 TEST_F(SupIndexUpkeep, ADeletedObjectLeavesEveryIndex) {
   auto Db = OpenKeyed(DbCreate);
   TKeyedObj* First = NewKeyed(*Db, "a first");

@@ -76,6 +76,11 @@ class TKVIndexObject : public Platform::TObject {
   // memory: a bulk update's end writes a record back only while the file still holds this.
   const RObjRef& DiskRecord() const { return FDiskRecord; }
   void SetDiskRecord(const RObjRef& Record) { FDiskRecord = Record; }
+  // Whether the last local save through this index object replaced the version its save
+  // before had written (or the record of a new object, which no one else had yet): no other
+  // database object saved the object in between, so no key of another version of it can have
+  // been filed since this database's own key change. False until a save has run.
+  bool SavedOverOwnVersion() const { return FSavedOverOwn; }
   // Record becomes the current record; the current one becomes the old one.
   void SetCurrentIndexRecord(const RObjRef& Record);
   std::int64_t CurrentOffset() const { return FCurrentIndexRecord.FileOffset; }
@@ -198,6 +203,10 @@ class TKVIndexObject : public Platform::TObject {
   RObjRef FCurrentIndexRecord;
   bool FCurrentlySaving = false;
   RObjRef FDiskRecord;
+  // The write stamp of the version the last local save through this index object wrote (0:
+  // none), and SavedOverOwnVersion.
+  Platform::TDateTime FOwnLastWrite = 0;
+  bool FSavedOverOwn = false;
 };
 
 }  // namespace Sharevault

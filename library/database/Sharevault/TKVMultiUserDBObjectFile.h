@@ -260,6 +260,9 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   bool LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock, std::uint32_t AProcessLockId);
   void ForceLockReleaseIn(TKVIndexObject* ThisIndex, std::int32_t ASeconds);
   virtual void RemoteUpdateIdxEntry(int Slot, std::int32_t ObjectNo, const AnsiString& Key);
+  // Whether the last save of ObjectNo through this database replaced a version this database
+  // had saved itself (TKVIndexObject::SavedOverOwnVersion); False when not known.
+  bool LastSaveReplacedOwn(std::int32_t ObjectNo) const;
 
   // ---- Transaction texts of a remote database (DbTxn*.cpp; records in TDbRemoteRecords.h) ---
   AnsiString BuildIndexTransaction();  // "Bit"
