@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Platform/Delay.h"
 #include "Sharevault/TKVIndexObject.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 #include "Sharevault/TKVMultiUserDbBaseObj.h"
@@ -17,6 +18,12 @@ namespace {
 // Failures after which a rebuild stops reading objects: a badly damaged database must not log
 // one line per object.
 constexpr int RefreshFailureLimit = 50;
+
+// A lookup whose entry leads to an object of another key reads the list again this often, at
+// once and then after each pause: for about as long as a key change waits for its index file
+// (see ReadFileObjectBySecondaryIndex).
+constexpr int KeyChangeRereads = 20;
+constexpr std::int64_t KeyChangePauseMs = 100;
 
 AnsiString RefreshCountText(std::int64_t Value) {
   return AnsiString(std::to_string(Value).c_str());
@@ -87,7 +94,9 @@ AnsiString StoredKeyOf(TKVMultiUserDBObjectFile& Db, const TKVSupIndexRef& Index
 // and the search repeated; an object that only cannot be read now keeps its entry. An object
 // read from the file for the lookup must carry the key of its entry (an object held already:
 // its stored version, when the held one carries another key): when it does not, even
-// after the list was read again, "Index Key Mismatch ::" + extension + "::" + entry's key +
+// after the list was read again for as long as a key change takes to be filed (a lookup
+// racing another process's key change finds the object by its new key, or nothing),
+// "Index Key Mismatch ::" + extension + "::" + entry's key +
 // "::Object " + number + "::" + object's key goes to LogDbError (raised unless errors are
 // suppressed) and the result is nullptr.
 TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
@@ -97,10 +106,12 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
   if (Index == nullptr) return nullptr;
   SecondaryIndexStringList(IndexRef, UpdateFirst);
   TKVMultiUserDbBaseObj* Found = nullptr;
-  bool Reread = false;
+  int Rereads = 0;
   // The object this lookup read from the file itself (0: none yet).
   std::int32_t ReadHere = 0;
   for (;;) {
+    // Nothing found yet on this reading of the list: a key gone from it finds nothing.
+    Found = nullptr;
     const std::int32_t ObjectNo =
         ExactMatch ? Index->FindFirstExact(SecIdx) : Index->BestFit(SecIdx);
     if (ObjectNo < 1) break;
@@ -124,14 +135,23 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::ReadFileObjectBySecondaryIndex(
                                     ? Carried
                                     : StoredKeyOf(*this, *Index, *Found);
       if (!Judged.IsEmpty() && Judged.View() != Filed.View()) {
-        // Another process may have saved the object under a new key and be about to file it:
-        // the list is read again once. An entry still leading to an object of another key is
-        // damage (of the entry or of the prime-index record it led through): reported, never
-        // answered with that object.
-        if (!Reread) {
-          Reread = true;
-          Index->DropIndexData();
-          SecondaryIndexStringList(IndexRef, false);
+        // Another process may have saved the object under a new key and not have filed it yet:
+        // a save files its keys right after its record is written, each once it holds the
+        // index file. The list is read again (a reading waits out a writer holding the file),
+        // at once and then after pauses, and the entry looked up and its object read again:
+        // once the change is filed, the key leads to the object that carries it now, or to
+        // none (not found). A sound database answers so, never with an error. An entry that
+        // still leads to an object of another key after every reading, for longer than a key
+        // change waits for its file, is damage (of the entry or of the prime-index record it
+        // led through): reported, never answered with that object.
+        // (Inside a bulk update the lists are not read from their files: one reading.)
+        if (Rereads < (BulkUpdateInProgress() ? 1 : KeyChangeRereads)) {
+          if (Rereads > 0) Platform::Delay(KeyChangePauseMs);
+          // The first reading takes the whole file, whatever its stamp says; a later one only
+          // a file changed since.
+          if (Rereads == 0) Index->DropIndexData();
+          ++Rereads;
+          SecondaryIndexStringList(IndexRef, Rereads > 1);
           continue;
         }
         LogDbError("Index Key Mismatch ::" + Index->IndexExtention() + "::" + Filed + "::Object " +

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Delay.h"
+#include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/SupIndexTestSupport.h"
 
 namespace Sharevault {
@@ -241,6 +243,60 @@ TEST_F(SupIndexLookup, AnEntryNamingAHeldObjectOfAnotherKeyIsReported) {
     EXPECT_EQ(S(Db->LastDbError()), Before);
     EXPECT_EQ(S(Gam->Key), "delta");
   }
+}
+
+// A lookup racing another process's key change: the other process has saved the object under
+// its new key and not filed it yet (it is held just then, inside its key function) when the
+// lookup by the old key reads the object. The lookup reads the list again, waits, and reads it
+// again once the change is filed: the old key finds nothing (never the object the first
+// reading led to) and the new one the object, and no mismatch is raised or logged.
+TEST_F(SupIndexLookup, ALookupRacingAKeyChangeAnswersWithoutAMismatch) {
+  const auto [Alpha, Beta, Gamma] = SaveThreeKeyed();
+  auto Db = OpenKeyed(DbOpenReadWrite);
+  Db->SecondaryIndexStringList(idx0, true);
+  PlatformTesting::TChildProcess Writer([&, Alpha = Alpha](PlatformTesting::TChildProcess& Self) {
+    auto Theirs = OpenKeyed(DbOpenReadWrite);
+    bool Paused = false;
+    Theirs->Hook = [&](TKVMultiUserDbBaseObj*) {
+      if (Paused) return;
+      Paused = true;
+      Self.Signal();
+      Self.WaitForParent();
+    };
+    auto* Obj = dynamic_cast<SharevaultTesting::TKeyedObj*>(Theirs->ReadFileObjectByIndex(Alpha));
+    if (Obj == nullptr) return 1;
+    Obj->Key = "delta";
+    if (!Obj->SaveToDb()) return 2;
+    Self.Signal();
+    return 0;
+  });
+  Writer.WaitForSignal();
+  // The lookup's first pause lets the writer file its key.
+  bool LetGo = false;
+  const auto LetWriterGo = [&] {
+    if (LetGo) return;
+    LetGo = true;
+    Writer.Release();
+    Writer.WaitForSignal();
+  };
+  Platform::SetDelay([&](std::int64_t) { LetWriterGo(); });
+  std::string Raised;
+  TKVMultiUserDbBaseObj* Found = nullptr;
+  try {
+    Found = Db->ReadFileObjectBySecondaryIndex("alpha", idx0, true, true);
+  } catch (const std::exception& E) {
+    Raised = E.what();
+  }
+  Platform::SetDelay([](std::int64_t) {});
+  EXPECT_TRUE(LetGo);
+  LetWriterGo();
+  EXPECT_EQ(Writer.Wait(), 0);
+  EXPECT_EQ(Raised, "");
+  EXPECT_EQ(Found, nullptr);
+  TKVMultiUserDbBaseObj* Renamed = Db->ReadFileObjectBySecondaryIndex("delta", idx0, true, true);
+  ASSERT_NE(Renamed, nullptr);
+  EXPECT_EQ(Renamed->IndexObj()->index(), Alpha);
+  EXPECT_EQ(Log().find("Index Key Mismatch"), std::string::npos) << Log();
 }
 
 }  // namespace
