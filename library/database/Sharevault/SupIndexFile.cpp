@@ -285,27 +285,14 @@ std::unique_ptr<Platform::TStream> TKVSupIndexRef::OpenForReading() {
 std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenExclusive(Platform::TFileStamp* Stamp,
                                                                      bool* Absent) {
   if (Absent != nullptr) *Absent = false;
-  // A writer puts each new image in place under the name: an open made just before that and
-  // granted its hold just after would hold the file the name no longer stands for, and its
-  // list would drop the other writer's change. Such an open goes round again; a bound keeps a
-  // name replaced without end from holding this one up for ever.
-  constexpr int MaxReopens = 64;
-  int Reopens = 0;
   for (int Try = 1; Try <= SupIndexOpenTries; ++Try) {
     try {
+      // The open holds the file the name stands for once held (a writer puts each new image in
+      // place under the name, and the open looks again), and its look at the name gives the
+      // held file's stamp: nobody changes a file another holds.
       auto File = TryIndexFile(Platform::fmOpenReadWrite | Platform::fmShareExclusive);
-      // The name's stamp, taken once the hold is had, is the held file's while the name stands
-      // for it: nobody changes a file another holds.
-      const Platform::TFileStamp Named = FileAgeNow().Stamp;
-      if (Named.Exists && Named.Device == File->Device() && Named.Inode == File->Inode()) {
-        if (Stamp != nullptr) *Stamp = Named;
-        return File;
-      }
-      if (++Reopens > MaxReopens) {
-        if (Stamp != nullptr) *Stamp = Platform::FileStampOf(*File);
-        return File;
-      }
-      --Try;
+      if (Stamp != nullptr) *Stamp = Platform::OpenedStampOf(*File);
+      return File;
     } catch (const Platform::Exception&) {
       // A name that stands for no file is not asked for again.
       if (!Platform::FileExists(ToPlatformName(FSupFileName))) {
@@ -332,8 +319,10 @@ bool TKVSupIndexRef::FileHoldsListImage(Platform::TStream* AStream) {
     }
     const auto* File = dynamic_cast<const Platform::TFileStream*>(Source);
     if (File == nullptr) return false;
-    // The stamp of what is read: no writer changes the file while this open stands.
-    const TFileAge Age = FileAgeOf(Platform::FileStampOf(*File));
+    // The stamp of what is read: no writer changes the file while this open stands (one made
+    // here has it from its look at the name).
+    const TFileAge Age =
+        FileAgeOf(Own ? Platform::OpenedStampOf(*File) : Platform::FileStampOf(*File));
     const std::string Bytes = ReadRest(*Source);
     if (AStream != nullptr) AStream->Seek(Start, Platform::soBeginning);
     if (!FLastFileStamp || !(Age.Stamp == *FLastFileStamp)) return false;
@@ -397,8 +386,9 @@ bool TKVSupIndexRef::LoadFromFile(Platform::TStream* AStream,
       if (Source == nullptr) {
         Own = OpenForReading();
         Source = Own.get();
-        // The stamp of what is read: no writer can change it while this open stands.
-        Age = FileAgeOf(Platform::FileStampOf(*static_cast<Platform::TFileStream*>(Own.get())));
+        // The stamp of what is read, as the open's look at the name gave it: no writer can
+        // change the file while this open stands.
+        Age = FileAgeOf(Platform::OpenedStampOf(*static_cast<Platform::TFileStream*>(Own.get())));
       }
       ReadEntries(*Source, *Fresh, &Image);
     } catch (...) {
@@ -637,7 +627,9 @@ void TKVSupIndexRef::SaveThroughHold(std::unique_ptr<Platform::TFileStream>& Hel
 
 std::unique_ptr<Platform::TFileStream> TKVSupIndexRef::OpenSideFile(
     const Platform::UnicodeString& Side) const {
-  const Platform::TShareWait Wait{SupIndexRetryMs, SupIndexPollMs};
+  // Nobody puts another file under the side file's name but a writer holding the index file,
+  // as this one does: no look at the name once held.
+  const Platform::TShareWait Wait{SupIndexRetryMs, SupIndexPollMs, false, true};
   // There after the first change: opened as it is, without a look at the name first. One that
   // is not there (the first change, or a file system that cannot swap names) is made.
   try {

@@ -21,6 +21,8 @@
 
 #include "Platform/FileStamp.h"
 #include "Platform/SystemCallCounter.h"
+#include "Platform/TFileStream.h"
+#include "PlatformTesting/ChildProcess.h"
 #include "Sharevault/SupIndexTestSupport.h"
 
 namespace Sharevault {
@@ -256,6 +258,51 @@ TEST_F(SupIndexSideFile, AListPutInPlaceOfAFileAnotherProcessWroteLeavesNoneOfIt
 // file no longer than the list is not cut. Objects and keys of one length, so that the saves'
 // own calls are alike: one without a key, one whose key stays, one whose key changes. Both
 // indexes (idx0, idxB) file the key.
+// A reader that opened the index file just before a writer put its new list in place, and got
+// its lock at once when the writer let go, reads the new list: never the file the name no
+// longer stands for (the old list, now the side file, with the entry taken out zeroed).
+TEST_F(SupIndexSideFile, AReaderOpeningAsAWriterPutsItsListInPlaceReadsTheNewList) {
+  auto Db = OpenKeyed(DbCreate);
+  const std::int32_t Kilo = No(SaveKeyed(*Db, "kilo"));
+  const std::int32_t Echo = No(SaveKeyed(*Db, "echo"));
+  const std::int32_t Tango = No(SaveKeyed(*Db, "tango"));
+  auto Reader = OpenKeyed(DbOpenReadWrite);
+  PlatformTesting::TChildProcess Writer([&](PlatformTesting::TChildProcess& Self) {
+    auto Theirs = OpenKeyed(DbOpenReadWrite);
+    auto* Obj = dynamic_cast<TKeyedObj*>(Theirs->ReadFileObjectByIndex(Echo));
+    if (Obj == nullptr) return 1;
+    Self.Signal();
+    Self.WaitForParent();
+    Obj->Key = "";
+    if (!Obj->SaveToDb()) return 2;
+    Self.Signal();
+    return 0;
+  });
+  Writer.WaitForSignal();
+  // The reader's open of the index file, held between the open of its name and its lock
+  // while the writer takes the entry out.
+  bool Held = false;
+  Platform::SetOpenToLockHook([&](const Platform::UnicodeString& Name) {
+    if (Held || Platform::UnicodeToUtf8(Name) != IndexFile()) return;
+    Held = true;
+    Writer.Release();
+    Writer.WaitForSignal();
+  });
+  Reader->SupIndex(idx0)->DropIndexData();
+  std::string Raised;
+  try {
+    Reader->SecondaryIndexStringList(idx0, false);
+  } catch (const std::exception& E) {
+    Raised = E.what();
+  }
+  Platform::SetOpenToLockHook({});
+  EXPECT_TRUE(Held);
+  EXPECT_EQ(Writer.Wait(), 0);
+  EXPECT_EQ(Raised, "");
+  EXPECT_EQ(SharevaultTesting::Entries(*Reader->SupIndex(idx0)->CurrentList()),
+            (TEntries{{"kilo", Kilo}, {"tango", Tango}}));
+}
+
 TEST_F(SupIndexSideFile, AKeyedSaveAsksForNoStampACallAlreadyGaveIt) {
   using Platform::TSystemCall;
   auto Db = OpenKeyed(DbCreate);

@@ -49,6 +49,18 @@ TFileStamp FileStampOf(const TFileStream& File) {
   return StampOf(Info);
 }
 
+TFileStamp OpenedStampOf(const TFileStream& File) {
+  TFileStamp Stamp;
+  if (File.OpenedSize() < 0) return Stamp;
+  Stamp.Exists = true;
+  Stamp.ModifiedSeconds = File.OpenedSeconds();
+  Stamp.ModifiedNanoseconds = WholeSecondTimes.load() ? 0 : File.OpenedNanoseconds();
+  Stamp.Size = File.OpenedSize();
+  Stamp.Device = File.Device();
+  Stamp.Inode = File.Inode();
+  return Stamp;
+}
+
 namespace {
 
 bool MoveTimePast(TFileStream& File, TFileStamp Now, const TFileStamp& Before) {

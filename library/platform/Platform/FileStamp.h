@@ -44,6 +44,10 @@ struct TFileStamp {
 TFileStamp FileStampOf(const UnicodeString& FileName);
 // The stamp of an open file.
 TFileStamp FileStampOf(const TFileStream& File);
+// The stamp File's name showed once its open held the share lock (TFileStream::OpenedSeconds),
+// without a call: File's stamp for as long as it is held against writers and not written
+// through. Exists False after a create.
+TFileStamp OpenedStampOf(const TFileStream& File);
 // When File's modification time is not later than Before's, sets it to Before's plus the
 // smallest step the file system keeps (1 ns, else 1 us, 1 ms, 1 s). Nothing when Before does
 // not exist or is another file. False only when the system refused every step.

@@ -54,12 +54,14 @@ TEST(SystemCallCounter, EachFileCallOfTheSeamCountsOnceUnderItsKind) {
       EXPECT_EQ(Counts.Total(), static_cast<std::uint64_t>(Expected)) << SystemCallName(Kind);
     }
   }
-  // A create: the open, the look at what was opened, its share lock and the emptying.
+  // A create: the open, the look at what was opened, its share lock, the look that the name
+  // still stands for the file locked, and the emptying.
   EXPECT_EQ(Opened[TSystemCall::Open], 1u);
   EXPECT_EQ(Opened[TSystemCall::Fstat], 1u);
   EXPECT_EQ(Opened[TSystemCall::Flock], 1u);
+  EXPECT_EQ(Opened[TSystemCall::Stat], 1u);
   EXPECT_EQ(Opened[TSystemCall::Ftruncate], 1u);
-  EXPECT_EQ(Opened.Total(), 4u);
+  EXPECT_EQ(Opened.Total(), 5u);
 }
 
 TEST(SystemCallCounter, ARefusedOpenCountsItsCallsAndTheClose) {

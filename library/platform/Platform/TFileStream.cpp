@@ -41,6 +41,13 @@ template <typename E>
           "\". " + ReasonText(Error));
 }
 
+// The test seam between an open and its share lock (SetOpenToLockHook).
+std::atomic<bool> OpenToLockHookSet{false};
+std::function<void(const UnicodeString&)>& OpenToLockHook() {
+  static std::function<void(const UnicodeString&)> Hook;
+  return Hook;
+}
+
 // Stamps are handed out once each, process-wide.
 std::atomic<std::uint64_t> NextWriteStamp{1};
 
@@ -87,14 +94,21 @@ class TShareLockWait {
   std::int64_t FPausedUs = 0;
 };
 
-// Whether Name stands for the file Info describes (the one an open holds).
-bool NameStandsFor(const std::string& Name, const struct stat& Info) {
-  struct stat Now;
+// Whether Name stands for the file Info describes (the one an open holds); Now, when given,
+// receives what the name showed.
+bool NameStandsFor(const std::string& Name, const struct stat& Info, struct stat* Now = nullptr) {
+  struct stat Named;
+  if (Now == nullptr) Now = &Named;
   CountSystemCall(TSystemCall::Stat);
-  return ::stat(Name.c_str(), &Now) == 0 && Now.st_dev == Info.st_dev && Now.st_ino == Info.st_ino;
+  return ::stat(Name.c_str(), Now) == 0 && Now->st_dev == Info.st_dev && Now->st_ino == Info.st_ino;
 }
 
 }  // namespace
+
+void SetOpenToLockHook(std::function<void(const UnicodeString&)> Hook) {
+  OpenToLockHookSet.store(static_cast<bool>(Hook));
+  OpenToLockHook() = std::move(Hook);
+}
 
 void TFileStream::RenewWriteStamp() { FWriteStamp = NextWriteStamp.fetch_add(1); }
 
@@ -140,6 +154,7 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
     Fail<EFOpenError>("open", FileName, Error);
   };
   struct stat Info;
+  struct stat Named;
   for (;;) {
     do {
       CountSystemCall(TSystemCall::Open);
@@ -150,14 +165,21 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
     CountSystemCall(TSystemCall::Fstat);
     if (::fstat(Fd, &Info) != 0) FailWith(errno);
     if (S_ISDIR(Info.st_mode)) FailWith(EISDIR);
+    if (OpenToLockHookSet.load(std::memory_order_relaxed)) OpenToLockHook()(FileName);
     AtKillPoint(Fd, nullptr, 0, 0);
     bool Waited = false;
     if (const int Error = ShareWait.Take(Fd, Exclusive, Waited); Error != 0) FailWith(Error);
-    if (!Waited) break;
-    // While this open waited, the file it opened may have been removed or replaced under its
-    // name (a refusal only keeps others from locking, not from deleting): the lock must be on
-    // the file the name stands for now, else it is asked for again on that one.
-    if (NameStandsFor(Name, Info)) break;
+    // Between the open and the lock, the file it opened may have been removed or replaced under
+    // its name (a lock only keeps others from locking, not from deleting or renaming), whether
+    // or not the lock had to be waited for: a writer that holds a file while it puts a new one
+    // in its place may let go just before this lock, which is then granted at once on the file
+    // the name no longer stands for. The lock must be on the file the name stands for now, else
+    // the name is opened again.
+    if (Wait.NameKept) {
+      Named = Info;
+      break;
+    }
+    if (NameStandsFor(Name, Info, &Named)) break;
     CountSystemCall(TSystemCall::Close);
     ::close(Fd);
     Fd = -1;
@@ -171,6 +193,11 @@ TFileStream::TFileStream(const UnicodeString& FileName, std::uint16_t Mode, cons
   FShareHeld = true;
   FDevice = static_cast<std::uint64_t>(Info.st_dev);
   FInode = static_cast<std::uint64_t>(Info.st_ino);
+  // What the name showed once held: the file's time and size as of the open (a create empties
+  // it after that look).
+  FOpenedSeconds = static_cast<std::int64_t>(Named.st_mtim.tv_sec);
+  FOpenedNanoseconds = static_cast<std::int64_t>(Named.st_mtim.tv_nsec);
+  FOpenedSize = Create || Wait.NameKept ? -1 : static_cast<std::int64_t>(Named.st_size);
   // Only a regular file keeps still while nobody else moves it; anything else (a pipe, a
   // device) is asked for its position every time, as the system keeps it.
   FPositionKnown = S_ISREG(Info.st_mode);

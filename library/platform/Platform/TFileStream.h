@@ -24,12 +24,18 @@
 // there only when the descriptor is lent (Handle); once lent, its offset is asked again,
 // since a child process writing to it moves it.
 //
+// Every open looks, once it holds its share lock, that the name still stands for the file it
+// opened and locked (device and file number), and opens the name again when not: a file
+// removed or replaced under its name between the open and the lock is never the one held (but
+// where the caller keeps the name from being replaced: TShareWait::NameKept).
+//
 // Raises EFOpenError "Cannot open file \"<name>\". <reason>" or EFCreateError
 // "Cannot create file \"<name>\". <reason>" (name expanded to a full path). A file held
 // elsewhere gives the reason "The process cannot access the file because it is being used by
 // another process." One thread at a time per stream; any number of streams per file.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -62,19 +68,29 @@ inline constexpr std::uint16_t fmCreate = 0xFF00;
 // (TimedFlock.h), for what is left of WaitMs, and takes the file the moment it is free,
 // without pauses or asks in between. While a test's pause is in force (Delay.h), and where
 // the thread cannot have the timer's signal, it waits in pauses as above.
+//
+// NameKept: the caller holds what keeps the name from being replaced meanwhile (every process
+// that puts a file in its place does so only under a hold the caller has), so the open does not
+// look at the name once it holds the lock (see the class).
 struct TShareWait {
   std::int64_t WaitMs = 0;
   std::int64_t PollMs = 1;
   bool InKernel = false;
+  bool NameKept = false;
 };
+
+// A test seam: Hook, when set, runs in every open of a file between the open of its name and
+// the share lock (given the name as opened), so that a test can act there (put another file in
+// the name's place). In this process and the children it forks afterwards; an empty function
+// removes it. Set it only while no other thread opens files.
+void SetOpenToLockHook(std::function<void(const UnicodeString&)> Hook);
 
 class TFileStream : public TStream {
   KV_CLASS(TFileStream, TStream)
 
  public:
   TFileStream(const UnicodeString& FileName, std::uint16_t Mode);
-  // The same, waiting for a refused share lock as Wait says. A file removed or replaced under
-  // its name while the open waited is not the one locked: the name is opened again.
+  // The same, waiting for a refused share lock as Wait says.
   TFileStream(const UnicodeString& FileName, std::uint16_t Mode, const TShareWait& Wait);
   ~TFileStream() override;  // closes the file, which releases its share lock and range locks
 
@@ -102,6 +118,15 @@ class TFileStream : public TStream {
   // a stamp of it gives them: whether a name still stands for this file needs no call on it.
   std::uint64_t Device() const { return FDevice; }
   std::uint64_t Inode() const { return FInode; }
+  // The modification time (POSIX seconds and nanoseconds) and size the file's name showed once
+  // the open held its share lock: the open looks that the name still stands for the file it
+  // locked (it opens the name again when not). Not known (size -1) for an open with NameKept. As of
+  // the open: a stamp of the file held since, against writers, needs no call of its own
+  // (FileStamp.h, OpenedStampOf). The size is -1 after a create, which empties the file after that
+  // look.
+  std::int64_t OpenedSeconds() const { return FOpenedSeconds; }
+  std::int64_t OpenedNanoseconds() const { return FOpenedNanoseconds; }
+  std::int64_t OpenedSize() const { return FOpenedSize; }
 
   // The share lock the open took is let go while the file stays open: every other open is
   // admitted as after the close of this one (and removing or renaming the file too).
@@ -121,6 +146,9 @@ class TFileStream : public TStream {
   bool FShareHeld = false;
   std::uint64_t FDevice = 0;
   std::uint64_t FInode = 0;
+  std::int64_t FOpenedSeconds = 0;
+  std::int64_t FOpenedNanoseconds = 0;
+  std::int64_t FOpenedSize = -1;
   // The position, when FPositionKnown; FSeekPending: the descriptor's offset is still to be
   // moved there.
   mutable std::int64_t FPosition = 0;

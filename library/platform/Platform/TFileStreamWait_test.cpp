@@ -153,6 +153,42 @@ TEST(TFileStreamWait, AFileRemovedWhileTheOpenWaitedIsOpenedAgainByItsName) {
   EXPECT_EQ(Holder.Wait(), 0);
 }
 
+// An open granted its lock at once, without a wait, on a file another process put a new one
+// in the place of between the open of the name and the lock (a writer that puts its new image
+// in place and lets go just then): the open holds the file the name stands for, and reads the
+// new image, in every mode.
+TEST(TFileStreamWait, AFileReplacedBetweenTheOpenAndTheLockIsOpenedAgainByItsName) {
+  TTempDir Dir;
+  const std::string Name = Dir.File("index.bin");
+  for (const std::uint16_t Mode : {std::uint16_t(fmOpenReadWrite | fmShareExclusive),
+                                   std::uint16_t(fmOpenRead | fmShareDenyWrite),
+                                   std::uint16_t(fmOpenRead | fmShareDenyNone)}) {
+    SCOPED_TRACE(Mode);
+    WriteFileBytes(Name, "old image");
+    TChildProcess Writer([&Name](TChildProcess& Self) {
+      Self.WaitForParent();
+      WriteFileBytes(Name + ".new", "new image");
+      std::filesystem::rename(Name + ".new", Name);
+      Self.Signal();
+      return 0;
+    });
+    bool Replaced = false;
+    SetOpenToLockHook([&](const UnicodeString&) {
+      if (Replaced) return;
+      Replaced = true;
+      Writer.Release();
+      Writer.WaitForSignal();
+    });
+    TFileStream Reading(U(Name), Mode);
+    SetOpenToLockHook({});
+    EXPECT_TRUE(Replaced);
+    std::string Bytes(9, '\0');
+    ASSERT_EQ(Reading.Read(Bytes.data(), 9), 9);
+    EXPECT_EQ(Bytes, "new image");
+    EXPECT_EQ(Writer.Wait(), 0);
+  }
+}
+
 // Whether another process can open Name exclusively right now.
 bool AnotherProcessOpensExclusively(const std::string& Name) {
   TChildProcess Other([Name](TChildProcess&) {
