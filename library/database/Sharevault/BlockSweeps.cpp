@@ -11,8 +11,11 @@ namespace Sharevault {
 namespace {
 
 // Reads forward from a position through a buffer, so that a sweep of single bytes costs one
-// system call per 64 KiB instead of one per byte. Counts the reads the sweep makes, as the
-// sweeps' cap is a number of reads, not of bytes.
+// system call per 64 KiB instead of one per byte. The first fill takes 4 KiB and each one
+// after it twice the one before, up to 64 KiB: most searches end within a few bytes, and a
+// repair may run thousands of them one after another (through a read-ahead of its own, which
+// reads each window of the file once), each of which would otherwise copy 64 KiB. Counts the
+// reads the sweep makes, as the sweeps' cap is a number of reads, not of bytes.
 class TSweepCursor {
  public:
   TSweepCursor(TPositionedReader& Reader, std::int64_t Position)
@@ -45,11 +48,13 @@ class TSweepCursor {
 
  private:
   static constexpr std::int64_t BufferSize = 65536;
+  static constexpr std::int64_t FirstFill = 4096;
 
   bool ByteAt(std::int64_t Offset, std::uint8_t& Byte) {
     if (Offset < FBufferStart || Offset >= FBufferStart + FBufferLength) {
       FBufferStart = Offset;
-      FBufferLength = std::max<std::int64_t>(0, FReader.ReadAt(Offset, FBuffer.data(), BufferSize));
+      FBufferLength = std::max<std::int64_t>(0, FReader.ReadAt(Offset, FBuffer.data(), FFill));
+      FFill = std::min(FFill * 2, BufferSize);
       if (FBufferLength == 0) return false;
     }
     Byte = FBuffer[static_cast<std::size_t>(Offset - FBufferStart)];
@@ -59,9 +64,11 @@ class TSweepCursor {
   TPositionedReader& FReader;
   std::int64_t FPosition;
   std::int32_t FReads = 0;
-  std::array<std::uint8_t, BufferSize> FBuffer{};
+  // Only the bytes a fill gave are read: the rest is never cleared.
+  std::array<std::uint8_t, BufferSize> FBuffer;
   std::int64_t FBufferStart = 0;
   std::int64_t FBufferLength = 0;
+  std::int64_t FFill = FirstFill;
 };
 
 // Sweeps one and two: words from P; a word 0 (after a marker word when AfterMarker).

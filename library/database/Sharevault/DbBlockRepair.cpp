@@ -8,6 +8,7 @@
 //      "<position>:<position as 8 hex digits>::<ten 32-bit words as 8 hex digits, by ','>"
 //    followed by the same bytes as text.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Sharevault/DataBlocks.h"
 #include "Sharevault/EngineConfig.h"
 #include "Sharevault/EngineUtils.h"
+#include "Sharevault/ReadAheadReader.h"
 #include "Sharevault/TKVMultiUserDBObjectFile.h"
 
 namespace Sharevault {
@@ -73,6 +75,10 @@ AnsiString LockTimeText(Platform::TDateTime When) {
   return AnsiString(Text);
 }
 
+// The lines one repair of a bad zero flag logs at most (about 100 KiB of log); those past it
+// are counted in one last line.
+constexpr std::int64_t MostRepairLogLines = 1000;
+
 // Reads a second time wait the poll's pause between them: three reads span the two seconds
 // another holder is given before its lock is forced away.
 constexpr std::int32_t RecoveryForceReads = 3;
@@ -83,31 +89,61 @@ constexpr std::int32_t RecoveryForceReads = 3;
 // the first that starts at or beyond ATo. Never raises.
 void TKVMultiUserDBObjectFile::LogErrorBlkData(std::int64_t AFrom, std::int64_t ATo) {
   if (!FTheFile) return;
+  TFileStreamReader File(*FTheFile);
+  TRepairLog Log{*this, -1};
+  LogErrorBlkData(AFrom, ATo, File, Log);
+}
+
+// The same through Reader, each line through Log (which may leave it out).
+void TKVMultiUserDBObjectFile::LogErrorBlkData(std::int64_t AFrom, std::int64_t ATo,
+                                               TPositionedReader& Reader, TRepairLog& Log) {
   try {
-    LogAMessage("");
-    LogAMessage("Logging Error Block Data :: " + RepairNumber(AFrom) +
-                ":: to::" + RepairNumber(ATo));
+    Log.Line("");
+    Log.Line("Logging Error Block Data :: " + RepairNumber(AFrom) + ":: to::" + RepairNumber(ATo));
     std::uint8_t Bytes[DumpLineBytes] = {};
-    Platform::ReadAt(*FTheFile, AFrom, Bytes, DumpLineBytes);
+    Reader.ReadAt(AFrom, Bytes, DumpLineBytes);
     const auto W0 = static_cast<std::int32_t>(RepairWord(Bytes));
     const auto W1 = static_cast<std::int32_t>(RepairWord(Bytes + 4));
     const auto W2 = static_cast<std::int32_t>(RepairWord(Bytes + 8));
-    LogAMessage("Blk Sz ::" + RepairNumber(W0) + "  Index:" + RepairNumber(W1) + " Reference::" +
-                RepairNumber(W2 % 65536) + " FVersion::" + RepairNumber(W2 / 65536));
-    LogAMessage(BytesToTextString(Bytes, DumpLineBytes - 1));
-    LogAMessage(DumpLine(AFrom, Bytes));
+    Log.Line("Blk Sz ::" + RepairNumber(W0) + "  Index:" + RepairNumber(W1) +
+             " Reference::" + RepairNumber(W2 % 65536) + " FVersion::" + RepairNumber(W2 / 65536));
+    Log.Line(BytesToTextString(Bytes, DumpLineBytes - 1));
+    Log.Line(DumpLine(AFrom, Bytes));
     std::int64_t Position = AFrom + DumpLineBytes;
-    const std::int64_t FileSize = FTheFile->Size();
+    const std::int64_t FileSize = Reader.Size();
     while (Position - DumpLineBytes < ATo && Position < FileSize) {
+      if (Log.Full()) {
+        // Every line left would be left out: counted, not read.
+        const std::int64_t Lines =
+            (std::min(ATo + DumpLineBytes, FileSize) - Position + DumpLineBytes - 1) /
+            DumpLineBytes;
+        Log.LeaveOut(2 * Lines);
+        break;
+      }
       std::uint8_t Next[DumpLineBytes] = {};
-      Platform::ReadAt(*FTheFile, Position, Next, DumpLineBytes);
-      LogAMessage(DumpLine(Position, Next));
-      LogAMessage(BytesToTextString(Next, DumpLineBytes - 1));
+      Reader.ReadAt(Position, Next, DumpLineBytes);
+      Log.Line(DumpLine(Position, Next));
+      Log.Line(BytesToTextString(Next, DumpLineBytes - 1));
       Position += DumpLineBytes;
     }
   } catch (const Platform::Exception& E) {
-    LogAMessage("LogErrorBlkData::" + AnsiString(E.what()));
+    Log.Line("LogErrorBlkData::" + AnsiString(E.what()));
   }
+}
+
+void TKVMultiUserDBObjectFile::TRepairLog::Line(const AnsiString& Text) {
+  if (Full()) {
+    ++LeftOut;
+    return;
+  }
+  if (Left > 0) --Left;
+  Db.LogAMessage(Text);
+}
+
+void TKVMultiUserDBObjectFile::TRepairLog::Close() {
+  if (LeftOut == 0) return;
+  Db.LogAMessage("Error Log Full:: " + RepairNumber(LeftOut) + " More Lines Left Out");
+  LeftOut = 0;
 }
 
 // Called with the data file's stream just past a zero flag that is not 0 (APos: that
@@ -125,27 +161,47 @@ bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
     return false;
   }
   bool Result = false;
+  // A damaged stretch may take the search thousands of times (each time it meets a marker
+  // and a zero word followed by a length that is no block's): every window of the file is
+  // read once through one read-ahead, whatever the number of searches; the stretch they
+  // passed is dumped once, each byte once; and the lines of one repair stop at a cap, with a
+  // last line counting those left out.
+  TFileStreamReader File(*FTheFile);
+  TReadAheadReader Reader(File);
+  TRepairLog Log{*this, MostRepairLogLines};
   try {
     const std::int64_t O = APrevIndex->CurrentOffset();
-    if (O > 8) LogErrorBlkData(O - 8, P);
+    if (O > 8) LogErrorBlkData(O - 8, P, Reader, Log);
     // Named only when this process holds it already: reading it here could meet a record
     // that needs this same repair and start it again, and again. Its block was dumped above.
     if (const Keepsake::TKVPersistFileObject* Previous = APrevIndex->GetObject()) {
-      LogAMessage("Previous object is " + AnsiString(Previous->ClassName()) +
-                  "at Index::" + RepairNumber(APrevIndex->index()));
+      Log.Line("Previous object is " + AnsiString(Previous->ClassName()) +
+               "at Index::" + RepairNumber(APrevIndex->index()));
     } else {
-      LogAMessage("Previous object not read for Index::" + RepairNumber(APrevIndex->index()));
+      Log.Line("Previous object not read for Index::" + RepairNumber(APrevIndex->index()));
     }
-    TFileStreamReader Reader(*FTheFile);
     const TZeroFlagRecovery Found = RecoverZeroFlag(Reader, P);
     static constexpr std::array<const char*, 3> NoResolution = {
         "No Resolution Sweep One", "No Resolution Sweep Two", "No Resolution Sweep Three"};
+    // The searches run on from one another: the stretch from the first one's start to the
+    // last one's find.
+    std::int64_t StretchFrom = -1;
+    std::int64_t StretchTo = -1;
     for (const TZeroFlagSearch& Search : Found.Searches) {
       for (int Sweep = 0; Sweep < Search.FailedSweeps; ++Sweep) {
-        LogAMessage(NoResolution[static_cast<std::size_t>(Sweep)]);
+        Log.Line(NoResolution[static_cast<std::size_t>(Sweep)]);
       }
-      if (Search.Found) LogErrorBlkData(Search.From, Search.To);
+      if (Search.Found) {
+        if (StretchFrom < 0) StretchFrom = Search.From;
+        StretchTo = Search.To;
+      }
     }
+    if (StretchFrom >= 0) {
+      Log.Line("Searches " + RepairNumber(static_cast<std::int64_t>(Found.Searches.size())) +
+               " from " + RepairNumber(StretchFrom) + " to " + RepairNumber(StretchTo));
+      LogErrorBlkData(StretchFrom, StretchTo, Reader, Log);
+    }
+    Log.Close();
     P = Found.Position;
     Result = Found.More;
     // Only a block that lies before the zero flag found can be stretched up to it, and only
@@ -167,6 +223,7 @@ bool TKVMultiUserDBObjectFile::RecoverFromBadZeroFlag(std::int64_t& APos,
     }
     APos = P - 4;
   } catch (const std::exception& E) {
+    Log.Close();
     LogAMessage("Exception in RecoverFromBadZeroFlag Outer Loop::" + AnsiString(E.what()));
     Result = false;
   }

@@ -1,6 +1,7 @@
 // Rebuilding the prime index from engine-made databases whose files were damaged byte by
 // byte, and reopening them through the engine.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FileServices.h"
+#include "Platform/SystemCallCounter.h"
 #include "Sharevault/DbNames.h"
 #include "Sharevault/StoredObjectTestSupport.h"
 
@@ -171,6 +173,62 @@ TEST_F(IndexRecoveryTest, GarbageBetweenBlocksIsAbsorbedByThePreviousBlock) {
   const std::size_t At = Log.find(Line);
   ASSERT_NE(At, std::string::npos) << Log;
   EXPECT_EQ(Log.substr(At + std::strlen(Line), 18), "55555555,55555555,");
+}
+
+// A damaged stretch the repair of a bad zero flag searches many times over (each time it meets
+// a marker and a zero word followed by a length that is no block's). The repair reads each
+// window of the file once, whatever the number of searches, dumps the stretch once (its log
+// grows with the stretch, not with the searches), and stops its log at a cap with a line
+// counting the lines left out. The objects on both sides read.
+TEST_F(IndexRecoveryTest, ARepairOfManySearchesReadsEachWindowOnceAndCapsItsLog) {
+  struct TRun {
+    std::uint64_t Reads = 0;
+    std::size_t LogLines = 0;
+    std::string Log;
+  };
+  const auto Repair = [this](int Searches) {
+    for (const char* Ext : {".VDB", ".VIL", ".VIX", ".log"}) Remove(Ext);
+    OpenDb(Sharevault::DbCreate).reset();
+    const std::vector<std::int32_t> N = MakeRecords(2);
+    const std::int64_t A = OnDisk(N[0]).FileOffset;
+    const std::int64_t B = OnDisk(N[1]).FileOffset;
+    const std::string Data = FileBytes(".VDB");
+    const auto Word = [](std::uint32_t Value) {
+      std::string Bytes;
+      for (int I = 0; I < 4; ++I) Bytes.push_back(static_cast<char>(Value >> (8 * I)));
+      return Bytes;
+    };
+    // The second block's head damaged (a zero flag that is not 0), the stretch, then the
+    // second block whole.
+    std::string Stretch = Word(0xAAAAAAAA) + Word(5) + Word(5);
+    for (int I = 0; I < Searches; ++I) Stretch += Word(0xAAAAAAAA) + Word(0) + Word(5);
+    const auto Second = static_cast<std::size_t>(B - 16);
+    PlatformTesting::WriteFileBytes(Path(".VDB"),
+                                    Data.substr(0, Second) + Stretch + Data.substr(Second));
+    Remove(".VIX");
+    const Platform::TSystemCallCounts Before = Platform::SystemCallCounts();
+    auto Db = OpenDb(DbOpenReadWrite);
+    TRun Run;
+    Run.Reads = (Platform::SystemCallCounts() - Before)[Platform::TSystemCall::Pread];
+    EXPECT_EQ(ReadName(*Db, N[0]), "r0");
+    EXPECT_EQ(ReadName(*Db, N[1]), "r1");
+    EXPECT_EQ(DataWord(A - 8), static_cast<std::uint32_t>(B + Stretch.size() - A));
+    Run.Log = LogText();
+    Run.LogLines = static_cast<std::size_t>(std::count(Run.Log.begin(), Run.Log.end(), '\n'));
+    return Run;
+  };
+  const TRun Few = Repair(100);
+  const TRun More = Repair(200);
+  const TRun Many = Repair(8000);
+  // 100 searches more: 1200 bytes more dumped (30 lines of 40 bytes, each with its text line),
+  // the same reads.
+  EXPECT_LE(More.LogLines - Few.LogLines, 62u);
+  EXPECT_LE(More.Reads, Few.Reads + 1);
+  // 7800 more: 93 600 bytes, a few windows of the file.
+  EXPECT_LE(Many.Reads, More.Reads + 8);
+  EXPECT_LE(Many.LogLines, More.LogLines + 1000);
+  EXPECT_NE(Many.Log.find(" More Lines Left Out"), std::string::npos);
+  EXPECT_EQ(Few.Log.find(" More Lines Left Out"), std::string::npos);
 }
 
 // Damage the walk cannot get past, or must not believe.

@@ -25,7 +25,12 @@ class TReadAheadReader : public TPositionedReader {
   std::int64_t ReadAt(std::int64_t Offset, void* Buffer, std::int64_t Count) override {
     if (Offset < 0 || Count <= 0) return 0;
     if (Count > WindowSize) return FFile.ReadAt(Offset, Buffer, Count);
-    if (Offset < FStart || Offset + Count > FStart + static_cast<std::int64_t>(FWindow.size())) {
+    // A window that reaches the file's end serves every read from inside it, those reaching
+    // past the end too (short): a reader that asks for more than is left, read after read,
+    // must not read the end of the file again each time.
+    const std::int64_t WindowEnd = FStart + static_cast<std::int64_t>(FWindow.size());
+    const bool AtEnd = !FWindow.empty() && WindowEnd >= FSize;
+    if (Offset < FStart || (Offset + Count > WindowEnd && !(AtEnd && Offset <= WindowEnd))) {
       FWindow.resize(static_cast<std::size_t>(WindowSize));
       const std::int64_t Got =
           std::max<std::int64_t>(0, FFile.ReadAt(Offset, FWindow.data(), WindowSize));

@@ -59,6 +59,7 @@ class TDbRecordLocks;
 class TDbServerFileCopies;
 class TKVMultiUserDbBaseObj;
 class TOffLineSupportBase;
+class TPositionedReader;
 class TRemDbControlObj;
 
 // Shows a message to the user: caption, text, seconds to show it.
@@ -435,6 +436,19 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   void RecoverOldDateInfoIfAvailable();
   void RepairBadIndex(std::int32_t AIndex, std::unique_ptr<TKVIndexObject> ANewIndex);
   bool RecoverFromBadZeroFlag(std::int64_t& APos, TKVIndexObject* APrevIndex);
+  // The log lines of one repair (DbBlockRepair.cpp): at most Left of them (negative: no cap),
+  // those past it counted, and one line saying how many at Close.
+  struct TRepairLog {
+    TKVMultiUserDBObjectFile& Db;
+    std::int64_t Left;
+    std::int64_t LeftOut = 0;
+    bool Full() const { return Left == 0; }
+    void Line(const AnsiString& Text);
+    void LeaveOut(std::int64_t Lines) { LeftOut += Lines; }
+    void Close();
+  };
+  void LogErrorBlkData(std::int64_t AFrom, std::int64_t ATo, TPositionedReader& Reader,
+                       TRepairLog& Log);
   virtual bool RecoverIndexRecordAndObjStream(Platform::TMemoryStream& Strm,
                                               TKVIndexObject* ThisIndex);
   void ScanBlocksIntoIndexList();
