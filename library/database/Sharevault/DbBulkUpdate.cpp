@@ -44,6 +44,7 @@ constexpr std::int32_t BulkLockSeconds = 1800;
 // the lock could not be had). EndBulkUpDate resets the database (ResetDb): every cached
 // object read before it is freed, and pointers to them dangle.
 bool TKVMultiUserDBObjectFile::StartBulkUpDate() {
+  CheckUsedWhereOpened();
   if (FPrimeIndex.ListIfMade()) {
     try {
       PreResetDb();
@@ -104,6 +105,7 @@ void TKVMultiUserDBObjectFile::ReleaseBulkLeftBlocks() {
 }
 
 bool TKVMultiUserDBObjectFile::EndBulkUpDate() {
+  CheckUsedWhereOpened();
   if (!BulkUpdateInProgress()) return true;
   // Supplementary indexes held back during the bulk update are written here, before the
   // prime index, while the lock is still held.

@@ -23,6 +23,7 @@ TKVMultiUserDbBaseObj* TKVMultiUserDBObjectFile::NextPrevObjectByClass(Keepsake:
                                                                        bool IncludeDecendants,
                                                                        bool ForceInitialReset) {
   if (ClassType == nullptr) return nullptr;
+  CheckUsedWhereOpened();
   RegisterList();
   TClassIndexList& Walkers = ClassIndexs();
   const std::string Name(ClassType->Name);

@@ -104,6 +104,7 @@ std::uint32_t RecoveryWord(const std::uint8_t* Bytes) {
 
 // Raises "Database closed for index rebuild" after a local ForceIndexRebuild.
 void TKVMultiUserDBObjectFile::CheckNotClosedForIndexRebuild() const {
+  CheckUsedWhereOpened();
   if (FPrimeIndex.ClosedForRebuild())
     throw EInvalidPersistentFileAction("Database closed for index rebuild");
 }

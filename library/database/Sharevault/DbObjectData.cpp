@@ -67,6 +67,7 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
                                          bool EncryptFirst,
                                          const Platform::TDateTime* ExpectLastWrite) {
   if (ThisIndex == nullptr) return false;
+  CheckUsedWhereOpened();
   if (EncryptFirst) DoObjectStrmEncryptionIfRequired(Strm, ThisIndex->index(), true);
   if (FRemoteFile) return RemoteRecords().Put(Strm, *ThisIndex);
   if (ThisIndex->BlankIndx()) throw EInvalidPersistentFileAction("FBlankIndx in Put");
@@ -334,6 +335,7 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
     return true;
   };
   if (ThisIndex == nullptr) return false;
+  CheckUsedWhereOpened();
   if (FRemoteFile || !FTheFile || !FPrimeIndex.IsOpen() || BulkUpdateInProgress()) return Apart();
   const std::int32_t N = ThisIndex->index();
   const std::int64_t P = static_cast<std::int64_t>(N) * RObjRefSize;
@@ -399,6 +401,7 @@ bool TKVMultiUserDBObjectFile::ReadRecordAndStream(TKVIndexObject* ThisIndex,
 void TKVMultiUserDBObjectFile::PopStream(Platform::TMemoryStream& Strm, TKVIndexObject* ThisIndex,
                                          bool DecryptAfter, const AnsiString& Reply) {
   if (ThisIndex == nullptr) return;
+  CheckUsedWhereOpened();
   if (!Reply.IsEmpty() || FRemoteFile) {
     if (!Reply.IsEmpty()) {
       PopStreamFromResponse(Reply, ThisIndex, Strm);

@@ -39,6 +39,7 @@ TIndexObjectList& TKVMultiUserDBObjectFile::GetListofIndexObjects() { return FPr
 
 // Brings the index list up to date with the prime index file.
 void TKVMultiUserDBObjectFile::BuildIndexRefList() {
+  CheckUsedWhereOpened();
   GetListofIndexObjects();
   if (FPrimeIndex.Rebuilding()) return;
   if (FRemoteFile) {
@@ -111,6 +112,7 @@ void TKVMultiUserDBObjectFile::PurgeIndex() {
 // Re-reads one record into its index object, under a shared range lock of its 24 bytes.
 void TKVMultiUserDBObjectFile::UpdateIndexRecord(TKVIndexObject* Index) {
   if (Index == nullptr || FRemoteFile) return;
+  CheckUsedWhereOpened();
   if (BulkUpdateInProgress()) {
     Index->SetCurrentIndexRecord(Index->CurrentIndexRecord());
     return;

@@ -30,6 +30,7 @@ TDbRecordLocks TKVMultiUserDBObjectFile::RecordLocks() {
 bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool Lock,
                                                std::uint32_t AProcessLockId) {
   if (ThisIndex == nullptr) return true;
+  CheckUsedWhereOpened();
   if (BulkUpdateInProgress()) {
     if (ThisIndex->LockID() != 0) ThisIndex->KillLock();
     return true;
@@ -51,6 +52,7 @@ bool TKVMultiUserDBObjectFile::LockUnlockIndex(TKVIndexObject* ThisIndex, bool L
 void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
                                                   std::int32_t ASeconds) {
   if (ThisIndex == nullptr) return;
+  CheckUsedWhereOpened();
   if (FRemoteFile) {
     RemoteRecords().ForceRelease(*ThisIndex, ASeconds);
     return;
@@ -98,6 +100,7 @@ void TKVMultiUserDBObjectFile::ForceLockReleaseIn(TKVIndexObject* ThisIndex,
 // Writes ThisIndex's record back unlocked, only while the file still carries this
 // database's id in it; False (nothing written) when the lock was taken away meanwhile.
 bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
+  CheckUsedWhereOpened();
   if (BulkUpdateInProgress()) {
     ThisIndex->KillLock();
     return true;
@@ -114,6 +117,7 @@ bool TKVMultiUserDBObjectFile::UnlockOwnRecord(TKVIndexObject* ThisIndex) {
 
 // Unlocks every prime-index record this database holds.
 void TKVMultiUserDBObjectFile::ReleaseAllLocks() {
+  CheckUsedWhereOpened();
   const std::uint32_t Own = FRegisterLock.ProcessLockId();
   if (Own == 0) return;
   // A record takes this database's lock id only through an index object, so the index

@@ -185,6 +185,7 @@ std::unique_ptr<Platform::TStream> TKVMultiUserDBObjectFile::OpenLockFileStream(
 // whole-database lock time-out in seconds (0: its default).
 bool TKVMultiUserDBObjectFile::LoadRegisterList(std::unique_ptr<Platform::TStream>& LockStream,
                                                 bool LockWish, std::int32_t TimeOut) {
+  CheckUsedWhereOpened();
   if (FRemoteFile) return LoadRegisterListRemote(LockStream, LockWish);
   bool Result = false;
   auto Finish = [&] {

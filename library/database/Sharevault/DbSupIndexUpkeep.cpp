@@ -42,6 +42,7 @@ AnsiString JoinRefusal(const AnsiString& Refused, const TKVSupIndexRef& Index,
 // LogDbError: raised to the saver unless errors are suppressed, then in LastDbError. Other
 // failures are logged only.
 void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
+  CheckUsedWhereOpened();
   // A key function that saves objects itself comes back here: those saves update nothing.
   if (FSupIndexSet.Updating()) return;
   AnsiString Refused;
@@ -66,6 +67,7 @@ void TKVMultiUserDBObjectFile::UpdateIndexFiles(TKVMultiUserDbBaseObj* Obj) {
 // Removes a deleted object from every declared index: from the lists in memory during a
 // bulk update, else from each list and its file.
 void TKVMultiUserDBObjectFile::DropAnyOccuranceInSecondaryIndexes(std::int32_t ObjectNo) {
+  CheckUsedWhereOpened();
   for (const std::unique_ptr<TKVSupIndexRef>& Index : FSupIndexSet.Slots()) {
     if (!Index) continue;
     if (!BulkUpdateInProgress()) {

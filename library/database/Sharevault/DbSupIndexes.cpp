@@ -38,6 +38,7 @@ AnsiString TKVMultiUserDBObjectFile::SupIndexFileName(TIndexRef ARef) const {
 // date with its file; nullptr for an undeclared slot.
 TKVSupIndexKeyListSnapshot TKVMultiUserDBObjectFile::SecondaryIndexStringList(TIndexRef IndexRef,
                                                                               bool UpdateFirst) {
+  CheckUsedWhereOpened();
   TKVSupIndexRef* Index = SupIndex(IndexRef);
   if (Index == nullptr) return nullptr;
   if (!Index->ListUsable() || (UpdateFirst && !BulkUpdateInProgress())) {

@@ -30,6 +30,7 @@
 #include "Keepsake/EInvalidPersistentFileAction.h"
 #include "Platform/Exception.h"
 #include "Platform/FileServices.h"
+#include "Platform/ForkGeneration.h"
 #include "Platform/TFileStream.h"
 #include "Sharevault/DbFileSet.h"
 #include "Sharevault/DbNames.h"
@@ -92,8 +93,22 @@ void TKVMultiUserDBObjectFile::Open(const AnsiString& FName, std::uint16_t OpenM
   }
 }
 
+bool TKVMultiUserDBObjectFile::UsedWhereOpened() const {
+  return FOpenedInFork == Platform::ForkGeneration();
+}
+
+AnsiString TKVMultiUserDBObjectFile::ForkedUseText() const {
+  return "Database opened by the process this one was forked from :: " + FileName() +
+         " :: open it again in this process";
+}
+
+void TKVMultiUserDBObjectFile::CheckUsedWhereOpened() const {
+  if (!UsedWhereOpened()) throw EInvalidPersistentFileAction(ForkedUseText().ToStdString());
+}
+
 void TKVMultiUserDBObjectFile::OpenSteps(const AnsiString& FName, std::uint16_t OpenMode) {
   FClosed = false;
+  FOpenedInFork = Platform::ForkGeneration();
   FReadOnly = OpenMode == DbOpenReadOnly;
   ++GlobalDBCounter();
   FCounted = true;
@@ -269,9 +284,13 @@ void TKVMultiUserDBObjectFile::CloseSteps() {
   FCounted = false;
   // The lock release is a step of its own: a failure before it must not leave this
   // database's ids in the prime index, where others would find its records locked for good.
-  try {
-    ReleaseAllLocks();
-  } catch (...) {
+  // In a process forked from the one that opened this object, the locks are the parent's:
+  // nothing is written or let go here, the descriptors are only closed.
+  if (UsedWhereOpened()) {
+    try {
+      ReleaseAllLocks();
+    } catch (...) {
+    }
   }
   FPrimeIndex.CloseWithList();
   FPrimeIndex.ForgetNumbersLockedBefore();

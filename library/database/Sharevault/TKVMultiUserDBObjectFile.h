@@ -120,6 +120,16 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   virtual AnsiString ServerDbName();
 
   // ---- The database (TKVMultiUserDBObjectFile.cpp) ---------------------------------------------
+  // A database object belongs to the process that opened it: its open files, the locks it
+  // holds in them (which are the open files' own, and so shared with a forked child's copies),
+  // its lock id and its threads are that process's. A process forked from it that goes on with
+  // its copy of the object is refused every operation on it (ForkedUseText), and the copy's
+  // close there lets go of nothing but its descriptors: the child opens the database again.
+  bool UsedWhereOpened() const;
+  // Raises EInvalidPersistentFileAction ForkedUseText() when not UsedWhereOpened.
+  void CheckUsedWhereOpened() const;
+  // "Database opened by the process this one was forked from :: " + the data file's name + ...
+  AnsiString ForkedUseText() const;
   std::uint32_t ProcessLockID() const { return FRegisterLock.ProcessLockId(); }
   void ReleaseAllLocks();
   void IgnorVersionCheck() { FIgnorVersionCheck = true; }
@@ -550,6 +560,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::function<void()> FFreeBlockHeldTestHook;
   bool FCounted = false;
   bool FClosed = false;
+  // The fork of the process that opened this object (Platform/ForkGeneration.h).
+  unsigned FOpenedInFork = 0;
 };
 
 }  // namespace Sharevault
