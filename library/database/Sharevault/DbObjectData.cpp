@@ -267,7 +267,8 @@ bool TKVMultiUserDBObjectFile::PutStream(Platform::TMemoryStream& Strm, TKVIndex
     if (FPrimeIndex.WriteRecordAt(ThisIndex->index(), Moved)) {
       ThisIndex->SetDiskRecord(Moved);
       try {
-        FreeHeldBlock(LeftOffset, LeftLength, ThisIndex->index());
+        // Held since before the record named the new block: still the object's, no look.
+        FreeHeldBlock(LeftOffset, LeftLength, 0);
       } catch (const Platform::Exception& E) {
         // The save is on file, its record names the new block; the block left could not be
         // written (the disk failed).

@@ -244,7 +244,8 @@ bool TKVMultiUserDBObjectFile::DeleteObject(std::int32_t IndexNo) {
       throw EInvalidPersistentFileAction("Attempt to Write Object Locked by other User");
     }
     if (BlockHeld) {
-      FreeHeldBlock(Block, Length, IndexNo);
+      // Held since before the record forgot it: still the object's, no look.
+      FreeHeldBlock(Block, Length, 0);
     } else if (Block > 0) {
       // A bulk update writes the emptied record at its end, and frees the block only then.
       FRegisterLock.NoteBulkLeftBlock({IndexNo, Block, 0});
