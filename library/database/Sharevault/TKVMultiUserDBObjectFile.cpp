@@ -76,7 +76,8 @@ std::unique_ptr<Platform::TFileStream> WaitOutAPack(const AnsiString& DataName) 
 
 }  // namespace
 
-TKVMultiUserDBObjectFile::TKVMultiUserDBObjectFile() : TKVObjectFile(TDeferOpen{}) {}
+TKVMultiUserDBObjectFile::TKVMultiUserDBObjectFile()
+    : TKVObjectFile(TDeferOpen{}), FOpenedInFork(Platform::ForkGeneration()) {}
 
 TKVMultiUserDBObjectFile::~TKVMultiUserDBObjectFile() { CloseSteps(); }
 

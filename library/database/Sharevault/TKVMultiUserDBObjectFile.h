@@ -560,7 +560,8 @@ class TKVMultiUserDBObjectFile : public Keepsake::TKVObjectFile {
   std::function<void()> FFreeBlockHeldTestHook;
   bool FCounted = false;
   bool FClosed = false;
-  // The fork of the process that opened this object (Platform/ForkGeneration.h).
+  // The fork of the process that made this object, or opened it last (a remote database is
+  // made ready without an open) (Platform/ForkGeneration.h).
   unsigned FOpenedInFork = 0;
 };
 
