@@ -536,9 +536,10 @@ TEST_F(ControlObjectLocks, AControlObjectThatOutgrowsItsBlockAppendsUnderTheHeld
 }
 
 // The calls one take and one release of the register lock make through the control object,
-// kind by kind: the take opens the lock file without first asking whether it exists, reads
-// the holding recorded (a server's session may hold it) and writes its own in place, and
-// reads the register list; the release writes the cleared holding in place and lets go of the
+// kind by kind: the take opens the lock file without first asking whether it exists (and looks,
+// once it holds it, that the name still stands for the file it opened), reads the holding
+// recorded (a server's session may hold it) and writes its own in place, and reads the
+// register list; the release writes the cleared holding in place and lets go of the
 // file's share lock, keeping the file open for the next take (the list, unchanged, is not
 // written back). Writing the holding in place is a hold of
 // object 1's record, a read of it (the object may have moved), a hold of the bytes written
@@ -552,10 +553,10 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
   struct TExpected {
     const char* Step;
     std::array<std::uint64_t, 3> LockPreadPwrite;
-    std::uint64_t Read, Open, Fstat, Flock, Close, Total;
+    std::uint64_t Read, Open, Fstat, Flock, Stat, Close, Total;
   };
-  const TExpected Take{"take", Store(2, 2, 1), 1, 1, 1, 1, 0, 11};
-  const TExpected Release{"release", Store(2, 1, 1), 0, 0, 0, 1, 0, 7};
+  const TExpected Take{"take", Store(2, 2, 1), 1, 1, 1, 1, 1, 0, 12};
+  const TExpected Release{"release", Store(2, 1, 1), 0, 0, 0, 1, 0, 0, 7};
   std::unique_ptr<Platform::TStream> Lock;
   for (const TExpected* Step : {&Take, &Release}) {
     SCOPED_TRACE(Step->Step);
@@ -575,7 +576,7 @@ TEST_F(ControlObjectLocks, ATakeAndAReleaseMakeTheirCallsAndNoMore) {
     EXPECT_EQ(Calls[TSystemCall::Fstat], Step->Fstat);
     EXPECT_EQ(Calls[TSystemCall::Flock], Step->Flock);
     EXPECT_EQ(Calls[TSystemCall::Close], Step->Close);
-    EXPECT_EQ(Calls[TSystemCall::Stat], 0u);
+    EXPECT_EQ(Calls[TSystemCall::Stat], Step->Stat);
     EXPECT_EQ(Calls.Total(), Step->Total);
   }
   EXPECT_EQ(Holding().Holder, 0);
